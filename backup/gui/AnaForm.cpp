@@ -1,0 +1,289 @@
+#include "AnaForm.h"
+
+#include "FileSearch.h"
+#include "Globals.h"
+#include "ProgramFolders.h"
+#include "SilentAbort.h"
+#include "TextFile.h"
+#include "ZbGenel.h"
+#include "ZbStorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+// The tray icon: a drawn disk with an arrow, so the program needs no image files.
+QIcon trayIconImage() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x5f, 0xa8));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(2, 6, 28, 22, 4, 4);
+    p.setBrush(Qt::white);
+    QPolygon arrow;
+    arrow << QPoint(16, 24) << QPoint(9, 15) << QPoint(13, 15) << QPoint(13, 9) << QPoint(19, 9) << QPoint(19, 15)
+          << QPoint(23, 15);
+    p.drawPolygon(arrow);
+    return QIcon(pm);
+}
+} // namespace
+
+TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
+    : QWidget(parent), m_initialPrompt(std::move(prompt)) {
+    setObjectName(QStringLiteral("AnaFormF"));
+    AnaFormF = this;
+
+    m_fsAyar = new TZbStorage(this);
+    m_fsAyar->setObjectName(QStringLiteral("FSAyar"));
+    m_fsAyar->addValue(QStringLiteral("DIL"), QStringLiteral("turkish"));
+    m_fsAyar->addValue(QStringLiteral("SIMGE"), QStringLiteral("true"));
+
+    m_fileSearch = new TFileSearch(this);
+    m_fileSearch->setObjectName(QStringLiteral("FileSearch1"));
+    m_fileSearch->setCaseSensitive(false);
+
+    m_timerOto = new QTimer(this);
+    m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
+    m_timerOto->setInterval(300000);
+
+    DosyaKayit_T = new TMemTable(this);
+    DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));
+    DosyaKayit_T->setFieldDefs(folderJobFields());
+    FBYedek_T = new TMemTable(this);
+    FBYedek_T->setObjectName(QStringLiteral("FBYedek_T"));
+    FBYedek_T->setFieldDefs(firebirdJobFields());
+    MSYedek_T = new TMemTable(this);
+    MSYedek_T->setObjectName(QStringLiteral("MSYedek_T"));
+    MSYedek_T->setFieldDefs(mssqlJobFields());
+    for (TMemTable *t : {DosyaKayit_T, FBYedek_T, MSYedek_T})
+        t->open();
+
+    createTray();
+    FormCreate();
+}
+
+TAnaFormF::~TAnaFormF() {
+    // FormDestroy: the general component goes with the main form.
+    if (m_tray)
+        m_tray->hide();
+    delete m_genelCmp;
+    m_genelCmp = nullptr;
+    if (AnaFormF == this)
+        AnaFormF = nullptr;
+}
+
+void TAnaFormF::createTray() {
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QStyle *st = QApplication::style();
+    QAction *yedekleme = m_menu->addAction(st->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Yedekleme"));
+    yedekleme->setObjectName(QStringLiteral("GenelYedekleme1"));
+    QAction *geri = m_menu->addAction(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Geri Yükleme"));
+    geri->setObjectName(QStringLiteral("GeriYkleme2"));
+    m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    QAction *kapat = m_menu->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
+    kapat->setObjectName(QStringLiteral("Kapat1"));
+
+    connect(yedekleme, &QAction::triggered, this, [this] { YedeklemeGoster(); });
+    connect(geri, &QAction::triggered, this, [this] { GeriYkleme2Click(); });
+    connect(kapat, &QAction::triggered, this, [this] { Kapat1Click(); });
+
+    m_tray = new QSystemTrayIcon(trayIconImage(), this);
+    m_tray->setObjectName(QStringLiteral("RxTrayIcon1"));
+    m_tray->setContextMenu(m_menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // Some tray hosts report a click where others report a double-click; both open the window.
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            YedeklemeGoster();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    else
+        qInfo().noquote() << "No system tray is available; the service runs without its tray icon.";
+}
+
+void TAnaFormF::reportStartupError(const QString &what, const QString &detail) {
+    qWarning().noquote() << what << detail;
+    if (m_genelCmp)
+        m_genelCmp->MesajBilgi(m_genelCmp->_(what) + QStringLiteral("\r\n") + detail, 1);
+}
+
+void TAnaFormF::FormCreate() {
+    // 1. The general component, translating through FileSearch1.
+    m_genelCmp = new TZbGenelCmp(this);
+    m_genelCmp->setObjectName(QStringLiteral("GenelCmp"));
+    GenelCmp = m_genelCmp;
+    m_genelCmp->setFileSearch(m_fileSearch);
+    if (m_initialPrompt)
+        m_genelCmp->setPrompt(std::move(m_initialPrompt));
+
+    // 2. Caption; other windows copy it.
+    setWindowTitle(kProgramTitle + u' ' + kVersion);
+    // 3. Tray hint.
+    m_tray->setToolTip(QGuiApplication::applicationDisplayName());
+
+    // 4. Settings: read what the file holds, then write it back so it always exists.
+    try {
+        m_fsAyar->setFileName(m_genelCmp->ProgramDizini() + QStringLiteral("Ayar.ini"));
+        m_fsAyar->SaveValues();
+    } catch (const std::exception &e) {
+        reportStartupError(QStringLiteral("Ayar dosyası okunamadı veya yazılamadı."), QString::fromUtf8(e.what()));
+    }
+
+    // 5-7. Language.
+    EskiDilAyariniAktar();
+    DilDosyasiYukle();
+    m_fileSearch->DilDosyasiYukle(this);
+
+    // 8. Job tables and the scheduler timer.
+    DosyaYukle();
+
+    // 9. Detailed popups.
+    const QString simge = m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString().trimmed();
+    AyrintiliBilgi = simge.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0;
+
+    // 10-12. Skin settings.
+    writeSkinIni();
+
+    // 13-14. Log copies.
+    readLogCopies();
+
+    RxDateEdit1 = QDate::currentDate();
+}
+
+void TAnaFormF::DilDosyasiYukle() {
+    const QString dil = m_fsAyar->GetValue(QStringLiteral("DIL")).toString();
+    // The language name becomes part of a path: only a plain file name may name a file.
+    if (dil.isEmpty() || plainFileName(dil) != dil)
+        return;
+    const QString path = m_genelCmp->ProgramDizini() + QStringLiteral("Language/") + dil + QStringLiteral(".lng");
+    if (QFileInfo::exists(path))
+        m_fileSearch->setFilename(path);
+}
+
+void TAnaFormF::EskiDilAyariniAktar() {
+    // The previous version kept the language under HKEY_LOCAL_MACHINE\SOFTWARE\ZEMBRAKO\Temrusk3.
+    QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZEMBRAKO"),
+                  QStringLiteral("Temrusk3"));
+    if (reg.status() != QSettings::NoError || !reg.contains(QStringLiteral("Language")))
+        return;
+    const QString language = reg.value(QStringLiteral("Language")).toString();
+    m_fsAyar->SetValue(QStringLiteral("DIL"), language);
+    reg.remove(QStringLiteral("Language"));
+    reg.sync();
+    try {
+        m_fsAyar->SaveValues();
+    } catch (const std::exception &e) {
+        reportStartupError(QStringLiteral("Ayar dosyası yazılamadı."), QString::fromUtf8(e.what()));
+    }
+}
+
+void TAnaFormF::TabloYukle(TDataSet &table, const QString &fileName) {
+    try {
+        zb::backup::TabloYukle(table, fileName);
+    } catch (const std::exception &e) {
+        reportStartupError(QStringLiteral("Yedekleme kayıt dosyası okunamadı."),
+                           fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TAnaFormF::DosyaYukle() {
+    TabloYukle(*DosyaKayit_T, KayitDizini() + kFolderJobFile);
+    TabloYukle(*FBYedek_T, KayitDizini() + kFirebirdJobFile);
+    TabloYukle(*MSYedek_T, KayitDizini() + kMSSQLJobFile);
+    m_timerOto->start();
+}
+
+void TAnaFormF::GrupListesiDoldur(QComboBox *combo, TDataSet &table, bool hepsi) {
+    combo->clear();
+    combo->addItems(grupListesi(table, hepsi, [this](const QString &s) { return m_genelCmp->_(s); }));
+    if (hepsi)
+        combo->setCurrentIndex(0);
+}
+
+QString TAnaFormF::KayitDizini() const { return zb::backup::KayitDizini(); }
+
+TMemTable *TAnaFormF::table(JobKind kind) const {
+    switch (kind) {
+    case JobKind::Folder:
+        return DosyaKayit_T;
+    case JobKind::Firebird:
+        return FBYedek_T;
+    case JobKind::MSSQL:
+        return MSYedek_T;
+    }
+    return nullptr;
+}
+
+void TAnaFormF::writeSkinIni() {
+    const QString path = m_genelCmp->IniDizini() + QStringLiteral("Skin.ini");
+    if (QFileInfo::exists(path))
+        return;
+    const QStringList lines{QStringLiteral("[SKIN]"), QStringLiteral("ACTIVE=1"),
+                            QStringLiteral("NAME=Topaz (internal)"), QStringLiteral("HUE=0"),
+                            QStringLiteral("SATURATION=100")};
+    QString error;
+    if (!writeFileAtomic(path, encodeAnsiOrUtf8Bom(joinLinesCrLf(lines)), &error))
+        qWarning().noquote() << path << error;
+}
+
+void TAnaFormF::readLogCopies() {
+    auto read = [this](const QString &name) {
+        const QString path = m_genelCmp->ProgramDizini() + name;
+        QString text;
+        if (!QFileInfo::exists(path) || !readTextFile(path, TextFallback::Ansi, &text))
+            return QStringList();
+        return splitLines(text);
+    };
+    RichBackup = read(QStringLiteral("backup2.ask"));
+    RichRestore = read(QStringLiteral("restore2.ask"));
+}
+
+void TAnaFormF::YedeklemeGoster() {
+    m_genelCmp->guard([this] {
+        if (managementWindowOpener) {
+            managementWindowOpener();
+            return;
+        }
+        m_genelCmp->MesajBilgi(m_genelCmp->_(QStringLiteral("Yönetim penceresi bu sürümde henüz yok.")), 1);
+    });
+}
+
+void TAnaFormF::GeriYkleme2Click() {
+    m_genelCmp->guard([this] {
+        if (restoreDialogOpener) {
+            restoreDialogOpener();
+            return;
+        }
+        m_genelCmp->MesajBilgi(m_genelCmp->_(QStringLiteral("Geri yükleme penceresi bu sürümde henüz yok.")), 1);
+    });
+}
+
+void TAnaFormF::Kapat1Click() {
+    if (close())
+        QCoreApplication::quit();
+}
+
+void TAnaFormF::closeEvent(QCloseEvent *event) {
+    // A backup in progress must finish: its popup's close stores the job's last-run time.
+    if (OtoYedekDosyaF || OtoYedekFBF || OtoYedekMSF) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "DataSet.h"
+#include "Prompt.h"
+#include "JobTables.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace zb {
+class TZbGenelCmp;
+class TZbStorage;
+class TFileSearch;
+} // namespace zb
+
+// The hidden main form: it owns the general component, the settings, the language lookup, the
+// three job tables, the scheduler timer, the copies of the run logs and the tray icon. It is never
+// shown; every window of the service is reached from its tray menu or started by its scheduler.
+class TAnaFormF : public QWidget {
+    Q_OBJECT
+public:
+    // prompt: where messages go (tests pass a scripted one); the message-box prompt when empty.
+    explicit TAnaFormF(QWidget *parent = nullptr, std::unique_ptr<zb::Prompt> prompt = {});
+    ~TAnaFormF() override;
+
+    // Start-up in its fixed order; the constructor calls it.
+    void FormCreate();
+
+    void DilDosyasiYukle();
+    void EskiDilAyariniAktar();
+    void TabloYukle(zb::TDataSet &table, const QString &fileName);
+    void DosyaYukle();
+    void GrupListesiDoldur(class QComboBox *combo, zb::TDataSet &table, bool hepsi);
+    QString KayitDizini() const;
+
+    // Tray menu.
+    void YedeklemeGoster();
+    void GeriYkleme2Click();
+    void Kapat1Click();
+
+    zb::TZbGenelCmp *genelCmp() const { return m_genelCmp; }
+    zb::TZbStorage *FSAyar() const { return m_fsAyar; }
+    zb::TFileSearch *FileSearch1() const { return m_fileSearch; }
+    QTimer *TimerOTO() const { return m_timerOto; }
+    QSystemTrayIcon *RxTrayIcon1() const { return m_tray; }
+    QMenu *PopupMenu1() const { return m_menu; }
+
+    zb::TMemTable *DosyaKayit_T = nullptr;
+    zb::TMemTable *FBYedek_T = nullptr;
+    zb::TMemTable *MSYedek_T = nullptr;
+    zb::TMemTable *table(zb::backup::JobKind kind) const;
+
+    // Today's date for the due rules and log lines; refreshed by every tick and start routine.
+    QDate RxDateEdit1;
+    // The lines of "backup2.ask" and "restore2.ask", kept in step with the files by the log writer.
+    QStringList RichBackup;
+    QStringList RichRestore;
+
+    // Wiring points for windows that later parts of the program supply.
+    std::function<void()> managementWindowOpener;
+    std::function<void()> restoreDialogOpener;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createTray();
+    void readLogCopies();
+    void writeSkinIni();
+    void reportStartupError(const QString &what, const QString &detail);
+
+    std::unique_ptr<zb::Prompt> m_initialPrompt;
+    zb::TZbGenelCmp *m_genelCmp = nullptr;
+    zb::TZbStorage *m_fsAyar = nullptr;
+    zb::TFileSearch *m_fileSearch = nullptr;
+    QTimer *m_timerOto = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_menu = nullptr;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TextFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace zb {
+
+// An INI file kept in memory with the order of its sections and keys, written back the way the
+// original platform's writer does: "[section]", one "key=value" line per key, an empty line after
+// every section, CR LF line ends. Section and key names match case-blind over A-Z. Reading trims
+// each line, skips empty lines and lines beginning with ";", and trims names and values.
+class IniFile {
+public:
+    enum class Encoding { AnsiOrUtf8Bom, Utf8Bom };
+
+    explicit IniFile(QString fileName = {}, Encoding encoding = Encoding::AnsiOrUtf8Bom);
+
+    const QString &fileName() const { return m_fileName; }
+
+    // Reads the file; a missing file gives an empty image (true). False when it exists but cannot
+    // be read.
+    bool load(QString *error = nullptr);
+    void setText(const QString &text);
+    QString text() const;
+    // Writes the whole image atomically in the file's encoding; false and the reason on failure.
+    bool save(QString *error = nullptr) const;
+
+    void clear() { m_sections.clear(); }
+    QStringList sections() const;
+    bool sectionExists(const QString &section) const;
+    QStringList keys(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+    const std::vector<Section> &allSections() const { return m_sections; }
+
+private:
+    Section *findSection(const QString &name);
+    const Section *findSection(const QString &name) const;
+
+    QString m_fileName;
+    Encoding m_encoding;
+    std::vector<Section> m_sections;
+};
+
+// The value part of a "name=value" line list (the platform's string-list Values): the text after
+// the first "=" of the first line whose name equals name case-blind over A-Z; "" when none.
+QString listValue(const QStringList &lines, const QString &name);
+QString listName(const QString &line);
+
+} // namespace zb

@@ -1,0 +1,78 @@
+#include "MessageBoxPrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QToolTip>
+#include <QWidget>
+
+namespace zb {
+namespace {
+QMessageBox::StandardButton toStandard(int code) {
+    switch (code) {
+    case IdYes:
+        return QMessageBox::Yes;
+    case IdNo:
+        return QMessageBox::No;
+    case IdCancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int fromStandard(int button) {
+    switch (button) {
+    case QMessageBox::Yes:
+        return IdYes;
+    case QMessageBox::No:
+        return IdNo;
+    case QMessageBox::Cancel:
+        return IdCancel;
+    default:
+        return IdOk;
+    }
+}
+
+QMessageBox::Icon toIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+int MessageBoxPrompt::ask(const PromptRequest &request) {
+    if (request.balloon) {
+        if (auto *w = qobject_cast<QWidget *>(request.anchor)) {
+            const QPoint at = w->mapToGlobal(QPoint(w->width() / 2, w->height()));
+            QToolTip::showText(at, QStringLiteral("<b>%1</b><br>%2").arg(request.caption.toHtmlEscaped(),
+                                                                        request.text.toHtmlEscaped()),
+                               w, QRect(), request.balloonMs);
+        }
+        return IdOk;
+    }
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (int code : request.buttons)
+        box.addButton(toStandard(code));
+    box.setDefaultButton(toStandard(request.defaultButton));
+    if (request.buttons.contains(IdCancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (request.buttons.contains(IdNo))
+        box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (!clicked)
+        return request.buttons.contains(IdCancel) ? IdCancel : request.defaultButton;
+    return fromStandard(box.standardButton(clicked));
+}
+
+} // namespace zb

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Prompt.h"
+
+namespace zb {
+
+// The real prompt: a modal message box owned by the active window; a balloon is a tooltip at its
+// control.
+class MessageBoxPrompt : public Prompt {
+public:
+    int ask(const PromptRequest &request) override;
+};
+
+} // namespace zb

@@ -1,0 +1,156 @@
+#include "AnaForm.h"
+#include "FileSearch.h"
+#include "Globals.h"
+#include "ScriptedPrompt.h"
+#include "TempProgramDir.h"
+#include "ZbGenel.h"
+#include "ZbStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace zb;
+
+namespace {
+// A started main form over a temporary program folder, with scripted messages and a registry of
+// its own.
+struct Started {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+
+    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    ~Started() { form.reset(); }
+};
+
+const QByteArray kBom("\xEF\xBB\xBF");
+} // namespace
+
+TEST(AnaForm, FirstStartInAnEmptyProgramFolder) {
+    Started s;
+    s.start();
+    EXPECT_EQ(s.dir.readBytes("Ayar.ini"), kBom + "[ZbStored]\r\nDIL=turkish\r\nSIMGE=true\r\n\r\n");
+    EXPECT_TRUE(QDir(s.dir.file("Data")).exists());
+    EXPECT_EQ(s.dir.readBytes("Settings/Ini/Skin.ini"),
+              QByteArray("[SKIN]\r\nACTIVE=1\r\nNAME=Topaz (internal)\r\nHUE=0\r\nSATURATION=100\r\n"));
+    EXPECT_TRUE(s.form->RichBackup.isEmpty());
+    EXPECT_TRUE(s.form->RichRestore.isEmpty());
+    EXPECT_EQ(GenelCmp, s.form->genelCmp());
+    EXPECT_EQ(AnaFormF, s.form.get());
+    EXPECT_TRUE(AyrintiliBilgi);
+    EXPECT_TRUE(s.form->TimerOTO()->isActive());
+    EXPECT_EQ(s.form->TimerOTO()->interval(), 300000);
+    EXPECT_EQ(s.form->windowTitle(), QStringLiteral("ZEMBRAKO Yedekleme Servisi s4.02.01"));
+    EXPECT_FALSE(s.form->isVisible());
+    QStringList captions;
+    for (QAction *a : s.form->PopupMenu1()->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{"Yedekleme", "Geri Yükleme", "-", "Kapat"}));
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(AnaForm, LoadsJobFilesSettingsLogsAndLanguage) {
+    Started s;
+    s.dir.writeBytes("Data/FileBackup.BSD", "[RecNo1]\r\nAKTIF=1\r\nYEDEK_ADI=Belgeler\r\n\r\n[RecNo2]\r\nYEDEK_ADI=Resim\r\n");
+    s.dir.writeBytes("Data/FBBackup.BSD", "[RecNo1]\r\nYEDEK_ADI=Muhasebe\r\n");
+    s.dir.writeBytes("Ayar.ini", kBom + "[Başka]\r\nX=1\r\n\r\n[ZbStored]\r\nDIL=English\r\nSIMGE=FALSE\r\n");
+    s.dir.writeBytes("Language/English.lng", kBom + "Yedekleme=Backup\r\nGeri Yükleme=Restore\r\nKapat=Exit\r\n");
+    QStringEncoder ansi("windows-1254"); // the logs are in the Turkish code page
+    s.dir.writeBytes("backup2.ask", ansi(QStringLiteral("MODUL=a|DURUMU=Başarılı\r\nMODUL=b\r\n")));
+    s.start();
+    EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 2);
+    EXPECT_EQ(s.form->FBYedek_T->recordCount(), 1);
+    EXPECT_EQ(s.form->MSYedek_T->recordCount(), 0);
+    EXPECT_FALSE(AyrintiliBilgi);
+    EXPECT_EQ(s.form->RichBackup, (QStringList{"MODUL=a|DURUMU=Başarılı", "MODUL=b"}));
+    QStringList captions;
+    for (QAction *a : s.form->PopupMenu1()->actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Backup", "Restore", "Exit"}));
+    EXPECT_EQ(GenelCmp->_("Kapat"), QStringLiteral("Exit"));
+    // The other section survives the start-up write.
+    EXPECT_TRUE(s.dir.readBytes("Ayar.ini").contains("[Başka]\r\nX=1\r\n"));
+}
+
+TEST(AnaForm, LanguageNameCannotLeaveTheLanguageFolder) {
+    for (const char *dil : {"../evil", "missing", ""}) {
+        Started s;
+        s.dir.writeBytes("evil.lng", "Kapat=Hacked\r\n");
+        s.dir.writeBytes("Ayar.ini", kBom + "[ZbStored]\r\nDIL=" + QByteArray(dil) + "\r\n");
+        s.start();
+        EXPECT_EQ(GenelCmp->_("Kapat"), QStringLiteral("Kapat")) << dil;
+    }
+}
+
+TEST(AnaForm, TakesOverThePreviousVersionsLanguage) {
+    Started s;
+    {
+        QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, "ZEMBRAKO", "Temrusk3");
+        reg.setValue("Language", "English");
+        reg.setValue("Other", "kept");
+    }
+    s.dir.writeBytes("Language/English.lng", "Kapat=Exit\r\n");
+    s.start();
+    EXPECT_EQ(s.form->FSAyar()->GetValue("DIL").toString(), QStringLiteral("English"));
+    EXPECT_EQ(GenelCmp->_("Kapat"), QStringLiteral("Exit")); // used in the same start
+    EXPECT_TRUE(s.dir.readBytes("Ayar.ini").contains("DIL=English"));
+    QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, "ZEMBRAKO", "Temrusk3");
+    EXPECT_FALSE(reg.contains("Language"));
+    EXPECT_EQ(reg.value("Other").toString(), QStringLiteral("kept"));
+}
+
+TEST(AnaForm, CloseIsRefusedWhileABackupPopupExists) {
+    Started s;
+    s.start();
+    QSignalSpy quitSpy(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    {
+        QWidget popup;
+        OtoYedekFBF = &popup;
+        EXPECT_FALSE(s.form->close());
+    }
+    EXPECT_TRUE(OtoYedekFBF.isNull()); // the marker goes with its popup
+    EXPECT_TRUE(s.form->close());
+}
+
+TEST(AnaForm, MenuItemsWithoutTheirWindowSaySo) {
+    Started s;
+    s.start();
+    s.prompt->expect("henüz yok");
+    s.form->YedeklemeGoster();
+    s.prompt->expect("henüz yok");
+    s.form->GeriYkleme2Click();
+    int opened = 0;
+    s.form->restoreDialogOpener = [&] { ++opened; };
+    s.form->GeriYkleme2Click();
+    s.form->GeriYkleme2Click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(s.prompt->allAnswered());
+}
+
+TEST(AnaForm, UnreadableSettingsAreReportedNotOverwritten) {
+    Started s;
+    s.dir.writeBytes("Ayar.ini/x", "keep"); // a folder where the file should be
+    zbtest::ScriptedPrompt *p = nullptr;
+    auto prompt = std::make_unique<zbtest::ScriptedPrompt>();
+    p = prompt.get();
+    p->expect("Ayar dosyası");
+    s.form = std::make_unique<TAnaFormF>(nullptr, std::move(prompt));
+    EXPECT_TRUE(p->allAnswered());
+    EXPECT_EQ(s.dir.readBytes("Ayar.ini/x"), QByteArray("keep"));
+    EXPECT_TRUE(AyrintiliBilgi); // defaults stay in force
+}

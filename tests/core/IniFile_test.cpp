@@ -1,0 +1,100 @@
+#include "IniFile.h"
+#include "TempProgramDir.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringEncoder>
+
+#include <unistd.h>
+
+using namespace zb;
+
+TEST(TextFile, DecodesByByteOrderMarkElseFallback) {
+    const QString turkish = QStringLiteral("Şahin İğde çöp");
+    QStringEncoder ansi("windows-1254");
+    QStringEncoder u16le(QStringEncoder::Utf16LE);
+    QStringEncoder u16be(QStringEncoder::Utf16BE);
+    EXPECT_EQ(decodeText(ansi(turkish), TextFallback::Ansi), turkish);
+    EXPECT_EQ(decodeText(encodeUtf8Bom(turkish), TextFallback::Ansi), turkish);
+    EXPECT_EQ(decodeText(QByteArray("\xFF\xFE") + QByteArray(u16le(turkish)), TextFallback::Ansi), turkish);
+    EXPECT_EQ(decodeText(QByteArray("\xFE\xFF") + QByteArray(u16be(turkish)), TextFallback::Ansi), turkish);
+    EXPECT_EQ(decodeText(turkish.toUtf8(), TextFallback::Utf8), turkish);
+}
+
+TEST(TextFile, WritesTurkishCodePageOnlyWhenEverythingFits) {
+    const QString fits = QStringLiteral("Yedek Ğ ş");
+    EXPECT_FALSE(encodeAnsiOrUtf8Bom(fits).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(decodeText(encodeAnsiOrUtf8Bom(fits), TextFallback::Ansi), fits);
+    const QString greek = QStringLiteral("Yedek αβγ €");
+    const QByteArray bytes = encodeAnsiOrUtf8Bom(greek);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(decodeText(bytes, TextFallback::Ansi), greek);
+}
+
+TEST(TextFile, SplitsEveryKindOfLineEnd) {
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\rc\nd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
+    EXPECT_TRUE(splitLines(QString()).isEmpty());
+    EXPECT_EQ(joinLinesCrLf({"a", "b"}), QStringLiteral("a\r\nb\r\n"));
+}
+
+TEST(TextFile, AtomicWriteKeepsTheOldFileWhenItFails) {
+    zbtest::TempProgramDir dir;
+    const QString path = dir.file(QStringLiteral("sub/x.txt"));
+    ASSERT_TRUE(writeFileAtomic(path, "first"));
+    EXPECT_EQ(dir.readBytes(QStringLiteral("sub/x.txt")), QByteArray("first"));
+    ASSERT_TRUE(writeFileAtomic(path, "second"));
+    EXPECT_EQ(dir.readBytes(QStringLiteral("sub/x.txt")), QByteArray("second"));
+    if (::geteuid() != 0) { // root may write anywhere
+        QFile::setPermissions(dir.file(QStringLiteral("sub")), QFile::ReadOwner | QFile::ExeOwner);
+        QString error;
+        EXPECT_FALSE(writeFileAtomic(path, "third", &error));
+        EXPECT_FALSE(error.isEmpty());
+        QFile::setPermissions(dir.file(QStringLiteral("sub")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(dir.readBytes(QStringLiteral("sub/x.txt")), QByteArray("second"));
+    }
+    // A path whose folder is a file cannot be written, and says so.
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(dir.file(QStringLiteral("sub/x.txt/y")), "z", &error));
+}
+
+TEST(IniFile, ReadsLenientlyAndWritesThePlatformLayout) {
+    IniFile ini;
+    ini.setText(QStringLiteral("; comment\r\n  [Bir]  \r\n a = 1 \r\nB=x=y\r\n\r\nnoequals\r\n[iki]\nc=\n[BIR]\nd=4\n"));
+    EXPECT_EQ(ini.sections(), (QStringList{"Bir", "iki"}));
+    EXPECT_EQ(ini.readString("bir", "A"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("Bir", "b"), QStringLiteral("x=y"));
+    EXPECT_EQ(ini.readString("Bir", "d"), QStringLiteral("4"));
+    EXPECT_TRUE(ini.valueExists("iki", "c"));
+    EXPECT_EQ(ini.readString("iki", "c", "def"), QString());
+    EXPECT_EQ(ini.readString("iki", "zz", "def"), QStringLiteral("def"));
+
+    IniFile out;
+    out.writeString("S", "K1", "v1");
+    out.writeString("S", "K2", "");
+    out.writeString("T", "K", "w");
+    out.writeString("s", "k1", "v3");
+    EXPECT_EQ(out.text(), QStringLiteral("[S]\r\nK1=v3\r\nK2=\r\n\r\n[T]\r\nK=w\r\n\r\n"));
+    out.eraseSection("t");
+    out.deleteKey("S", "K2");
+    EXPECT_EQ(out.text(), QStringLiteral("[S]\r\nK1=v3\r\n\r\n"));
+}
+
+TEST(IniFile, CaseBlindOnlyOverAtoZ) {
+    IniFile ini;
+    ini.setText(QStringLiteral("[S]\nİL=1\nil=2\n"));
+    EXPECT_EQ(ini.readString("S", "İL"), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString("S", "IL"), QStringLiteral("2"));
+    EXPECT_EQ(ini.readString("S", "iL"), QStringLiteral("2"));
+}
+
+TEST(IniFile, ListValues) {
+    const QStringList lines{"A=1", "b=x=y", "c"};
+    EXPECT_EQ(listValue(lines, "a"), QStringLiteral("1"));
+    EXPECT_EQ(listValue(lines, "B"), QStringLiteral("x=y"));
+    EXPECT_EQ(listValue(lines, "c"), QString());
+    EXPECT_EQ(listName("x=y"), QStringLiteral("x"));
+}

@@ -1,0 +1,168 @@
+#include "JobTableFile.h"
+#include "TempProgramDir.h"
+#include "TextFile.h"
+#include "ZbDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLocale>
+#include <QStringEncoder>
+
+using namespace zb;
+
+namespace {
+// A table with one field of every type the job tables use.
+std::unique_ptr<TMemTable> makeTable() {
+    auto t = std::make_unique<TMemTable>();
+    t->setFieldDefs({{"AKTIF", FieldType::Boolean, 0},
+                     {"KAYNAK_DIZIN", FieldType::String, 150},
+                     {"PERYOT", FieldType::Integer, 0},
+                     {"ORAN", FieldType::Float, 0},
+                     {"GHA_YEDEK_SAATI", FieldType::Time, 0},
+                     {"SON_YEDEK_GUNU", FieldType::Date, 0},
+                     {"ANI", FieldType::DateTime, 0},
+                     {"YEDEK_ADI", FieldType::String, 30}});
+    t->open();
+    return t;
+}
+
+void addRecord(TDataSet &t, bool aktif, const QString &kaynak, int peryot, double oran, QTime saat, QDate gun,
+               const QString &ad) {
+    t.append();
+    t.fieldByName("AKTIF")->setAsBoolean(aktif);
+    t.fieldByName("KAYNAK_DIZIN")->setAsString(kaynak);
+    t.fieldByName("PERYOT")->setAsInteger(peryot);
+    t.fieldByName("ORAN")->setAsFloat(oran);
+    if (saat.isValid())
+        t.fieldByName("GHA_YEDEK_SAATI")->setAsDateTime(timeToValue(saat));
+    t.fieldByName("SON_YEDEK_GUNU")->setAsDateTime(dateToValue(gun));
+    t.fieldByName("ANI")->setAsDateTime(dateTimeToValue(QDateTime(QDate(2011, 1, 1), QTime(12, 0))));
+    t.fieldByName("YEDEK_ADI")->setAsString(ad);
+    t.post();
+}
+
+QList<QVariantList> contents(TDataSet &t) {
+    QList<QVariantList> rows;
+    t.first();
+    while (!t.eof()) {
+        QVariantList row;
+        for (int i = 0; i < t.fieldCount(); ++i)
+            row << t.field(i)->value();
+        rows << row;
+        t.next();
+    }
+    return rows;
+}
+} // namespace
+
+TEST(JobTableFile, WritesTheExactLayout) {
+    auto t = makeTable();
+    addRecord(*t, true, "/veri/Şirket", 2, 0.1 + 0.2, QTime(), QDate(2011, 1, 1), "Günlük");
+    addRecord(*t, false, "", 1, 5.0 / 86400.0, QTime(0, 0, 5), QDate(2011, 3, 12), "B");
+    const QString expected = QStringLiteral("[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/Şirket\r\nPERYOT=2\r\nORAN=0.3\r\n"
+                                            "GHA_YEDEK_SAATI=\r\nSON_YEDEK_GUNU=40544\r\nANI=40544.5\r\nYEDEK_ADI=Günlük\r\n"
+                                            "\r\n"
+                                            "[RecNo2]\r\nAKTIF=0\r\nKAYNAK_DIZIN=\r\nPERYOT=1\r\nORAN=5.78703703703704E-5\r\n"
+                                            "GHA_YEDEK_SAATI=5.78703703703704E-5\r\nSON_YEDEK_GUNU=40614\r\nANI=40544.5\r\n"
+                                            "YEDEK_ADI=B\r\n\r\n");
+    zbtest::TempProgramDir dir;
+    saveDataSetToFile(*t, dir.file("Data/x.BSD"));
+    QStringEncoder ansi("windows-1254");
+    EXPECT_EQ(dir.readBytes("Data/x.BSD"), QByteArray(ansi(expected))); // Turkish code page, no BOM
+}
+
+TEST(JobTableFile, RoundTripsEveryTypeUnderATurkishLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    auto t = makeTable();
+    addRecord(*t, true, "  boşluklu  ", -7, 1234.5678, QTime(23, 59, 59), QDate(2026, 12, 31), "Ağ");
+    addRecord(*t, false, "x", 0, -0.000012345, QTime(10, 0, 20), QDate(1999, 1, 1), "İ");
+    t->append(); // a record of NULLs
+    t->post();
+    zbtest::TempProgramDir dir;
+    saveDataSetToFile(*t, dir.file("t.BSD"));
+    auto back = makeTable();
+    loadDataSetFromFile(*back, dir.file("t.BSD"));
+    auto expected = contents(*t);
+    expected[0][1] = QStringLiteral("boşluklu"); // the INI form trims values
+    EXPECT_EQ(contents(*back), expected);
+    back->last();
+    for (int i = 0; i < back->fieldCount(); ++i)
+        EXPECT_TRUE(back->field(i)->isNull()) << i;
+    QLocale::setDefault(saved);
+}
+
+TEST(JobTableFile, LoadsOtherEncodingsOrdersAndCases) {
+    auto t = makeTable();
+    const QString text = QString::fromUtf8("[RecNo7]\r\nyedek_adi=Şube\r\nBILINMEYEN=1\r\nAktif=True\r\nperyot=abc\r\n"
+                                        "PERYOT=3\r\n\r\n[RecNo2]\r\nAKTIF=1\r\nORAN=x\r\nYEDEK_ADI=\r\n"
+                                        "KAYNAK_DIZIN=") + QString(151, u'a') + QStringLiteral("\r\n");
+    zbtest::TempProgramDir dir;
+    QStringEncoder ansi("windows-1254");
+    for (const QByteArray &bytes : {QByteArray(ansi(text)), encodeUtf8Bom(text)}) {
+        dir.writeBytes("f.BSD", bytes);
+        loadDataSetFromFile(*t, dir.file("f.BSD"));
+        ASSERT_EQ(t->recordCount(), 2);
+        t->first(); // sections load in file order, whatever their numbers
+        EXPECT_EQ(t->fieldByName("YEDEK_ADI")->asString(), QStringLiteral("Şube"));
+        EXPECT_FALSE(t->fieldByName("AKTIF")->asBoolean()); // only "1" is true
+        EXPECT_EQ(t->fieldByName("PERYOT")->asInteger(), 3);    // the bad value was skipped
+        t->next();
+        EXPECT_TRUE(t->fieldByName("AKTIF")->asBoolean());
+        EXPECT_TRUE(t->fieldByName("ORAN")->isNull());
+        EXPECT_TRUE(t->fieldByName("YEDEK_ADI")->isNull());
+        EXPECT_TRUE(t->fieldByName("KAYNAK_DIZIN")->isNull()); // too long for the field
+    }
+}
+
+TEST(JobTableFile, EmptyAndMissingFiles) {
+    zbtest::TempProgramDir dir;
+    auto t = makeTable();
+    saveDataSetToFile(*t, dir.file("e.BSD"));
+    EXPECT_EQ(dir.readBytes("e.BSD"), QByteArray());
+    addRecord(*t, true, "a", 1, 1, QTime(), QDate(2011, 1, 1), "a");
+    loadDataSetFromFile(*t, dir.file("e.BSD"));
+    EXPECT_EQ(t->recordCount(), 0);
+    addRecord(*t, true, "a", 1, 1, QTime(), QDate(2011, 1, 1), "a");
+    loadDataSetFromFile(*t, dir.file("missing.BSD"));
+    EXPECT_EQ(t->recordCount(), 0);
+}
+
+TEST(JobTableFile, LineBreakInAValueCannotAddRecords) {
+    auto t = makeTable();
+    addRecord(*t, true, "a\r\n[RecNo9]\r\nYEDEK_ADI=sahte", 1, 1, QTime(), QDate(2011, 1, 1), "gercek");
+    zbtest::TempProgramDir dir;
+    saveDataSetToFile(*t, dir.file("l.BSD"));
+    auto back = makeTable();
+    loadDataSetFromFile(*back, dir.file("l.BSD"));
+    ASSERT_EQ(back->recordCount(), 1);
+    EXPECT_EQ(back->fieldByName("YEDEK_ADI")->asString(), QStringLiteral("gercek"));
+}
+
+TEST(JobTableFile, UnwritableTargetIsReportedAndOthersKept) {
+    zbtest::TempProgramDir dir;
+    auto t = makeTable();
+    addRecord(*t, true, "a", 1, 1, QTime(), QDate(2011, 1, 1), "ilk");
+    saveDataSetToFile(*t, dir.file("Data/j.BSD"));
+    const QByteArray before = dir.readBytes("Data/j.BSD");
+    // A folder in the way of the temporary file's rename makes the write fail.
+    EXPECT_THROW(saveDataSetToFile(*t, dir.file("Data")), FileError);
+    EXPECT_EQ(dir.readBytes("Data/j.BSD"), before);
+}
+
+TEST(JobTableFile, PostErrorsReachTheCallerAndCursorRules) {
+    zbtest::TempProgramDir dir;
+    auto t = makeTable();
+    addRecord(*t, true, "a", 1, 1, QTime(), QDate(2011, 1, 1), "a");
+    addRecord(*t, true, "b", 1, 1, QTime(), QDate(2011, 1, 1), "b");
+    t->setRecNo(2);
+    saveDataSetToFile(*t, dir.file("c.BSD"));
+    EXPECT_EQ(t->recNo(), 2); // the writer returns to the remembered record
+    auto back = makeTable();
+    back->beforePost = [](TDataSet &) { throw DataSetError("refused"); };
+    EXPECT_THROW(loadDataSetFromFile(*back, dir.file("c.BSD")), DataSetError);
+    back->beforePost = nullptr;
+    loadDataSetFromFile(*back, dir.file("c.BSD"));
+    EXPECT_EQ(back->recNo(), 1);
+}
