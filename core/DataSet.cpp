@@ -24,7 +24,9 @@ const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 constexpr double kFirstDay = -693593.0;
 constexpr double kLastDay = 2958465.0;
 
-[[noreturn]] void fail(const QString &message) { throw DataSetError(message); }
+[[noreturn]] void fail(const QString &message) {
+    throw DataSetError(message);
+}
 
 // What a QVariant carries, as far as the conversions into a field care.
 enum class Kind { Null, Bool, Integral, Floating, Text, Date, Time, DateTime, Other };
@@ -65,7 +67,9 @@ Kind kindOf(const QVariant &value) {
     }
 }
 
-QString quoted(const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+QString quoted(const QString &text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
 
 [[noreturn]] void failValue(const TField &field, const QString &text, const char *what) {
     fail(QStringLiteral("%1 is not a valid %2 value for field %3")
@@ -208,8 +212,9 @@ QVariant convertFor(const TField &field, const QVariant &value) {
             return value.toBool() ? 1 : 0;
         if (kind == Kind::Integral) {
             const int id = value.typeId();
-            const bool isUnsigned = id == QMetaType::UInt || id == QMetaType::ULong || id == QMetaType::ULongLong ||
-                                    id == QMetaType::UShort || id == QMetaType::UChar;
+            const bool isUnsigned = id == QMetaType::UInt || id == QMetaType::ULong ||
+                                    id == QMetaType::ULongLong || id == QMetaType::UShort ||
+                                    id == QMetaType::UChar;
             if (isUnsigned ? value.toULongLong() > qulonglong(std::numeric_limits<int>::max())
                            : (value.toLongLong() < std::numeric_limits<int>::min() ||
                               value.toLongLong() > std::numeric_limits<int>::max()))
@@ -317,18 +322,27 @@ bool isDateTimeType(FieldType type) {
     return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
 }
 
-bool isFloatType(FieldType type) { return type == FieldType::Float || type == FieldType::Currency; }
+bool isFloatType(FieldType type) {
+    return type == FieldType::Float || type == FieldType::Currency;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TField
 
-TField::TField(TDataSet *owner, int index, FieldDef def) : m_owner(owner), m_index(index), m_def(std::move(def)) {}
+TField::TField(TDataSet *owner, int index, FieldDef def)
+    : m_owner(owner), m_index(index), m_def(std::move(def)) {}
 
-QString TField::textOf(FieldType type, const QVariant &value) { return textOfValue(type, value); }
+QString TField::textOf(FieldType type, const QVariant &value) {
+    return textOfValue(type, value);
+}
 
-bool TField::isNull() const { return !value().isValid(); }
+bool TField::isNull() const {
+    return !value().isValid();
+}
 
-QVariant TField::value() const { return m_owner->rawValue(m_index); }
+QVariant TField::value() const {
+    return m_owner->rawValue(m_index);
+}
 
 void TField::store(const QVariant &converted) {
     if (m_readOnly)
@@ -346,11 +360,17 @@ void TField::setValue(const QVariant &value) {
     store(convertFor(*this, value));
 }
 
-void TField::clear() { setValue(QVariant()); }
+void TField::clear() {
+    setValue(QVariant());
+}
 
-QString TField::asString() const { return textOfValue(m_def.type, value()); }
+QString TField::asString() const {
+    return textOfValue(m_def.type, value());
+}
 
-void TField::setAsString(const QString &text) { setValue(text.isEmpty() ? QVariant() : QVariant(text)); }
+void TField::setAsString(const QString &text) {
+    setValue(text.isEmpty() ? QVariant() : QVariant(text));
+}
 
 int TField::asInteger() const {
     const QVariant v = value();
@@ -371,7 +391,9 @@ int TField::asInteger() const {
     }
 }
 
-void TField::setAsInteger(int value) { setValue(QVariant(value)); }
+void TField::setAsInteger(int value) {
+    setValue(QVariant(value));
+}
 
 bool TField::asBoolean() const {
     const QVariant v = value();
@@ -390,7 +412,9 @@ bool TField::asBoolean() const {
     }
 }
 
-void TField::setAsBoolean(bool value) { setValue(QVariant(value)); }
+void TField::setAsBoolean(bool value) {
+    setValue(QVariant(value));
+}
 
 double TField::asFloat() const {
     const QVariant v = value();
@@ -409,7 +433,9 @@ double TField::asFloat() const {
     }
 }
 
-void TField::setAsFloat(double value) { setValue(QVariant(value)); }
+void TField::setAsFloat(double value) {
+    setValue(QVariant(value));
+}
 
 double TField::asDateTime() const {
     const QVariant v = value();
@@ -772,7 +798,9 @@ QVariant TDataSet::storedValue(int row, int fieldIndex) const {
     return m_rows[size_t(row)].value(fieldIndex);
 }
 
-void TDataSet::disableControls() { ++m_disableCount; }
+void TDataSet::disableControls() {
+    ++m_disableCount;
+}
 
 void TDataSet::enableControls() {
     if (m_disableCount == 0)

@@ -98,7 +98,7 @@ public:
     QList<FieldDef> fieldDefs() const;
     int fieldCount() const { return int(m_fields.size()); }
     TField *field(int index) const;
-    TField *findField(const QString &name) const;  // case-blind over A-Z; nullptr when absent
+    TField *findField(const QString &name) const;   // case-blind over A-Z; nullptr when absent
     TField *fieldByName(const QString &name) const; // throws DataSetError when absent
 
     void open();
@@ -129,7 +129,7 @@ public:
     void edit(); // on an empty table this inserts
     void post(); // runs beforePost (which may throw), stores the buffer, runs afterPost
     void cancel();
-    void remove(); // deletes the current record (cancels an insert)
+    void remove();          // deletes the current record (cancels an insert)
     void checkBrowseMode(); // posts a pending edit
 
     // Raw access for views: the value of a field in any stored record (not the edit buffer).
@@ -152,8 +152,8 @@ public:
     Hook afterScroll;
 
 signals:
-    void layoutChanged();            // records added, removed, reordered or rewritten
-    void currentChanged();           // cursor moved or state changed
+    void layoutChanged();              // records added, removed, reordered or rewritten
+    void currentChanged();             // cursor moved or state changed
     void fieldChanged(int fieldIndex); // a value of the current record changed
 
 private:
@@ -172,8 +172,8 @@ private:
     std::vector<QVector<QVariant>> m_rows;
     QVector<QVariant> m_buffer;
     State m_state = State::Inactive;
-    int m_current = -1;       // index into m_rows; -1 when empty
-    int m_insertAt = -1;      // where an Insert record goes when posted
+    int m_current = -1;  // index into m_rows; -1 when empty
+    int m_insertAt = -1; // where an Insert record goes when posted
     bool m_bof = true;
     bool m_eof = true;
     int m_disableCount = 0;

@@ -74,16 +74,21 @@ void DataSetTableModel::rebuild() {
     m_rowCount = m_dataSet->recordCount();
 }
 
-int DataSetTableModel::fieldIndexOfColumn(int column) const { return m_fieldIndexes.value(column, -1); }
+int DataSetTableModel::fieldIndexOfColumn(int column) const {
+    return m_fieldIndexes.value(column, -1);
+}
 
-int DataSetTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int DataSetTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
 
 int DataSetTableModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_fieldIndexes.size());
 }
 
 QVariant DataSetTableModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || !m_dataSet || index.row() >= m_rowCount || index.row() >= m_dataSet->recordCount())
+    if (!index.isValid() || !m_dataSet || index.row() >= m_rowCount ||
+        index.row() >= m_dataSet->recordCount())
         return {};
     const int fieldIndex = fieldIndexOfColumn(index.column());
     if (fieldIndex < 0 || fieldIndex >= m_dataSet->fieldCount())
@@ -115,12 +120,22 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
     const QString title = m_titles.value(section);
     if (!title.isEmpty())
         return title;
-    if (section < m_fieldNames.size())
-        return m_fieldNames[section];
     const int fieldIndex = m_fieldIndexes[section];
     if (m_dataSet && fieldIndex >= 0 && fieldIndex < m_dataSet->fieldCount())
         return m_dataSet->field(fieldIndex)->fieldName();
-    return {};
+    return m_fieldNames.value(section); // a column whose field is missing keeps the asked name
+}
+
+bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) {
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= columnCount())
+        return false;
+    // Titles set here (by form translation, for example) stay until the columns are chosen again.
+    while (m_titles.size() <= section)
+        m_titles.append(QString());
+    m_titles[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,7 +170,9 @@ bool FieldDataLink::canModify() const {
     return f && !f->readOnly();
 }
 
-bool FieldDataLink::editing() const { return m_dataSet && m_dataSet->isEditing(); }
+bool FieldDataLink::editing() const {
+    return m_dataSet && m_dataSet->isEditing();
+}
 
 bool FieldDataLink::edit() {
     if (!canModify())

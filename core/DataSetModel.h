@@ -25,6 +25,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
 private:
     void rebuild();
@@ -50,14 +52,14 @@ public:
     QString fieldName() const { return m_fieldName; }
     TField *field() const; // nullptr when not connected, closed or no such field
 
-    bool canModify() const;  // connected, active and the field is not read-only
-    bool editing() const;    // the data set is in Edit or Insert state
-    bool edit();             // puts the data set into Edit state when needed; false when it cannot
+    bool canModify() const; // connected, active and the field is not read-only
+    bool editing() const;   // the data set is in Edit or Insert state
+    bool edit();            // puts the data set into Edit state when needed; false when it cannot
     void setValueText(const QString &text); // edit() then field->setAsString(text)
 
 signals:
-    void dataChanged();     // the value to show changed (record moved, field changed, reloaded)
-    void editingChanged();  // the data set's state changed
+    void dataChanged();    // the value to show changed (record moved, field changed, reloaded)
+    void editingChanged(); // the data set's state changed
 
 private:
     void reconnect();

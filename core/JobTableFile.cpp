@@ -3,6 +3,7 @@
 #include "FloatText.h"
 #include "IniFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace zb {
@@ -58,9 +59,14 @@ QString dataSetToIniText(TDataSet &dataSet) {
 
 void saveDataSetToFile(TDataSet &dataSet, const QString &fileName) {
     const QString text = dataSetToIniText(dataSet);
+    const bool isNew = !QFileInfo::exists(fileName);
     QString error;
     if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error))
         throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
+    // Job tables hold database and archive passwords: a new file is readable by its owner only.
+    // A replaced file keeps the rights it had.
+    if (isNew)
+        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 namespace {

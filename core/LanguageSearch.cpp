@@ -27,7 +27,9 @@ void TBaseSearch::setPattern(const QString &key) {
     m_pos = 0;
 }
 
-char16_t TBaseSearch::keyOf(QChar c) const { return (m_caseSensitive ? c : foldAZ(c)).unicode(); }
+char16_t TBaseSearch::keyOf(QChar c) const {
+    return (m_caseSensitive ? c : foldAZ(c)).unicode();
+}
 
 int TBaseSearch::shiftOf(char16_t c) const {
     if (c < m_shiftLow.size())

@@ -39,7 +39,9 @@ QString toWidgetLineBreaks(QString text) {
 
 // Qt's own helper children (scroll-area viewports, calendar buttons, tab bars, ...) are named
 // "qt_..."; their texts belong to Qt, not to the form.
-bool isQtInternal(const QObject *o) { return o->objectName().startsWith(QLatin1String("qt_")); }
+bool isQtInternal(const QObject *o) {
+    return o->objectName().startsWith(QLatin1String("qt_"));
+}
 
 // The action a menu shows itself by in its parent menu or bar; the menu's title step covers it.
 bool isMenuOwnAction(const QObject *o) {
@@ -62,7 +64,9 @@ QTabWidget *tabWidgetOfPage(QObject *o, int *index) {
     return *index >= 0 ? tabs : nullptr;
 }
 
-bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString &text) {
+    return text.trimmed().isEmpty();
+}
 
 } // namespace
 
@@ -70,7 +74,7 @@ bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 struct TFileSearch::Walk {
     std::vector<QPointer<QObject>> objects;
     QSet<const QObject *> seen;
-    QSet<const QObject *> captionDone; // texts already set by a kind step (status-bar panels)
+    QSet<const QObject *> captionDone;           // texts already set by a kind step (status-bar panels)
     QSet<const QAbstractItemModel *> modelsDone; // header models shared by several views
 
     void add(QObject *o) {

@@ -70,6 +70,8 @@ TEST(JobTableFile, WritesTheExactLayout) {
     saveDataSetToFile(*t, dir.file("Data/x.BSD"));
     QStringEncoder ansi("windows-1254");
     EXPECT_EQ(dir.readBytes("Data/x.BSD"), QByteArray(ansi(expected))); // Turkish code page, no BOM
+    // The file holds passwords of other jobs: only its owner may read it.
+    EXPECT_EQ((QFile::permissions(dir.file("Data/x.BSD")) & (QFile::ReadGroup | QFile::ReadOther)).toInt(), 0);
 }
 
 TEST(JobTableFile, RoundTripsEveryTypeUnderATurkishLocale) {

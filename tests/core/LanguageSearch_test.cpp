@@ -2,6 +2,7 @@
 // list, and the caption key encoding.
 #include "CaseFold.h"
 #include "LanguageSearch.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ QString restOfLine(const QString &text, qsizetype from) {
 // The plain definition the search must agree with: every line start (the text's start or after
 // an LF) whose text begins with key + "=", taken in order, a later hit beginning after the
 // earlier one's "key=" including its line break.
-std::vector<Hit> lineStartHits(const QString &text, const QString &key, bool caseSensitive, qsizetype from = 0) {
+std::vector<Hit> lineStartHits(const QString &text, const QString &key, bool caseSensitive,
+                               qsizetype from = 0) {
     std::vector<Hit> hits;
     if (key.isEmpty())
         return hits;
@@ -111,11 +113,13 @@ TEST(LanguageSearch, FindsValuesAtEveryLineStart) {
         {"LF lines", QStringLiteral("Sil=Delete\nKaydet=Save\n"), kaydet, true, QStringLiteral("Save")},
         {"last line without break", QStringLiteral("Sil=Delete\r\nKaydet=Save"), kaydet, true,
          QStringLiteral("Save")},
-        {"two trailing blanks kept", QStringLiteral("Kaydet=Save  \r\n"), kaydet, true, QStringLiteral("Save  ")},
+        {"two trailing blanks kept", QStringLiteral("Kaydet=Save  \r\n"), kaydet, true,
+         QStringLiteral("Save  ")},
         {"empty value counts as absent", QStringLiteral("Kaydet=\r\n"), kaydet, true, kaydet},
         {"first line wins", QStringLiteral("Kaydet=Save\r\nKaydet=Store\r\n"), kaydet, true,
          QStringLiteral("Save")},
-        {"first line wins even when empty", QStringLiteral("Kaydet=\r\nKaydet=Store\r\n"), kaydet, true, kaydet},
+        {"first line wins even when empty", QStringLiteral("Kaydet=\r\nKaydet=Store\r\n"), kaydet, true,
+         kaydet},
         {"not at a line start", QStringLiteral("xKaydet=No\r\n"), kaydet, true, kaydet},
         {"longer key is another key", QStringLiteral("Kaydet ve Kapat=Save and close\r\n"), kaydet, true,
          kaydet},
@@ -123,10 +127,11 @@ TEST(LanguageSearch, FindsValuesAtEveryLineStart) {
          QStringLiteral("x=y")},
         {"key with a plain equals sign", QStringLiteral("A=B=Ok\r\n"), QStringLiteral("A=B"), true,
          QStringLiteral("Ok")},
-        {"notes and headings ignored", QStringLiteral("[English]\r\n; notes\r\nKaydet=Save\r\n"), kaydet, true,
-         QStringLiteral("Save")},
+        {"notes and headings ignored", QStringLiteral("[English]\r\n; notes\r\nKaydet=Save\r\n"), kaydet,
+         true, QStringLiteral("Save")},
         {"case-sensitive misses other case", QStringLiteral("kaydet=Save\r\n"), kaydet, true, kaydet},
-        {"case-blind lower-case key", QStringLiteral("kaydet=Save\r\n"), kaydet, false, QStringLiteral("Save")},
+        {"case-blind lower-case key", QStringLiteral("kaydet=Save\r\n"), kaydet, false,
+         QStringLiteral("Save")},
         {"case-blind upper-case query", QStringLiteral("kaydet=Save\r\n"), QStringLiteral("KAYDET"), false,
          QStringLiteral("Save")},
         {"dotted capital I is not i", QStringLiteral("İptal=Cancel\r\n"), QStringLiteral("iptal"), false,
@@ -189,16 +194,29 @@ TEST(LanguageSearch, OverrideListReplacesTheResult) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"override of the found value, name case-blind", {QStringLiteral("save=Store")}, QStringLiteral("Kaydet"),
+        {"override of the found value, name case-blind",
+         {QStringLiteral("save=Store")},
+         QStringLiteral("Kaydet"),
          QStringLiteral("Store")},
-        {"override of an untranslated key", {QStringLiteral("Yok=Var")}, QStringLiteral("Yok"),
+        {"override of an untranslated key",
+         {QStringLiteral("Yok=Var")},
+         QStringLiteral("Yok"),
          QStringLiteral("Var")},
-        {"first matching line", {QStringLiteral("Save=One"), QStringLiteral("SAVE=Two")}, QStringLiteral("Kaydet"),
+        {"first matching line",
+         {QStringLiteral("Save=One"), QStringLiteral("SAVE=Two")},
+         QStringLiteral("Kaydet"),
          QStringLiteral("One")},
-        {"empty override ignored", {QStringLiteral("Save=")}, QStringLiteral("Kaydet"), QStringLiteral("Save")},
-        {"other names ignored", {QStringLiteral("Delete=Remove")}, QStringLiteral("Kaydet"),
+        {"empty override ignored",
+         {QStringLiteral("Save=")},
+         QStringLiteral("Kaydet"),
          QStringLiteral("Save")},
-        {"Turkish letters compare exactly", {QStringLiteral("iptal=Abort")}, QStringLiteral("İptal"),
+        {"other names ignored",
+         {QStringLiteral("Delete=Remove")},
+         QStringLiteral("Kaydet"),
+         QStringLiteral("Save")},
+        {"Turkish letters compare exactly",
+         {QStringLiteral("iptal=Abort")},
+         QStringLiteral("İptal"),
          QStringLiteral("İptal")},
     };
     for (const Case &c : cases) {
@@ -242,9 +260,10 @@ TEST(LanguageSearch, FindsMatchesThatUnfoldedShiftsJumpOver) {
         bool caseSensitive;
     };
     const std::vector<Case> cases = {
-        {"upper-case letter under the window end", QStringLiteral("Q\nAB=v\r\n"), QStringLiteral("ab"), false},
-        {"upper-case query over lower-case file", QStringLiteral("x\r\nKAYDET=Save\r\n"), QStringLiteral("kaydet"),
+        {"upper-case letter under the window end", QStringLiteral("Q\nAB=v\r\n"), QStringLiteral("ab"),
          false},
+        {"upper-case query over lower-case file", QStringLiteral("x\r\nKAYDET=Save\r\n"),
+         QStringLiteral("kaydet"), false},
         {"key on the first line", QStringLiteral("Kaydet=Save\r\n"), QStringLiteral("Kaydet"), true},
     };
     for (const Case &c : cases) {
@@ -260,7 +279,9 @@ TEST(LanguageSearch, FindsMatchesThatUnfoldedShiftsJumpOver) {
 // definition on the first value, on every occurrence, and on searches from a later position.
 TEST(LanguageSearch, AgreesWithLineStartLookupOnGeneratedTexts) {
     std::mt19937 random(20110312);
-    auto pick = [&](const QString &from) { return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)]; };
+    auto pick = [&](const QString &from) {
+        return from[std::uniform_int_distribution<int>(0, int(from.size()) - 1)(random)];
+    };
     auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
     const QString keyChars = QStringLiteral("aAbBkKıİ= '");
     const QString valueChars = QStringLiteral("xyXY= ^ı");
@@ -322,7 +343,8 @@ TEST(LanguageSearch, AgreesWithLineStartLookupOnGeneratedTexts) {
 
                 const int from = std::uniform_int_distribution<int>(0, int(text.size()))(random);
                 const std::vector<Hit> later = lineStartHits(text, key, caseSensitive, from);
-                ASSERT_EQ(search.FindFrom(from), later.empty() ? -1 : int(later.front().pos)) << "round " << round;
+                ASSERT_EQ(search.FindFrom(from), later.empty() ? -1 : int(later.front().pos))
+                    << "round " << round;
             }
         }
     }
