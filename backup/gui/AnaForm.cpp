@@ -3,6 +3,7 @@
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ProgramFolders.h"
+#include "Scheduler.h"
 #include "SilentAbort.h"
 #include "TextFile.h"
 #include "ZbGenel.h"
@@ -60,6 +61,8 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto = new QTimer(this);
     m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
     m_timerOto->setInterval(300000);
+    m_scheduler = new Scheduler(this);
+    connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));
@@ -207,6 +210,20 @@ void TAnaFormF::DosyaYukle() {
     TabloYukle(*FBYedek_T, KayitDizini() + kFirebirdJobFile);
     TabloYukle(*MSYedek_T, KayitDizini() + kMSSQLJobFile);
     m_timerOto->start();
+}
+
+void TAnaFormF::TimerOTOTimer() { m_scheduler->TimerOTOTimer(); }
+
+void TAnaFormF::DosyaYedekBaslat(const QString &name, bool Manuel, bool Bekle) {
+    m_scheduler->DosyaYedekBaslat(name, Manuel, Bekle);
+}
+
+void TAnaFormF::FBYedekBaslat(const QString &name, bool Manuel, bool Bekle) {
+    m_scheduler->FBYedekBaslat(name, Manuel, Bekle);
+}
+
+void TAnaFormF::MSYedekBaslat(const QString &name, bool Manuel, bool Bekle) {
+    m_scheduler->MSYedekBaslat(name, Manuel, Bekle);
 }
 
 void TAnaFormF::GrupListesiDoldur(QComboBox *combo, TDataSet &table, bool hepsi) {

@@ -16,6 +16,10 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 
+namespace zb::backup {
+class Scheduler;
+}
+
 namespace zb {
 class TZbGenelCmp;
 class TZbStorage;
@@ -41,6 +45,14 @@ public:
     void DosyaYukle();
     void GrupListesiDoldur(class QComboBox *combo, zb::TDataSet &table, bool hepsi);
     QString KayitDizini() const;
+
+    // The scheduler: TimerOTO's tick and the start routines of the three job kinds. A start is
+    // refused with a message and a SilentAbort while a popup of its kind exists.
+    zb::backup::Scheduler *scheduler() const { return m_scheduler; }
+    void TimerOTOTimer();
+    void DosyaYedekBaslat(const QString &name, bool Manuel, bool Bekle);
+    void FBYedekBaslat(const QString &name, bool Manuel, bool Bekle);
+    void MSYedekBaslat(const QString &name, bool Manuel, bool Bekle);
 
     // Tray menu.
     void YedeklemeGoster();
@@ -83,6 +95,7 @@ private:
     zb::TZbStorage *m_fsAyar = nullptr;
     zb::TFileSearch *m_fileSearch = nullptr;
     QTimer *m_timerOto = nullptr;
+    zb::backup::Scheduler *m_scheduler = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
 };

@@ -5,10 +5,15 @@
 #include "MessageBoxPrompt.h"
 #include "ProgramFolders.h"
 #include "SilentAbort.h"
+#include "ZbAdQuery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
@@ -26,6 +31,7 @@ TZbGenelCmp::~TZbGenelCmp() {
 
 void TZbGenelCmp::setDBIsUnicode(bool v) {
     FDBIsUnicode = v;
+    setSQLUnicode(v);
     emit dbIsUnicodeChanged(v);
 }
 
@@ -366,6 +372,47 @@ void TZbGenelCmp::JvMemorySaveToFile(TDataSet *MemT, const QString &FileName) {
 void TZbGenelCmp::JvMemoryLoadFromFile(TDataSet *MemT, const QString &FileName) {
     if (MemT)
         loadDataSetFromFile(*MemT, FileName);
+}
+
+// ---- SQL Server discovery and database lists ----
+
+void TZbGenelCmp::FindSQLServers(QStringList &aList, const QHostAddress &address, quint16 port, int deadlineMs) {
+    aList.clear();
+    aList = SqlServerDiscovery::find(address, port, deadlineMs);
+}
+
+QString TZbGenelCmp::GetLocalIP() { return zb::GetLocalIP(); }
+
+QString TZbGenelCmp::GetMachine() { return zb::GetMachine(); }
+
+std::unique_ptr<QSqlQuery> TZbGenelCmp::QueryCreate(const QSqlDatabase &Connection, const QString &Sql,
+                                                    bool UniDirectional) {
+    return createQuery(Connection, Sql, UniDirectional);
+}
+
+void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
+                                 bool AddBlank, QStringList *Values) {
+    for (QComboBox *combo : Combos) {
+        combo->clear();
+        if (Values)
+            Values->clear();
+        if (AddBlank) {
+            combo->addItem(QStringLiteral(" "));
+            if (Values)
+                Values->append(QStringLiteral(" "));
+        }
+    }
+    const std::unique_ptr<QSqlQuery> query = QueryCreate(Connection, Sql, true);
+    if (Values && query->record().count() < 2)
+        throw SqlQueryError(QStringLiteral("Sorgu değer listesi için ikinci bir sütun döndürmüyor."));
+    while (query->next())
+        for (QComboBox *combo : Combos) {
+            combo->addItem(query->value(0).toString());
+            if (Values)
+                Values->append(query->value(1).toString());
+        }
+    if (query->lastError().isValid())
+        throw SqlQueryError(query->lastError().text());
 }
 
 // ---- hidden receiver ----

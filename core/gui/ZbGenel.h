@@ -1,16 +1,24 @@
 #pragma once
 
 #include "DataSet.h"
+#include "LanguageSearch.h"
 #include "Prompt.h"
+#include "SqlServerDiscovery.h"
 
 #include <QDateTime>
 #include <QEvent>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class QComboBox;
+class QSqlQuery;
 class QTimer;
 class QWidget;
 
@@ -170,6 +178,22 @@ public:
     // Job-table files; errors (a file that cannot be written or read) are thrown as FileError.
     void JvMemorySaveToFile(TDataSet *MemT, const QString &FileName);
     void JvMemoryLoadFromFile(TDataSet *MemT, const QString &FileName);
+
+    // SQL Server discovery and database lists.
+    // Empties aList, then lists the SQL Server instances that the computer's browser reports
+    // (SqlServerDiscovery) within one deadline; no answer leaves it empty. Waits in a local event
+    // loop that takes no user input; the address and port of the browser can be given.
+    void FindSQLServers(QStringList &aList, const QHostAddress &address = {}, quint16 port = kSqlBrowserPort,
+                        int deadlineMs = SqlServerDiscovery::kDefaultDeadlineMs);
+    static QString GetLocalIP();
+    static QString GetMachine();
+    // Fills every combo box with column 0 of the query's rows (after one " " item each when
+    // addBlank) and, when given, Values with column 1 (one value per combo box and row). Errors of
+    // the database are thrown as SqlQueryError; the combo boxes keep what was added.
+    void ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
+                        bool AddBlank, QStringList *Values = nullptr);
+    // A new query on Connection, executed unless Sql is blank; the caller owns it.
+    std::unique_ptr<QSqlQuery> QueryCreate(const QSqlDatabase &Connection, const QString &Sql, bool UniDirectional);
 
     // Public fields.
     QString DBPath;

@@ -1,0 +1,52 @@
+#include "BackupRunner.h"
+
+#include "JobTableFile.h"
+#include "ZbDateTime.h"
+
+namespace zb::backup {
+
+QString runModule(JobKind kind, bool manual) {
+    switch (kind) {
+    case JobKind::Folder:
+        return manual ? QStringLiteral("Manuel Yedekleme") : QStringLiteral("Otomatik Yedekleme");
+    case JobKind::Firebird:
+        return manual ? QStringLiteral("Manuel FB Yedekleme") : QStringLiteral("Otomatik FB Yedekleme");
+    case JobKind::MSSQL:
+        return manual ? QStringLiteral("Manuel MSSQL Yedekleme") : QStringLiteral("Otomatik MSSQL Yedekleme");
+    }
+    return {};
+}
+
+QString RunContext::modulText(bool zip) const {
+    auto t = [this](const QString &s) { return tr ? tr(s) : s; };
+    QString m = t(runModule(kind, manual));
+    if (zip)
+        m += t(QStringLiteral("(ZIP)"));
+    return m;
+}
+
+BackupRunner::BackupRunner(RunContext context, QObject *parent)
+    : QObject(parent), m_context(std::move(context)) {}
+
+BackupRunner::~BackupRunner() = default;
+
+bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path) {
+    if (!table.active())
+        return false;
+    table.checkBrowseMode();
+    if (!table.locate(QStringLiteral("YEDEK_ADI"), jobName))
+        return false;
+    table.edit();
+    try {
+        table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->setAsDateTime(dateToValue(when.date()));
+        table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->setAsDateTime(timeToValue(when.time()));
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+    saveDataSetToFile(table, path);
+    return true;
+}
+
+} // namespace zb::backup

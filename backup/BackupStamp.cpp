@@ -1,0 +1,207 @@
+#include "BackupStamp.h"
+
+#include "DataSet.h"
+#include "JobTables.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace zb::backup {
+namespace {
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+bool allDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Deletes one run folder of the job. Only a real folder (not a symbolic link) whose name is the
+// job's prefix and a valid stamp is ever removed; remove_all does not follow links inside it.
+bool deleteRunFolder(const QString &hedefDizin, const QString &yedekAdi, const QString &stamp) {
+    if (!isRunFolderStamp(stamp) || hedefDizin.isEmpty())
+        return false;
+    const QString path = BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamp;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(native.toStdString()), ec);
+    return !ec;
+}
+
+// Only real stamps take part: a foreign text would otherwise count as a run (and, sorting after the
+// digits, as the newest one).
+QStringList sortedStamps(const QStringList &stamps) {
+    QStringList valid;
+    for (const QString &stamp : stamps)
+        if (isRunFolderStamp(stamp))
+            valid << stamp;
+    valid.sort();
+    return valid;
+}
+
+} // namespace
+
+QString TarihSaatCevir(const QDate &date, const QTime &time) {
+    // A time that was never set stamps as midnight rather than as "-1-1".
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    return QString::number(date.year()) + twoDigits(date.month()) + twoDigits(date.day()) + u'_' +
+           twoDigits(t.hour()) + twoDigits(t.minute());
+}
+
+QString runFolderPrefix(const QString &yedekAdi) {
+    QString name = yedekAdi;
+    name.replace(u'.', u'_');
+    return name + u'_';
+}
+
+QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time) {
+    return runFolderPrefix(yedekAdi) + TarihSaatCevir(date, time);
+}
+
+QString BackSlash(const QString &path) {
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+QDate DamgaTarihi(const QString &stamp) {
+    if (stamp.size() < 8 || !allDigits(QStringView(stamp).left(8)))
+        return {};
+    const QDate date(stamp.mid(0, 4).toInt(), stamp.mid(4, 2).toInt(), stamp.mid(6, 2).toInt());
+    return date.isValid() ? date : QDate();
+}
+
+bool isRunFolderStamp(const QString &text) {
+    if (text.size() != 13 || text.at(8) != u'_')
+        return false;
+    const QStringView view(text);
+    if (!allDigits(view.left(8)) || !allDigits(view.mid(9)))
+        return false;
+    return DamgaTarihi(text).isValid() && text.mid(9, 2).toInt() < 24 && text.mid(11, 2).toInt() < 60;
+}
+
+QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekAdi) {
+    QStringList stamps;
+    if (hedefDizin.isEmpty() || yedekAdi.isEmpty())
+        return stamps;
+    const QString prefix = runFolderPrefix(yedekAdi);
+    // Only the base folder holds run folders; nothing below it is looked at.
+    QDirIterator it(hedefDizin, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.startsWith(prefix))
+            continue;
+        const QString stamp = name.mid(prefix.size());
+        if (isRunFolderStamp(stamp))
+            stamps << stamp;
+    }
+    stamps.sort();
+    return stamps;
+}
+
+QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+    QStringList deleted;
+    stamps = sortedStamps(stamps);
+    if (stamps.isEmpty() || x <= 0)
+        return deleted;
+    if (x >= stamps.size())
+        return deleted;
+    for (qsizetype i = 0; i < stamps.size() - x; ++i)
+        if (deleteRunFolder(hedefDizin, yedekAdi, stamps.at(i)))
+            deleted << BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamps.at(i);
+    return deleted;
+}
+
+QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+    QStringList deleted;
+    stamps = sortedStamps(stamps);
+    if (stamps.isEmpty() || x <= 0)
+        return deleted;
+    const QDate newest = DamgaTarihi(stamps.last());
+    if (!newest.isValid())
+        return deleted;
+    const QDate limit = newest.addDays(-x);
+    for (const QString &stamp : std::as_const(stamps)) {
+        const QDate date = DamgaTarihi(stamp);
+        if (date.isValid() && date < limit && deleteRunFolder(hedefDizin, yedekAdi, stamp))
+            deleted << BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamp;
+    }
+    return deleted;
+}
+
+QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+    QStringList deleted;
+    stamps = sortedStamps(stamps);
+    if (stamps.isEmpty() || x <= 0)
+        return deleted;
+    const QDate newest = DamgaTarihi(stamps.last());
+    if (!newest.isValid())
+        return deleted;
+    const QDate limit = newest.addDays(-x);
+    // Newest first: the first stamp met on an old day is that day's last run and stays.
+    QMap<QDate, bool> dayKept;
+    for (auto it = stamps.crbegin(); it != stamps.crend(); ++it) {
+        const QDate date = DamgaTarihi(*it);
+        if (!date.isValid() || date >= limit)
+            continue;
+        if (!dayKept.value(date)) {
+            dayKept.insert(date, true);
+            continue;
+        }
+        if (deleteRunFolder(hedefDizin, yedekAdi, *it))
+            deleted.prepend(BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + *it);
+    }
+    return deleted;
+}
+
+CleanupJob CleanupJob::fromRecord(const TDataSet &table) {
+    CleanupJob job;
+    job.yedekAdi = table.fieldByName(QStringLiteral("YEDEK_ADI"))->asString();
+    job.hedefDizin = table.fieldByName(QStringLiteral("HEDEF_DIZIN"))->asString();
+    job.yedekSil = table.fieldByName(QStringLiteral("YEDEKSIL"))->asString();
+    job.silGun = silGunValue(*table.fieldByName(QStringLiteral("SILGUN")));
+    job.yedekZamani = table.fieldByName(QStringLiteral("YEDEK_ZAMANI"))->asInteger();
+    return job;
+}
+
+bool CleanupJob::hasRule() const {
+    return !yedekSil.isEmpty() && yedekSil != QLatin1String("0") && yedekZamani == 1;
+}
+
+QStringList EskiYedekleriSil(const CleanupJob &job) {
+    if (job.yedekZamani != 1 || job.hedefDizin.isEmpty() || job.yedekAdi.isEmpty())
+        return {};
+    try {
+        const QStringList stamps = YedekListesiOlustur(job.hedefDizin, job.yedekAdi);
+        if (job.yedekSil == QLatin1String("1"))
+            return SonXHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
+        if (job.yedekSil == QLatin1String("2"))
+            return GunOncesiniSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
+        if (job.yedekSil == QLatin1String("3"))
+            return GunlukSonHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
+    } catch (...) {
+        // The cleanup never affects the run's result.
+    }
+    return {};
+}
+
+QStringList EskiYedekleriSil(const TDataSet &table) {
+    try {
+        return EskiYedekleriSil(CleanupJob::fromRecord(table));
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace zb::backup

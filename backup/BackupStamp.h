@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+namespace zb {
+class TDataSet;
+}
+
+namespace zb::backup {
+
+// The stamp of a run: yyyyMMdd_HHmm of the given date and time of day (no seconds). The runners
+// pass today's date and the scheduler's stamp time.
+QString TarihSaatCevir(const QDate &date, const QTime &time);
+
+// What every run folder of a job starts with: the job name with each "." turned into "_", then "_".
+QString runFolderPrefix(const QString &yedekAdi);
+// The run folder's name: the prefix followed by the stamp, e.g. "Muhasebe_20110312_1405".
+QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time);
+
+// The path with "/" appended unless it already ends with one; an empty text gives "/".
+QString BackSlash(const QString &path);
+
+// The calendar date named by the first eight characters of a stamp (yyyyMMdd); a null date when
+// they do not form a valid date.
+QDate DamgaTarihi(const QString &stamp);
+
+// True for exactly a stamp as TarihSaatCevir writes it: eight digits of a valid date, "_", and
+// four digits of a valid time of day.
+bool isRunFolderStamp(const QString &text);
+
+// The stamps of a job's run folders in a base folder: the folders (not files, not symbolic links)
+// directly in it whose name is the job's run-folder prefix followed by exactly a valid stamp.
+// Other jobs' folders ("Yedek_1_..." of "Yedek.1" beside "Yedek_..." of "Yedek") and any other
+// entry are not listed. Sorted ascending, which for stamps is oldest first. A missing or
+// unreadable base folder gives an empty list.
+QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekAdi);
+
+// The rule routines. Each does nothing for an empty list or X <= 0, sorts the stamps oldest
+// first and deletes the run folders base + prefix + stamp (with everything in them, symbolic
+// links removed, never followed). Texts that are not valid stamps are dropped first. They
+// return the folders they deleted; a folder that cannot be deleted is left and not returned.
+// Rule "1": keep the newest X.
+QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+// Rule "2": delete every run older than the newest run's date minus X days.
+QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+// Rule "3": on every day older than the newest run's date minus X days keep only the day's last run.
+QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+
+// The fields of a job the cleanup reads.
+struct CleanupJob {
+    QString yedekAdi;    // YEDEK_ADI
+    QString hedefDizin;  // HEDEF_DIZIN: the only folder that is cleaned
+    QString yedekSil;    // YEDEKSIL: "1" to "5"; empty or "0" = no rule
+    int silGun = 1;      // SILGUN: the rule's X (1 when the stored text is not a number)
+    int yedekZamani = 0; // YEDEK_ZAMANI: only hourly jobs (1) are cleaned
+
+    // The current record of a job table (any of the three kinds).
+    static CleanupJob fromRecord(const TDataSet &table);
+    // Whether the job carries a rule that the runners apply after a successful run.
+    bool hasRule() const;
+};
+
+// The old-backup cleanup of one job: lists its run folders in HEDEF_DIZIN and applies its rule
+// ("1" to "3"; "4", "5" and anything else delete nothing) when the job is hourly. Never throws;
+// returns the folders deleted. Runners call it only after a successful backup.
+QStringList EskiYedekleriSil(const CleanupJob &job);
+QStringList EskiYedekleriSil(const TDataSet &table);
+
+} // namespace zb::backup

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "FirebirdBackup.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class QThread;
+
+namespace zb::backup {
+
+// What one Firebird restore is given.
+struct FirebirdRestoreJob {
+    QString kaynakDosya;    // the backup file (".fbk"), a path the server can read
+    QString hedefDosya;     // the database file to create or replace
+    QString kullaniciAdi;   // Firebird user
+    QString kullaniciSifre; // its password: goes to the server only, never into a text of the run
+    // The services manager that restores. The local server by default: on this platform a
+    // database must be created by the server process itself to be usable by it.
+    QString server = kLocalFirebirdServer;
+    bool replace = true;  // replace an existing database (the dialog has asked); else only create
+    bool verbose = false; // have the server report each step as an output line
+};
+
+enum class FirebirdRestoreOutcome { Succeeded, Failed, Cancelled };
+
+struct FirebirdRestoreResult {
+    FirebirdRestoreOutcome outcome = FirebirdRestoreOutcome::Failed;
+    QString backupFile; // KaynakDosya
+    QString database;   // HedefDosya
+    QString message;    // the server's text when the restore failed; empty on success
+    int lineCount = 0;
+
+    bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
+    // The popup's text: empty on success (the popup's own completion text), otherwise why.
+    QString statusText() const { return ok() ? QString() : message; }
+    // The restore log line: the backup file, the database, and "Başarılı" or "Başarısız."
+    // followed directly by the server's message. A failed restore is never logged as a success.
+    FirebirdLogEntry logEntry(const FirebirdTranslator &tr = {}) const;
+};
+
+// Runs one Firebird restore without any window, in the manner of FirebirdBackup: run() on the
+// calling thread, start() on a thread of its own with finished() on the engine's thread.
+class FirebirdRestore : public QObject {
+    Q_OBJECT
+public:
+    explicit FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent = nullptr);
+    ~FirebirdRestore() override; // cancels and waits for a running restore
+
+    const FirebirdRestoreJob &job() const { return m_job; }
+
+    // Creates the folder of the database (with its parents, see makeServerFolder; a failure shows
+    // in the server's answer), then has the server restore the backup file into it.
+    FirebirdRestoreResult run();
+    bool start(); // false when a restore is already running
+    bool isRunning() const { return m_thread != nullptr; }
+    void cancel() { m_cancel.store(true); } // any thread
+
+    const FirebirdRestoreResult &result() const { return m_result; }
+
+signals:
+    void line(const QString &text);
+    void progress(int lines);
+    // ok = the database was restored; statusText as FirebirdRestoreResult::statusText;
+    // targetFile = HedefDosya.
+    void finished(bool ok, const QString &statusText, const QString &targetFile);
+
+private:
+    FirebirdRestoreJob m_job;
+    FirebirdRestoreResult m_result;
+    std::atomic_bool m_cancel{false};
+    QThread *m_thread = nullptr;
+};
+
+} // namespace zb::backup

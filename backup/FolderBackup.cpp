@@ -1,0 +1,954 @@
+#include "FolderBackup.h"
+
+#include "CaseFold.h"
+#include "DataSet.h"
+#include "ZbDateTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringEncoder>
+#include <QThread>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zb::backup {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Masks
+
+// "*" any run of characters, "?" exactly one; both texts already folded.
+bool globMatch(QStringView pattern, QStringView text) {
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// A mask folded once and matched against many names.
+struct Mask {
+    QString folded;
+    bool matches(const QString &foldedName) const {
+        if (folded.isEmpty())
+            return false;
+        const QStringView m(folded);
+        if (m.endsWith(u".*")) {
+            if (globMatch(m, foldedName))
+                return true;
+            return !foldedName.contains(u'.') && globMatch(m.chopped(2), foldedName);
+        }
+        if (m.endsWith(u'.'))
+            return !foldedName.contains(u'.') && globMatch(m.chopped(1), foldedName);
+        return globMatch(m, foldedName);
+    }
+};
+
+QString sysError(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The source as walked: no trailing "/" (the root folder stays "/"), no doubled separators.
+QString cleanFolder(const QString &path) {
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(path);
+}
+
+QString joinPath(const QString &folder, const QString &name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// The absolute path with every symbolic link of its existing part resolved; the missing tail is
+// appended as written.
+QString resolvedPath(const QString &path) {
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QStringList tail;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        tail.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    QString result = QFileInfo(existing).canonicalFilePath();
+    if (result.isEmpty())
+        return absolute;
+    for (const QString &part : std::as_const(tail))
+        result = joinPath(result, part);
+    return result;
+}
+
+bool isInside(const QString &child, const QString &parent) {
+    return child.size() > parent.size() && child.startsWith(parent) &&
+           (parent.endsWith(u'/') || child.at(parent.size()) == u'/');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Walk
+
+struct Walker {
+    bool altDizin = false;
+    std::vector<Mask> masks;
+    QSet<QString> excluded;           // resolved paths
+    std::vector<QStringList> buckets; // per mask, in walk order
+    FileListing *out = nullptr;
+
+    struct Entry {
+        QString name;
+        QString folded;
+        qint64 size = 0;
+        bool isDir = false;
+    };
+
+    // Reads one folder completely and closes it before going deeper, so the depth of the tree
+    // never holds open descriptors.
+    bool readFolder(const QString &folder, std::vector<Entry> &files, std::vector<Entry> &dirs) {
+        const QByteArray native = QFile::encodeName(folder);
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            out->errors << folder + QStringLiteral(": ") + sysError(errno);
+            return false;
+        }
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            out->errors << folder + QStringLiteral(": ") + sysError(errno);
+            ::close(fd);
+            return false;
+        }
+        int readErr = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *de = ::readdir(dir);
+            if (!de) {
+                readErr = errno;
+                break;
+            }
+            const char *raw = de->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+                continue;
+            unsigned char type = de->d_type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISREG(st.st_mode) ? DT_REG
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                                             : 0;
+            }
+            Entry e;
+            e.name = QFile::decodeName(raw);
+            e.folded = foldAZ(e.name);
+            if (type == DT_DIR) {
+                e.isDir = true;
+                dirs.push_back(std::move(e));
+                continue;
+            }
+            if (type != DT_REG && type != DT_LNK)
+                continue; // devices, pipes and sockets are not files to back up
+            if (!std::any_of(masks.begin(), masks.end(), [&](const Mask &m) { return m.matches(e.folded); }))
+                continue;
+            if (type == DT_LNK) {
+                // A link counts as the file it names; links to folders are never followed and
+                // links that lead nowhere are not files.
+                if (::fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+            } else if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            e.size = qint64(st.st_size);
+            files.push_back(std::move(e));
+        }
+        ::closedir(dir);
+        if (readErr != 0) {
+            out->errors << folder + QStringLiteral(": ") + sysError(readErr);
+            return false;
+        }
+        return true;
+    }
+
+    void walk(const QString &folder, const QString &resolvedFolder) {
+        std::vector<Entry> files, dirs;
+        readFolder(folder, files, dirs);
+        const auto byName = [](const Entry &a, const Entry &b) {
+            return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+        };
+        std::sort(files.begin(), files.end(), byName);
+        std::sort(dirs.begin(), dirs.end(), byName);
+        for (const Entry &f : files) {
+            for (size_t m = 0; m < masks.size(); ++m) {
+                if (masks[m].matches(f.folded)) {
+                    buckets[m] << joinPath(folder, f.name);
+                    out->dosyaSayisi += 1;
+                    out->toplamBoyut += double(f.size);
+                    break;
+                }
+            }
+        }
+        if (!altDizin)
+            return;
+        for (const Entry &d : dirs) {
+            if (d.name.startsWith(u'.'))
+                continue;
+            const QString resolvedChild = joinPath(resolvedFolder, d.name);
+            if (excluded.contains(resolvedChild))
+                continue;
+            walk(joinPath(folder, d.name), resolvedChild);
+            out->klasorSayisi += 1;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Copy
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+constexpr size_t kChunk = 1 << 20;
+
+// Streams the data: copy_file_range lets the kernel move it (or share extents); plain reads and
+// writes of one fixed buffer take over where the file systems do not support it.
+bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QString *error) {
+    bool kernelCopy = true;
+    qint64 copied = 0;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        if (cancel && *cancel) {
+            *error = status::kIptal;
+            return false;
+        }
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk * 8, 0);
+            if (n > 0) {
+                copied += n;
+                // The size taken when the file was opened: a file that grows meanwhile is copied
+                // as it was then, and one call less per small file.
+                if (copied >= size)
+                    return true;
+                continue;
+            }
+            if (n == 0) {
+                if (copied >= size)
+                    return true;
+                // Some file systems report 0 where they cannot copy; finish with plain reads.
+                kernelCopy = false;
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                                errno == EPERM || errno == EBADF)) {
+                kernelCopy = false;
+                continue;
+            }
+            *error = sysError(errno);
+            return false;
+        }
+        if (!buffer)
+            buffer = std::make_unique<char[]>(kChunk);
+        const ssize_t n = ::read(in, buffer.get(), kChunk);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = sysError(errno);
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.get() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                *error = sysError(errno);
+                return false;
+            }
+            done += w;
+        }
+    }
+}
+
+// Files of formats that are packed already go into an archive stored, not compressed again.
+bool isPackedFormat(const QString &path) {
+    static const QSet<QString> packed = {
+        QStringLiteral("zip"),  QStringLiteral("7z"),   QStringLiteral("rar"),  QStringLiteral("gz"),
+        QStringLiteral("tgz"),  QStringLiteral("bz2"),  QStringLiteral("xz"),   QStringLiteral("zst"),
+        QStringLiteral("lz"),   QStringLiteral("lzma"), QStringLiteral("cab"),  QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("webp"),
+        QStringLiteral("mp3"),  QStringLiteral("mp4"),  QStringLiteral("m4a"),  QStringLiteral("mkv"),
+        QStringLiteral("avi"),  QStringLiteral("mov"),  QStringLiteral("ogg"),  QStringLiteral("flac"),
+        QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("odt"),
+        QStringLiteral("ods"),  QStringLiteral("jar"),  QStringLiteral("apk"),  QStringLiteral("fbk")};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        return false;
+    return packed.contains(foldAZ(path.mid(dot + 1)));
+}
+
+// A short form of a list of failures for the log line: the first one and how many more.
+QString firstOf(const QStringList &failures) {
+    if (failures.isEmpty())
+        return {};
+    QString text = failures.first();
+    if (failures.size() > 1)
+        text += QStringLiteral(" (+%1)").arg(failures.size() - 1);
+    return text;
+}
+
+BackupLogEntry okLine(const QString &source, const QString &target) {
+    return {source, target, true, {}, {}};
+}
+BackupLogEntry failLine(const QString &source, const QString &target, const QString &reason,
+                        const QString &detail = {}) {
+    return {source, target, false, reason, detail};
+}
+
+struct ZipHandle {
+    zip_t *za = nullptr;
+    ~ZipHandle() {
+        if (za)
+            zip_discard(za);
+    }
+};
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------
+
+bool maskMatches(const QString &mask, const QString &name) {
+    return Mask{foldAZ(mask)}.matches(foldAZ(name));
+}
+
+FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
+                                const QStringList &maskeler, const QStringList &excludedFolders) {
+    FileListing listing;
+    listing.root = cleanFolder(kaynak);
+    Walker walker;
+    walker.altDizin = altDizin;
+    walker.out = &listing;
+    for (const QString &mask : maskeler) {
+        const QString trimmed = mask.trimmed();
+        if (!trimmed.isEmpty())
+            walker.masks.push_back(Mask{foldAZ(trimmed)});
+    }
+    walker.buckets.resize(walker.masks.size());
+    for (const QString &folder : excludedFolders)
+        if (!folder.isEmpty())
+            walker.excluded.insert(resolvedPath(folder));
+    if (!altDizin)
+        listing.klasorSayisi = 1;
+    if (listing.root.isEmpty()) {
+        listing.errors << QStringLiteral(": ") + sysError(ENOENT);
+        return listing;
+    }
+    if (walker.masks.empty())
+        return listing;
+    walker.walk(listing.root, resolvedPath(listing.root));
+
+    const QString prefix = listing.root.endsWith(u'/') ? listing.root : listing.root + u'/';
+    const QString hedefRoot = cleanFolder(hedef);
+    for (const QStringList &bucket : walker.buckets) {
+        for (const QString &path : bucket) {
+            listing.kaynakListesi << path;
+            listing.hedefListesi << joinPath(hedefRoot, path.mid(prefix.size()));
+        }
+    }
+    return listing;
+}
+
+bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &Hedef,
+                         const QStringList &Maskeler, QStringList &KaynakListesi, QStringList &HedefListesi,
+                         double &KlasorSayisi, double &DosyaSayisi, double &ToplamBoyut) {
+    FileListing listing = DosyaListesiOlustur(AltDizin, Kaynak, Hedef, Maskeler);
+    KaynakListesi = std::move(listing.kaynakListesi);
+    HedefListesi = std::move(listing.hedefListesi);
+    KlasorSayisi = listing.klasorSayisi;
+    DosyaSayisi = listing.dosyaSayisi;
+    ToplamBoyut = listing.toplamBoyut;
+    return listing.complete();
+}
+
+qint64 DosyaBoyutu(const QString &path, bool *found) {
+    struct stat st {};
+    const bool ok =
+        !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (found)
+        *found = ok;
+    return ok ? qint64(st.st_size) : 0;
+}
+
+CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite, QString *error,
+                                const std::atomic_bool *cancel, qint64 *bytes) {
+    QString reason;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return CopyOutcome::Failed;
+    };
+    const QByteArray src = QFile::encodeName(source);
+    const QByteArray dst = QFile::encodeName(target);
+    FileDescriptor in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return fail(source + QStringLiteral(": ") + sysError(errno));
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return fail(source + QStringLiteral(": ") + sysError(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(source + QStringLiteral(": ") + sysError(EINVAL));
+
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    FileDescriptor out(::open(dst.constData(), flags, 0600));
+    if (!out.valid() && errno == EEXIST && !overwrite)
+        return CopyOutcome::Kept;
+    if (!out.valid() && errno == EACCES && overwrite) {
+        // A read-only copy from an earlier run: make it writable for its owner and replace it.
+        if (::chmod(dst.constData(), S_IRUSR | S_IWUSR) == 0)
+            out.reset(::open(dst.constData(), flags, 0600));
+    }
+    if (!out.valid())
+        return fail(target + QStringLiteral(": ") + sysError(errno));
+
+    if (!streamData(in.get(), out.get(), qint64(st.st_size), cancel, &reason)) {
+        out.reset();
+        ::unlink(dst.constData());
+        return fail(reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason);
+    }
+    ::fchmod(out.get(), st.st_mode & 0777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out.get(), times) != 0) {
+        const int err = errno;
+        out.reset();
+        ::unlink(dst.constData());
+        return fail(target + QStringLiteral(": ") + sysError(err));
+    }
+    if (::close(out.release()) != 0) {
+        const int err = errno;
+        ::unlink(dst.constData());
+        return fail(target + QStringLiteral(": ") + sysError(err));
+    }
+    if (bytes)
+        *bytes = qint64(st.st_size);
+    return CopyOutcome::Copied;
+}
+
+QByteArray zipPasswordBytes(const QString &password) {
+    QStringEncoder encoder("windows-1254", QStringEncoder::Flag::Stateless);
+    if (encoder.isValid()) {
+        QByteArray bytes = encoder.encode(password);
+        if (!encoder.hasError())
+            return bytes;
+    }
+    return password.toUtf8();
+}
+
+bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(sysError(ENOENT));
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return fail(why);
+    }
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    zip_discard(za);
+    if (expectedEntries >= 0 && count != expectedEntries)
+        return fail(QStringLiteral("%1 / %2").arg(count).arg(expectedEntries));
+    return true;
+}
+
+// -------------------------------------------------------------------------------------------------
+
+FolderJob FolderJob::fromRecord(const TDataSet &table) {
+    auto text = [&](const char *name) { return table.fieldByName(QString::fromLatin1(name))->asString(); };
+    auto flag = [&](const char *name) { return table.fieldByName(QString::fromLatin1(name))->asBoolean(); };
+    FolderJob job;
+    job.yedekAdi = text("YEDEK_ADI");
+    job.kaynakDizin = text("KAYNAK_DIZIN");
+    job.hedefDizin = text("HEDEF_DIZIN");
+    job.hedefDizin2 = text("HEDEFDIZIN2");
+    job.uzerineYaz = flag("UZERINE_YAZ");
+    job.altDizin = flag("ALT_DIZIN");
+    job.zipYedekle = flag("ZIP_YEDEKLE");
+    job.zipParola1 = text("ZIP_PAROLA1");
+    for (int i = 1; i <= 10; ++i)
+        job.dosyaTurleri << table.fieldByName(QStringLiteral("DOSYA_TURU%1").arg(i))->asString();
+    const CleanupJob cleanup = CleanupJob::fromRecord(table);
+    job.yedekSil = cleanup.yedekSil;
+    job.silGun = cleanup.silGun;
+    job.yedekZamani = cleanup.yedekZamani;
+    return job;
+}
+
+CleanupJob FolderJob::cleanupJob() const {
+    return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani};
+}
+
+void recordSuccessfulRun(TDataSet &table, const QDateTime &when) {
+    table.edit();
+    table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->setAsDateTime(dateToValue(when.date()));
+    table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->setAsDateTime(timeToValue(when.time()));
+    table.post();
+}
+
+QString BackupLogEntry::statusText(const Translator &tr) const {
+    const auto t = [&](const QString &text) { return tr ? tr(text) : text; };
+    if (success)
+        return t(status::kBasarili);
+    QString text = t(status::kBasarisiz) + t(reason);
+    if (!detail.isEmpty())
+        text += u' ' + detail;
+    return text;
+}
+
+QString FolderBackupResult::statusText(const Translator &tr) const {
+    // Nothing was attempted: there is nothing to report.
+    if (outcome == FolderBackupOutcome::TargetExists || outcome == FolderBackupOutcome::NothingToBackUp)
+        return {};
+    for (const BackupLogEntry &line : logLines)
+        if (!line.success)
+            return line.statusText(tr);
+    if (!BackupComplete) {
+        const auto t = [&](const QString &text) { return tr ? tr(text) : text; };
+        if (!errors.isEmpty())
+            return t(status::kBasarisiz) + u' ' + errors.first();
+        return t(status::kBasarisiz);
+    }
+    return tr ? tr(status::kBasarili) : status::kBasarili;
+}
+
+FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &date, const QTime &time) {
+    FolderBackupPlan plan;
+    plan.job = job;
+    plan.runFolderName = zb::backup::runFolderName(job.yedekAdi, date, time);
+    plan.kaynakDizin = cleanFolder(job.kaynakDizin);
+    if (!job.hedefDizin.isEmpty())
+        plan.HedefDizin = QDir::cleanPath(BackSlash(job.hedefDizin) + plan.runFolderName);
+    if (!job.hedefDizin2.isEmpty())
+        plan.HedefDizin2 = QDir::cleanPath(BackSlash(job.hedefDizin2) + plan.runFolderName);
+
+    plan.archiveBaseName = QFileInfo(plan.kaynakDizin).fileName();
+    if (plan.archiveBaseName.isEmpty()) // the source is the root folder
+        plan.archiveBaseName = runFolderPrefix(job.yedekAdi).chopped(1);
+    if (plan.archiveBaseName.isEmpty())
+        plan.archiveBaseName = QStringLiteral("Yedek");
+
+    // Targets inside the source are never walked: the run folders themselves, a base folder
+    // below the source (earlier runs would be backed up again and again), and, when a base folder
+    // is the source itself, this job's run folders in it.
+    if (!plan.kaynakDizin.isEmpty() && QDir::isAbsolutePath(plan.kaynakDizin)) {
+        const QString source = resolvedPath(plan.kaynakDizin);
+        for (const QString &runFolder : {plan.HedefDizin, plan.HedefDizin2})
+            if (!runFolder.isEmpty() && isInside(resolvedPath(runFolder), source))
+                plan.excludedFolders << resolvedPath(runFolder);
+        for (const QString &base : {job.hedefDizin, job.hedefDizin2}) {
+            if (base.isEmpty())
+                continue;
+            const QString resolvedBase = resolvedPath(base);
+            if (isInside(resolvedBase, source)) {
+                plan.excludedFolders << resolvedBase;
+            } else if (resolvedBase == source) {
+                for (const QString &stamp : YedekListesiOlustur(base, job.yedekAdi))
+                    plan.excludedFolders << joinPath(resolvedBase, runFolderPrefix(job.yedekAdi) + stamp);
+            }
+        }
+        plan.excludedFolders.removeDuplicates();
+    }
+    if (plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(plan.kaynakDizin)) {
+        // A relative path (such as a Windows path from an old job file) would be walked below
+        // whatever the working folder is; it names no folder here.
+        plan.listing.root = plan.kaynakDizin;
+        plan.listing.klasorSayisi = job.altDizin ? 0 : 1;
+        plan.listing.errors << plan.kaynakDizin + QStringLiteral(": ") + sysError(ENOENT);
+        return plan;
+    }
+    plan.listing = DosyaListesiOlustur(job.altDizin, plan.kaynakDizin, plan.HedefDizin, job.dosyaTurleri,
+                                       plan.excludedFolders);
+    return plan;
+}
+
+QString FolderBackupPlan::archivePath() const {
+    return HedefDizin.isEmpty() ? QString() : joinPath(HedefDizin, archiveBaseName + QStringLiteral(".Zip"));
+}
+
+QString FolderBackupPlan::archivePath2() const {
+    return HedefDizin2.isEmpty() ? QString()
+                                 : joinPath(HedefDizin2, archiveBaseName + QStringLiteral(".Zip"));
+}
+
+// -------------------------------------------------------------------------------------------------
+
+FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<zb::backup::FolderBackupResult>();
+}
+
+FolderBackupEngine::~FolderBackupEngine() {
+    if (m_thread) {
+        m_cancel = true;
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
+    if (m_thread)
+        return false;
+    m_cancel = false;
+    m_thread = QThread::create([this, plan] {
+        const FolderBackupResult result = work(plan);
+        QMetaObject::invokeMethod(
+            this, [this, result] { finishThread(result); }, Qt::QueuedConnection);
+    });
+    m_thread->setObjectName(QStringLiteral("FolderBackup"));
+    m_thread->start();
+    return true;
+}
+
+void FolderBackupEngine::finishThread(const FolderBackupResult &result) {
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+    emit finished(result);
+}
+
+void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
+    const int percent = total > 0 ? int(std::clamp<qint64>(done * 100 / total, 0, 100)) : 100;
+    if (percent == m_lastPercent)
+        return;
+    m_lastPercent = percent;
+    emit progressChanged(percent);
+}
+
+bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList &targets, bool overwrite,
+                                  FolderBackupResult &result, QStringList &failures, bool countInResult) {
+    m_lastPercent = -1;
+    reportProgress(0, sources.size());
+    QSet<QString> madeFolders;
+    const qsizetype count = std::min(sources.size(), targets.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (m_cancel)
+            return false;
+        const QString &target = targets.at(i);
+        const QString folder = target.left(target.lastIndexOf(u'/'));
+        if (!madeFolders.contains(folder)) {
+            QDir().mkpath(folder);
+            madeFolders.insert(folder);
+        }
+        QString error;
+        qint64 bytes = 0;
+        switch (copyFileKeepingTime(sources.at(i), target, overwrite, &error, &m_cancel, &bytes)) {
+        case CopyOutcome::Copied:
+            if (countInResult) {
+                ++result.filesDone;
+                result.bytesDone += bytes;
+            }
+            break;
+        case CopyOutcome::Kept:
+            if (countInResult)
+                ++result.filesKept;
+            break;
+        case CopyOutcome::Failed:
+            if (m_cancel)
+                return false;
+            failures << error;
+            break;
+        }
+        reportProgress(i + 1, count);
+    }
+    return !m_cancel;
+}
+
+bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResult &result,
+                                 QStringList &failures) {
+    const QString archive = plan.archivePath();
+    int err = 0;
+    ZipHandle zip;
+    zip.za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!zip.za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        failures << archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return false;
+    }
+    const QByteArray password = zipPasswordBytes(plan.job.zipParola1);
+    const QString prefix = plan.listing.root.endsWith(u'/') ? plan.listing.root : plan.listing.root + u'/';
+    qint64 added = 0;
+    qint64 bytes = 0;
+    for (const QString &path : plan.listing.kaynakListesi) {
+        if (m_cancel)
+            return false;
+        const QByteArray native = QFile::encodeName(path);
+        // libzip reads the files only while the archive is written; one unreadable file would
+        // then sink the whole archive, so each is tried here and reported on its own.
+        FileDescriptor probe(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (!probe.valid() || ::fstat(probe.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            failures << path + QStringLiteral(": ") + sysError(probe.valid() ? EINVAL : errno);
+            continue;
+        }
+        probe.reset();
+        zip_source_t *source = zip_source_file(zip.za, native.constData(), 0, -1);
+        if (!source) {
+            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
+            continue;
+        }
+        const QByteArray entryName = path.mid(prefix.size()).toUtf8();
+        const zip_int64_t index = zip_file_add(zip.za, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
+            zip_source_free(source);
+            continue;
+        }
+        const zip_uint64_t idx = zip_uint64_t(index);
+        // Level 6 is what Info-ZIP uses by default; libzip's own default is the slowest level.
+        if (isPackedFormat(path))
+            zip_set_file_compression(zip.za, idx, ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(zip.za, idx, ZIP_CM_DEFLATE, 6);
+        if (zip_file_set_encryption(zip.za, idx, ZIP_EM_TRAD_PKWARE, password.constData()) != 0) {
+            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
+            zip_delete(zip.za, idx);
+            continue;
+        }
+        ++added;
+        bytes += qint64(st.st_size);
+    }
+
+    m_lastPercent = -1;
+    reportProgress(0, 100);
+    zip_register_progress_callback_with_state(
+        zip.za, 0.01,
+        [](zip_t *, double fraction, void *self) {
+            static_cast<FolderBackupEngine *>(self)->reportProgress(qint64(fraction * 1000), 1000);
+        },
+        nullptr, this);
+    zip_register_cancel_callback_with_state(
+        zip.za, [](zip_t *, void *self) { return static_cast<FolderBackupEngine *>(self)->m_cancel ? 1 : 0; },
+        nullptr, this);
+    if (zip_close(zip.za) != 0) {
+        if (!m_cancel)
+            failures.prepend(archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za)));
+        return false; // the handle is discarded; nothing of a half-written archive is left
+    }
+    zip.za = nullptr;
+    if (m_cancel) {
+        QFile::remove(archive);
+        return false;
+    }
+    QString verifyError;
+    if (!verifyZipArchive(archive, added, &verifyError)) {
+        result.targetPath = archive;
+        failures.prepend(verifyError);
+        return false;
+    }
+    reportProgress(100, 100);
+    result.targetPath = archive;
+    result.filesDone = int(added);
+    result.bytesDone = bytes;
+    return true;
+}
+
+FolderBackupResult FolderBackupEngine::run(const FolderBackupPlan &plan) {
+    if (m_thread) {
+        // One job at a time: the running one owns the cancel flag and the progress.
+        FolderBackupResult busy;
+        busy.errors << QStringLiteral("busy");
+        return busy;
+    }
+    m_cancel = false;
+    return work(plan);
+}
+
+FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
+    FolderBackupResult result;
+    const FolderJob &job = plan.job;
+    const QString kaynak = job.kaynakDizin;
+
+    // 1. The source must be there.
+    if (plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(plan.kaynakDizin) ||
+        !QFileInfo(plan.kaynakDizin).isDir()) {
+        result.outcome = FolderBackupOutcome::SourceMissing;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kKaynakYok);
+        result.errors << kaynak + QStringLiteral(": ") + status::kKaynakYok;
+        return result;
+    }
+    // 2. A target that is not an absolute folder would land somewhere below the working folder.
+    if (plan.HedefDizin.isEmpty() || !QDir::isAbsolutePath(plan.HedefDizin)) {
+        result.outcome = FolderBackupOutcome::Failed;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefGecersiz, job.hedefDizin);
+        result.errors << status::kHedefGecersiz + u' ' + job.hedefDizin;
+        return result;
+    }
+    // 3. A run of the same minute exists and may not be overwritten: nothing to do.
+    if (QFileInfo::exists(plan.HedefDizin) && !job.uzerineYaz) {
+        result.outcome = FolderBackupOutcome::TargetExists;
+        return result;
+    }
+    // 4. Nothing matched and nothing failed: no run folder, no line; the job stays due.
+    if (plan.listing.kaynakListesi.isEmpty() && plan.listing.complete()) {
+        result.outcome = FolderBackupOutcome::NothingToBackUp;
+        return result;
+    }
+    // 5. The run folder.
+    if (!QDir().mkpath(plan.HedefDizin) || !QFileInfo(plan.HedefDizin).isDir()) {
+        result.outcome = FolderBackupOutcome::Failed;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, plan.HedefDizin);
+        result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+        return result;
+    }
+
+    // 6. The backup itself.
+    QStringList failures;
+    bool made = false; // something exists in the first target that the second may receive
+    if (job.zipYedekle) {
+        made = zipList(plan, result, failures); // an archive that fails the check is never copied on
+    } else {
+        copyList(plan.listing.kaynakListesi, plan.listing.hedefListesi, job.uzerineYaz, result, failures,
+                 true);
+        result.targetPath = plan.HedefDizin;
+        made = !m_cancel;
+    }
+    result.errors << plan.listing.errors << failures;
+
+    if (m_cancel) {
+        result.outcome = FolderBackupOutcome::Cancelled;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kIptal);
+        return result;
+    }
+    bool allOk = true;
+    if (!plan.listing.complete()) {
+        allOk = false;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kKlasorOkunamadi,
+                                    firstOf(plan.listing.errors));
+    } else if (job.zipYedekle && !made) {
+        allOk = false;
+        const bool unreadable = !result.targetPath.isEmpty();
+        result.logLines << failLine(kaynak, plan.HedefDizin,
+                                    unreadable ? status::kArsivOkunamiyor : status::kArsivOlusturulamadi,
+                                    firstOf(failures));
+    } else if (!failures.isEmpty()) {
+        allOk = false;
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi, firstOf(failures));
+    } else {
+        result.logLines << okLine(kaynak, plan.HedefDizin);
+    }
+    if (job.zipYedekle && !made)
+        result.targetPath.clear();
+
+    // 7. The second target gets what the first one holds.
+    if (made && !plan.HedefDizin2.isEmpty()) {
+        QStringList failures2;
+        QString second;
+        if (!QDir::isAbsolutePath(plan.HedefDizin2)) {
+            failures2 << status::kHedefGecersiz + u' ' + job.hedefDizin2;
+        } else if (!QDir().mkpath(plan.HedefDizin2) || !QFileInfo(plan.HedefDizin2).isDir()) {
+            failures2 << plan.HedefDizin2 + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+        } else if (job.zipYedekle) {
+            second = plan.archivePath2();
+            m_lastPercent = -1;
+            reportProgress(0, 1);
+            QString error;
+            if (copyFileKeepingTime(plan.archivePath(), second, job.uzerineYaz, &error, &m_cancel) ==
+                CopyOutcome::Failed)
+                failures2 << error;
+            reportProgress(1, 1);
+        } else {
+            second = plan.HedefDizin2;
+            // The fresh run folder is the source, so the second target holds what the first got.
+            const FileListing again = DosyaListesiOlustur(job.altDizin, plan.HedefDizin, plan.HedefDizin2,
+                                                          job.dosyaTurleri, {plan.HedefDizin2});
+            failures2 << again.errors;
+            copyList(again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2, false);
+        }
+        if (m_cancel) {
+            result.outcome = FolderBackupOutcome::Cancelled;
+            result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);
+            return result;
+        }
+        result.errors << failures2;
+        if (failures2.isEmpty()) {
+            result.secondTargetPath = second;
+            result.logLines << okLine(plan.HedefDizin, plan.HedefDizin2);
+        } else {
+            allOk = false;
+            result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef,
+                                        firstOf(failures2));
+        }
+    }
+
+    result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Failed;
+    result.BackupComplete = allOk;
+    // 8. Old backups go only after a backup that fully succeeded.
+    if (allOk) {
+        const CleanupJob cleanup = job.cleanupJob();
+        if (cleanup.hasRule())
+            result.deletedBackups = EskiYedekleriSil(cleanup);
+    }
+    return result;
+}
+
+} // namespace zb::backup

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "BackupStamp.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+namespace zb {
+class TDataSet;
+}
+
+namespace zb::backup {
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+// A file mask as Windows matches it: "*" and "?" wildcards, case-blind over A-Z, a trailing ".*"
+// also matches a name without a dot (so "*.*" matches every name) and a trailing "." matches
+// only names without a dot. An empty mask matches nothing.
+bool maskMatches(const QString &mask, const QString &name);
+
+// What a listing found: source paths and their target paths index by index, the counters the
+// popup shows, and the folders that could not be read.
+struct FileListing {
+    QString root; // the source folder as walked: no trailing "/" (except the root folder "/")
+    QStringList kaynakListesi;
+    QStringList hedefListesi;
+    double klasorSayisi = 0; // sub-folders walked (1 when sub-folders are off)
+    double dosyaSayisi = 0;
+    double toplamBoyut = 0; // bytes
+    QStringList errors;     // "<folder>: <reason>" for every folder that could not be read
+
+    bool complete() const { return errors.isEmpty(); }
+};
+
+// Lists the files of `kaynak` that match any of the non-empty masks, each file once: those of the
+// first mask first, then those of the second mask not yet listed, and so on; within a mask a
+// folder's own files (sorted by name) come before those of its sub-folders. Hidden files are
+// listed. With `altDizin` the walk enters every sub-folder whose name does not begin with "."
+// and that is not a symbolic link; files that are symbolic links to regular files are listed,
+// other special files are not. Folders in `excludedFolders` (compared after resolving symbolic
+// links) are never entered. A trailing "/" on `kaynak` changes nothing. Target paths are
+// `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be read is
+// recorded in `errors`; the walk goes on with the rest.
+FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
+                                const QStringList &maskeler, const QStringList &excludedFolders = {});
+// The same with the lists and counters passed by reference (they are emptied first); false when a
+// folder could not be read.
+bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &Hedef,
+                         const QStringList &Maskeler, QStringList &KaynakListesi, QStringList &HedefListesi,
+                         double &KlasorSayisi, double &DosyaSayisi, double &ToplamBoyut);
+
+// The size of one regular file (a symbolic link counts as the file it names); 0, and *found false,
+// when the path names no regular file.
+qint64 DosyaBoyutu(const QString &path, bool *found = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Files and archives
+
+enum class CopyOutcome { Copied, Kept, Failed };
+
+// Copies one regular file keeping its modification time and permission bits. An existing target
+// is replaced only with `overwrite`; otherwise it is kept (Kept). Data is streamed in the kernel
+// or in fixed-size chunks, never read whole. A failed copy leaves no partial target it created.
+CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite,
+                                QString *error = nullptr, const std::atomic_bool *cancel = nullptr,
+                                qint64 *bytes = nullptr);
+
+// The bytes of a zip password: Windows-1254 (what the archives of the original Windows tools use)
+// when every character fits, else UTF-8. ASCII passwords are the same either way.
+QByteArray zipPasswordBytes(const QString &password);
+
+// Whether an archive exists, passes libzip's consistency check and holds `expectedEntries`
+// entries (-1: any number); the reason when not.
+bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Jobs, plans and results
+
+// The fields of a folder job the runner reads.
+struct FolderJob {
+    QString yedekAdi;    // YEDEK_ADI
+    QString kaynakDizin; // KAYNAK_DIZIN
+    QString hedefDizin;  // HEDEF_DIZIN
+    QString hedefDizin2; // HEDEFDIZIN2 (empty: no second target)
+    bool uzerineYaz = false;
+    bool altDizin = false;
+    bool zipYedekle = false;
+    QString zipParola1;
+    QStringList dosyaTurleri; // DOSYA_TURU1 ... DOSYA_TURU10
+    QString yedekSil;         // YEDEKSIL
+    int silGun = 1;           // SILGUN
+    int yedekZamani = 0;      // YEDEK_ZAMANI
+
+    // The current record of a folder job table.
+    static FolderJob fromRecord(const TDataSet &table);
+    CleanupJob cleanupJob() const;
+};
+
+// Stores the moment of a successful run in the job's current record (SON_YEDEK_GUNU,
+// SON_YEDEK_SAATI) and posts it; saving the table is the caller's.
+void recordSuccessfulRun(TDataSet &table, const QDateTime &when);
+
+// The status texts of log lines, untranslated; the log writer passes them through the translation.
+namespace status {
+inline const QString kBasarili = QStringLiteral("Başarılı");
+inline const QString kBasarisiz = QStringLiteral("Başarısız.");
+inline const QString kKaynakYok = QStringLiteral("Kaynak dizin bulunamadı.");
+inline const QString kHedefGecersiz = QStringLiteral("Hedef dizin geçersiz.");
+inline const QString kHedefOlusturulamadi = QStringLiteral("Hedef dizin oluşturulamadı.");
+inline const QString kKlasorOkunamadi = QStringLiteral("Bazı klasörler okunamadı.");
+inline const QString kDosyaKopyalanamadi = QStringLiteral("Bazı dosyalar yedeklenemedi.");
+inline const QString kArsivOlusturulamadi = QStringLiteral("Arşiv oluşturulamadı.");
+inline const QString kArsivOkunamiyor = QStringLiteral("Arşiv okunamıyor.");
+inline const QString kIkinciHedef = QStringLiteral("İkinci hedefe kopyalanamadı.");
+inline const QString kIptal = QStringLiteral("İptal edildi.");
+} // namespace status
+
+using Translator = std::function<QString(const QString &)>;
+
+// One log line of a run: the module, job, date and time are the log writer's.
+struct BackupLogEntry {
+    QString source;
+    QString target;
+    bool success = false;
+    QString reason; // untranslated, one of the status texts; empty on success
+    QString detail; // a path and the system's message; not translated
+
+    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail;
+    // each fixed text through `tr` when given.
+    QString statusText(const Translator &tr = {}) const;
+};
+
+enum class FolderBackupOutcome {
+    Success,         // everything listed was backed up (and copied to the second target)
+    Failed,          // something failed; the log lines say what
+    SourceMissing,   // the source folder does not exist
+    TargetExists,    // the run folder exists and overwriting is off: nothing done
+    NothingToBackUp, // no file matched: nothing done, nothing logged
+    Cancelled,
+};
+
+// Everything a run needs, made before the work starts: the popup shows the counters of the
+// listing while the work runs.
+struct FolderBackupPlan {
+    FolderJob job;
+    QString runFolderName;       // <job with "." as "_">_yyyyMMdd_HHmm
+    QString kaynakDizin;         // the source without a trailing "/"
+    QString HedefDizin;          // the run folder, no trailing "/"; empty when HEDEF_DIZIN is empty
+    QString HedefDizin2;         // the second run folder; empty when there is no second target
+    QString archiveBaseName;     // zip mode: the archive's name without ".Zip"
+    QStringList excludedFolders; // targets inside the source that the walk skips
+    FileListing listing;
+
+    // Lists the files and names the run folders for the given date and stamp time.
+    static FolderBackupPlan prepare(const FolderJob &job, const QDate &date, const QTime &time);
+    QString archivePath() const;  // HedefDizin + "/" + archiveBaseName + ".Zip"
+    QString archivePath2() const; // the same in the second run folder; empty without one
+};
+
+struct FolderBackupResult {
+    FolderBackupOutcome outcome = FolderBackupOutcome::Failed;
+    // True only when the whole run succeeded: the job's last-run time is then stored and the
+    // cleanup has run. Anything else leaves the job due.
+    bool BackupComplete = false;
+    QString targetPath;             // the run folder (copy mode) or the archive (zip mode)
+    QString secondTargetPath;       // the same in the second target; empty when none was made
+    QList<BackupLogEntry> logLines; // the lines to write, in order (none for TargetExists and
+                                    // NothingToBackUp)
+    QStringList errors;             // every failure in full
+    int filesDone = 0;              // files copied or packed into the first target
+    int filesKept = 0;              // existing target files kept because overwriting is off
+    qint64 bytesDone = 0;
+    QStringList deletedBackups; // run folders removed by the cleanup
+
+    bool ok() const { return BackupComplete; }
+    // The text for the popup: the first failing line's status, or "Başarılı"; empty when nothing
+    // was attempted (TargetExists, NothingToBackUp).
+    QString statusText(const Translator &tr = {}) const;
+};
+
+// Runs folder jobs without any window. run() works on the calling thread; start() runs the same
+// work on a thread of its own and reports with finished() on the engine's thread. Progress is a
+// percentage of the current step (the copy, the archive, the second copy).
+class FolderBackupEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit FolderBackupEngine(QObject *parent = nullptr);
+    ~FolderBackupEngine() override; // cancels and waits for a running job
+
+    // Works on the calling thread; refused (a Failed result) while a started job runs.
+    FolderBackupResult run(const FolderBackupPlan &plan);
+    // false when a job is already running.
+    bool start(const FolderBackupPlan &plan);
+    bool isRunning() const { return m_thread != nullptr; }
+    // Asks a running job to stop at the next file (or chunk of a large file).
+    void cancel() { m_cancel = true; }
+
+signals:
+    void progressChanged(int percent);
+    void finished(const zb::backup::FolderBackupResult &result);
+
+private:
+    FolderBackupResult work(const FolderBackupPlan &plan);
+    void reportProgress(qint64 done, qint64 total);
+    bool copyList(const QStringList &sources, const QStringList &targets, bool overwrite,
+                  FolderBackupResult &result, QStringList &failures, bool countInResult);
+    bool zipList(const FolderBackupPlan &plan, FolderBackupResult &result, QStringList &failures);
+    void finishThread(const FolderBackupResult &result);
+
+    std::atomic_bool m_cancel{false};
+    QThread *m_thread = nullptr;
+    int m_lastPercent = -1;
+};
+
+} // namespace zb::backup
+
+Q_DECLARE_METATYPE(zb::backup::FolderBackupResult)

@@ -1,0 +1,362 @@
+#include "MSSQLBackup.h"
+
+#include "FolderBackup.h"
+#include "ProgramFolders.h"
+#include "ZbAdQuery.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zb::backup {
+
+namespace {
+
+QString translated(const MSSQLTranslator &tr, const QString &text) {
+    return tr ? tr(text) : text;
+}
+
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// ---- the ODBC driver manager behind Qt's ODBC driver ----
+
+// Qt's driver gives the connection handle but no call for the autocommit attribute; the driver
+// manager it uses is already loaded, so its two functions are taken from there.
+using SetConnectAttrFn = SQLRETURN (*)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+using GetConnectAttrFn = SQLRETURN (*)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER *);
+
+struct DriverManager {
+    SetConnectAttrFn setConnectAttr = nullptr;
+    GetConnectAttrFn getConnectAttr = nullptr;
+};
+
+const DriverManager &driverManager() {
+    static const DriverManager dm = [] {
+        DriverManager m;
+        QLibrary library(QStringLiteral("odbc"), 2);
+        if (library.load()) {
+            m.setConnectAttr = reinterpret_cast<SetConnectAttrFn>(library.resolve("SQLSetConnectAttr"));
+            m.getConnectAttr = reinterpret_cast<GetConnectAttrFn>(library.resolve("SQLGetConnectAttr"));
+        }
+        return m;
+    }();
+    return dm;
+}
+
+SQLHDBC connectionHandle(const QSqlDatabase &db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    const QByteArray type = handle.typeName();
+    if (!handle.isValid() || (type != "SQLHANDLE" && type != "void*"))
+        return nullptr;
+    return *static_cast<const SQLHDBC *>(handle.constData());
+}
+
+const char *const kFreeTdsCandidates[] = {
+    "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
+    "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
+    "/usr/lib/i386-linux-gnu/odbc/libtdsodbc.so",
+    "/usr/lib/arm-linux-gnueabihf/odbc/libtdsodbc.so",
+    "/usr/lib/odbc/libtdsodbc.so",
+    "/usr/lib64/libtdsodbc.so",
+    "/usr/local/lib/libtdsodbc.so",
+};
+
+} // namespace
+
+QString freeTdsDriver() {
+    const QString configured = qEnvironmentVariable("ZB_MSSQL_ODBC_DRIVER");
+    if (!configured.isEmpty())
+        return configured;
+    for (const char *candidate : kFreeTdsCandidates)
+        if (QFileInfo(QString::fromLatin1(candidate)).isFile())
+            return QString::fromLatin1(candidate);
+    return QStringLiteral("FreeTDS");
+}
+
+// ---- the statement ----
+
+QString msSqlIdentifier(const QString &name) {
+    QString quoted = name;
+    quoted.replace(u']', QStringLiteral("]]"));
+    return u'[' + quoted + u']';
+}
+
+QString msSqlStringLiteral(const QString &text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString MSSQLBackupStatement(const QString &database, const QString &targetFile) {
+    return QStringLiteral("BACKUP DATABASE ") + msSqlIdentifier(database) + QStringLiteral(" TO DISK=N") +
+           msSqlStringLiteral(targetFile);
+}
+
+QString mssqlBackupFileName(const QString &database) {
+    qsizetype cut = -1;
+    for (const QChar separator : {QChar(u'\\'), QChar(u'/'), QChar(u':')})
+        cut = std::max(cut, database.lastIndexOf(separator));
+    return plainFileName(database.mid(cut + 1)) + QStringLiteral(".MDB");
+}
+
+QString mssqlBackupTarget(const QString &runFolder, const QString &database) {
+    return withSlash(runFolder) + mssqlBackupFileName(database);
+}
+
+QString maskSecrets(const QString &message, const QStringList &secrets) {
+    QString out = message;
+    for (const QString &secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        // A short secret ("sa") is masked only where it stands as a word of its own, so that the
+        // rest of the message stays readable; a longer one wherever it occurs.
+        const QString pattern = secret.size() >= 4 ? QRegularExpression::escape(secret)
+                                                   : QStringLiteral("(?<![\\p{L}\\p{N}_])") +
+                                                         QRegularExpression::escape(secret) +
+                                                         QStringLiteral("(?![\\p{L}\\p{N}_])");
+        out.replace(QRegularExpression(pattern), QStringLiteral("***"));
+    }
+    return out;
+}
+
+// ---- jobs and results ----
+
+MSSQLBackupJob MSSQLBackupJob::fromFields(const QVariantMap &fields, const QString &runFolderName) {
+    const auto text = [&fields](const char *name) { return fields.value(QLatin1String(name)).toString(); };
+    MSSQLBackupJob job;
+    job.instance = text("INSTANCE");
+    job.authentication = fields.value(QStringLiteral("AUTHENTICATION")).toBool();
+    job.userName = text("USERNAME");
+    job.password = text("USERPWD");
+    job.database = text("KAYNAK_DOSYA");
+    job.hedefDizin = withSlash(text("HEDEF_DIZIN")) + runFolderName + u'/';
+    const QString second = text("HEDEFDIZIN2");
+    job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
+    job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
+    return job;
+}
+
+MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {
+    MsSqlConnectionParams params;
+    params.server = instance;
+    params.database = QStringLiteral("master");
+    params.userName = userName;
+    params.password = password;
+    params.osAuthent = authentication;
+    params.driver = driver;
+    return params;
+}
+
+QString MSSQLBackupResult::statusText(const MSSQLTranslator &tr) const {
+    switch (outcome) {
+    case MSSQLBackupOutcome::Succeeded:
+        return {};
+    case MSSQLBackupOutcome::TargetExists:
+        return translated(tr, fbstatus::kHedefMevcut);
+    default:
+        return message;
+    }
+}
+
+QList<MSSQLLogEntry> MSSQLBackupResult::logEntries(const MSSQLTranslator &tr) const {
+    QList<MSSQLLogEntry> entries;
+    switch (outcome) {
+    case MSSQLBackupOutcome::TargetExists:
+        break;
+    case MSSQLBackupOutcome::Succeeded:
+        entries.append({database, targetFile, translated(tr, fbstatus::kBasarili)});
+        if (secondCopy.attempted)
+            entries.append({targetFile, secondCopy.target,
+                            secondCopy.ok ? translated(tr, fbstatus::kBasarili)
+                                          : translated(tr, fbstatus::kBasarisiz) + secondCopy.error});
+        break;
+    default:
+        entries.append({database, targetFile, translated(tr, fbstatus::kBasarisiz) + message});
+        break;
+    }
+    return entries;
+}
+
+// ---- the engine ----
+
+MSSQLBackup::MSSQLBackup(const MSSQLBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
+
+MSSQLBackup::~MSSQLBackup() {
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+QString MSSQLBackup::connectionString() const {
+    return msSqlConnectionString(m_job.connectionParams());
+}
+
+QString MSSQLBackup::backupStatement(const QString &targetFile) const {
+    return MSSQLBackupStatement(m_job.database, targetFile);
+}
+
+QString MSSQLBackup::masked(const QString &message) const {
+    return maskSecrets(message, {m_job.password, m_job.userName});
+}
+
+bool MSSQLBackup::executeAndDrain(const QSqlDatabase &db, const QString &statement, QString *error) {
+    QSqlQuery query(db);
+    // A server-side cursor around a statement that returns no rows is refused by some servers.
+    query.setForwardOnly(true);
+    if (!query.exec(statement)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return drainResults(query, error);
+}
+
+bool MSSQLBackup::setAutocommit(const QSqlDatabase &db, QString *error) {
+    const auto failed = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const SQLHDBC handle = connectionHandle(db);
+    if (!handle)
+        return failed(QStringLiteral("ODBC bağlantısı açık değil."));
+    const DriverManager &dm = driverManager();
+    if (!dm.setConnectAttr)
+        return failed(QStringLiteral("ODBC sürücü yöneticisi bulunamadı."));
+    const SQLRETURN r = dm.setConnectAttr(
+        handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+        SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(r) || autocommit(db) != std::optional<bool>(true))
+        return failed(QStringLiteral("ODBC bağlantısında otomatik onay açılamadı."));
+    return true;
+}
+
+std::optional<bool> MSSQLBackup::autocommit(const QSqlDatabase &db) {
+    const SQLHDBC handle = connectionHandle(db);
+    const DriverManager &dm = driverManager();
+    if (!handle || !dm.getConnectAttr)
+        return std::nullopt;
+    SQLULEN value = 0;
+    if (!SQL_SUCCEEDED(dm.getConnectAttr(handle, SQL_ATTR_AUTOCOMMIT, &value, SQL_IS_UINTEGER, nullptr)))
+        return std::nullopt;
+    return value == SQL_AUTOCOMMIT_ON;
+}
+
+MSSQLBackupResult MSSQLBackup::run() {
+    MSSQLBackupResult result;
+    result.database = m_job.database;
+    result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
+
+    if (QFileInfo::exists(m_job.hedefDizin) && !m_job.uzerineYaz) {
+        result.outcome = MSSQLBackupOutcome::TargetExists;
+        return result;
+    }
+    QString error;
+    // The server writes the file itself, possibly as another user: the folder is made the way the
+    // Firebird backups make theirs.
+    if (!makeServerFolder(m_job.hedefDizin, &error)) {
+        result.outcome = MSSQLBackupOutcome::RunFolderFailed;
+        result.message = error;
+        return result;
+    }
+
+    const QString connectionName =
+        QStringLiteral("zb-mssql-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+        try {
+            // Everything goes in the connection string: Qt's ODBC driver would append a user name
+            // and password given separately without quoting them.
+            db.setDatabaseName(connectionString());
+            if (m_loginTimeout > 0)
+                db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_loginTimeout));
+            if (!db.open())
+                error = db.lastError().text();
+            else if (setAutocommit(db, &error))
+                done = executeAndDrain(db, backupStatement(result.targetFile), &error);
+        } catch (const OdbcConnectionError &e) {
+            error = e.message();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+
+    if (!done) {
+        result.outcome = MSSQLBackupOutcome::Failed;
+        result.message = masked(error.trimmed());
+        return result;
+    }
+    result.outcome = MSSQLBackupOutcome::Succeeded;
+    secondCopy(result);
+    return result;
+}
+
+void MSSQLBackup::secondCopy(MSSQLBackupResult &result) const {
+    if (m_job.hedefDizin2.isEmpty())
+        return;
+    MSSQLSecondCopy &copy = result.secondCopy;
+    copy.attempted = true;
+    copy.target = withSlash(m_job.hedefDizin2) + QFileInfo(result.targetFile).fileName();
+    // A server on another computer writes the file there; there is then nothing here to copy.
+    if (!QFileInfo(result.targetFile).isFile()) {
+        copy.error = result.targetFile + QStringLiteral(": ") + systemMessage(ENOENT);
+        return;
+    }
+    QString error;
+    if (!makeServerFolder(m_job.hedefDizin2, &error)) {
+        copy.error = error;
+        return;
+    }
+    switch (copyFileKeepingTime(result.targetFile, copy.target, m_job.uzerineYaz, &error)) {
+    case CopyOutcome::Copied:
+        copy.ok = true;
+        break;
+    case CopyOutcome::Kept:
+        copy.error = copy.target + QStringLiteral(": ") + systemMessage(EEXIST);
+        break;
+    case CopyOutcome::Failed:
+        copy.error = error;
+        break;
+    }
+}
+
+bool MSSQLBackup::start() {
+    if (m_thread)
+        return false;
+    m_thread = QThread::create([this] {
+        const MSSQLBackupResult result = run();
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                if (m_thread) {
+                    m_thread->wait();
+                    delete m_thread;
+                    m_thread = nullptr;
+                }
+                m_result = result;
+                emit finished(result.ok(), result.statusText(m_tr), result.targetFile);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->start();
+    return true;
+}
+
+} // namespace zb::backup

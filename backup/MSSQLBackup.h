@@ -1,0 +1,164 @@
+#pragma once
+
+#include "FirebirdBackup.h" // makeServerFolder, the status texts
+#include "OdbcConnection.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class QThread;
+
+namespace zb::backup {
+
+// The FreeTDS ODBC driver that reaches SQL Server: the library named by the environment variable
+// ZB_MSSQL_ODBC_DRIVER, else the first FreeTDS library found in the usual folders, else the driver
+// registered as "FreeTDS".
+QString freeTdsDriver();
+
+// ---- the statement ----
+
+// A name as a SQL Server identifier: in brackets with every "]" doubled, so that blanks, hyphens
+// and quotes are part of the name and nothing in it can end the statement.
+QString msSqlIdentifier(const QString &name);
+// A text as a SQL Server string literal: in single quotes with every quote doubled.
+QString msSqlStringLiteral(const QString &text);
+// "BACKUP DATABASE [name] TO DISK=N'file'".
+QString MSSQLBackupStatement(const QString &database, const QString &targetFile);
+
+// The backup file's name for a database: the name's last part (after any last "\", "/" or ":")
+// with ".MDB" appended; a part that could lead elsewhere ("..", control characters) is made plain.
+QString mssqlBackupFileName(const QString &database);
+// HedefDosya: the run folder (a "/" is added when missing) + mssqlBackupFileName.
+QString mssqlBackupTarget(const QString &runFolder, const QString &database);
+
+// A message with every whole occurrence of the given secrets (user name, password) replaced by
+// "***": a server's "Login failed for user 'sa'." must not carry the name into a log or popup.
+QString maskSecrets(const QString &message, const QStringList &secrets);
+
+// ---- jobs and results ----
+
+// What one MS SQL backup run is given.
+struct MSSQLBackupJob {
+    QString instance;            // INSTANCE: "(local)", "HOST", "HOST\INSTANCE" or "HOST,PORT"
+    bool authentication = false; // AUTHENTICATION: the system's own login
+    QString userName;            // USERNAME
+    QString password;            // USERPWD: goes to the server only, never into a text of the run
+    QString database;            // KAYNAK_DOSYA: the database name
+    QString hedefDizin;          // the run folder
+    QString hedefDizin2;         // the second run folder; empty when there is no second target
+    bool uzerineYaz = false;     // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
+    QString driver = freeTdsDriver();
+
+    // The job's fields (by name, as a job record holds them) with the run folders made from
+    // HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name of this run.
+    static MSSQLBackupJob fromFields(const QVariantMap &fields, const QString &runFolderName);
+    // The connection: database master on the instance, with the user name and password also when
+    // the system's login is used (as the job holds them).
+    MsSqlConnectionParams connectionParams() const;
+};
+
+enum class MSSQLBackupOutcome {
+    Succeeded,       // the server ran the statement and every result of it without an error
+    TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
+    RunFolderFailed, // the run folder could not be created
+    Failed,          // the connection or the statement failed
+};
+
+// The copy of the backup file into the second run folder.
+struct MSSQLSecondCopy {
+    bool attempted = false; // a second target was set and the backup succeeded
+    bool ok = false;
+    QString target; // the copied file's path
+    QString error;  // why it failed: a path and the system's message
+};
+
+// One backup log line; the module, job name, date and time are the log writer's.
+struct MSSQLLogEntry {
+    QString kaynak;
+    QString hedef;
+    QString durum; // translated
+};
+
+using MSSQLTranslator = std::function<QString(const QString &)>;
+
+struct MSSQLBackupResult {
+    MSSQLBackupOutcome outcome = MSSQLBackupOutcome::Failed;
+    QString database;   // the database name
+    QString targetFile; // HedefDosya
+    QString message;    // the failure's text (the driver's or the server's); empty on success
+    MSSQLSecondCopy secondCopy;
+
+    // BackupComplete: only then is the run stored in the job and the cleanup run.
+    bool ok() const { return outcome == MSSQLBackupOutcome::Succeeded; }
+    // The popup's text: empty on success (the popup's own completion text), otherwise why.
+    QString statusText(const MSSQLTranslator &tr = {}) const;
+    // The backup log lines of the run, in order: success and then the second copy's line (with
+    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
+    // the backup failed; none when the run folder existed.
+    QList<MSSQLLogEntry> logEntries(const MSSQLTranslator &tr = {}) const;
+};
+
+// Runs one MS SQL Server backup without any window: connects through ODBC (FreeTDS) to the
+// instance's master database with autocommit on, sends the BACKUP DATABASE statement, reads every
+// result and message it returns, and copies the file to the second target. run() works on the
+// calling thread; start() runs it on a thread of its own and emits finished() from the engine's
+// thread once the work is over. Each run uses a connection of its own that is closed at the end.
+class MSSQLBackup : public QObject {
+    Q_OBJECT
+public:
+    explicit MSSQLBackup(const MSSQLBackupJob &job, QObject *parent = nullptr);
+    ~MSSQLBackup() override; // waits for a running backup
+
+    const MSSQLBackupJob &job() const { return m_job; }
+    // The texts of statusText() go through this translation (identity when none).
+    void setTranslator(const MSSQLTranslator &tr) { m_tr = tr; }
+    // Seconds the driver may take to log in (0: the driver's own limit).
+    void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+
+    MSSQLBackupResult run();
+    // false when a backup is already running.
+    bool start();
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // The result of the last finished run.
+    const MSSQLBackupResult &result() const { return m_result; }
+
+    // Executes one statement on an open connection and reads every row, result and message it
+    // returns; false with the database's message when the statement or any later result failed.
+    static bool executeAndDrain(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
+    // Switches the ODBC connection's autocommit on (the backup cannot run inside a transaction),
+    // and reads it back.
+    static bool setAutocommit(const QSqlDatabase &db, QString *error = nullptr);
+    static std::optional<bool> autocommit(const QSqlDatabase &db);
+
+signals:
+    // ok = BackupComplete; statusText as MSSQLBackupResult::statusText; targetFile = HedefDosya.
+    void finished(bool ok, const QString &statusText, const QString &targetFile);
+
+protected:
+    // The ODBC connection string of the job: every value in braces, so ";" and "=" stay inside
+    // it; a value holding "}" is refused (OdbcConnectionError naming the key, never the value),
+    // since the FreeTDS driver of this platform would let it end the value early. (Tests point
+    // these two at another ODBC driver.)
+    virtual QString connectionString() const;
+    virtual QString backupStatement(const QString &targetFile) const;
+
+private:
+    void secondCopy(MSSQLBackupResult &result) const;
+    QString masked(const QString &message) const;
+
+    MSSQLBackupJob m_job;
+    MSSQLTranslator m_tr;
+    MSSQLBackupResult m_result;
+    int m_loginTimeout = 30;
+    QThread *m_thread = nullptr;
+};
+
+} // namespace zb::backup

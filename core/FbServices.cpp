@@ -1,0 +1,318 @@
+#include "FbServices.h"
+
+#include <ibase.h>
+
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace zb {
+
+namespace {
+
+// How long one read of service output may wait before the loop looks at the cancel flag again.
+constexpr int kQuerySeconds = 1;
+// How long an attach may wait for the server to answer the connection.
+constexpr int kConnectSeconds = 30;
+// The response buffer of one query; a verbose line is far shorter.
+constexpr int kResponseSize = 16 * 1024;
+
+// A parameter buffer that is wiped when it goes away, since the attach buffer holds a password.
+class ParamBuffer {
+public:
+    ParamBuffer() = default;
+    ~ParamBuffer() { wipe(); }
+    ParamBuffer(const ParamBuffer &) = delete;
+    ParamBuffer &operator=(const ParamBuffer &) = delete;
+
+    void byte(int value) { m_bytes.append(char(value & 0xff)); }
+    void int32(qint32 value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            byte(value >> shift);
+    }
+    // A text with a one-byte length (attach parameters); false when it does not fit.
+    bool shortText(int tag, const QByteArray &text) {
+        if (text.size() > 255)
+            return false;
+        byte(tag);
+        byte(int(text.size()));
+        m_bytes.append(text);
+        return true;
+    }
+    // A text with a two-byte length (service start parameters); false when it does not fit.
+    bool longText(int tag, const QByteArray &text) {
+        if (text.size() > 0xffff)
+            return false;
+        byte(tag);
+        byte(int(text.size()));
+        byte(int(text.size()) >> 8);
+        m_bytes.append(text);
+        return true;
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+    void wipe() {
+        if (!m_bytes.isEmpty()) {
+            volatile char *p = m_bytes.data();
+            for (qsizetype i = 0; i < m_bytes.size(); ++i)
+                p[i] = 0;
+            m_bytes.clear();
+        }
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Wipes a byte copy of a secret when it goes away.
+struct SecretBytes {
+    QByteArray bytes;
+    explicit SecretBytes(const QString &text) : bytes(text.toUtf8()) {}
+    ~SecretBytes() {
+        volatile char *p = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            p[i] = 0;
+    }
+};
+
+// File and database names go to the server as UTF-8 (what Linux file names are).
+QByteArray nameBytes(const QString &name) {
+    return name.toUtf8();
+}
+
+QString noAnswerText() {
+    return QStringLiteral("The services manager gave no answer to the query.");
+}
+
+int readLength(const char *p) {
+    return int(quint8(p[0])) | (int(quint8(p[1])) << 8);
+}
+
+QString interpret(const ISC_STATUS *status) {
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
+        const QString part = QString::fromUtf8(buffer).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(u'\n');
+}
+
+} // namespace
+
+struct FbServices::Handle {
+    isc_svc_handle value = 0;
+};
+
+FbServices::FbServices() : m_svc(std::make_unique<Handle>()) {}
+
+FbServices::~FbServices() {
+    detach();
+}
+
+bool FbServices::isAttached() const {
+    return m_svc->value != 0;
+}
+
+bool FbServices::isCancelled() const {
+    return m_cancel.load() || (m_externalCancel && m_externalCancel->load());
+}
+
+QString FbServices::messageForCode(long code) {
+    const ISC_STATUS status[] = {isc_arg_gds, ISC_STATUS(code), isc_arg_end};
+    return interpret(status);
+}
+
+bool FbServices::failFromStatus(const void *statusVector) {
+    const auto *status = static_cast<const ISC_STATUS *>(statusVector);
+    m_errorCode = (status[0] == isc_arg_gds) ? long(status[1]) : 0;
+    m_errorText = interpret(status);
+    if (m_errorText.isEmpty())
+        m_errorText = messageForCode(m_errorCode);
+    return false;
+}
+
+bool FbServices::fail(const QString &text) {
+    m_errorCode = 0;
+    m_errorText = text;
+    return false;
+}
+
+bool FbServices::attach(const QString &server, const QString &userName, const QString &password) {
+    detach();
+    m_cancel.store(false);
+    m_errorText.clear();
+    m_errorCode = 0;
+
+    const QByteArray serviceName = (server.isEmpty() ? QString() : server + u':').toUtf8() + "service_mgr";
+    const SecretBytes user(userName);
+    const SecretBytes secret(password);
+    ParamBuffer spb;
+    spb.byte(isc_spb_version);
+    spb.byte(isc_spb_current_version);
+    if (!spb.shortText(isc_spb_user_name, user.bytes))
+        return fail(QStringLiteral("The user name is longer than 255 bytes."));
+    if (!spb.shortText(isc_spb_password, secret.bytes))
+        return fail(QStringLiteral("The password is longer than 255 bytes."));
+    // Without it an address that never answers holds the attach (and whoever waits for the
+    // backup's thread) for the client's default of three minutes.
+    spb.byte(isc_spb_connect_timeout);
+    spb.byte(4);
+    spb.int32(kConnectSeconds);
+
+    ISC_STATUS_ARRAY status{};
+    isc_svc_handle handle = 0;
+    isc_service_attach(status, static_cast<unsigned short>(serviceName.size()), serviceName.constData(),
+                       &handle, static_cast<unsigned short>(spb.bytes().size()), spb.bytes().constData());
+    spb.wipe();
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+    m_svc->value = handle;
+    return true;
+}
+
+void FbServices::detach() {
+    if (m_svc->value == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_service_detach(status, &m_svc->value);
+    m_svc->value = 0; // a failed detach still leaves nothing usable behind
+}
+
+bool FbServices::backup(const QString &database, const QString &backupFile, const LineHandler &onLine,
+                        bool verbose) {
+    ParamBuffer spb;
+    spb.byte(isc_action_svc_backup);
+    if (!spb.longText(isc_spb_dbname, nameBytes(database)) ||
+        !spb.longText(isc_spb_bkp_file, nameBytes(backupFile)))
+        return fail(QStringLiteral("A file name is too long for the services manager."));
+    if (verbose)
+        spb.byte(isc_spb_verbose);
+    return runService(spb.bytes(), onLine);
+}
+
+bool FbServices::restore(const QString &backupFile, const QString &database, RestoreMode mode,
+                         const LineHandler &onLine, bool verbose) {
+    ParamBuffer spb;
+    spb.byte(isc_action_svc_restore);
+    if (!spb.longText(isc_spb_bkp_file, nameBytes(backupFile)) ||
+        !spb.longText(isc_spb_dbname, nameBytes(database)))
+        return fail(QStringLiteral("A file name is too long for the services manager."));
+    spb.byte(isc_spb_options);
+    spb.int32(mode == RestoreMode::Replace ? (isc_spb_res_replace | isc_spb_res_create) : isc_spb_res_create);
+    if (verbose)
+        spb.byte(isc_spb_verbose);
+    return runService(spb.bytes(), onLine);
+}
+
+bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &onLine) {
+    m_errorText.clear();
+    m_errorCode = 0;
+    if (!isAttached())
+        return fail(messageForCode(isc_bad_svc_handle));
+    const auto cancelled = [this] {
+        detach();
+        return failFromStatus(std::array<ISC_STATUS, 3>{isc_arg_gds, isc_cancelled, isc_arg_end}.data());
+    };
+    if (isCancelled())
+        return cancelled();
+
+    ISC_STATUS_ARRAY status{};
+    isc_service_start(status, &m_svc->value, nullptr, static_cast<unsigned short>(startBuffer.size()),
+                      startBuffer.constData());
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+
+    ParamBuffer send;
+    send.byte(isc_info_svc_timeout);
+    send.byte(4); // the value's length, two bytes
+    send.byte(0);
+    send.int32(kQuerySeconds);
+    const char request[] = {isc_info_svc_line};
+    QByteArray response(kResponseSize, '\0');
+
+    // One line per query. An empty line ends the output unless the query only timed out; the
+    // service's own failure comes back in the status vector of the query that sees it.
+    for (;;) {
+        if (isCancelled())
+            return cancelled();
+        std::memset(status, 0, sizeof status);
+        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
+                          send.bytes().constData(), sizeof request, request,
+                          static_cast<unsigned short>(response.size()), response.data());
+        if (status[0] == 1 && status[1] != 0)
+            return failFromStatus(status);
+
+        bool timedOut = false;
+        bool gotLine = false;
+        QByteArray line;
+        const char *p = response.constData();
+        const char *end = p + response.size();
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_line) {
+                if (end - p < 2)
+                    break;
+                const int length = readLength(p);
+                p += 2;
+                if (length > end - p)
+                    break;
+                line = QByteArray(p, length);
+                gotLine = true;
+                p += length;
+            } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready) {
+                timedOut = true;
+            } else if (item == isc_info_truncated) {
+                // The line did not fit; what arrived is kept and the rest follows.
+            } else {
+                break; // nothing else was asked for
+            }
+        }
+        if (!line.isEmpty()) {
+            while (!line.isEmpty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.chop(1);
+            if (onLine && !line.isEmpty())
+                onLine(QString::fromUtf8(line));
+            continue;
+        }
+        if (timedOut)
+            continue;
+        if (!gotLine)
+            return fail(noAnswerText());
+        return true;
+    }
+}
+
+bool FbServices::queryText(char item, QString *text) {
+    if (text)
+        text->clear();
+    m_errorText.clear();
+    m_errorCode = 0;
+    if (!isAttached())
+        return fail(messageForCode(isc_bad_svc_handle));
+    ISC_STATUS_ARRAY status{};
+    const char request[] = {item};
+    QByteArray response(kResponseSize, '\0');
+    isc_service_query(status, &m_svc->value, nullptr, 0, nullptr, sizeof request, request,
+                      static_cast<unsigned short>(response.size()), response.data());
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+    const char *p = response.constData();
+    const int length = readLength(p + 1);
+    if (p[0] != item || length > response.size() - 3)
+        return fail(noAnswerText());
+    if (text)
+        *text = QString::fromUtf8(p + 3, length);
+    return true;
+}
+
+bool FbServices::serverRootFolder(QString *folder) {
+    return queryText(isc_info_svc_get_env, folder);
+}
+
+bool FbServices::serverVersion(QString *version) {
+    return queryText(isc_info_svc_server_version, version);
+}
+
+} // namespace zb

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace zb {
+
+// A thin connection to a Firebird server's services manager through the client library: attach
+// with a user and password, run one backup or restore to the end of its output, detach.
+//
+// Every failure is reported as the text the server (or the client library) gives for it, the
+// messages of its status vector one per line; user names and passwords never appear in it, and
+// the password is wiped from the parameter buffer as soon as the attach has used it.
+//
+// One object belongs to one thread; only cancel() may be called from another. The output of a
+// running service is read with a short time-out, so a cancel is seen within about a second: the
+// call then detaches and reports the cancel, never a success. A Firebird 3 server finishes a
+// backup or restore it has started on its own even after the detach, so a cancel ends the wait,
+// not the server's work; what the server leaves behind is not to be trusted.
+class FbServices {
+public:
+    // Receives each output line of a running service (verbose backup or restore), without its
+    // line break and trailing blanks. Called on the thread that runs the service.
+    using LineHandler = std::function<void(const QString &line)>;
+
+    enum class RestoreMode {
+        CreateOnly, // the target database must not exist yet
+        Replace,    // an existing target database is replaced, a missing one created
+    };
+
+    FbServices();
+    ~FbServices(); // detaches
+    FbServices(const FbServices &) = delete;
+    FbServices &operator=(const FbServices &) = delete;
+
+    // Attaches to "<server>:service_mgr"; an empty server means the services manager the client
+    // library reaches without a host (the local server or the embedded engine). A server may carry
+    // a port as "host/3051". An existing attachment is detached first.
+    bool attach(const QString &server, const QString &userName, const QString &password);
+    bool isAttached() const;
+    // Detaches. Safe when not attached.
+    void detach();
+
+    // Has the server write a backup of `database` (a path as the server sees it) into `backupFile`
+    // (also on the server's side) and reads the service's output to its end. With `verbose` the
+    // server reports each step as a line. True only when the service ended without an error.
+    bool backup(const QString &database, const QString &backupFile, const LineHandler &onLine = {},
+                bool verbose = true);
+    // Has the server restore `backupFile` into `database` and reads the output to its end.
+    bool restore(const QString &backupFile, const QString &database, RestoreMode mode,
+                 const LineHandler &onLine = {}, bool verbose = false);
+
+    // The server's installation folder (its $FIREBIRD), as the server gives it; empty and false on
+    // failure.
+    bool serverRootFolder(QString *folder);
+    // The server's version text, such as "LI-V3.0.11.33637 Firebird 3.0".
+    bool serverVersion(QString *version);
+
+    // Asks a running service to stop; any thread. The running call returns false with the
+    // client library's text for a cancelled operation. Stays set until the next attach.
+    void cancel() { m_cancel.store(true); }
+    bool isCancelled() const;
+    // A flag of the caller's that cancels like cancel() while it is set (null: none). It must
+    // outlive this object.
+    void setCancelFlag(const std::atomic_bool *flag) { m_externalCancel = flag; }
+
+    // The text of the last failure (empty after a success) and its first error code (0 when the
+    // failure did not come from the client library).
+    QString errorText() const { return m_errorText; }
+    long errorCode() const { return m_errorCode; }
+
+    // The client library's text for one error code, such as isc_login's; for tests and callers
+    // that compare a failure with a known cause.
+    static QString messageForCode(long code);
+
+private:
+    bool runService(const QByteArray &startBuffer, const LineHandler &onLine);
+    bool queryText(char item, QString *text);
+    bool failFromStatus(const void *status);
+    bool fail(const QString &text);
+
+    struct Handle;
+    std::unique_ptr<Handle> m_svc; // the client library's service handle
+    std::atomic_bool m_cancel{false};
+    const std::atomic_bool *m_externalCancel = nullptr;
+    QString m_errorText;
+    long m_errorCode = 0;
+};
+
+} // namespace zb

@@ -1,0 +1,745 @@
+#include "ZbAdQuery.h"
+
+#include "CaseFold.h"
+#include "ProgramFolders.h"
+#include "TextFile.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+
+#include <array>
+#include <atomic>
+
+namespace zb {
+
+namespace {
+
+std::atomic_bool g_unicode{false};
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// ---- dialect markers ----
+
+struct MarkerTemplates {
+    QString marker;
+    QString firebird; // "%s" stands for the argument, "%%" for a single "%"
+    QString mssql;
+};
+
+const std::array<MarkerTemplates, 4> &markerTemplates() {
+    static const std::array<MarkerTemplates, 4> templates{{
+        {QStringLiteral("#001"), QStringLiteral("CAST(CAST(%s AS DATE) AS TIMESTAMP)"),
+         QStringLiteral("DATEADD(DAY,DATEDIFF(DAY,0,%s),0)")},
+        {QStringLiteral("#002"), QStringLiteral("%s"), QStringLiteral("%s")},
+        {QStringLiteral("#003"), QString(), QString()},
+        {QStringLiteral("#004"), QString(), QStringLiteral("%%")},
+    }};
+    return templates;
+}
+
+// The template with "%s" filled and "%%" made "%" (the only two directives the templates use).
+QString formatTemplate(const QString &pattern, const QString &argument) {
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == u's') {
+                out += argument;
+                ++i;
+                continue;
+            }
+            if (pattern[i + 1] == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
+}
+
+// ---- helpers of the steps ----
+
+// Firebird's one-row table. SQL Server needs no table for a single row, but a statement written
+// with a FROM needs something there: a derived table of exactly one row, under the alias the
+// statement gave RDB$DATABASE, or a fixed one. (A system view would give one row per view.)
+QString replaceOneRowTable(const QString &S) {
+    static const QRegularExpression table(
+        QStringLiteral("RDB\\$DATABASE(?:(\\s+)(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_$]*))?"));
+    static const QStringList notAliases = {
+        QStringLiteral("WHERE"),     QStringLiteral("GROUP"),  QStringLiteral("ORDER"),
+        QStringLiteral("UNION"),     QStringLiteral("JOIN"),   QStringLiteral("INNER"),
+        QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),  QStringLiteral("FULL"),
+        QStringLiteral("CROSS"),     QStringLiteral("OUTER"),  QStringLiteral("HAVING"),
+        QStringLiteral("FOR"),       QStringLiteral("ON"),     QStringLiteral("ROWS"),
+        QStringLiteral("PLAN"),      QStringLiteral("INTO"),   QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("OPTION"), QStringLiteral("WITH"),
+        QStringLiteral("NATURAL"),   QStringLiteral("FETCH"),  QStringLiteral("OFFSET"),
+        QStringLiteral("RETURNING"), QStringLiteral("AND"),    QStringLiteral("OR"),
+    };
+    static const QString oneRow = QStringLiteral("(SELECT 1 AS ONE_ROW)");
+    QString out;
+    qsizetype last = 0;
+    auto it = table.globalMatch(S);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += S.mid(last, m.capturedStart() - last);
+        const QString alias = m.captured(2);
+        if (!alias.isEmpty() && !notAliases.contains(alias.toUpper())) {
+            out += oneRow + u' ' + alias;
+        } else {
+            out += oneRow + QStringLiteral(" RDB_DATABASE");
+            // Whatever followed (a keyword) stays.
+            if (m.capturedLength(1) > 0)
+                out += S.mid(m.capturedStart(1), m.capturedEnd() - m.capturedStart(1));
+        }
+        last = m.capturedEnd();
+    }
+    out += S.mid(last);
+    return out;
+}
+
+// Replaces every occurrence of each pair, in order (exact, case-sensitive).
+QString replaceAll(QString S, std::initializer_list<std::pair<const char16_t *, const char16_t *>> pairs) {
+    for (const auto &[from, to] : pairs)
+        S.replace(QString::fromUtf16(from), QString::fromUtf16(to));
+    return S;
+}
+
+QString extractReplacement(const QString &part, const QString &expression) {
+    if (part == u"DAY" || part == u"MONTH" || part == u"YEAR")
+        return part + u'(' + expression + u')';
+    // Firebird counts week days from Sunday = 0 whatever the server's first day of the week is
+    // (and the rewrite must not write that setting's name, which holds "FIRST"), year days from
+    // 0, and its WEEK is the ISO week.
+    if (part == u"WEEKDAY") // day 0 of SQL Server, 01.01.1900, was a Monday
+        return QStringLiteral("((DATEDIFF(DAY,0,") + expression + QStringLiteral(")+1)%7)");
+    if (part == u"YEARDAY")
+        return QStringLiteral("(DATEPART(DAYOFYEAR,") + expression + QStringLiteral(")-1)");
+    if (part == u"WEEK")
+        return QStringLiteral("DATEPART(ISO_WEEK,") + expression + u')';
+    return QStringLiteral("DATEPART(") + part + u',' + expression + u')';
+}
+
+// The line-wise insertion the procedure-call steps share: lines[index] is being handled; a new
+// line goes where the handled line stood when its handling began, pushing it down.
+struct LineCursor {
+    QStringList &lines;
+    int begin;   // where the handled line stood at first
+    int current; // where it stands now
+    void insertAbove(const QString &line) {
+        lines.insert(begin, line);
+        ++current;
+    }
+};
+
+} // namespace
+
+QString dialectName(TZbConnectionKind kind) {
+    return kind == TZbConnectionKind::SQLServer ? kDialectMSSQL : kDialectFirebird;
+}
+
+void setSQLUnicode(bool unicode) {
+    g_unicode.store(unicode);
+}
+
+bool SQLUnicode() {
+    return g_unicode.load();
+}
+
+int FindClosingParen(const QString &S, int Start) {
+    if (Start < 0)
+        return -1;
+    int open = 1;
+    for (int i = Start; i < int(S.size()); ++i) {
+        if (S[i] == u'(')
+            ++open;
+        else if (S[i] == u')' && --open == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TranslateSQL(const QString &DriverName, const QString &SQL) {
+    return TranslateSQL(DriverName, SQL, SQLUnicode());
+}
+
+QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode) {
+    QString S = SQL;
+    if (DriverName == kDialectMSSQL) {
+        S = replaceOneRowTable(S);
+        S = replaceAll(S, {{u"SAYIYUVARLA(", u"dbo.SAYIYUVARLA1("},
+                           {u"TELEFONDUZENLE(", u"dbo.TELEFONDUZENLE1("},
+                           {u"FIRST", u"TOP"},
+                           {u"LEFT JOIN1", u"OUTER APPLY"},
+                           {u"||", u"+"},
+                           {u"STARTING WITH", u"LIKE"},
+                           {u"ANALIZGUNBUL(", u"dbo.ANALIZGUNBUL1("},
+                           {u"ANALIZGUNBULSIRA(", u"dbo.ANALIZGUNBULSIRA1("},
+                           {u"MAXMINVAL(", u"dbo.MAXMINVAL1("},
+                           {u"ENDECRYPT(", u"dbo.ENDECRYPT1("},
+                           {u"NUMARAURET(", u"dbo.NUMARAURET1("}});
+        if (S.contains(u"INSERT INTO"))
+            S = TZbAdQuery::ConvertInsertGenIds(S);
+        if (S.contains(u"EXTRACT("))
+            S = TZbAdQuery::ConvertExtract(S);
+        S = TZbAdQuery::ConvertSubstring(S);
+        S = replaceAll(S, {{u"PTMP_", u"##"},
+                           {u"EXECUTE PROCEDURE", u"EXEC"},
+                           {u"STRLEN(", u"LEN("},
+                           {u"CHAR_LENGTH(", u"LEN("},
+                           {u"AS TIMESTAMP)", u"AS DATETIME)"}});
+        if (unicode) {
+            S = TZbAdQuery::AddUnicodePrefix(S);
+            S.replace(QStringLiteral(" VARCHAR("), QStringLiteral(" NVARCHAR("));
+        }
+        S = TZbAdQuery::ConvertFisNoUret(S);
+        return TZbAdQuery::ReplaceDialectMarkers(DriverName, S);
+    }
+    S = replaceAll(S, {{u"LEFT JOIN1", u"LEFT JOIN"},
+                       {u"!GEN_ID(", u"GEN_ID("},
+                       {u"#3GEN_ID(", u"GEN_ID("},
+                       {u"GM_FISNOURET(", u"(SELECT FIS_NO FROM FISNO_URET("}});
+    S = TZbAdQuery::ConvertGenIdToSelect(S);
+    return TZbAdQuery::ReplaceDialectMarkers(DriverName, S);
+}
+
+// ---- the steps ----
+
+QString TZbAdQuery::ConvertInsertGenIds(const QString &S) {
+    static const QString genId = QStringLiteral("GEN_ID(");
+    QStringList lines = splitLines(S);
+    if (!S.startsWith(u"DECLARE"))
+        lines.prepend(QStringLiteral("DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT"));
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        if (!lines[i].trimmed().startsWith(u"INSERT INTO"))
+            continue;
+        LineCursor cursor{lines, i, i};
+        QString line = lines[i];
+        qsizetype from = 0;
+        for (qsizetype g; (g = line.indexOf(genId, from)) >= 0;) {
+            const qsizetype close = line.indexOf(u')', g);
+            const qsizetype comma = line.indexOf(u',', g);
+            if (close < 0 || comma < 0 || comma > close) {
+                from = g + 1; // not a generator call that can be rewritten
+                continue;
+            }
+            int n = 2;
+            qsizetype start = g; // the call, with any "!" or "#n" before it
+            if (g >= 2 && line[g - 2] == u'#' && line[g - 1].isDigit()) {
+                n = line[g - 1].digitValue();
+                start = g - 2;
+            }
+            const bool rowNumbered = start == g && g >= 1 && line[g - 1] == u'!';
+            if (rowNumbered)
+                start = g - 1;
+            const QString variable = QStringLiteral("@GEN_VALUE") + QString::number(n);
+            const QString call = line.mid(start, close + 1 - start);
+            const QString name = line.mid(g + genId.size(), comma - g - genId.size()).trimmed();
+            const QString increment = line.mid(comma + 1, close - comma - 1).trimmed();
+            line.replace(call, rowNumbered ? QStringLiteral(
+                                                 "ROW_NUMBER() OVER (ORDER BY (SELECT TOP 1 DATABASE_ID FROM "
+                                                 "SYS.DATABASES)) + ") +
+                                                 variable
+                                           : variable);
+            cursor.insertAbove(QStringLiteral("EXECUTE SP_GEN_ID @GEN_NAME=") + name +
+                               QStringLiteral(",@INCREMENT=") + increment + QStringLiteral(",@GEN_VALUE=") +
+                               variable + QStringLiteral(" OUTPUT"));
+            from = start;
+        }
+        lines[cursor.current] = line;
+    }
+    return joinLinesCrLf(lines);
+}
+
+QString TZbAdQuery::ConvertExtract(const QString &S) {
+    static const QString extract = QStringLiteral("EXTRACT(");
+    QString out = S;
+    qsizetype from = 0;
+    for (qsizetype e; (e = out.indexOf(extract, from)) >= 0;) {
+        const int argStart = int(e + extract.size());
+        const int close = FindClosingParen(out, argStart);
+        const qsizetype fromWord = out.indexOf(QStringLiteral("FROM"), argStart);
+        if (close < 0 || fromWord < 0 || fromWord > close) {
+            from = e + 1; // left for the database to report
+            continue;
+        }
+        const QString part = out.mid(argStart, fromWord - argStart).trimmed().toUpper();
+        const QString expression = out.mid(fromWord + 4, close - fromWord - 4).trimmed();
+        out.replace(e, close + 1 - e, extractReplacement(part, expression));
+        from = e;
+    }
+    return out;
+}
+
+QString TZbAdQuery::ConvertSubstring(const QString &S) {
+    static const QString substring = QStringLiteral("SUBSTRING(");
+    QString out = S;
+    qsizetype from = 0;
+    for (qsizetype s; (s = out.indexOf(substring, from)) >= 0;) {
+        const int argStart = int(s + substring.size());
+        int close = FindClosingParen(out, argStart);
+        if (close < 0)
+            break;
+        // Back from the end of the call to its FROM, unless a parenthesis comes first.
+        int fromWord = -1;
+        for (int i = close - 1; i >= argStart; --i) {
+            if (i - 4 >= argStart && QStringView(out).mid(i - 4, 4) == u"FROM") {
+                fromWord = i - 4;
+                break;
+            }
+            if (out[i] == u'(' || out[i] == u')')
+                break;
+        }
+        if (fromWord >= 0) {
+            QString tail = out.mid(fromWord, close - fromWord);
+            if (const qsizetype f = tail.indexOf(QStringLiteral("FROM ")); f >= 0)
+                tail.replace(f, 5, QStringLiteral(","));
+            if (const qsizetype f = tail.indexOf(QStringLiteral("FOR ")); f >= 0)
+                tail.replace(f, 4, QStringLiteral(","));
+            out.replace(fromWord, close - fromWord, tail);
+            close = int(fromWord + tail.size());
+        }
+        from = close + 1;
+    }
+    return out;
+}
+
+QString TZbAdQuery::AddUnicodePrefix(const QString &S) {
+    QString out;
+    out.reserve(S.size() + 16);
+    bool inLiteral = false;
+    const qsizetype n = S.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = S[i];
+        if (i == n - 1) { // the scan stops before the last character
+            out += c;
+            break;
+        }
+        if (!inLiteral) {
+            if (c == u'\'') {
+                if (i == 0 || S[i - 1] != u'N')
+                    out += u'N';
+                inLiteral = true;
+            }
+            out += c;
+            continue;
+        }
+        if (c == u'\'') {
+            if (S[i + 1] == u'\'') { // an escaped quote: both belong to the literal
+                out += c;
+                out += S[i + 1];
+                ++i;
+                continue;
+            }
+            inLiteral = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString TZbAdQuery::ConvertFisNoUret(const QString &S) {
+    static const QString call = QStringLiteral("GM_FISNOURET(");
+    static const QString variable = QStringLiteral("@GM_FISNO");
+    if (!S.contains(u"GM_FISNOURET"))
+        return S;
+    QStringList lines = splitLines(S);
+    if (!S.contains(u"DECLARE @GM_FISNO"))
+        lines.prepend(QStringLiteral("DECLARE @GM_FISNO BIGINT;") + kCrLf);
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        LineCursor cursor{lines, i, i};
+        QString line = lines[i];
+        qsizetype from = 0;
+        for (qsizetype g; (g = line.indexOf(call, from)) >= 0;) {
+            const int argStart = int(g + call.size());
+            const int close = FindClosingParen(line, argStart);
+            if (close < 0)
+                break;
+            const QString argument = line.mid(argStart, close - argStart);
+            // The Firebird form of the call, "GM_FISNOURET(x))", closes the select that the
+            // Firebird rewrite opens with a second parenthesis; it goes with the call.
+            qsizetype end = close + 1;
+            if (end < line.size() && line[end] == u')')
+                ++end;
+            line.replace(g, end - g, variable);
+            cursor.insertAbove(QStringLiteral("EXECUTE FISNO_URET @FISTIPI=") + argument +
+                               QStringLiteral(",@FIS_NO=@GM_FISNO OUTPUT"));
+            from = g + variable.size();
+        }
+        lines[cursor.current] = line;
+    }
+    return joinLinesCrLf(lines);
+}
+
+QString TZbAdQuery::ConvertGenIdToSelect(const QString &S) {
+    static const QString genId = QStringLiteral("GEN_ID(");
+    static const QString select = QStringLiteral("(SELECT GEN_VALUE FROM SP_");
+    QString out = S;
+    qsizetype from = 0;
+    for (qsizetype g; (g = out.indexOf(genId, from)) >= 0;) {
+        // Already a procedure call (a text rewritten before): leave it.
+        if (g >= 3 && QStringView(out).mid(g - 3, 3) == u"SP_") {
+            from = g + genId.size();
+            continue;
+        }
+        const int argStart = int(g + genId.size());
+        const int close = FindClosingParen(out, argStart);
+        qsizetype comma = out.indexOf(u',', argStart);
+        if (close >= 0 && comma > close)
+            comma = -1;
+        // From the right, so that the positions found stay valid.
+        if (close >= 0)
+            out.insert(close, u')');
+        int quotes = 0;
+        if (comma >= 0) {
+            qsizetype nameStart = argStart;
+            while (nameStart < comma && out[nameStart].isSpace())
+                ++nameStart;
+            qsizetype nameEnd = comma;
+            while (nameEnd > nameStart && out[nameEnd - 1].isSpace())
+                --nameEnd;
+            out.insert(nameEnd, u'\'');
+            out.insert(nameStart, u'\'');
+            quotes = 2;
+        }
+        out.insert(g, select);
+        if (close < 0)
+            break;
+        from = close + quotes + select.size() + 2;
+    }
+    return out;
+}
+
+QString TZbAdQuery::ReplaceDialectMarkers(const QString &DriverName, const QString &S) {
+    const bool mssql = DriverName == kDialectMSSQL;
+    QString out = S;
+    for (const MarkerTemplates &t : markerTemplates()) {
+        const QString &marker = t.marker;
+        const QString digits = marker.mid(1);
+        const QString closeTag = u'!' + digits;
+        // A fragment may be used inside another; the guard only stops a text that feeds itself.
+        for (int guard = 0; guard < 100000; ++guard) {
+            qsizetype p = out.indexOf(marker);
+            if (p < 0)
+                break;
+            out.remove(p, marker.size());
+            const qsizetype q = out.indexOf(marker, p);
+            if (q < 0)
+                continue; // a lone marker is dropped and the text passed on
+            const QString argument = out.mid(p, q - p);
+            out.remove(p, q - p + marker.size());
+            QString replacement;
+            if (!argument.startsWith(u'#')) {
+                replacement = formatTemplate(mssql ? t.mssql : t.firebird, argument);
+            } else {
+                // A named fragment: !001!NAME ... !001 stands earlier in the text, keeps its place
+                // without the tags, and is repeated here.
+                const QString name = argument.mid(1);
+                const QString openTag = u'!' + digits + u'!' + name;
+                const qsizetype o = out.indexOf(openTag);
+                const qsizetype c = o < 0 ? -1 : out.indexOf(closeTag, o + openTag.size());
+                if (c < 0) {
+                    replacement = name;
+                } else {
+                    const qsizetype contentStart = o + openTag.size();
+                    replacement = out.mid(contentStart, c - contentStart);
+                    out.remove(c, closeTag.size());
+                    if (c < p)
+                        p -= closeTag.size();
+                    out.remove(o, openTag.size());
+                    if (o < p)
+                        p -= openTag.size();
+                }
+            }
+            out.insert(p, replacement);
+        }
+    }
+    return out;
+}
+
+// ---- parameters ----
+
+bool TZbParam::isText() const {
+    return dataType == TZbParamType::String || dataType == TZbParamType::Memo ||
+           dataType == TZbParamType::WideString || dataType == TZbParamType::WideMemo;
+}
+
+void TZbParam::setValue(const QVariant &v) {
+    value = v;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        dataType = TZbParamType::String;
+        break;
+    case QMetaType::Bool:
+        dataType = TZbParamType::Boolean;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        dataType = TZbParamType::Integer;
+        break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        dataType = TZbParamType::LargeInt;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        dataType = TZbParamType::Float;
+        break;
+    case QMetaType::QDate:
+        dataType = TZbParamType::Date;
+        break;
+    case QMetaType::QTime:
+        dataType = TZbParamType::Time;
+        break;
+    case QMetaType::QDateTime:
+        dataType = TZbParamType::DateTime;
+        break;
+    case QMetaType::QByteArray:
+        dataType = TZbParamType::Blob;
+        break;
+    default:
+        dataType = TZbParamType::Unknown;
+        break;
+    }
+}
+
+// ---- the query ----
+
+TZbAdQuery::TZbAdQuery(QObject *parent) : TDataSet(parent) {}
+
+TZbAdQuery::TZbAdQuery(const QSqlDatabase &connection, TZbConnectionKind kind, QObject *parent)
+    : TDataSet(parent), m_connection(connection), m_kind(kind) {}
+
+TZbAdQuery::~TZbAdQuery() = default;
+
+void TZbAdQuery::setConnection(const QSqlDatabase &connection, TZbConnectionKind kind) {
+    m_connection = connection;
+    m_kind = kind;
+}
+
+TZbParam *TZbAdQuery::FindParam(const QString &name) {
+    for (TZbParam &p : m_params)
+        if (equalsAZ(p.name, name))
+            return &p;
+    return nullptr;
+}
+
+TZbParam &TZbAdQuery::ParamByName(const QString &name) {
+    if (TZbParam *p = FindParam(name))
+        return *p;
+    m_params.append(TZbParam{name, TZbParamType::Unknown, QVariant()});
+    return m_params.last();
+}
+
+QString TZbAdQuery::rewriteQueryText(const QString &DriverName, const QString &SQL, bool unicode) {
+    QString text = SQL;
+    if (DriverName == kDialectFirebird)
+        text.remove(QStringLiteral("#003"));
+    return TranslateSQL(DriverName, text, unicode);
+}
+
+QString TZbAdQuery::rewriteParamValue(const QString &DriverName, const QString &value) {
+    return TranslateSQL(DriverName, value, false);
+}
+
+QString TZbAdQuery::debugDumpText(const QString &SQL, const QList<TZbParam> &params) {
+    QString text = SQL;
+    if (!params.isEmpty()) {
+        text += kCrLf + QStringLiteral("//Parameters");
+        // Values can be passwords or personal data: the dump names the parameters only.
+        for (const TZbParam &p : params)
+            text += kCrLf + p.name + (p.isNull() ? QStringLiteral("=(null)") : QStringLiteral("=***"));
+    }
+    return text + kCrLf;
+}
+
+void TZbAdQuery::QueryBeforeOpen(TDataSet &) {
+    const QString driver = DriverName();
+    m_sql = rewriteQueryText(driver, m_sql, SQLUnicode());
+    for (TZbParam &p : m_params)
+        if (p.isText() && !p.isNull())
+            p.value = rewriteParamValue(driver, p.value.toString());
+    const QString folder = programFolder();
+    if (QFileInfo::exists(folder + QStringLiteral("sqldebug.txt")))
+        writeFileAtomic(folder + QStringLiteral("sqlquery.txt"),
+                        encodeUtf8Bom(debugDumpText(m_sql, m_params)));
+}
+
+std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
+    if (forRows)
+        QueryBeforeOpen(*this);
+    else
+        QueryBeforeExecute(*this);
+    if (!m_connection.isOpen()) {
+        const QString reason = m_connection.lastError().text();
+        throw SqlQueryError(reason.trimmed().isEmpty() ? QStringLiteral("Veritabanı bağlantısı açık değil.")
+                                                       : reason);
+    }
+    auto query = std::make_unique<QSqlQuery>(m_connection);
+    query->setForwardOnly(true);
+    // Only parameters that the text names are bound (the database would take a surplus value for
+    // the next placeholder), under the spelling the text uses: names compare case-blind.
+    QList<std::pair<QString, QVariant>> bindings;
+    for (const TZbParam &p : std::as_const(m_params)) {
+        const QRegularExpression placeholder(u':' + QRegularExpression::escape(p.name) +
+                                                 QStringLiteral("(?![A-Za-z0-9_$])"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        QStringList spellings;
+        for (auto it = placeholder.globalMatch(m_sql); it.hasNext();) {
+            const QString spelled = it.next().captured(0);
+            if (!spellings.contains(spelled) && equalsAZ(spelled, u':' + p.name))
+                spellings.append(spelled);
+        }
+        for (const QString &spelled : std::as_const(spellings))
+            bindings.append({spelled, p.value});
+    }
+    bool ok;
+    if (bindings.isEmpty()) {
+        ok = query->exec(m_sql);
+    } else {
+        if (!query->prepare(m_sql))
+            throw SqlQueryError(query->lastError().text());
+        for (const auto &[placeholder, value] : std::as_const(bindings))
+            query->bindValue(placeholder, value);
+        ok = query->exec();
+    }
+    if (!ok)
+        throw SqlQueryError(query->lastError().text());
+    return query;
+}
+
+void TZbAdQuery::loadRows(QSqlQuery &query) {
+    const QSqlRecord record = query.record();
+    QList<FieldDef> defs;
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        QString name = f.name().trimmed().isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : f.name();
+        for (int n = 1; names.contains(name.toUpper()); ++n)
+            name = f.name() + u'_' + QString::number(n);
+        names.append(name.toUpper());
+        FieldType type = FieldType::String;
+        switch (f.metaType().id()) {
+        case QMetaType::Bool:
+            type = FieldType::Boolean;
+            break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+            type = FieldType::Integer;
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            type = FieldType::Float;
+            break;
+        case QMetaType::QDate:
+            type = FieldType::Date;
+            break;
+        case QMetaType::QTime:
+            type = FieldType::Time;
+            break;
+        case QMetaType::QDateTime:
+            type = FieldType::DateTime;
+            break;
+        default:
+            break;
+        }
+        defs.append(FieldDef{name, type, 0});
+    }
+    setFieldDefs(defs);
+    open();
+
+    // Fetched rows are stored as they are: the editing hooks are for the user's changes.
+    const Hook hooks[] = {onNewRecord, afterInsert, beforePost, afterPost, afterScroll};
+    onNewRecord = afterInsert = beforePost = afterPost = afterScroll = nullptr;
+    disableControls();
+    try {
+        while (query.next()) {
+            append();
+            for (int i = 0; i < int(defs.size()); ++i) {
+                const QVariant v = query.value(i);
+                if (v.isNull())
+                    field(i)->clear();
+                else
+                    field(i)->setValue(v);
+            }
+            post();
+        }
+    } catch (...) {
+        onNewRecord = hooks[0];
+        afterInsert = hooks[1];
+        beforePost = hooks[2];
+        afterPost = hooks[3];
+        afterScroll = hooks[4];
+        enableControls();
+        throw;
+    }
+    onNewRecord = hooks[0];
+    afterInsert = hooks[1];
+    beforePost = hooks[2];
+    afterPost = hooks[3];
+    afterScroll = hooks[4];
+    first();
+    enableControls();
+}
+
+void TZbAdQuery::Open() {
+    close();
+    std::unique_ptr<QSqlQuery> query = execute(true);
+    // A batch may give row counts before the result that has columns.
+    while (!query->isSelect() && query->nextResult()) {
+    }
+    if (query->lastError().isValid())
+        throw SqlQueryError(query->lastError().text());
+    loadRows(*query);
+    QString error;
+    if (!drainResults(*query, &error)) {
+        close();
+        throw SqlQueryError(error);
+    }
+}
+
+void TZbAdQuery::ExecSQL() {
+    std::unique_ptr<QSqlQuery> query = execute(false);
+    m_rowsAffected = query->numRowsAffected();
+    QString error;
+    if (!drainResults(*query, &error))
+        throw SqlQueryError(error);
+}
+
+bool drainResults(QSqlQuery &query, QString *error) {
+    do {
+        while (query.next()) {
+        }
+        if (query.lastError().isValid())
+            break;
+    } while (query.nextResult());
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace zb

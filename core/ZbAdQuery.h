@@ -1,0 +1,175 @@
+#pragma once
+
+#include "DataSet.h"
+#include "SqlServerDiscovery.h" // SqlQueryError
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace zb {
+
+// ---- dialects ----
+
+// The dialect names the rewrite knows. Every name other than "MSSQL" is rewritten for Firebird.
+inline const QString kDialectFirebird = QStringLiteral("IB");
+inline const QString kDialectMSSQL = QStringLiteral("MSSQL");
+
+// What a connection talks to. The caller that makes the connection states it; the dialect is never
+// guessed from the Qt driver (ODBC may reach anything).
+enum class TZbConnectionKind { Firebird, SQLServer };
+QString dialectName(TZbConnectionKind kind);
+
+// ---- the Unicode flag ----
+
+// Program-wide: with it set, the SQL Server rewrite marks string literals as Unicode (N'...') and
+// turns VARCHAR( into NVARCHAR(. The general component sets it from its DBIsUnicode property.
+// Any thread may read or set it.
+void setSQLUnicode(bool unicode);
+bool SQLUnicode();
+
+// ---- the rewrite ----
+
+// SQL written in the Firebird dialect, rewritten for the dialect DriverName ("IB" or "MSSQL").
+// The first form uses the program-wide Unicode flag; the second is given it. Rewriting the result
+// again changes nothing.
+QString TranslateSQL(const QString &DriverName, const QString &SQL);
+QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode);
+
+// The position (0-based) of the ")" that closes a parenthesis opened just before Start: the scan
+// starts at Start with one parenthesis open; -1 when it never closes.
+int FindClosingParen(const QString &S, int Start);
+
+// ---- query parameters ----
+
+enum class TZbParamType {
+    Unknown,
+    String,
+    Memo,
+    WideString,
+    WideMemo,
+    Integer,
+    LargeInt,
+    Float,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Blob
+};
+
+// A named parameter (":NAME" in the SQL text). Text parameters (String, Memo, WideString,
+// WideMemo) are rewritten like the SQL text before every open or execute.
+struct TZbParam {
+    QString name;
+    TZbParamType dataType = TZbParamType::Unknown;
+    QVariant value;
+
+    bool isText() const;
+    bool isNull() const { return value.isNull(); }
+    QString asString() const { return value.toString(); }
+    void setAsString(const QString &v) { set(TZbParamType::String, v); }
+    void setAsWideString(const QString &v) { set(TZbParamType::WideString, v); }
+    void setAsMemo(const QString &v) { set(TZbParamType::Memo, v); }
+    void setAsWideMemo(const QString &v) { set(TZbParamType::WideMemo, v); }
+    void setAsInteger(int v) { set(TZbParamType::Integer, v); }
+    void setAsLargeInt(qint64 v) { set(TZbParamType::LargeInt, v); }
+    void setAsFloat(double v) { set(TZbParamType::Float, v); }
+    void setAsBoolean(bool v) { set(TZbParamType::Boolean, v); }
+    // The type follows the value's type (a QString makes a String parameter).
+    void setValue(const QVariant &v);
+    void clear() { value = QVariant(); }
+
+private:
+    void set(TZbParamType type, const QVariant &v) {
+        dataType = type;
+        value = v;
+    }
+};
+
+// ---- the query ----
+
+// A query whose SQL text, written in the Firebird dialect, is rewritten for its connection's
+// dialect every time it opens or executes; the rewritten text (and parameter values) are stored
+// back, so a second open finds them unchanged. An open query is a data set holding every row of
+// the first result that has columns (read-only use; the database is not written back).
+//
+// When the program folder holds "sqldebug.txt", every open or execute writes the statement to
+// "sqlquery.txt" there (parameter values masked).
+//
+// Like every Qt SQL object, a query is used on the thread that opened its connection.
+class TZbAdQuery : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TZbAdQuery(QObject *parent = nullptr);
+    TZbAdQuery(const QSqlDatabase &connection, TZbConnectionKind kind, QObject *parent = nullptr);
+    ~TZbAdQuery() override;
+
+    void setConnection(const QSqlDatabase &connection, TZbConnectionKind kind);
+    QSqlDatabase connection() const { return m_connection; }
+    TZbConnectionKind connectionKind() const { return m_kind; }
+    // The dialect of the connection: "IB" or "MSSQL".
+    QString DriverName() const { return dialectName(m_kind); }
+
+    QString SQL() const { return m_sql; }
+    void setSQL(const QString &sql) { m_sql = sql; }
+
+    QList<TZbParam> &Params() { return m_params; }
+    const QList<TZbParam> &Params() const { return m_params; }
+    // The parameter of that name (A-Z compared case-blind); a new one when missing.
+    TZbParam &ParamByName(const QString &name);
+    TZbParam *FindParam(const QString &name);
+
+    // Rewrites, executes and fetches every row; throws SqlQueryError with the database's message.
+    void Open();
+    // Rewrites and executes a statement, reading every result and message it returns; throws
+    // SqlQueryError when the statement, or any later result of it, fails.
+    void ExecSQL();
+    void Close() { close(); }
+    // Rows changed by the last ExecSQL (-1 when the database does not say).
+    int RowsAffected() const { return m_rowsAffected; }
+
+    // The rewrite that runs before every open and execute: for "IB" every "#003" marker is
+    // removed, the text is translated, then every text parameter's value; finally the debug dump.
+    void QueryBeforeOpen(TDataSet &DataSet);
+    void QueryBeforeExecute(TDataSet &DataSet) { QueryBeforeOpen(DataSet); }
+
+    // The SQL text as the rewrite before open leaves it (steps that do not touch parameters).
+    static QString rewriteQueryText(const QString &DriverName, const QString &SQL, bool unicode);
+    // A text parameter's value as the rewrite before open leaves it. Bound values are data, not
+    // SQL text, so they are not given Unicode literal marks (an apostrophe in a name stays as is).
+    static QString rewriteParamValue(const QString &DriverName, const QString &value);
+    // The text of the debug dump: the SQL, then "//Parameters" and one masked line per parameter.
+    static QString debugDumpText(const QString &SQL, const QList<TZbParam> &params);
+
+    // The steps of the rewrite; each takes the text and gives the rewritten text.
+    static QString ConvertInsertGenIds(const QString &S);
+    static QString ConvertExtract(const QString &S);
+    static QString ConvertSubstring(const QString &S);
+    static QString AddUnicodePrefix(const QString &S);
+    static QString ConvertFisNoUret(const QString &S);
+    static QString ConvertGenIdToSelect(const QString &S);
+    static QString ReplaceDialectMarkers(const QString &DriverName, const QString &S);
+
+private:
+    std::unique_ptr<QSqlQuery> execute(bool forRows);
+    void loadRows(QSqlQuery &query);
+
+    QSqlDatabase m_connection;
+    TZbConnectionKind m_kind = TZbConnectionKind::Firebird;
+    QString m_sql;
+    QList<TZbParam> m_params;
+    int m_rowsAffected = -1;
+};
+
+// Reads every remaining row and result of an executed statement (SQL Server sends its messages and
+// errors as further results, and a batch can fail after its first result). False with the
+// database's message when any of them failed.
+bool drainResults(QSqlQuery &query, QString *error = nullptr);
+
+} // namespace zb

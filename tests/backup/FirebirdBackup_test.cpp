@@ -1,0 +1,745 @@
+#include "FbServices.h"
+#include "FirebirdBackup.h"
+#include "FirebirdRestore.h"
+
+#include <gtest/gtest.h>
+
+#include <ibase.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <utility>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+constexpr int kGuardMs = 120000; // keeps a stuck server from hanging the test program
+
+// ---------------------------------------------------------------------------------------------
+// The local server and its SYSDBA login
+
+struct ServerLogin {
+    QString user;
+    QString password;
+    QString skipReason; // empty when the server answers
+};
+
+QString passwordFileValue(const QString &key) {
+    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(key + u'='))
+            continue;
+        QString value = line.mid(key.size() + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+const ServerLogin &serverLogin() {
+    static const ServerLogin login = [] {
+        ServerLogin l;
+        l.user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
+        if (l.user.isEmpty())
+            l.user = QStringLiteral("SYSDBA");
+        l.password = qEnvironmentVariable("ISC_PASSWORD", passwordFileValue(QStringLiteral("ISC_PASSWORD")));
+        if (l.password.isEmpty()) {
+            l.skipReason =
+                QStringLiteral("no SYSDBA password (ISC_PASSWORD or /etc/firebird/3.0/SYSDBA.password)");
+            return l;
+        }
+        FbServices probe;
+        if (!probe.attach(kLocalFirebirdServer, l.user, l.password))
+            l.skipReason = QStringLiteral("no usable Firebird server on 127.0.0.1: ") + probe.errorText();
+        return l;
+    }();
+    return login;
+}
+
+#define SKIP_WITHOUT_FIREBIRD()                                                                              \
+    do {                                                                                                     \
+        if (!serverLogin().skipReason.isEmpty())                                                             \
+            GTEST_SKIP() << serverLogin().skipReason.toStdString();                                          \
+    } while (0)
+
+// A temporary folder the server (user "firebird") may write into.
+struct ServerFolder {
+    QTemporaryDir dir;
+    ServerFolder() { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); }
+    QString path(const QString &name = {}) const { return name.isEmpty() ? dir.path() : dir.filePath(name); }
+};
+
+QString sqlText(const QString &text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// Creates a database on the local server through the client API.
+QString createDatabase(const QString &path) {
+    const ServerLogin &login = serverLogin();
+    const QByteArray statement =
+        (QStringLiteral("CREATE DATABASE ") + sqlText(kLocalFirebirdServer + u':' + path) +
+         QStringLiteral(" USER ") + sqlText(login.user) + QStringLiteral(" PASSWORD ") +
+         sqlText(login.password) + QStringLiteral(" DEFAULT CHARACTER SET UTF8"))
+            .toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr);
+    if (status[0] == 1 && status[1] != 0) {
+        const ISC_STATUS *cursor = status;
+        char buffer[512];
+        QStringList parts;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return parts.join(u' ');
+    }
+    isc_detach_database(status, &db);
+    return {};
+}
+
+// An open QIBASE connection to a database of the local server, removed when it goes away.
+class Connection {
+public:
+    explicit Connection(const QString &path) : m_name(QUuid::createUuid().toString()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        db.setHostName(kLocalFirebirdServer);
+        db.setDatabaseName(path);
+        db.setUserName(serverLogin().user);
+        db.setPassword(serverLogin().password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            m_error = db.lastError().text();
+    }
+    ~Connection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+using Rows = QList<std::pair<int, QString>>;
+
+const Rows &sampleRows() {
+    static const Rows rows = {{1, QStringLiteral("Muhasebe")},
+                              {2, QStringLiteral("Şube İzmir")},
+                              {3, QStringLiteral("Çağrı Öğüt")}};
+    return rows;
+}
+
+QString fillDatabase(const QString &path, const Rows &rows) {
+    Connection connection(path);
+    if (!connection.error().isEmpty())
+        return connection.error();
+    QSqlDatabase db = connection.db();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("CREATE TABLE KAYIT (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40))")))
+        return query.lastError().text();
+    db.commit();
+    db.transaction();
+    query.prepare(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (?, ?)"));
+    for (const auto &[id, name] : rows) {
+        query.addBindValue(id);
+        query.addBindValue(name);
+        if (!query.exec())
+            return query.lastError().text();
+    }
+    return db.commit() ? QString() : db.lastError().text();
+}
+
+Rows readRows(const QString &path, QString *error) {
+    Rows rows;
+    Connection connection(path);
+    if (!connection.error().isEmpty()) {
+        *error = connection.error();
+        return rows;
+    }
+    QSqlQuery query(connection.db());
+    if (!query.exec(QStringLiteral("SELECT ID, ADI FROM KAYIT ORDER BY ID"))) {
+        *error = query.lastError().text();
+        return rows;
+    }
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString()});
+    return rows;
+}
+
+// A database with the sample rows, made for one test.
+QString sampleDatabase(const ServerFolder &folder, const QString &name = QStringLiteral("Muhasebe.fdb")) {
+    const QString path = folder.path(name);
+    const QString created = createDatabase(path);
+    EXPECT_TRUE(created.isEmpty()) << created.toStdString();
+    const QString filled = fillDatabase(path, sampleRows());
+    EXPECT_TRUE(filled.isEmpty()) << filled.toStdString();
+    return path;
+}
+
+FirebirdBackupJob backupJob(const QString &database, const QString &runFolder, const QString &password = {}) {
+    FirebirdBackupJob job;
+    job.kaynakDosya = database;
+    job.userName = serverLogin().user;
+    job.password = password.isEmpty() ? serverLogin().password : password;
+    job.hedefDizin = runFolder + u'/';
+    return job;
+}
+
+QString identity(const QString &text) {
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names and folders
+
+TEST(FirebirdBackupNames, ServerSplitOfTheSource) {
+    struct Case {
+        QString kaynak;
+        QString server;
+        QString database;
+    } const cases[] = {
+        {QStringLiteral("10.0.0.5:D:\\Veri\\X.GDB"), QStringLiteral("10.0.0.5"),
+         QStringLiteral("D:\\Veri\\X.GDB")},
+        {QStringLiteral("C:\\Veri\\MUHASEBE.FDB"), kLocalFirebirdServer,
+         QStringLiteral("C:\\Veri\\MUHASEBE.FDB")},
+        {QStringLiteral("D:"), kLocalFirebirdServer, QStringLiteral("D:")},
+        {QStringLiteral("/var/lib/firebird/data/x.fdb"), kLocalFirebirdServer,
+         QStringLiteral("/var/lib/firebird/data/x.fdb")},
+        {QStringLiteral("sunucu.firma.local:/data/x.fdb"), QStringLiteral("sunucu.firma.local"),
+         QStringLiteral("/data/x.fdb")},
+        {QStringLiteral("10.0.0.5/3051:D:\\X.GDB"), QStringLiteral("10.0.0.5/3051"),
+         QStringLiteral("D:\\X.GDB")},
+        // A server name without a dot stays in the path and goes to the local server.
+        {QStringLiteral("SUNUCU:C:\\Veri\\X.GDB"), kLocalFirebirdServer,
+         QStringLiteral("SUNUCU:C:\\Veri\\X.GDB")},
+        // One character before the colon is a drive letter, even a dot.
+        {QStringLiteral(".:x.fdb"), kLocalFirebirdServer, QStringLiteral(".:x.fdb")},
+        {QStringLiteral("a.:x.fdb"), QStringLiteral("a."), QStringLiteral("x.fdb")},
+        // Only the first colon splits.
+        {QStringLiteral("10.0.0.5:C:\\a:b.fdb"), QStringLiteral("10.0.0.5"), QStringLiteral("C:\\a:b.fdb")},
+        {QString(), kLocalFirebirdServer, QString()},
+    };
+    for (const Case &c : cases) {
+        const FirebirdSource source = splitFirebirdSource(c.kaynak);
+        EXPECT_EQ(source.server, c.server) << c.kaynak.toStdString();
+        EXPECT_EQ(source.database, c.database) << c.kaynak.toStdString();
+    }
+}
+
+TEST(FirebirdBackupNames, BackupFileInTheRunFolder) {
+    struct Case {
+        QString kaynak;
+        QString fileName;
+    } const cases[] = {
+        {QStringLiteral("C:\\Veri\\MUHASEBE.FDB"), QStringLiteral("MUHASEBE.fbk")},
+        {QStringLiteral("10.0.0.5:D:\\Veri\\X.GDB"), QStringLiteral("X.fbk")},
+        {QStringLiteral("/srv/db/muhasebe.fdb"), QStringLiteral("muhasebe.fbk")},
+        {QStringLiteral("10.0.0.5:X.GDB"), QStringLiteral("X.fbk")},
+        {QStringLiteral("C:\\Veri\\yil.2011.fdb"), QStringLiteral("yil.2011.fbk")},
+        // The folder's dot is not the file's extension; a name without one gets ".fbk" added.
+        {QStringLiteral("C:\\Veri.2011\\DATA"), QStringLiteral("DATA.fbk")},
+        {QStringLiteral("/srv/db.d/DATA"), QStringLiteral("DATA.fbk")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(firebirdBackupFileName(c.kaynak), c.fileName) << c.kaynak.toStdString();
+        EXPECT_EQ(firebirdBackupTarget(QStringLiteral("/yedek/Muhasebe_20110312_1405"), c.kaynak),
+                  QStringLiteral("/yedek/Muhasebe_20110312_1405/") + c.fileName);
+        EXPECT_EQ(firebirdBackupTarget(QStringLiteral("/yedek/Muhasebe_20110312_1405/"), c.kaynak),
+                  QStringLiteral("/yedek/Muhasebe_20110312_1405/") + c.fileName);
+    }
+}
+
+TEST(FirebirdBackupNames, JobFromTheJobFields) {
+    const QVariantMap fields = {{QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("10.0.0.5:D:\\Veri\\X.GDB")},
+                                {QStringLiteral("USERNAME"), QStringLiteral("SYSDBA")},
+                                {QStringLiteral("USERPWD"), QStringLiteral("gizli")},
+                                {QStringLiteral("HEDEF_DIZIN"), QStringLiteral("/yedek")},
+                                {QStringLiteral("HEDEFDIZIN2"), QStringLiteral("/ikinci/")},
+                                {QStringLiteral("UZERINE_YAZ"), true}};
+    const FirebirdBackupJob job = FirebirdBackupJob::fromFields(fields, QStringLiteral("X_20110312_1405"));
+    EXPECT_EQ(job.kaynakDosya, QStringLiteral("10.0.0.5:D:\\Veri\\X.GDB"));
+    EXPECT_EQ(job.userName, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(job.password, QStringLiteral("gizli"));
+    EXPECT_EQ(job.hedefDizin, QStringLiteral("/yedek/X_20110312_1405/"));
+    EXPECT_EQ(job.hedefDizin2, QStringLiteral("/ikinci/X_20110312_1405/"));
+    EXPECT_TRUE(job.uzerineYaz);
+
+    QVariantMap noSecond = fields;
+    noSecond[QStringLiteral("HEDEFDIZIN2")] = QString();
+    noSecond[QStringLiteral("UZERINE_YAZ")] = false;
+    const FirebirdBackupJob other =
+        FirebirdBackupJob::fromFields(noSecond, QStringLiteral("X_20110312_1405"));
+    EXPECT_TRUE(other.hedefDizin2.isEmpty());
+    EXPECT_FALSE(other.uzerineYaz);
+}
+
+TEST(FirebirdBackupNames, ServerFoldersTakeTheModeOfTheFolderTheyAreMadeIn) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const struct {
+        QString name;
+        QFileDevice::Permissions mode;
+    } cases[] = {
+        {QStringLiteral("open"), QFileDevice::Permissions(0x7777)},
+        {QStringLiteral("group"), QFileDevice::Permissions(0x7750)},
+        {QStringLiteral("private"), QFileDevice::Permissions(0x7700)},
+    };
+    constexpr QFileDevice::Permissions kModeBits(0x7077); // owner, group, other
+    for (const auto &c : cases) {
+        const QString base = temp.filePath(c.name);
+        ASSERT_TRUE(QDir().mkdir(base));
+        ASSERT_TRUE(QFile::setPermissions(base, c.mode));
+        const QString deep = base + QStringLiteral("/a/b/Run_20110312_1405");
+        QString error;
+        ASSERT_TRUE(makeServerFolder(deep, &error)) << error.toStdString();
+        for (const QString &level : {base + QStringLiteral("/a"), base + QStringLiteral("/a/b"), deep})
+            EXPECT_EQ(QFileInfo(level).permissions() & kModeBits, c.mode & kModeBits) << level.toStdString();
+        EXPECT_TRUE(makeServerFolder(deep, &error)) << "an existing folder is fine";
+    }
+
+    // A file where a level should be: no folder, and the reason names the place.
+    const QString blocker = temp.filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QString error;
+    EXPECT_FALSE(makeServerFolder(blocker + QStringLiteral("/run"), &error));
+    EXPECT_TRUE(error.contains(blocker)) << error.toStdString();
+    EXPECT_FALSE(makeServerFolder(QString(), &error));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs that stop before the server is asked (no server needed)
+
+TEST(FirebirdBackupRun, ExistingRunFolderWithoutOverwriteDoesNothing) {
+    QTemporaryDir temp;
+    const QString runFolder = temp.filePath(QStringLiteral("Muhasebe_20110312_1405"));
+    ASSERT_TRUE(QDir().mkdir(runFolder));
+    // An unreachable server proves that nothing is contacted.
+    FirebirdBackupJob job =
+        backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), runFolder, QStringLiteral("x"));
+    FirebirdBackup engine(job);
+    const FirebirdBackupResult result = engine.run();
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::TargetExists);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.logEntries(identity).isEmpty());
+    EXPECT_EQ(result.statusText(identity), fbstatus::kHedefMevcut);
+    EXPECT_TRUE(QDir(runFolder).isEmpty());
+}
+
+TEST(FirebirdBackupRun, RunFolderThatCannotBeMadeIsAFailure) {
+    QTemporaryDir temp;
+    const QString blocker = temp.filePath(QStringLiteral("dosya"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"),
+                                            blocker + QStringLiteral("/Run"), QStringLiteral("x"));
+    FirebirdBackup engine(job);
+    const FirebirdBackupResult result = engine.run();
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::RunFolderFailed);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message.contains(blocker)) << result.message.toStdString();
+    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+}
+
+TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
+    QTemporaryDir temp;
+    const QString secret = QStringLiteral("Parola-Gizli-7781");
+    // Port 1 of the loopback address: nothing listens there.
+    FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"),
+                                      temp.filePath(QStringLiteral("Run")), secret);
+    job.userName = QStringLiteral("Kullanici-Gizli-7781");
+    FirebirdBackup engine(job);
+    const FirebirdBackupResult result = engine.run();
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
+    EXPECT_EQ(result.server, QStringLiteral("127.0.0.1/1"));
+    EXPECT_EQ(result.database, QStringLiteral("/yok/MUHASEBE.FDB"));
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_FALSE(result.message.contains(secret));
+    EXPECT_FALSE(result.message.contains(job.userName));
+    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].kaynak, QStringLiteral("/yok/MUHASEBE.FDB"));
+    EXPECT_EQ(entries[0].hedef, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
+    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+}
+
+TEST(FbServicesClient, CallsWithoutAnAttachFail) {
+    FbServices services;
+    EXPECT_FALSE(services.isAttached());
+    EXPECT_FALSE(services.backup(QStringLiteral("/a.fdb"), QStringLiteral("/a.fbk")));
+    EXPECT_EQ(services.errorText(), FbServices::messageForCode(isc_bad_svc_handle));
+    QString text;
+    EXPECT_FALSE(services.serverVersion(&text));
+    EXPECT_TRUE(text.isEmpty());
+    services.detach(); // harmless
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the real server
+
+TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    const QString runFolder = target.path(QStringLiteral("Muhasebe_20110312_1405"));
+
+    FirebirdBackup engine(backupJob(database, runFolder));
+    QSignalSpy lines(&engine, &FirebirdBackup::line);
+    QSignalSpy progress(&engine, &FirebirdBackup::progress);
+    QSignalSpy finished(&engine, &FirebirdBackup::finished);
+    ASSERT_TRUE(engine.start());
+    EXPECT_FALSE(engine.start()) << "one backup at a time";
+    ASSERT_TRUE(finished.wait(kGuardMs));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(engine.isRunning());
+
+    const FirebirdBackupResult &result = engine.result();
+    const QString expectedTarget = runFolder + QStringLiteral("/Muhasebe.fbk");
+    EXPECT_TRUE(finished[0][0].toBool()) << result.message.toStdString();
+    EXPECT_EQ(finished[0][1].toString(), QString());
+    EXPECT_EQ(finished[0][2].toString(), expectedTarget);
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
+    EXPECT_EQ(result.server, kLocalFirebirdServer);
+    EXPECT_EQ(result.database, database);
+    EXPECT_GT(result.lineCount, 0) << "a verbose backup reports its steps";
+    EXPECT_EQ(lines.size(), result.lineCount);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last()[0].toInt(), result.lineCount);
+    EXPECT_GT(QFileInfo(expectedTarget).size(), 0);
+    EXPECT_FALSE(result.secondCopy.attempted);
+
+    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].kaynak, database);
+    EXPECT_EQ(entries[0].hedef, expectedTarget);
+    EXPECT_EQ(entries[0].durum, fbstatus::kBasarili);
+
+    // The file is a real backup: the services manager restores it into a new database.
+    ServerFolder restored;
+    const QString copy = restored.path(QStringLiteral("Geri.fdb"));
+    FbServices services;
+    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
+        << services.errorText().toStdString();
+    ASSERT_TRUE(services.restore(expectedTarget, copy, FbServices::RestoreMode::CreateOnly))
+        << services.errorText().toStdString();
+    services.detach();
+    QString error;
+    EXPECT_EQ(readRows(copy, &error), sampleRows()) << error.toStdString();
+}
+
+TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    const QString secret = QStringLiteral("Yanlis-Parola-4711");
+    FirebirdBackup engine(backupJob(database, target.path(QStringLiteral("Run")), secret));
+    QSignalSpy finished(&engine, &FirebirdBackup::finished);
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(finished.wait(kGuardMs));
+
+    const FirebirdBackupResult &result = engine.result();
+    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
+    EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
+        << result.message.toStdString();
+    EXPECT_EQ(finished[0][1].toString(), result.message);
+    EXPECT_FALSE(result.message.contains(secret));
+    EXPECT_FALSE(QFileInfo::exists(result.targetFile));
+
+    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+    for (const FirebirdLogEntry &entry : entries)
+        EXPECT_FALSE((entry.kaynak + entry.hedef + entry.durum).contains(secret));
+}
+
+TEST(FirebirdBackupServer, MissingDatabaseFailsWithTheServersMessage) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder target;
+    const QString missing = target.path(QStringLiteral("Yok.fdb"));
+    FirebirdBackup engine(backupJob(missing, target.path(QStringLiteral("Run"))));
+    const FirebirdBackupResult result = engine.run();
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(result.targetFile));
+    ASSERT_EQ(result.logEntries(identity).size(), 1);
+    EXPECT_EQ(result.logEntries(identity)[0].durum, fbstatus::kBasarisiz + result.message);
+}
+
+TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    const QByteArray oldCopy("eski yedek");
+
+    enum class Second { Fresh, Blocked, ExistingKept, ExistingReplaced };
+    for (const Second kind :
+         {Second::Fresh, Second::Blocked, Second::ExistingKept, Second::ExistingReplaced}) {
+        SCOPED_TRACE(int(kind));
+        ServerFolder target;
+        QTemporaryDir second;
+        FirebirdBackupJob job = backupJob(database, target.path(QStringLiteral("Run")));
+        job.hedefDizin2 = second.filePath(QStringLiteral("Run/"));
+        job.uzerineYaz = kind == Second::ExistingReplaced;
+        const QString secondFile = second.filePath(QStringLiteral("Run/Muhasebe.fbk"));
+        if (kind == Second::Blocked) {
+            QFile blocker(second.filePath(QStringLiteral("Run")));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        } else if (kind == Second::ExistingKept || kind == Second::ExistingReplaced) {
+            ASSERT_TRUE(QDir().mkdir(second.filePath(QStringLiteral("Run"))));
+            QFile existing(secondFile);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write(oldCopy);
+        }
+
+        FirebirdBackup engine(job);
+        const FirebirdBackupResult result = engine.run();
+        ASSERT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
+        EXPECT_TRUE(result.ok()) << "the backup itself was made";
+        EXPECT_TRUE(result.secondCopy.attempted);
+        EXPECT_EQ(result.secondCopy.target, secondFile);
+        const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[1].kaynak, result.targetFile);
+        EXPECT_EQ(entries[1].hedef, secondFile);
+
+        QFile made(result.targetFile);
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        const QByteArray backupBytes = made.readAll();
+        const bool copied = kind == Second::Fresh || kind == Second::ExistingReplaced;
+        EXPECT_EQ(result.secondCopy.ok, copied) << result.secondCopy.error.toStdString();
+        if (copied) {
+            EXPECT_EQ(entries[1].durum, fbstatus::kBasarili);
+            QFile copy(secondFile);
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), backupBytes);
+            EXPECT_EQ(QFileInfo(secondFile).lastModified(), QFileInfo(result.targetFile).lastModified());
+        } else {
+            EXPECT_FALSE(result.secondCopy.error.isEmpty());
+            EXPECT_EQ(entries[1].durum, fbstatus::kBasarisiz + result.secondCopy.error);
+        }
+        if (kind == Second::ExistingKept) {
+            QFile kept(secondFile);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), oldCopy);
+        }
+        // No temporary copy is left beside the target.
+        if (kind != Second::Blocked) {
+            EXPECT_EQ(QDir(second.filePath(QStringLiteral("Run"))).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("Muhasebe.fbk")});
+        }
+    }
+}
+
+TEST(FirebirdBackupServer, ExistingRunFolderIsReusedWithOverwrite) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    const QString runFolder = target.path(QStringLiteral("Run"));
+    ASSERT_TRUE(QDir().mkdir(runFolder));
+    QFile::setPermissions(runFolder, QFileDevice::Permissions(0x7777));
+    FirebirdBackupJob job = backupJob(database, runFolder);
+    job.uzerineYaz = true;
+    FirebirdBackup first(job);
+    ASSERT_TRUE(first.run().ok());
+    FirebirdBackup second(job);
+    const FirebirdBackupResult result = second.run();
+    EXPECT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_GT(QFileInfo(result.targetFile).size(), 0);
+}
+
+TEST(FbServicesServer, CancelEndsTheWaitAndNeverReportsSuccess) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    FbServices services;
+    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password));
+    int seen = 0;
+    const bool ok = services.backup(database, target.path(QStringLiteral("x.fbk")), [&](const QString &) {
+        if (++seen == 1)
+            services.cancel();
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(services.isCancelled());
+    EXPECT_EQ(services.errorText(), FbServices::messageForCode(isc_cancelled));
+    EXPECT_FALSE(services.isAttached());
+
+    // A flag of the caller's does the same, before any output.
+    std::atomic_bool flag{true};
+    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password));
+    services.setCancelFlag(&flag);
+    EXPECT_FALSE(services.backup(database, target.path(QStringLiteral("y.fbk"))));
+    EXPECT_EQ(services.errorText(), FbServices::messageForCode(isc_cancelled));
+}
+
+TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    FirebirdBackup engine(backupJob(database, target.path(QStringLiteral("Run"))));
+    // Cancel from the worker thread as soon as the server reports its first step.
+    QObject::connect(
+        &engine, &FirebirdBackup::line, &engine, [&engine] { engine.cancel(); }, Qt::DirectConnection);
+    QSignalSpy finished(&engine, &FirebirdBackup::finished);
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(finished.wait(kGuardMs));
+    const FirebirdBackupResult &result = engine.result();
+    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
+    EXPECT_EQ(result.lineCount, 1);
+    EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
+    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+}
+
+TEST(FbServicesServer, ServerFolderAndVersion) {
+    SKIP_WITHOUT_FIREBIRD();
+    FbServices services;
+    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password));
+    QString folder;
+    ASSERT_TRUE(services.serverRootFolder(&folder)) << services.errorText().toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    QString version;
+    ASSERT_TRUE(services.serverVersion(&version)) << services.errorText().toStdString();
+    EXPECT_TRUE(version.contains(QStringLiteral("Firebird"))) << version.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore engine
+
+TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    FirebirdBackup backup(backupJob(database, backups.path(QStringLiteral("Run"))));
+    const FirebirdBackupResult made = backup.run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+
+    ServerFolder target;
+    FirebirdRestoreJob job;
+    job.kaynakDosya = made.targetFile;
+    job.hedefDosya = target.path(QStringLiteral("alt/klasor/Geri.FDB")); // folders made on the way
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+
+    FirebirdRestore restore(job);
+    QSignalSpy finished(&restore, &FirebirdRestore::finished);
+    ASSERT_TRUE(restore.start());
+    ASSERT_TRUE(finished.wait(kGuardMs));
+    EXPECT_TRUE(finished[0][0].toBool()) << restore.result().message.toStdString();
+    EXPECT_EQ(finished[0][1].toString(), QString());
+    EXPECT_EQ(finished[0][2].toString(), job.hedefDosya);
+    const FirebirdLogEntry entry = restore.result().logEntry(identity);
+    EXPECT_EQ(entry.kaynak, job.kaynakDosya);
+    EXPECT_EQ(entry.hedef, job.hedefDosya);
+    EXPECT_EQ(entry.durum, fbstatus::kBasarili);
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+
+    // A row added afterwards disappears when the backup replaces the database.
+    {
+        Connection connection(job.hedefDosya);
+        ASSERT_TRUE(connection.error().isEmpty()) << connection.error().toStdString();
+        QSqlQuery query(connection.db());
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (99, 'sonradan')")));
+        connection.db().commit();
+    }
+    EXPECT_EQ(readRows(job.hedefDosya, &error).size(), sampleRows().size() + 1);
+
+    // Without replace an existing database is refused, with the server's message.
+    FirebirdRestoreJob createOnly = job;
+    createOnly.replace = false;
+    const FirebirdRestoreResult refused = FirebirdRestore(createOnly).run();
+    EXPECT_EQ(refused.outcome, FirebirdRestoreOutcome::Failed);
+    EXPECT_TRUE(refused.message.contains(job.hedefDosya)) << refused.message.toStdString();
+    EXPECT_EQ(refused.logEntry(identity).durum, fbstatus::kBasarisiz + refused.message);
+    EXPECT_EQ(readRows(job.hedefDosya, &error).size(), sampleRows().size() + 1);
+
+    FirebirdRestoreJob verbose = job;
+    verbose.verbose = true;
+    FirebirdRestore replacing(verbose);
+    QSignalSpy lines(&replacing, &FirebirdRestore::line);
+    const FirebirdRestoreResult replaced = replacing.run();
+    EXPECT_TRUE(replaced.ok()) << replaced.message.toStdString();
+    EXPECT_GT(replaced.lineCount, 0);
+    EXPECT_EQ(lines.size(), replaced.lineCount);
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+}
+
+TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder target;
+    const QString secret = QStringLiteral("Yanlis-Parola-0815");
+    // A wrong password, a missing backup file, a file that is not a backup.
+    const QString notABackup = target.path(QStringLiteral("bozuk.fbk"));
+    {
+        QFile file(notABackup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    QFile::setPermissions(notABackup, QFileDevice::Permissions(0x6666));
+
+    const QString missing = target.path(QStringLiteral("yok.fbk"));
+    struct Case {
+        QString password;
+        QString backupFile;
+        QString mustContain; // besides being a message at all
+    } const cases[] = {
+        {secret, notABackup, FbServices::messageForCode(isc_login)},
+        {serverLogin().password, missing, missing},
+        {serverLogin().password, notABackup, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.backupFile.toStdString());
+        FirebirdRestoreJob job;
+        job.kaynakDosya = c.backupFile;
+        job.hedefDosya = target.path(QStringLiteral("Geri.fdb"));
+        job.kullaniciAdi = serverLogin().user;
+        job.kullaniciSifre = c.password;
+        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_TRUE(result.message.contains(c.mustContain)) << result.message.toStdString();
+        EXPECT_FALSE(result.message.contains(secret));
+        EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "no half-made database is left";
+        EXPECT_EQ(result.statusText(), result.message);
+        EXPECT_EQ(result.logEntry(identity).durum, fbstatus::kBasarisiz + result.message);
+    }
+}

@@ -1,0 +1,954 @@
+#include "BackupStamp.h"
+#include "DataSet.h"
+#include "FolderBackup.h"
+#include "JobTables.h"
+#include "ZbDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+const QDate kDate(2011, 3, 12);
+const QTime kTime(14, 5);
+
+void writeFile(const QString &path, const QByteArray &data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below a folder (hidden ones and those in dot-folders included), relative, sorted.
+QStringList filesBelow(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The source tree most tests back up. Files inside a folder whose name begins with "." are never
+// backed up; hidden files elsewhere are.
+struct SourceTree {
+    QTemporaryDir tmp;
+    QString src;
+    QMap<QString, QByteArray> files;
+
+    SourceTree() {
+        src = tmp.path() + QStringLiteral("/Veri");
+        const QByteArray text = QByteArray("satır satır metin\r\n").repeated(300);
+        add(QStringLiteral("a.txt"), text);
+        add(QStringLiteral("b.TXT"), "B");
+        add(QStringLiteral("c.dat"), QByteArray(70000, '\x7f'));
+        add(QStringLiteral("README"), "no dot");
+        add(QStringLiteral(".hidden.txt"), "hidden");
+        add(QStringLiteral("sub/d.txt"), text + "d");
+        add(QStringLiteral("sub/x.bin"), QByteArray("\x00\x01\x02", 3));
+        add(QStringLiteral("sub/deep/e.log"), "log");
+        add(QStringLiteral("sub/deep/Ünicode ş.txt"), "ş");
+        add(QStringLiteral("sub/deep/empty.txt"), QByteArray());
+        add(QStringLiteral(".git/f.txt"), "dot folder");
+        add(QStringLiteral("sub/.cache/g.txt"), "dot folder");
+        QDir().mkpath(src + QStringLiteral("/emptyfolder"));
+        // An old modification time that a copy must keep.
+        QFile f(src + QStringLiteral("/a.txt"));
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime(QDate(2009, 6, 1), QTime(10, 20, 30)), QFileDevice::FileModificationTime);
+    }
+    void add(const QString &rel, const QByteArray &data) {
+        files.insert(rel, data);
+        writeFile(src + u'/' + rel, data);
+    }
+    QString path(const QString &rel) const { return tmp.path() + u'/' + rel; }
+    // The files a job with the given masks and sub-folders must back up.
+    QStringList expected(bool subFolders, const std::function<bool(const QString &)> &match) const {
+        QStringList out;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QStringList parts = it.key().split(u'/');
+            if (!subFolders && parts.size() > 1)
+                continue;
+            bool inDotFolder = false;
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+                inDotFolder = inDotFolder || parts[i].startsWith(u'.');
+            if (!inDotFolder && match(parts.last()))
+                out << it.key();
+        }
+        out.sort();
+        return out;
+    }
+};
+
+FolderJob makeJob(const SourceTree &tree, bool zip) {
+    FolderJob job;
+    job.yedekAdi = QStringLiteral("Muhasebe.2");
+    job.kaynakDizin = tree.src;
+    job.hedefDizin = tree.path(QStringLiteral("Hedef"));
+    job.altDizin = true;
+    job.zipYedekle = zip;
+    job.zipParola1 = QStringLiteral("Gizli123");
+    job.dosyaTurleri = {QStringLiteral("*.*"), QStringLiteral("*.txt")};
+    while (job.dosyaTurleri.size() < 10)
+        job.dosyaTurleri << QString();
+    return job;
+}
+
+bool anyName(const QString &) {
+    return true;
+}
+
+struct ZipEntry {
+    QByteArray data;
+    bool encrypted = false;
+    bool readOk = false;
+};
+
+// Reads every entry of an archive back with libzip and the given password.
+QMap<QString, ZipEntry> readZip(const QString &path, const QByteArray &password) {
+    QMap<QString, ZipEntry> out;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za)
+        return out;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        ZipEntry e;
+        e.encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
+        zip_file_t *f = zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, password.constData());
+        if (f) {
+            char buf[4096];
+            zip_int64_t got = 0;
+            bool ok = true;
+            while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+                e.data.append(buf, qsizetype(got));
+            ok = got == 0;
+            e.readOk = (zip_fclose(f) == 0) && ok;
+        }
+        out.insert(QString::fromUtf8(st.name), e);
+    }
+    zip_discard(za);
+    return out;
+}
+
+int runUnzip(const QStringList &args) {
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("unzip"), args);
+    if (!p.waitForFinished(120000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool haveUnzip() {
+    return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty();
+}
+
+// While it lives, this thread reads and writes like an ordinary user: the capabilities that let
+// root pass by file permissions are dropped from its effective set (and restored afterwards).
+// Without them, a folder with mode 000 is unreadable for the test even when it runs as root.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced() {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        const quint32 mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        reduced[0].effective &= ~mask;
+        m_changed = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionsEnforced() {
+        if (m_changed)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsEnforced(const PermissionsEnforced &) = delete;
+    PermissionsEnforced &operator=(const PermissionsEnforced &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
+
+bool folderIsUnreadable(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return true;
+    ::close(fd);
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Masks and listing
+
+TEST(FolderBackupMask, WindowsWildcards) {
+    struct Case {
+        const char *mask;
+        const char *name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", ".hidden", true},
+        {"*", "anything.x", true},
+        {"*.txt", "A.TXT", true},
+        {"*.TXT", "a.txt", true},
+        {"*.txt", "a.txt.bak", false},
+        {"*.txt", "atxt", false},
+        {"a?c.*", "abc", true},
+        {"a?c.*", "abc.d", true},
+        {"a?c.*", "ac", false},
+        {"*.", "noext", true},
+        {"*.", "has.ext", false},
+        {"rapor*.xls", "Rapor2011.XLS", true},
+        {"?", "ab", false},
+        {"", "a", false},
+        {"Ş*", "ş.txt", false},
+        {"Ş*", "Şirket.txt", true},
+        {"data.*", "data", true},
+        {"data.*", "database", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(maskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
+            << c.mask << " ~ " << c.name;
+}
+
+TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
+    SourceTree tree;
+    const QString hedef = tree.path(QStringLiteral("H"));
+    const FileListing l = DosyaListesiOlustur(true, tree.src, hedef,
+                                              {QStringLiteral("*.txt"), QString(), QStringLiteral("*.*")});
+    ASSERT_TRUE(l.complete());
+
+    QStringList rel;
+    for (const QString &p : l.kaynakListesi)
+        rel << p.mid(tree.src.size() + 1);
+    QStringList sorted = rel;
+    sorted.sort();
+    EXPECT_EQ(sorted, tree.expected(true, anyName));
+    EXPECT_EQ(l.dosyaSayisi, double(rel.size()));
+    double bytes = 0;
+    for (const QString &r : rel)
+        bytes += double(tree.files.value(r).size());
+    EXPECT_EQ(l.toplamBoyut, bytes);
+    // sub, sub/deep and emptyfolder; the dot-folders are not entered.
+    EXPECT_EQ(l.klasorSayisi, 3.0);
+
+    // The first mask's matches come first.
+    qsizetype lastTxt = -1, firstOther = rel.size();
+    for (qsizetype i = 0; i < rel.size(); ++i) {
+        if (maskMatches(QStringLiteral("*.txt"), rel[i].section(u'/', -1)))
+            lastTxt = i;
+        else
+            firstOther = std::min(firstOther, i);
+    }
+    EXPECT_LT(lastTxt, firstOther);
+    // Within a walk, a folder's own files come before those of its sub-folders.
+    EXPECT_LT(rel.indexOf(QStringLiteral("a.txt")), rel.indexOf(QStringLiteral("sub/d.txt")));
+    EXPECT_LT(rel.indexOf(QStringLiteral("sub/d.txt")), rel.indexOf(QStringLiteral("sub/deep/empty.txt")));
+
+    // Targets pair with sources index by index.
+    ASSERT_EQ(l.hedefListesi.size(), l.kaynakListesi.size());
+    for (qsizetype i = 0; i < rel.size(); ++i)
+        EXPECT_EQ(l.hedefListesi[i], hedef + u'/' + rel[i]);
+}
+
+TEST(FolderBackupListing, WithoutSubFoldersOnlyTheFoldersOwnFiles) {
+    SourceTree tree;
+    double folders = -1, files = -1, bytes = -1;
+    QStringList sources, targets;
+    EXPECT_TRUE(DosyaListesiOlustur(false, tree.src, tree.path(QStringLiteral("H")), {QStringLiteral("*.*")},
+                                    sources, targets, folders, files, bytes));
+    QStringList rel;
+    for (const QString &p : sources)
+        rel << p.mid(tree.src.size() + 1);
+    rel.sort();
+    EXPECT_EQ(rel, tree.expected(false, anyName));
+    EXPECT_EQ(folders, 1.0);
+    EXPECT_EQ(files, double(rel.size()));
+}
+
+TEST(FolderBackupListing, TrailingSeparatorGivesTheSameListing) {
+    SourceTree tree;
+    const QString hedef = tree.path(QStringLiteral("H"));
+    const QStringList masks = {QStringLiteral("*.*")};
+    const FileListing plain = DosyaListesiOlustur(true, tree.src, hedef, masks);
+    for (const QString &variant : {tree.src + u'/', tree.src + QStringLiteral("//")}) {
+        const FileListing l = DosyaListesiOlustur(true, variant, hedef + u'/', masks);
+        EXPECT_EQ(l.kaynakListesi, plain.kaynakListesi);
+        EXPECT_EQ(l.hedefListesi, plain.hedefListesi);
+        EXPECT_EQ(l.root, tree.src);
+    }
+}
+
+TEST(FolderBackupListing, LinksToFoldersAreNotFollowedSpecialFilesAreSkipped) {
+    SourceTree tree;
+    const QString outside = tree.path(QStringLiteral("outside"));
+    writeFile(outside + QStringLiteral("/elsewhere.txt"), "outside");
+    auto link = [](const QString &target, const QString &at) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData());
+    };
+    ASSERT_EQ(link(outside, tree.src + QStringLiteral("/linkdir")), 0);
+    ASSERT_EQ(link(tree.src + QStringLiteral("/sub"), tree.src + QStringLiteral("/sub/deep/loop")), 0);
+    ASSERT_EQ(link(outside + QStringLiteral("/elsewhere.txt"), tree.src + QStringLiteral("/linked.txt")), 0);
+    ASSERT_EQ(link(tree.path(QStringLiteral("nothing")), tree.src + QStringLiteral("/dangling.txt")), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.src + QStringLiteral("/pipe.txt")).constData(), 0600), 0);
+
+    const FileListing l =
+        DosyaListesiOlustur(true, tree.src, tree.path(QStringLiteral("H")), {QStringLiteral("*.*")});
+    QStringList rel;
+    for (const QString &p : l.kaynakListesi)
+        rel << p.mid(tree.src.size() + 1);
+    rel.sort();
+    QStringList expected = tree.expected(true, anyName);
+    expected << QStringLiteral("linked.txt"); // a link to a file counts as that file
+    expected.sort();
+    EXPECT_EQ(rel, expected);
+    EXPECT_TRUE(l.complete());
+}
+
+TEST(FolderBackupListing, AFolderThatCannotBeReadIsReported) {
+    SourceTree tree;
+    const QString locked = tree.src + QStringLiteral("/sub/deep");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    FileListing l;
+    bool unreadable = false;
+    {
+        PermissionsEnforced guard;
+        unreadable = folderIsUnreadable(locked);
+        l = DosyaListesiOlustur(true, tree.src, tree.path(QStringLiteral("H")), {QStringLiteral("*.*")});
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    if (!unreadable)
+        GTEST_SKIP() << "this process reads folders regardless of their permissions";
+    EXPECT_FALSE(l.complete());
+    ASSERT_EQ(l.errors.size(), 1);
+    EXPECT_TRUE(l.errors.first().startsWith(locked + QStringLiteral(": "))) << l.errors.first().toStdString();
+    // Everything readable is still listed.
+    EXPECT_TRUE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/d.txt")));
+    EXPECT_FALSE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/deep/e.log")));
+}
+
+TEST(FolderBackupListing, MissingSourceIsAnErrorNotAnEmptySuccess) {
+    QTemporaryDir tmp;
+    double folders, files, bytes;
+    QStringList sources, targets;
+    EXPECT_FALSE(DosyaListesiOlustur(true, tmp.path() + QStringLiteral("/none"), tmp.path(),
+                                     {QStringLiteral("*.*")}, sources, targets, folders, files, bytes));
+    EXPECT_TRUE(sources.isEmpty());
+    EXPECT_EQ(files, 0.0);
+}
+
+TEST(FolderBackupListing, FileSize) {
+    SourceTree tree;
+    bool found = false;
+    EXPECT_EQ(DosyaBoyutu(tree.src + QStringLiteral("/c.dat"), &found),
+              qint64(tree.files.value("c.dat").size()));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(DosyaBoyutu(tree.src + QStringLiteral("/sub"), &found), 0);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(DosyaBoyutu(tree.src + QStringLiteral("/none"), &found), 0);
+    EXPECT_FALSE(found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy mode
+
+TEST(FolderBackupCopy, CopiesTheMatchingTreeKeepingTimes) {
+    SourceTree tree;
+    const FolderJob job = makeJob(tree, false);
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    EXPECT_EQ(plan.HedefDizin, job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, kTime));
+    EXPECT_TRUE(plan.HedefDizin.endsWith(QStringLiteral("/Muhasebe_2_20110312_1405")));
+
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Success);
+    EXPECT_TRUE(r.BackupComplete);
+    EXPECT_EQ(r.targetPath, plan.HedefDizin);
+    const QStringList expected = tree.expected(true, anyName);
+    EXPECT_EQ(filesBelow(plan.HedefDizin), expected);
+    EXPECT_EQ(r.filesDone, expected.size());
+    for (const QString &rel : expected) {
+        EXPECT_EQ(readFile(plan.HedefDizin + u'/' + rel), tree.files.value(rel)) << rel.toStdString();
+        EXPECT_EQ(QFileInfo(plan.HedefDizin + u'/' + rel).lastModified(),
+                  QFileInfo(tree.src + u'/' + rel).lastModified())
+            << rel.toStdString();
+    }
+    ASSERT_EQ(r.logLines.size(), 1);
+    EXPECT_EQ(r.logLines[0].source, job.kaynakDizin);
+    EXPECT_EQ(r.logLines[0].target, plan.HedefDizin);
+    EXPECT_EQ(r.logLines[0].statusText(), QStringLiteral("Başarılı"));
+    EXPECT_EQ(r.statusText(), QStringLiteral("Başarılı"));
+}
+
+TEST(FolderBackupCopy, OverwriteRulesForAnExistingRunFolder) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        SourceTree tree;
+        FolderJob job = makeJob(tree, false);
+        job.uzerineYaz = overwrite;
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        const QString stale = plan.HedefDizin + QStringLiteral("/a.txt");
+        writeFile(stale, "stale");
+        ASSERT_EQ(::chmod(QFile::encodeName(stale).constData(), 0444), 0);
+
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        if (overwrite) {
+            EXPECT_EQ(r.outcome, FolderBackupOutcome::Success);
+            EXPECT_EQ(readFile(stale), tree.files.value("a.txt"));
+            EXPECT_EQ(filesBelow(plan.HedefDizin), tree.expected(true, anyName));
+        } else {
+            // A run of the same minute: nothing is done or logged and the job stays due.
+            EXPECT_EQ(r.outcome, FolderBackupOutcome::TargetExists);
+            EXPECT_FALSE(r.BackupComplete);
+            EXPECT_TRUE(r.logLines.isEmpty());
+            EXPECT_TRUE(r.statusText().isEmpty());
+            EXPECT_EQ(readFile(stale), QByteArray("stale"));
+            EXPECT_EQ(filesBelow(plan.HedefDizin), QStringList{QStringLiteral("a.txt")});
+        }
+    }
+}
+
+TEST(FolderBackupCopy, NoMatchingFileDoesNothing) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, false);
+    job.dosyaTurleri = {QStringLiteral("*.xyz")};
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::NothingToBackUp);
+    EXPECT_FALSE(r.BackupComplete);
+    EXPECT_TRUE(r.logLines.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
+}
+
+TEST(FolderBackupCopy, SecondTargetGetsTheRunFoldersTree) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, false);
+    job.hedefDizin2 = tree.path(QStringLiteral("Hedef2/"));
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    EXPECT_EQ(plan.HedefDizin2,
+              tree.path(QStringLiteral("Hedef2/")) + runFolderName(job.yedekAdi, kDate, kTime));
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Success);
+    EXPECT_EQ(filesBelow(plan.HedefDizin2), tree.expected(true, anyName));
+    EXPECT_EQ(QFileInfo(plan.HedefDizin2 + QStringLiteral("/a.txt")).lastModified(),
+              QFileInfo(tree.src + QStringLiteral("/a.txt")).lastModified());
+    ASSERT_EQ(r.logLines.size(), 2);
+    EXPECT_EQ(r.logLines[1].source, plan.HedefDizin);
+    EXPECT_EQ(r.logLines[1].target, plan.HedefDizin2);
+    EXPECT_TRUE(r.logLines[1].success);
+    EXPECT_EQ(r.secondTargetPath, plan.HedefDizin2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zip mode
+
+TEST(FolderBackupZip, OneEncryptedArchiveNamedAfterTheSource) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, true);
+    job.hedefDizin2 = tree.path(QStringLiteral("Hedef2"));
+    for (const QString &source : {tree.src, tree.src + u'/'}) {
+        SCOPED_TRACE(source.toStdString());
+        job.kaynakDizin = source;
+        job.uzerineYaz = true;
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        EXPECT_EQ(plan.archivePath(), plan.HedefDizin + QStringLiteral("/Veri.Zip"));
+
+        FolderBackupEngine engine;
+        QSignalSpy progress(&engine, &FolderBackupEngine::progressChanged);
+        const FolderBackupResult r = engine.run(plan);
+        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+        EXPECT_EQ(r.targetPath, plan.archivePath());
+        EXPECT_EQ(r.secondTargetPath, plan.archivePath2());
+        EXPECT_EQ(filesBelow(plan.HedefDizin), QStringList{QStringLiteral("Veri.Zip")});
+        EXPECT_EQ(readFile(plan.archivePath2()), readFile(plan.archivePath()));
+        ASSERT_EQ(r.logLines.size(), 2);
+        EXPECT_TRUE(r.logLines[0].success && r.logLines[1].success);
+        EXPECT_EQ(r.logLines[0].target, plan.HedefDizin);
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last().first().toInt(), 100);
+
+        const QMap<QString, ZipEntry> entries = readZip(plan.archivePath(), "Gizli123");
+        QStringList names = entries.keys();
+        names.sort();
+        EXPECT_EQ(names, tree.expected(true, anyName));
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            EXPECT_TRUE(it->encrypted) << it.key().toStdString();
+            EXPECT_TRUE(it->readOk) << it.key().toStdString();
+            EXPECT_EQ(it->data, tree.files.value(it.key())) << it.key().toStdString();
+        }
+        // Without the password the data cannot be read.
+        const QMap<QString, ZipEntry> wrong = readZip(plan.archivePath(), "yanlis");
+        for (const ZipEntry &e : wrong)
+            EXPECT_FALSE(e.readOk && !e.data.isEmpty());
+    }
+}
+
+TEST(FolderBackupZip, InfoZipOpensTheArchiveWithThePasswordOnly) {
+    if (!haveUnzip())
+        GTEST_SKIP() << "Info-ZIP unzip is not installed";
+    SourceTree tree;
+    const FolderJob job = makeJob(tree, true);
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    ASSERT_TRUE(engine.run(plan).BackupComplete);
+
+    const QString out = tree.path(QStringLiteral("unzipped"));
+    EXPECT_EQ(runUnzip({QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("Gizli123"),
+                        plan.archivePath(), QStringLiteral("-d"), out}),
+              0);
+    const QStringList expected = tree.expected(true, anyName);
+    EXPECT_EQ(filesBelow(out), expected);
+    for (const QString &rel : expected)
+        EXPECT_EQ(readFile(out + u'/' + rel), tree.files.value(rel)) << rel.toStdString();
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("/a.txt")).lastModified().date(), QDate(2009, 6, 1));
+
+    const QString wrongOut = tree.path(QStringLiteral("wrong"));
+    EXPECT_NE(runUnzip({QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("yanlis"),
+                        plan.archivePath(), QStringLiteral("-d"), wrongOut}),
+              0);
+    EXPECT_NE(runUnzip({QStringLiteral("-tq"), plan.archivePath()}), 0);
+}
+
+TEST(FolderBackupZip, PasswordBytes) {
+    EXPECT_EQ(zipPasswordBytes(QStringLiteral("abc123")), QByteArray("abc123"));
+    EXPECT_EQ(zipPasswordBytes(QStringLiteral("şifre")), QByteArray("\xfeifre"));
+    EXPECT_EQ(zipPasswordBytes(QStringLiteral("密码")), QStringLiteral("密码").toUtf8());
+}
+
+TEST(FolderBackupZip, EveryEntryEncryptedWithWhateverThePasswordHolds) {
+    for (const QString &password : {QStringLiteral("Şifre"), QString()}) {
+        SCOPED_TRACE(password.toStdString());
+        SourceTree tree;
+        FolderJob job = makeJob(tree, true);
+        job.zipParola1 = password;
+        FolderBackupEngine engine;
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        ASSERT_TRUE(engine.run(plan).BackupComplete);
+        const QMap<QString, ZipEntry> entries = readZip(plan.archivePath(), zipPasswordBytes(password));
+        EXPECT_EQ(entries.size(), tree.expected(true, anyName).size());
+        for (const ZipEntry &e : entries)
+            EXPECT_TRUE(e.encrypted && e.readOk);
+    }
+}
+
+TEST(FolderBackupZip, ArchiveCheck) {
+    SourceTree tree;
+    const FolderJob job = makeJob(tree, true);
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    ASSERT_TRUE(r.BackupComplete);
+    QString why;
+    EXPECT_TRUE(verifyZipArchive(plan.archivePath(), r.filesDone, &why));
+    EXPECT_FALSE(verifyZipArchive(plan.archivePath(), r.filesDone + 1, &why));
+    EXPECT_FALSE(verifyZipArchive(tree.path(QStringLiteral("none.Zip")), -1, &why));
+    EXPECT_TRUE(why.startsWith(tree.path(QStringLiteral("none.Zip"))));
+    const QString cut = tree.path(QStringLiteral("cut.Zip"));
+    writeFile(cut, readFile(plan.archivePath()).left(200));
+    EXPECT_FALSE(verifyZipArchive(cut, -1, &why));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures are never reported as success
+
+TEST(FolderBackupFailure, MissingSource) {
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool zip = variant % 2;
+        SourceTree tree;
+        FolderJob job = makeJob(tree, zip);
+        // A folder that is not there, and a Windows path from an old job file.
+        job.kaynakDizin = variant < 2 ? tree.path(QStringLiteral("yok")) : QStringLiteral("C:\\VERI");
+        SCOPED_TRACE(job.kaynakDizin.toStdString());
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::SourceMissing);
+        EXPECT_FALSE(r.BackupComplete);
+        ASSERT_EQ(r.logLines.size(), 1);
+        EXPECT_EQ(r.logLines[0].source, job.kaynakDizin);
+        EXPECT_EQ(r.logLines[0].target, plan.HedefDizin);
+        EXPECT_EQ(r.logLines[0].statusText(), QStringLiteral("Başarısız.Kaynak dizin bulunamadı."));
+        EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
+        EXPECT_TRUE(plan.listing.kaynakListesi.isEmpty());
+        EXPECT_FALSE(plan.listing.complete());
+    }
+}
+
+TEST(FolderBackupFailure, AFileThatCannotBeBackedUp) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        SourceTree tree;
+        const FolderJob job = makeJob(tree, zip);
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        // The file goes away between the listing and the work.
+        const QString gone = tree.src + QStringLiteral("/sub/d.txt");
+        ASSERT_TRUE(QFile::remove(gone));
+
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+        EXPECT_FALSE(r.BackupComplete);
+        ASSERT_EQ(r.logLines.size(), 1);
+        const QString text = r.logLines[0].statusText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi. ") + gone))
+            << text.toStdString();
+        // What could be backed up is there.
+        QStringList expected = tree.expected(true, anyName);
+        expected.removeOne(QStringLiteral("sub/d.txt"));
+        if (zip) {
+            QStringList names = readZip(plan.archivePath(), "Gizli123").keys();
+            names.sort();
+            EXPECT_EQ(names, expected);
+        } else {
+            EXPECT_EQ(filesBelow(plan.HedefDizin), expected);
+        }
+    }
+}
+
+TEST(FolderBackupFailure, ATargetFileThatCannotBeWritten) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, false);
+    job.uzerineYaz = true;
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    // A file stands where the run folder needs the folder "sub".
+    writeFile(plan.HedefDizin + QStringLiteral("/sub"), "in the way");
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+    ASSERT_FALSE(r.logLines.isEmpty());
+    EXPECT_TRUE(
+        r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi. ") +
+                                              plan.HedefDizin + QStringLiteral("/sub/")));
+    // Every file below "sub" failed, the others were copied.
+    const QStringList all = tree.expected(true, anyName);
+    const auto belowSub =
+        std::count_if(all.begin(), all.end(), [](const QString &f) { return f.startsWith("sub/"); });
+    EXPECT_EQ(r.errors.size(), belowSub);
+    EXPECT_TRUE(QFileInfo::exists(plan.HedefDizin + QStringLiteral("/a.txt")));
+}
+
+TEST(FolderBackupFailure, AnArchiveThatCannotBeWritten) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, true);
+    job.uzerineYaz = true;
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    // A folder stands where the archive goes.
+    ASSERT_TRUE(QDir().mkpath(plan.archivePath() + QStringLiteral("/x")));
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+    EXPECT_FALSE(r.BackupComplete);
+    EXPECT_TRUE(r.targetPath.isEmpty());
+    ASSERT_EQ(r.logLines.size(), 1);
+    EXPECT_TRUE(r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Arşiv oluşturulamadı. ") +
+                                                      plan.archivePath()))
+        << r.logLines[0].statusText().toStdString();
+}
+
+TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        SourceTree tree;
+        FolderJob job = makeJob(tree, zip);
+        job.hedefDizin2 = tree.path(QStringLiteral("Hedef2"));
+        writeFile(job.hedefDizin2, "a file, not a folder");
+        job.yedekZamani = 1;
+        job.yedekSil = QStringLiteral("1");
+        job.silGun = 1;
+        const QString older = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(13, 0));
+        ASSERT_TRUE(QDir().mkpath(older));
+
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+        EXPECT_FALSE(r.BackupComplete);
+        ASSERT_EQ(r.logLines.size(), 2);
+        EXPECT_TRUE(r.logLines[0].success);
+        EXPECT_FALSE(r.logLines[1].success);
+        EXPECT_EQ(r.logLines[1].source, plan.HedefDizin);
+        EXPECT_EQ(r.logLines[1].target, plan.HedefDizin2);
+        EXPECT_TRUE(
+            r.logLines[1].statusText().startsWith(QStringLiteral("Başarısız.İkinci hedefe kopyalanamadı.")));
+        EXPECT_EQ(r.statusText(), r.logLines[1].statusText());
+        // No cleanup after a run that did not fully succeed.
+        EXPECT_TRUE(QFileInfo::exists(older));
+        EXPECT_TRUE(r.deletedBackups.isEmpty());
+    }
+}
+
+TEST(FolderBackupFailure, AFolderTheWalkCannotRead) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        SourceTree tree;
+        const FolderJob job = makeJob(tree, zip);
+        const QString locked = tree.src + QStringLiteral("/sub/deep");
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        FolderBackupResult r;
+        FolderBackupPlan plan;
+        bool unreadable = false;
+        {
+            PermissionsEnforced guard;
+            unreadable = folderIsUnreadable(locked);
+            plan = FolderBackupPlan::prepare(job, kDate, kTime);
+            FolderBackupEngine engine;
+            r = engine.run(plan);
+        }
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        if (!unreadable)
+            GTEST_SKIP() << "this process reads folders regardless of their permissions";
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+        EXPECT_FALSE(r.BackupComplete);
+        ASSERT_EQ(r.logLines.size(), 1);
+        EXPECT_TRUE(r.logLines[0].statusText().startsWith(
+            QStringLiteral("Başarısız.Bazı klasörler okunamadı. ") + locked + QStringLiteral(": ")))
+            << r.logLines[0].statusText().toStdString();
+        // The readable rest was backed up.
+        if (!zip)
+            EXPECT_TRUE(QFileInfo::exists(plan.HedefDizin + QStringLiteral("/sub/d.txt")));
+        else
+            EXPECT_TRUE(readZip(plan.archivePath(), "Gizli123").contains(QStringLiteral("sub/d.txt")));
+    }
+}
+
+TEST(FolderBackupFailure, CancelStopsAndIsNotASuccess) {
+    SourceTree tree;
+    const FolderJob job = makeJob(tree, false);
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    QObject::connect(
+        &engine, &FolderBackupEngine::progressChanged, &engine,
+        [&engine](int percent) {
+            if (percent > 0)
+                engine.cancel();
+        },
+        Qt::DirectConnection);
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Cancelled);
+    EXPECT_FALSE(r.BackupComplete);
+    EXPECT_EQ(r.statusText(), QStringLiteral("Başarısız.İptal edildi."));
+    EXPECT_LT(filesBelow(plan.HedefDizin).size(), tree.expected(true, anyName).size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets inside the source
+
+TEST(FolderBackupTargets, ATargetInsideTheSourceIsNeverBackedUpIntoItself) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        SourceTree tree;
+        FolderJob job = makeJob(tree, zip);
+        job.hedefDizin = tree.src + QStringLiteral("/Yedekler");
+        FolderBackupEngine engine;
+        // Two runs: the second must not take the first one (or itself) along.
+        for (const QTime &t : {QTime(14, 5), QTime(15, 5)}) {
+            const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, t);
+            const FolderBackupResult r = engine.run(plan);
+            ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+            QStringList got;
+            if (zip) {
+                got = readZip(plan.archivePath(), "Gizli123").keys();
+                got.sort();
+            } else {
+                got = filesBelow(plan.HedefDizin);
+            }
+            EXPECT_EQ(got, tree.expected(true, anyName));
+        }
+    }
+}
+
+TEST(FolderBackupTargets, TargetEqualToTheSourceSkipsThisJobsRunFolders) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, false);
+    job.hedefDizin = tree.src;
+    FolderBackupEngine engine;
+    const FolderBackupPlan first = FolderBackupPlan::prepare(job, kDate, QTime(14, 5));
+    ASSERT_TRUE(engine.run(first).BackupComplete);
+    const FolderBackupPlan second = FolderBackupPlan::prepare(job, kDate, QTime(15, 5));
+    ASSERT_TRUE(engine.run(second).BackupComplete);
+    EXPECT_EQ(filesBelow(second.HedefDizin), tree.expected(true, anyName));
+}
+
+TEST(FolderBackupTargets, ASourceReachedThroughALinkStillExcludesTheTarget) {
+    SourceTree tree;
+    const QString viaLink = tree.path(QStringLiteral("VeriLink"));
+    ASSERT_EQ(::symlink(QFile::encodeName(tree.src).constData(), QFile::encodeName(viaLink).constData()), 0);
+    FolderJob job = makeJob(tree, false);
+    job.kaynakDizin = viaLink;
+    job.hedefDizin = tree.src + QStringLiteral("/Yedekler");
+    FolderBackupEngine engine;
+    for (const QTime &t : {QTime(14, 5), QTime(15, 5)}) {
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, t);
+        ASSERT_TRUE(engine.run(plan).BackupComplete);
+        EXPECT_EQ(filesBelow(plan.HedefDizin), tree.expected(true, anyName));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cleanup, job record, worker thread
+
+TEST(FolderBackupCleanup, HourlyRuleOneKeepsTheNewestAfterASuccessfulRun) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, true);
+    job.yedekZamani = 1;
+    job.yedekSil = QStringLiteral("1");
+    job.silGun = 3;
+    QStringList older;
+    for (int hour : {9, 10, 11, 12}) {
+        older << job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(hour, 0));
+        ASSERT_TRUE(QDir().mkpath(older.last()));
+    }
+    // Another job's run folders beside them.
+    const QString foreign =
+        job.hedefDizin + u'/' + runFolderName(QStringLiteral("Muhasebe"), kDate, QTime(9, 0));
+    ASSERT_TRUE(QDir().mkpath(foreign));
+
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    const FolderBackupResult r = engine.run(plan);
+    ASSERT_TRUE(r.BackupComplete);
+    EXPECT_EQ(r.deletedBackups, older.mid(0, 2));
+    EXPECT_EQ(YedekListesiOlustur(job.hedefDizin, job.yedekAdi),
+              (QStringList{TarihSaatCevir(kDate, QTime(11, 0)), TarihSaatCevir(kDate, QTime(12, 0)),
+                           TarihSaatCevir(kDate, kTime)}));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_TRUE(QFileInfo::exists(plan.archivePath()));
+}
+
+TEST(FolderBackupCleanup, NoCleanupWhenNothingWasBackedUp) {
+    SourceTree tree;
+    FolderJob job = makeJob(tree, false);
+    job.yedekZamani = 1;
+    job.yedekSil = QStringLiteral("1");
+    job.silGun = 1;
+    const QString older = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(9, 0));
+    const QString older2 = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(10, 0));
+    ASSERT_TRUE(QDir().mkpath(older));
+    ASSERT_TRUE(QDir().mkpath(older2));
+    FolderBackupEngine engine;
+
+    // The run folder of this minute exists already.
+    const FolderBackupPlan same = FolderBackupPlan::prepare(job, kDate, QTime(10, 0));
+    EXPECT_EQ(engine.run(same).outcome, FolderBackupOutcome::TargetExists);
+    // The source is gone.
+    FolderJob missing = job;
+    missing.kaynakDizin = tree.path(QStringLiteral("yok"));
+    EXPECT_EQ(engine.run(FolderBackupPlan::prepare(missing, kDate, kTime)).outcome,
+              FolderBackupOutcome::SourceMissing);
+    // Nothing matched.
+    FolderJob nothing = job;
+    nothing.dosyaTurleri = {QStringLiteral("*.xyz")};
+    EXPECT_EQ(engine.run(FolderBackupPlan::prepare(nothing, kDate, kTime)).outcome,
+              FolderBackupOutcome::NothingToBackUp);
+
+    EXPECT_TRUE(QFileInfo::exists(older));
+    EXPECT_TRUE(QFileInfo::exists(older2));
+}
+
+TEST(FolderBackupJob, ReadsTheRecordAndStoresTheRunTime) {
+    TMemTable table;
+    table.setFieldDefs(folderJobFields());
+    table.open();
+    table.append();
+    auto set = [&](const char *name, const QString &value) {
+        table.fieldByName(QString::fromLatin1(name))->setAsString(value);
+    };
+    set("YEDEK_ADI", QStringLiteral("Belgeler.1"));
+    set("KAYNAK_DIZIN", QStringLiteral("/home/u/Belgeler"));
+    set("HEDEF_DIZIN", QStringLiteral("/home/u/ZB_YEDEK"));
+    set("HEDEFDIZIN2", QStringLiteral("/mnt/yedek"));
+    set("ZIP_PAROLA1", QStringLiteral("p1"));
+    set("DOSYA_TURU1", QStringLiteral("*.*"));
+    set("DOSYA_TURU3", QStringLiteral("*.txt"));
+    set("YEDEKSIL", QStringLiteral("2"));
+    table.fieldByName(QStringLiteral("SILGUN"))->setAsInteger(4);
+    table.fieldByName(QStringLiteral("YEDEK_ZAMANI"))->setAsInteger(1);
+    table.fieldByName(QStringLiteral("ZIP_YEDEKLE"))->setAsBoolean(true);
+    table.fieldByName(QStringLiteral("ALT_DIZIN"))->setAsBoolean(true);
+    table.post();
+
+    const FolderJob job = FolderJob::fromRecord(table);
+    EXPECT_EQ(job.yedekAdi, QStringLiteral("Belgeler.1"));
+    EXPECT_EQ(job.kaynakDizin, QStringLiteral("/home/u/Belgeler"));
+    EXPECT_EQ(job.hedefDizin2, QStringLiteral("/mnt/yedek"));
+    EXPECT_TRUE(job.zipYedekle);
+    EXPECT_TRUE(job.altDizin);
+    EXPECT_FALSE(job.uzerineYaz);
+    EXPECT_EQ(job.zipParola1, QStringLiteral("p1"));
+    ASSERT_EQ(job.dosyaTurleri.size(), 10);
+    EXPECT_EQ(job.dosyaTurleri[0], QStringLiteral("*.*"));
+    EXPECT_EQ(job.dosyaTurleri[2], QStringLiteral("*.txt"));
+    EXPECT_TRUE(job.cleanupJob().hasRule());
+    EXPECT_EQ(job.cleanupJob().silGun, 4);
+
+    const QDateTime when(QDate(2011, 3, 12), QTime(14, 6, 7));
+    recordSuccessfulRun(table, when);
+    EXPECT_EQ(table.state(), TDataSet::State::Browse);
+    EXPECT_EQ(valueToDate(table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->asDateTime()), when.date());
+    EXPECT_EQ(valueToTime(table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->asDateTime()), when.time());
+}
+
+TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) {
+    SourceTree tree;
+    const FolderJob job = makeJob(tree, true);
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+    FolderBackupEngine engine;
+    QSignalSpy done(&engine, &FolderBackupEngine::finished);
+    QSignalSpy progress(&engine, &FolderBackupEngine::progressChanged);
+    QThread *reportedOn = nullptr;
+    QObject::connect(&engine, &FolderBackupEngine::finished, &engine,
+                     [&reportedOn] { reportedOn = QThread::currentThread(); });
+
+    ASSERT_TRUE(engine.start(plan));
+    EXPECT_TRUE(engine.isRunning());
+    EXPECT_FALSE(engine.start(plan)); // one job at a time
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(reportedOn, QThread::currentThread());
+    const auto result = done.first().first().value<FolderBackupResult>();
+    EXPECT_EQ(result.outcome, FolderBackupOutcome::Success);
+    EXPECT_EQ(result.targetPath, plan.archivePath());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().first().toInt(), 100);
+    int previous = -1;
+    for (const QList<QVariant> &args : progress) {
+        EXPECT_GE(args.first().toInt(), previous);
+        previous = args.first().toInt();
+    }
+}

@@ -1,0 +1,538 @@
+#include "BackupRunner.h"
+#include "JobTables.h"
+#include "MSSQLBackup.h"
+#include "Schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+constexpr int kGuardMs = 60000; // keeps a broken driver from hanging the test program
+
+QString u8(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+QString sqliteOdbcDriver() {
+    for (const char *path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                             "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
+                             "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
+        if (QFileInfo(QString::fromLatin1(path)).isFile())
+            return QString::fromLatin1(path);
+    return {};
+}
+
+// A port on the loopback address that nothing listens on: taken from the system, then released.
+quint16 closedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+// Splits a connection string the way an ODBC driver manager does: a value in braces runs to the
+// "}" that is not doubled, "}}" standing for "}".
+QList<std::pair<QString, QString>> parseConnectionString(const QString &text) {
+    QList<std::pair<QString, QString>> out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == u';')
+            ++i;
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString key = text.mid(i, eq - i);
+        i = eq + 1;
+        QString value;
+        if (i < text.size() && text[i] == u'{') {
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == u'}') {
+                    if (i + 1 < text.size() && text[i + 1] == u'}') {
+                        value += u'}';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+        } else {
+            const qsizetype semi = text.indexOf(u';', i);
+            value = text.mid(i, semi < 0 ? -1 : semi - i);
+            i = semi < 0 ? text.size() : semi;
+        }
+        out.append({key, value});
+    }
+    return out;
+}
+
+// The engine with its connection and statement in reach: the real ones, or the SQLite ODBC
+// driver with SQLite's own backup statement, VACUUM INTO, which also writes a whole database
+// file to the path it is given.
+class TestBackup : public MSSQLBackup {
+public:
+    using MSSQLBackup::MSSQLBackup;
+    QString sqliteDatabase; // when set, the run goes to this SQLite database
+    QString statementOverride;
+
+    QString realConnectionString() const { return MSSQLBackup::connectionString(); }
+
+protected:
+    QString connectionString() const override {
+        if (sqliteDatabase.isEmpty())
+            return MSSQLBackup::connectionString();
+        // The SQLite ODBC driver reads its values unbraced; temporary paths hold no ";".
+        return QStringLiteral("DRIVER={%1};Database=%2").arg(sqliteOdbcDriver(), sqliteDatabase);
+    }
+    QString backupStatement(const QString &targetFile) const override {
+        if (!statementOverride.isEmpty())
+            return statementOverride;
+        if (sqliteDatabase.isEmpty())
+            return MSSQLBackup::backupStatement(targetFile);
+        return QStringLiteral("VACUUM INTO ") + msSqlStringLiteral(targetFile);
+    }
+};
+
+struct SqliteSource {
+    QString path;
+    explicit SqliteSource(const QString &file, int rows) : path(file) {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE CARI (ID INTEGER, AD VARCHAR(30))")));
+            for (int i = 0; i < rows; ++i)
+                EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO CARI VALUES (%1, 'Cari %1')").arg(i)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+int rowsIn(const QString &sqliteFile) {
+    int rows = -1;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM CARI")) && q.next())
+                rows = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+MSSQLBackupJob jobIn(const QTemporaryDir &dir, const QString &database) {
+    MSSQLBackupJob job;
+    job.instance = QStringLiteral("(local)");
+    job.userName = QStringLiteral("sa");
+    job.password = QStringLiteral("Parola.1");
+    job.database = database;
+    job.hedefDizin = dir.filePath(QStringLiteral("Yedek/Muh_20110312_1405")) + u'/';
+    return job;
+}
+
+} // namespace
+
+// ---- the statement and the file ----
+
+TEST(MSSQLBackupStatement, NameIsAQuotedIdentifierAndPathALiteral) {
+    const struct {
+        const char *database;
+        const char *target;
+        const char *expected;
+    } cases[] = {
+        {"MUHASEBE", "D:\\Yedek\\Muhasebe_20110312_1405\\MUHASEBE.MDB",
+         "BACKUP DATABASE [MUHASEBE] TO DISK=N'D:\\Yedek\\Muhasebe_20110312_1405\\MUHASEBE.MDB'"},
+        {"Muh Veri-2011", "/y/Muh Veri-2011.MDB",
+         "BACKUP DATABASE [Muh Veri-2011] TO DISK=N'/y/Muh Veri-2011.MDB'"},
+        {"a]b", "/y/a]b.MDB", "BACKUP DATABASE [a]]b] TO DISK=N'/y/a]b.MDB'"},
+        {"O'Neil", "/y/O'Neil.MDB", "BACKUP DATABASE [O'Neil] TO DISK=N'/y/O''Neil.MDB'"},
+        {"x]; DROP DATABASE y; --", "/y/x.MDB",
+         "BACKUP DATABASE [x]]; DROP DATABASE y; --] TO DISK=N'/y/x.MDB'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MSSQLBackupStatement(u8(c.database), u8(c.target)), u8(c.expected)) << c.database;
+}
+
+TEST(MSSQLBackupStatement, TargetFileInTheRunFolder) {
+    const struct {
+        const char *runFolder;
+        const char *database;
+        const char *expected;
+    } cases[] = {
+        {"/b/Muh_20110312_1405/", "MUHASEBE", "/b/Muh_20110312_1405/MUHASEBE.MDB"},
+        {"/b/run", "Muh Veri", "/b/run/Muh Veri.MDB"},
+        {"/b/run/", "SUNUCU\\VERI", "/b/run/VERI.MDB"},
+        {"/b/run/", "a/../../etc/x", "/b/run/x.MDB"},
+        {"/b/run/", "..", "/b/run/_.MDB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mssqlBackupTarget(u8(c.runFolder), u8(c.database)), u8(c.expected)) << c.database;
+}
+
+TEST(MSSQLBackupJob, FromTheJobFields) {
+    const QVariantMap fields{{QStringLiteral("INSTANCE"), QStringLiteral("SUNUCU\\SQLEXPRESS")},
+                             {QStringLiteral("AUTHENTICATION"), true},
+                             {QStringLiteral("USERNAME"), QStringLiteral("sa")},
+                             {QStringLiteral("USERPWD"), QStringLiteral("gizli")},
+                             {QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUHASEBE")},
+                             {QStringLiteral("HEDEF_DIZIN"), QStringLiteral("/y/Yedek")},
+                             {QStringLiteral("HEDEFDIZIN2"), QStringLiteral("/z/Ikinci/")},
+                             {QStringLiteral("UZERINE_YAZ"), true}};
+    const MSSQLBackupJob job = MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh_2011_20110312_1405"));
+    EXPECT_EQ(job.hedefDizin, QStringLiteral("/y/Yedek/Muh_2011_20110312_1405/"));
+    EXPECT_EQ(job.hedefDizin2, QStringLiteral("/z/Ikinci/Muh_2011_20110312_1405/"));
+    EXPECT_TRUE(job.uzerineYaz);
+
+    // The system's login still carries the user name and password lines, to the master database.
+    const auto attributes = parseConnectionString(msSqlConnectionString(job.connectionParams()));
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("DRIVER"), job.driver},
+        {QStringLiteral("SERVER"), QStringLiteral("SUNUCU\\SQLEXPRESS")},
+        {QStringLiteral("DATABASE"), QStringLiteral("master")},
+        {QStringLiteral("UID"), QStringLiteral("sa")},
+        {QStringLiteral("PWD"), QStringLiteral("gizli")},
+        {QStringLiteral("Trusted_Connection"), QStringLiteral("Yes")},
+    };
+    EXPECT_EQ(attributes, expected);
+
+    MSSQLBackupJob noSecond = MSSQLBackupJob::fromFields({}, QStringLiteral("X_1"));
+    EXPECT_TRUE(noSecond.hedefDizin2.isEmpty());
+}
+
+TEST(MSSQLBackupJob, SecretsAreMaskedInMessages) {
+    const struct {
+        const char *message;
+        const char *expected;
+    } cases[] = {
+        {"Login failed for user 'sa'.", "Login failed for user '***'."},
+        {"sample: the user sa", "sample: the user ***"},
+        {"bad password Parola.1 given", "bad password *** given"},
+        {"xParola.1y", "x***y"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(maskSecrets(u8(c.message), {QStringLiteral("Parola.1"), QStringLiteral("sa")}),
+                  u8(c.expected));
+}
+
+// ---- connection strings ----
+
+TEST(MSSQLBackupConnection, ValuesWithSemicolonsOrBracesCannotAddKeys) {
+    QTemporaryDir dir;
+    const QStringList expectedKeys{QStringLiteral("DRIVER"),   QStringLiteral("SERVER"),
+                                   QStringLiteral("DATABASE"), QStringLiteral("UID"),
+                                   QStringLiteral("PWD"),      QStringLiteral("Trusted_Connection")};
+    // ";" and "=" stay inside their value.
+    for (const char *value : {"a;PORT=1", "a=b", "SERVER=evil;", "{x", "x;DRIVER=/tmp/evil.so;"}) {
+        for (int field = 0; field < 3; ++field) {
+            MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUHASEBE"));
+            QString &target = field == 0 ? job.instance : field == 1 ? job.userName : job.password;
+            target = u8(value);
+            TestBackup engine(job);
+            const auto attributes = parseConnectionString(engine.realConnectionString());
+            QStringList keys;
+            for (const auto &[key, v] : attributes)
+                keys << key;
+            EXPECT_EQ(keys, expectedKeys) << value;
+            EXPECT_EQ(attributes.value(field == 0 ? 1 : field == 1 ? 3 : 4).second, u8(value)) << value;
+        }
+    }
+    // A "}" could end a braced value early in the FreeTDS driver of this platform: the run is
+    // refused before any connection, and the message names the key, never the value.
+    for (const char *field : {"INSTANCE", "USERNAME", "USERPWD"}) {
+        for (const char *value : {"zz};PORT=1433", "a}b", "}"}) {
+            QVariantMap fields{{QStringLiteral("INSTANCE"), QStringLiteral("(local)")},
+                               {QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUHASEBE")},
+                               {QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Y"))},
+                               {QStringLiteral("UZERINE_YAZ"), true}};
+            fields.insert(QLatin1String(field), u8(value));
+            TestBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh")));
+            const MSSQLBackupResult result = engine.run();
+            EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed) << field << value;
+            EXPECT_FALSE(result.message.isEmpty());
+            EXPECT_FALSE(result.message.contains(u8(value))) << result.message.toStdString();
+        }
+    }
+}
+
+TEST(MSSQLBackupConnection, FreeTdsReachesOnlyTheNamedServer) {
+    // A listener stands for an attacker's port; the named instance is a closed port.
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    const quint16 listening = listener.serverPort();
+    const quint16 closed = closedPort();
+    ASSERT_NE(closed, 0);
+    int contacts = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+        while (QTcpSocket *s = listener.nextPendingConnection()) {
+            ++contacts;
+            s->close();
+            s->deleteLater();
+        }
+    });
+    QTemporaryDir dir;
+    const auto runOnce = [&](const QString &instance, const QString &user, const QString &password) {
+        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUHASEBE"));
+        job.instance = instance;
+        job.userName = user;
+        job.password = password;
+        job.uzerineYaz = true;
+        MSSQLBackup engine(job);
+        engine.setLoginTimeout(10);
+        QSignalSpy spy(&engine, &MSSQLBackup::finished);
+        EXPECT_TRUE(engine.start());
+        EXPECT_TRUE(spy.wait(kGuardMs));
+        QCoreApplication::processEvents();
+        return engine.result();
+    };
+    const QString port = QString::number(listening);
+    const QString closedServer = QStringLiteral("127.0.0.1,") + QString::number(closed);
+
+    // The listener does see a driver that is sent there: the check below can tell.
+    EXPECT_FALSE(runOnce(QStringLiteral("127.0.0.1,") + port, QStringLiteral("u"), QStringLiteral("p")).ok());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contacts > 0; }, kGuardMs));
+    QCoreApplication::processEvents();
+    const int seen = contacts;
+
+    const QString injections[] = {QStringLiteral("x;PORT=") + port, QStringLiteral("x}b;PORT=") + port,
+                                  QStringLiteral("x};PORT=") + port,
+                                  QStringLiteral("{x};SERVER=127.0.0.1,") + port};
+    for (const QString &value : injections) {
+        EXPECT_FALSE(runOnce(closedServer, value, QStringLiteral("p")).ok());
+        EXPECT_FALSE(runOnce(closedServer, QStringLiteral("u"), value).ok());
+        EXPECT_FALSE(runOnce(closedServer + value, QStringLiteral("u"), QStringLiteral("p")).ok());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contacts, seen);
+}
+
+// ---- runs ----
+
+TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const quint16 port = closedPort();
+    ASSERT_NE(port, 0);
+
+    // The job as the MS SQL table holds it, never run before.
+    TMemTable table;
+    table.setFieldDefs(mssqlJobFields());
+    table.open();
+    table.append();
+    const QVariantMap values{{QStringLiteral("AKTIF"), true},
+                             {QStringLiteral("YEDEK_ADI"), QStringLiteral("Muh.2011")},
+                             {QStringLiteral("YEDEK_ZAMANI"), 1},
+                             {QStringLiteral("PERYOT"), 1},
+                             {QStringLiteral("INSTANCE"), QStringLiteral("127.0.0.1,%1").arg(port)},
+                             {QStringLiteral("USERNAME"), QStringLiteral("gizliKullanici")},
+                             {QStringLiteral("USERPWD"), QStringLiteral("gizliParola")},
+                             {QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUHASEBE")},
+                             {QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Yedek"))},
+                             {QStringLiteral("HEDEFDIZIN2"), dir.filePath(QStringLiteral("Ikinci"))}};
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.fieldByName(it.key())->setValue(it.value());
+    table.post();
+    QVariantMap fields;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        fields.insert(table.field(i)->fieldName(), table.field(i)->value());
+
+    MSSQLBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh_2011_20110312_1405")));
+    engine.setLoginTimeout(10);
+    const MSSQLBackupResult result = engine.run();
+
+    EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message.contains(QStringLiteral("FreeTDS"))) << result.message.toStdString();
+    EXPECT_FALSE(result.message.contains(QStringLiteral("gizli"))) << result.message.toStdString();
+    EXPECT_EQ(result.statusText(), result.message);
+    EXPECT_EQ(result.targetFile, dir.filePath(QStringLiteral("Yedek/Muh_2011_20110312_1405/MUHASEBE.MDB")));
+    EXPECT_FALSE(QFileInfo::exists(result.targetFile));
+    EXPECT_FALSE(result.secondCopy.attempted);
+
+    const QList<MSSQLLogEntry> log = result.logEntries();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].kaynak, QStringLiteral("MUHASEBE"));
+    EXPECT_EQ(log[0].hedef, result.targetFile);
+    EXPECT_EQ(log[0].durum, u8("Başarısız.") + result.message);
+
+    // Only a successful run is stored in its job; this one stays due.
+    if (result.ok())
+        storeLastRun(table, QStringLiteral("Muh.2011"), QDateTime::currentDateTime(),
+                     dir.filePath(QStringLiteral("MSSQLBackup.BSD")));
+    EXPECT_TRUE(table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->isNull());
+    EXPECT_TRUE(isDue(scheduleOf(table), QDate::currentDate(), QTime::currentTime()));
+}
+
+TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
+    ASSERT_FALSE(sqliteOdbcDriver().isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SqliteSource source(dir.filePath(QStringLiteral("kaynak.db")), 25);
+
+    // A name with a quote and a blank: the path literal carries the quote doubled, and the
+    // driver writes the file under its real name.
+    MSSQLBackupJob job = jobIn(dir, QStringLiteral("O'Neil Muhasebe"));
+    job.hedefDizin2 = dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/';
+    TestBackup engine(job);
+    engine.sqliteDatabase = source.path;
+    QSignalSpy spy(&engine, &MSSQLBackup::finished);
+    ASSERT_TRUE(engine.start());
+    EXPECT_FALSE(engine.start()); // one run at a time
+    ASSERT_TRUE(spy.wait(kGuardMs));
+    ASSERT_EQ(spy.count(), 1);
+
+    const QString target = job.hedefDizin + QStringLiteral("O'Neil Muhasebe.MDB");
+    EXPECT_TRUE(spy[0][0].toBool());
+    EXPECT_EQ(spy[0][1].toString(), QString());
+    EXPECT_EQ(spy[0][2].toString(), target);
+    EXPECT_EQ(rowsIn(target), 25);
+
+    const MSSQLBackupResult &result = engine.result();
+    ASSERT_TRUE(result.secondCopy.attempted);
+    EXPECT_TRUE(result.secondCopy.ok) << result.secondCopy.error.toStdString();
+    EXPECT_EQ(result.secondCopy.target, job.hedefDizin2 + QStringLiteral("O'Neil Muhasebe.MDB"));
+    QFile first(target), second(result.secondCopy.target);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
+    EXPECT_EQ(QFileInfo(target).lastModified(), QFileInfo(result.secondCopy.target).lastModified());
+
+    const QList<MSSQLLogEntry> log =
+        result.logEntries([](const QString &t) { return QStringLiteral("<") + t + u'>'; });
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[0].kaynak, QStringLiteral("O'Neil Muhasebe"));
+    EXPECT_EQ(log[0].hedef, target);
+    EXPECT_EQ(log[0].durum, u8("<Başarılı>"));
+    EXPECT_EQ(log[1].kaynak, target);
+    EXPECT_EQ(log[1].hedef, result.secondCopy.target);
+    EXPECT_EQ(log[1].durum, u8("<Başarılı>"));
+}
+
+TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
+    ASSERT_FALSE(sqliteOdbcDriver().isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SqliteSource source(dir.filePath(QStringLiteral("kaynak.db")), 3);
+
+    // The run folder exists and overwriting is off: nothing is done and nothing logged.
+    {
+        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
+        job.hedefDizin = dir.filePath(QStringLiteral("Var")) + u'/';
+        ASSERT_TRUE(QDir().mkpath(job.hedefDizin));
+        TestBackup engine(job);
+        engine.sqliteDatabase = source.path;
+        const MSSQLBackupResult result = engine.run();
+        EXPECT_EQ(result.outcome, MSSQLBackupOutcome::TargetExists);
+        EXPECT_FALSE(QFileInfo::exists(result.targetFile));
+        EXPECT_TRUE(result.logEntries().isEmpty());
+        EXPECT_EQ(result.statusText(), u8("Hedef dizin mevcut."));
+    }
+    // The run folder cannot be made (a file stands in the way): a failure line.
+    {
+        QFile blocker(dir.filePath(QStringLiteral("Dosya")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
+        job.hedefDizin = dir.filePath(QStringLiteral("Dosya/Run")) + u'/';
+        TestBackup engine(job);
+        engine.sqliteDatabase = source.path;
+        const MSSQLBackupResult result = engine.run();
+        EXPECT_EQ(result.outcome, MSSQLBackupOutcome::RunFolderFailed);
+        ASSERT_EQ(result.logEntries().size(), 1);
+        EXPECT_TRUE(result.logEntries()[0].durum.startsWith(u8("Başarısız.")));
+    }
+    // The statement fails: the driver's message, no second copy.
+    {
+        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
+        job.hedefDizin = dir.filePath(QStringLiteral("Hata")) + u'/';
+        job.hedefDizin2 = dir.filePath(QStringLiteral("Hata2")) + u'/';
+        TestBackup engine(job);
+        engine.sqliteDatabase = source.path;
+        engine.statementOverride =
+            QStringLiteral("VACUUM INTO '") + dir.filePath(QStringLiteral("yok/yok/x.MDB")) + u'\'';
+        const MSSQLBackupResult result = engine.run();
+        EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed);
+        EXPECT_TRUE(result.message.contains(QStringLiteral("[SQLite]"))) << result.message.toStdString();
+        EXPECT_FALSE(result.secondCopy.attempted);
+        EXPECT_FALSE(QFileInfo::exists(job.hedefDizin2));
+    }
+    // The backup is made but the second copy cannot be: reported as such, the run still counts.
+    {
+        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
+        job.hedefDizin = dir.filePath(QStringLiteral("Iyi")) + u'/';
+        job.hedefDizin2 = dir.filePath(QStringLiteral("Dosya/Ikinci")) + u'/';
+        TestBackup engine(job);
+        engine.sqliteDatabase = source.path;
+        const MSSQLBackupResult result = engine.run();
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(rowsIn(result.targetFile), 3);
+        ASSERT_TRUE(result.secondCopy.attempted);
+        EXPECT_FALSE(result.secondCopy.ok);
+        const QList<MSSQLLogEntry> log = result.logEntries();
+        ASSERT_EQ(log.size(), 2);
+        EXPECT_EQ(log[1].durum, u8("Başarısız.") + result.secondCopy.error);
+        EXPECT_FALSE(result.secondCopy.error.isEmpty());
+    }
+}
+
+TEST(MSSQLBackupOdbc, AutocommitAndDrainOnARealDriver) {
+    const QString driver = sqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty());
+    QTemporaryDir dir;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(
+            QStringLiteral("DRIVER={%1};Database=%2").arg(driver, dir.filePath(QStringLiteral("a.db"))));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+
+        ASSERT_TRUE(db.transaction());
+        EXPECT_EQ(MSSQLBackup::autocommit(db), std::optional<bool>(false));
+        QString error;
+        EXPECT_TRUE(MSSQLBackup::setAutocommit(db, &error)) << error.toStdString();
+        EXPECT_EQ(MSSQLBackup::autocommit(db), std::optional<bool>(true));
+
+        EXPECT_TRUE(MSSQLBackup::executeAndDrain(db, QStringLiteral("CREATE TABLE T (A INTEGER)"), &error));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(
+                MSSQLBackup::executeAndDrain(db, QStringLiteral("INSERT INTO T VALUES (%1)").arg(i), &error));
+        // Rows are read to their end as well.
+        EXPECT_TRUE(MSSQLBackup::executeAndDrain(db, QStringLiteral("SELECT * FROM T"), &error))
+            << error.toStdString();
+        EXPECT_FALSE(MSSQLBackup::executeAndDrain(db, QStringLiteral("SELECT * FROM YOK"), &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("YOK"))) << error.toStdString();
+        db.close();
+        EXPECT_EQ(MSSQLBackup::autocommit(db), std::nullopt);
+    }
+    QSqlDatabase::removeDatabase(name);
+}

@@ -1,0 +1,328 @@
+#include "Globals.h"
+#include "PopupFrame.h"
+#include "QtPrinters.h"
+#include "RunnerPopup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace zb::backup;
+
+namespace {
+// Popups made while this lives take no noticeable time to slide, linger or hide.
+struct FastPopups {
+    PopupFrame::Timing saved = PopupFrame::defaultTiming();
+    bool savedDetail = AyrintiliBilgi;
+    FastPopups() {
+        PopupFrame::Timing &t = PopupFrame::defaultTiming();
+        t.lingerMs = 0;
+        t.slideIntervalMs = 0;
+        t.hideIntervalMs = 0;
+        t.pauseMs = 0;
+    }
+    ~FastPopups() {
+        PopupFrame::defaultTiming() = saved;
+        AyrintiliBilgi = savedDetail;
+    }
+};
+
+PopupFrame::Style styleOf(PopupFrame::Family family, bool doubleClickHides = true) {
+    return {bgrColor(0xF0FFFF), bgrColor(0x93FFFF), family, doubleClickHides, false};
+}
+
+// Waits (without asserting any duration) until the popup has fully opened.
+bool openFully(PopupFrame &popup) {
+    QSignalSpy spy(&popup, &PopupFrame::fullyOpened);
+    popup.slideIn();
+    return spy.wait(10000);
+}
+
+bool waitDestroyed(QObject *o) {
+    QPointer<QObject> p(o);
+    if (!p)
+        return true;
+    QSignalSpy spy(o, &QObject::destroyed);
+    return spy.wait(10000);
+}
+
+QStringList visibleLabels(const PopupFrame &popup) {
+    QStringList names;
+    for (QLabel *l : popup.findChildren<QLabel *>())
+        if (!l->isHidden())
+            names << l->objectName();
+    names.sort();
+    return names;
+}
+} // namespace
+
+TEST(PopupFrame, IsABorderlessToolWindowThatNeverTakesTheFocus) {
+    FastPopups fast;
+    auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Folder));
+    const Qt::WindowFlags f = popup->windowFlags();
+    EXPECT_TRUE(f.testFlag(Qt::Tool));
+    EXPECT_TRUE(f.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(f.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(f.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // The offscreen platform activates every window it shows, so what is checked here is what the
+    // window system is told: a window that takes no input focus and is shown without activation.
+    ASSERT_TRUE(openFully(*popup));
+    QWindow *native = popup->windowHandle();
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(native->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(native->property("_q_showWithoutActivating").toBool());
+    EXPECT_EQ(popup->focusPolicy(), Qt::NoFocus);
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+}
+
+TEST(PopupFrame, SlidesUpAtTheBottomRightOfTheAvailableAreaAndClosesItself) {
+    FastPopups fast;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool detailed : {true, false}) {
+        AyrintiliBilgi = detailed;
+        auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Database));
+        QPointer<PopupFrame> alive(popup);
+        ASSERT_TRUE(openFully(*popup));
+        const int h = detailed ? PopupFrame::kDetailedHeight : PopupFrame::kCompactHeight;
+        EXPECT_EQ(popup->FActualWidth, PopupFrame::kClientWidth);
+        EXPECT_EQ(popup->FActualHeight, h);
+        EXPECT_EQ(popup->shownHeight(), h);
+        EXPECT_EQ(popup->geometry(), QRect(area.x() + area.width() - PopupFrame::kClientWidth - 2,
+                                           area.y() + area.height() - h, PopupFrame::kClientWidth, h));
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->opened());
+
+        popup->workFinished();
+        EXPECT_TRUE(waitDestroyed(popup));
+        EXPECT_TRUE(alive.isNull());
+    }
+}
+
+TEST(PopupFrame, LayoutsShowTheirLabelsAtTheirPlaces) {
+    FastPopups fast;
+    using F = PopupFrame::Family;
+    const struct {
+        F family;
+        bool detailed;
+        int height;
+        QStringList visible;
+        const char *bar;
+        int barTop;
+        const char *targetLabel;
+        int targetTop;
+    } cases[] = {
+        {F::Folder, true, 186,
+         QStringList{"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "LabelDOSYA",
+                     "LabelHDDIZIN", "LabelKAPASITE", "LabelKLASOR", "LabelKYDIZIN", "LabelSURE",
+                     "LabelYEDEK"},
+         "sGauge1", 155, "LabelHDDIZIN", 68},
+        {F::Folder, false, 111,
+         QStringList{"Label1", "Label2", "Label3", "LabelHDDIZIN", "LabelKYDIZIN", "LabelYEDEK"}, "sGauge1",
+         82, "LabelHDDIZIN", 66},
+        {F::Database, true, 186,
+         QStringList{"Label1", "Label2", "Label3", "Label6", "Label7", "LabelHDDIZIN", "LabelKAPASITE",
+                     "LabelKYDOSYA", "LabelSURE", "LabelYEDEK"},
+         "RxGIFAnimator1", 164, "LabelKYDOSYA", 57},
+        {F::Database, false, 111,
+         QStringList{"Label1", "Label2", "Label3", "LabelHDDIZIN", "LabelKYDOSYA", "LabelYEDEK"},
+         "RxGIFAnimator1", 94, "LabelKYDOSYA", 43},
+        {F::DatabaseNoAnimation, true, 186,
+         QStringList{"Label1", "Label2", "Label3", "Label6", "Label7", "LabelHDDIZIN", "LabelKAPASITE",
+                     "LabelKYDOSYA", "LabelSURE", "LabelYEDEK"},
+         "sProgressBar1", 161, "LabelHDDIZIN", 97},
+        {F::DatabaseNoAnimation, false, 111,
+         QStringList{"Label1", "Label2", "Label3", "LabelHDDIZIN", "LabelKYDOSYA", "LabelYEDEK"},
+         "sProgressBar1", 161, "LabelHDDIZIN", 68},
+    };
+    for (const auto &c : cases) {
+        AyrintiliBilgi = c.detailed;
+        PopupFrame popup(styleOf(c.family));
+        SCOPED_TRACE(std::string(c.bar) + (c.detailed ? " detailed" : " compact"));
+        EXPECT_EQ(popup.width(), 242);
+        EXPECT_EQ(popup.height(), c.height);
+        EXPECT_EQ(visibleLabels(popup), c.visible);
+        ASSERT_NE(popup.progressBar(), nullptr);
+        EXPECT_EQ(popup.progressBar()->objectName(), QString(c.bar));
+        EXPECT_EQ(popup.progressBar()->y(), c.barTop);
+        EXPECT_EQ(popup.label(c.targetLabel)->y(), c.targetTop);
+        // The value labels are navy, the captions black.
+        EXPECT_EQ(popup.label("LabelYEDEK")->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+        EXPECT_EQ(popup.label("Label1")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+}
+
+TEST(PopupFrame, ElapsedTimeText) {
+    const struct {
+        int seconds;
+        const char *text;
+    } cases[] = {{0, "0 saniye"},
+                 {45, "45 saniye"},
+                 {59, "59 saniye"},
+                 {60, "1 dakika 0 saniye"},
+                 {75, "1 dakika 15 saniye"},
+                 {125, "2 dakika 5 saniye"},
+                 {3600, "60 dakika 0 saniye"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SureHesapla(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+}
+
+TEST(PopupFrame, CountsTheSecondsOfTheWork) {
+    FastPopups fast;
+    AyrintiliBilgi = true;
+    PopupFrame popup(styleOf(PopupFrame::Family::Folder));
+    popup.beginWork();
+    for (int i = 0; i < 75; ++i)
+        popup.TimerSURETimer();
+    EXPECT_EQ(popup.Sure, 75);
+    EXPECT_EQ(popup.label("LabelSURE")->text(), QStringLiteral("1 dakika 15 saniye"));
+    EXPECT_FALSE(popup.progressBar()->isEnabled()); // the work start disables the non-label controls
+    EXPECT_TRUE(popup.label("LabelSURE")->isEnabled());
+    popup.beginWork();
+    EXPECT_EQ(popup.Sure, 0);
+}
+
+TEST(PopupFrame, DoubleClickHidesADatabasePopupWhichStillClosesAfterItsWork) {
+    FastPopups fast;
+    auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Database));
+    ASSERT_TRUE(openFully(*popup));
+    QTest::mouseDClick(popup, Qt::LeftButton, {}, QPoint(100, 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->shownHeight() == 0; }, 10000));
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+}
+
+TEST(PopupFrame, DoubleClickWhileGrowingStillStartsTheWork) {
+    FastPopups fast;
+    auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Database));
+    QSignalSpy opened(popup, &PopupFrame::fullyOpened);
+    popup->slideIn();
+    QTest::mouseDClick(popup, Qt::LeftButton, {}, QPoint(10, 1));
+    ASSERT_TRUE(opened.count() > 0 || opened.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->shownHeight() == 0; }, 10000));
+    EXPECT_TRUE(popup->opened());
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+}
+
+TEST(PopupFrame, DoubleClickDoesNotHideTheFolderRunner) {
+    FastPopups fast;
+    AyrintiliBilgi = true;
+    auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Folder, false));
+    ASSERT_TRUE(openFully(*popup));
+    QTest::mouseDClick(popup, Qt::LeftButton, {}, QPoint(100, 50));
+    QApplication::processEvents();
+    EXPECT_FALSE(popup->TimerGIZLE->isActive());
+    EXPECT_EQ(popup->shownHeight(), PopupFrame::kDetailedHeight);
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+}
+
+TEST(PopupFrame, PaintsItsGradientAndFrameInTheColoursOfItsKind) {
+    FastPopups fast;
+    AyrintiliBilgi = true;
+    const struct {
+        JobKind kind;
+        QColor start, end;
+    } cases[] = {
+        {JobKind::Folder, QColor(0xFF, 0xFF, 0xF0), QColor(0xFF, 0xFF, 0x93)},
+        {JobKind::Firebird, QColor(0xFF, 0xF0, 0xF0), QColor(0xFF, 0x79, 0x79)},
+        {JobKind::MSSQL, QColor(0xAA, 0xAA, 0xFF), QColor(0xFF, 0xFF, 0xFF)},
+    };
+    for (const auto &c : cases) {
+        RunContext ctx;
+        ctx.kind = c.kind;
+        RunnerPopup popup(ctx, nullptr);
+        for (QWidget *w : popup.findChildren<QWidget *>())
+            w->hide(); // the frame alone
+        const QImage img = popup.grab().toImage();
+        const int H = popup.height();
+        EXPECT_EQ(QColor(img.pixel(120, 6)), c.start);
+        EXPECT_EQ(QColor(img.pixel(120, H - 7)), c.end);
+        EXPECT_EQ(QColor(img.pixel(120, 0)), QColor(0xC0, 0xC0, 0xC0)); // silver top line
+        EXPECT_EQ(QColor(img.pixel(120, 1)), QColor(Qt::white));
+        EXPECT_EQ(QColor(img.pixel(120, 3)), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(QColor(img.pixel(0, 90)), QColor(0xC0, 0xC0, 0xC0)); // silver left line
+    }
+}
+
+TEST(PopupFrame, AStyleThatPausesStartsTheWorkOnlyAfterThePause) {
+    FastPopups fast;
+    PopupFrame::defaultTiming().pauseMs = 20;
+    PopupFrame::Style st = styleOf(PopupFrame::Family::DatabaseNoAnimation);
+    st.pauseBeforeWork = true;
+    auto *popup = new PopupFrame(st);
+    ASSERT_TRUE(openFully(*popup));
+    EXPECT_FALSE(popup->opened()); // fully grown, the work waits for the pause
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->opened(); }, 10000));
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+}
+
+namespace {
+// A runner that reports through the popup and ends when told.
+class ReportingRunner : public BackupRunner {
+public:
+    using BackupRunner::BackupRunner;
+    void start() override {
+        started = true;
+        emit labelText("LabelKLASOR", "3");
+        emit labelText("LabelDOSYA", "12");
+        emit progress(5, 10);
+    }
+    bool started = false;
+};
+} // namespace
+
+TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
+    FastPopups fast;
+    AyrintiliBilgi = true;
+    RunContext ctx;
+    ctx.kind = JobKind::Folder;
+    ctx.jobName = "Belgeler";
+    ctx.manual = true;
+    ctx.job = {{"KAYNAK_DIZIN", "/ev/belgeler"}, {"HEDEF_DIZIN", "/yedek"}};
+    auto owned = std::make_unique<ReportingRunner>(ctx);
+    ReportingRunner *runner = owned.get();
+    RunnerPopup *popup = createRunnerPopup(ctx, std::move(owned));
+    OtoYedekDosyaF = popup;
+    EXPECT_EQ(popup->objectName(), QStringLiteral("OtoYedekDosyaF"));
+    EXPECT_EQ(runner->parent(), popup);
+
+    QSignalSpy opened(popup, &PopupFrame::fullyOpened);
+    popup->YedekAyarla();
+    EXPECT_TRUE(popup->ManuelYedekleme);
+    EXPECT_EQ(popup->label("LabelYEDEK")->text(), QStringLiteral("Belgeler"));
+    EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), QStringLiteral("/ev/belgeler"));
+    EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek"));
+    EXPECT_EQ(popup->label("LabelSURE")->text(), QStringLiteral(" "));
+    ASSERT_TRUE(opened.wait(10000));
+    EXPECT_TRUE(runner->started);
+    EXPECT_TRUE(popup->TimerSURE->isActive());
+    EXPECT_EQ(popup->label("LabelKLASOR")->text(), QStringLiteral("3"));
+    EXPECT_EQ(popup->label("LabelDOSYA")->text(), QStringLiteral("12"));
+    EXPECT_EQ(popup->progressBar()->maximum(), 10);
+    EXPECT_EQ(popup->progressBar()->value(), 5);
+
+    emit runner->finished(false, "Kaynak dizin bulunamadı.", "/yedek/Belgeler_20110312_1358");
+    EXPECT_FALSE(popup->TimerSURE->isActive());
+    EXPECT_FALSE(popup->BackupComplete);
+    EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
+    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Kaynak dizin bulunamadı."));
+    emit runner->finished(true, {}, {}); // a second result is ignored
+    EXPECT_FALSE(popup->BackupComplete);
+    EXPECT_TRUE(waitDestroyed(popup));
+    EXPECT_TRUE(OtoYedekDosyaF.isNull());
+}
