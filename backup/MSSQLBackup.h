@@ -38,8 +38,9 @@ QString mssqlBackupFileName(const QString &database);
 // HedefDosya: the run folder (a "/" is added when missing) + mssqlBackupFileName.
 QString mssqlBackupTarget(const QString &runFolder, const QString &database);
 
-// A message with every whole occurrence of the given secrets (user name, password) replaced by
-// "***": a server's "Login failed for user 'sa'." must not carry the name into a log or popup.
+// A message with the given secrets (user name, password) replaced by "***", so that a server's
+// "Login failed for user 'sa'." carries no name into a log or popup: a secret of four characters
+// or more wherever it occurs, a shorter one where it stands as a word of its own.
 QString maskSecrets(const QString &message, const QStringList &secrets);
 
 // ---- jobs and results ----

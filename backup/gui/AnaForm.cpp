@@ -3,6 +3,7 @@
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ProgramFolders.h"
+#include "SkinManager.h"
 #include "Scheduler.h"
 #include "SilentAbort.h"
 #include "TextFile.h"
@@ -57,6 +58,10 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_fileSearch = new TFileSearch(this);
     m_fileSearch->setObjectName(QStringLiteral("FileSearch1"));
     m_fileSearch->setCaseSensitive(false);
+
+    m_skinManager = new TsSkinManagerZB(this);
+    m_skinManager->setObjectName(QStringLiteral("sSkinManagerZB1"));
+    m_skinManager->setSkinName(QStringLiteral("Topaz (internal)"));
 
     m_timerOto = new QTimer(this);
     m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
@@ -160,8 +165,11 @@ void TAnaFormF::FormCreate() {
     const QString simge = m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString().trimmed();
     AyrintiliBilgi = simge.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0;
 
-    // 10-12. Skin settings.
+    // 10-12. Skin settings: the manager reads its per-computer file when it is given its folder;
+    // the five-line Skin.ini is written for older tools and read by nothing here.
+    m_skinManager->setIniDizini(m_genelCmp->IniDizini());
     writeSkinIni();
+    m_skinManager->AyarYukle();
 
     // 13-14. Log copies.
     readLogCopies();

@@ -24,6 +24,7 @@ namespace zb {
 class TZbGenelCmp;
 class TZbStorage;
 class TFileSearch;
+class TsSkinManagerZB;
 } // namespace zb
 
 // The hidden main form: it owns the general component, the settings, the language lookup, the
@@ -63,6 +64,7 @@ public:
     zb::TZbStorage *FSAyar() const { return m_fsAyar; }
     zb::TFileSearch *FileSearch1() const { return m_fileSearch; }
     QTimer *TimerOTO() const { return m_timerOto; }
+    zb::TsSkinManagerZB *sSkinManagerZB1() const { return m_skinManager; }
     QSystemTrayIcon *RxTrayIcon1() const { return m_tray; }
     QMenu *PopupMenu1() const { return m_menu; }
 
@@ -95,6 +97,7 @@ private:
     zb::TZbStorage *m_fsAyar = nullptr;
     zb::TFileSearch *m_fileSearch = nullptr;
     QTimer *m_timerOto = nullptr;
+    zb::TsSkinManagerZB *m_skinManager = nullptr;
     zb::backup::Scheduler *m_scheduler = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;

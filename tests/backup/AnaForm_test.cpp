@@ -2,6 +2,7 @@
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ScriptedPrompt.h"
+#include "SkinManager.h"
 #include "TempProgramDir.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -153,4 +155,26 @@ TEST(AnaForm, UnreadableSettingsAreReportedNotOverwritten) {
     EXPECT_TRUE(p->allAnswered());
     EXPECT_EQ(s.dir.readBytes("Ayar.ini/x"), QByteArray("keep"));
     EXPECT_TRUE(AyrintiliBilgi); // defaults stay in force
+}
+
+TEST(AnaForm, LoadsTheSkinSettingsOfThisComputer) {
+    Started s;
+    {
+        // The per-computer file the manager reads: "Skin_" + computer name + ".ini".
+        TsSkinManagerZB probe;
+        probe.setIniDizini(s.dir.file("Settings/Ini/"));
+        const QString file = probe.SkinSettingsFile();
+        ASSERT_FALSE(file.isEmpty());
+        QDir().mkpath(s.dir.file("Settings/Ini"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SKIN]\r\nACTIVE=1\r\nNAME=Topaz (internal)\r\nHUE=40\r\nSATURATION=10\r\nSKINDIR=/tmp\r\n");
+    }
+    s.start();
+    TsSkinManagerZB *skin = s.form->sSkinManagerZB1();
+    EXPECT_EQ(skin->IniDizini(), s.dir.file("Settings/Ini/"));
+    EXPECT_TRUE(skin->Active());
+    EXPECT_EQ(skin->HueOffset(), 40);
+    EXPECT_EQ(skin->Saturation(), 10);
+    s.form.reset();
 }
