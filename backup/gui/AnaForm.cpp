@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "ProgramFolders.h"
 #include "SkinManager.h"
+#include "Runners.h"
 #include "Scheduler.h"
 #include "SilentAbort.h"
 #include "TextFile.h"
@@ -68,6 +69,7 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto->setInterval(300000);
     m_scheduler = new Scheduler(this);
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
+    installRunners(*m_scheduler);
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));

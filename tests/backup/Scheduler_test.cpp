@@ -348,6 +348,9 @@ TEST(Scheduler, AKindWithoutRunnerIsReportedNotBackedUp) {
     writeJobFile(JobKind::Firebird, {{.name = "Muhasebe", .source = "sunucu:/db/muh.fdb", .target = "/fb"}});
     writeJobFile(JobKind::MSSQL, {{.name = "Stok", .source = "STOK", .target = "/ms"}});
     s.start(false);
+    // The program installs a runner for every kind; take them away to see the refusal.
+    for (JobKind kind : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
+        s.sched()->setRunnerFactory(kind, {});
     QStringList shown;
     QObject::connect(s.sched(), &Scheduler::runStarted, s.sched(),
                      [&](JobKind, const QString &, RunnerPopup *p) {

@@ -21,3 +21,4 @@ inline void PrintTo(const QVariant &v, std::ostream *os) {
         *os << v.typeName() << '(' << v.toString().toStdString() << ')';
 }
 inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
+inline std::ostream &operator<<(std::ostream &os, const QString &s) { return os << s.toStdString(); }

@@ -1,0 +1,201 @@
+#include "JobStore.h"
+
+#include "JobTableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zb::backup {
+namespace {
+const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
+
+QString translated(const Translate &tr, const QString &text) { return tr ? tr(text) : text; }
+
+void setIfPresent(TDataSet &t, const char *name, const QVariant &value) {
+    if (TField *f = t.findField(QString::fromLatin1(name)))
+        f->setValue(value);
+}
+
+QString textOf(const TDataSet &t, const QString &name) {
+    const TField *f = t.findField(name);
+    return f ? f->asString() : QString();
+}
+
+// One required field: blank (after trimming) refuses with the message, focusing the control.
+struct Required {
+    const char *field;
+    const char *message;
+    const char *control;
+};
+
+QList<Required> requiredFields(JobKind kind) {
+    switch (kind) {
+    case JobKind::Folder:
+        return {{"KAYNAK_DIZIN", "Kaynak dizin bulunamadı.", "ZbDBBtnEdit1"},
+                {"HEDEF_DIZIN", "Hedef dizini belirtiniz.", "ZbDBBtnEdit2"},
+                {"YEDEK_ADI", "Yedek adını girmelisiniz", "EditYEDEKNAME"}};
+    case JobKind::Firebird:
+        return {{"USERNAME", "Kullanıcı adını girmelisiniz.", "EditUSER"},
+                {"USERPWD", "Kullanıcı parolasını girmelisiniz.", "EditPAS"},
+                {"KAYNAK_DOSYA", "Kaynak dosyayı seçmelisiniz.", "ZbDBFileEdit1"},
+                {"HEDEF_DIZIN", "Hedef dizini belirtiniz.", "ZbDBBtnEdit1"},
+                {"YEDEK_ADI", "Yedekleme adını giriniz.", "EditYEDEKNAME"}};
+    case JobKind::MSSQL:
+        return {{"KAYNAK_DOSYA", "Kaynak veritabanını seçmelisiniz.", "ComboVT"},
+                {"HEDEF_DIZIN", "Hedef dizini belirtiniz.", "ZbDBBtnEdit1"},
+                {"YEDEK_ADI", "Yedekleme adını giriniz.", "EditYEDEKNAME"}};
+    }
+    return {};
+}
+
+// The row of the first stored record whose YEDEK_ADI is exactly name; -1 when there is none.
+int rowOfJob(const TDataSet &table, const QString &name) {
+    const TField *f = table.findField(kYedekAdi);
+    if (!f || !table.active())
+        return -1;
+    for (int row = 0; row < table.recordCount(); ++row) {
+        const QVariant v = table.storedValue(row, f->index());
+        if (!v.isNull() && v.toString() == name)
+            return row;
+    }
+    return -1;
+}
+
+// The job file as it is now, read with the given fields.
+void loadCurrentFile(TMemTable &file, const QList<FieldDef> &fields, const QString &fileName) {
+    file.setFieldDefs(fields);
+    loadDataSetFromFile(file, fileName);
+}
+} // namespace
+
+QString defaultSourceFolder() { return QDir::homePath() + QStringLiteral("/ZEMBRAKO"); }
+
+QString defaultTargetFolder() { return QDir::homePath() + QStringLiteral("/ZB_YEDEK"); }
+
+void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translate &tr) {
+    setIfPresent(record, "AKTIF", true);
+    setIfPresent(record, "UZERINE_YAZ", true);
+    setIfPresent(record, "YEDEK_ADI", translated(tr, QStringLiteral("OtoYedek1")));
+    for (const char *name : {"YEDEK_ZAMANI", "PERYOT", "SAAT_SURE", "GUN_SURE", "HAFTA_SURE", "AY_SURE", "SILGUN"})
+        setIfPresent(record, name, 1);
+    setIfPresent(record, "YEDEKSIL", QStringLiteral("0"));
+    setIfPresent(record, "PLKMYEDEK", false);
+    // A Boolean in the folder and Firebird tables, the text "False" in the MS SQL table.
+    if (TField *f = record.findField(QStringLiteral("MSN_FILEDELETE")))
+        f->setAsString(QStringLiteral("False"));
+    setIfPresent(record, "HEDEF_DIZIN", defaultTargetFolder());
+    setIfPresent(record, "HEDEFDIZIN2", QString());
+    switch (kind) {
+    case JobKind::Folder:
+        setIfPresent(record, "KAYNAK_DIZIN", defaultSourceFolder());
+        setIfPresent(record, "ALT_DIZIN", true);
+        setIfPresent(record, "ZIP_YEDEKLE", false);
+        setIfPresent(record, "DOSYA_TURU1", QStringLiteral("*.*"));
+        break;
+    case JobKind::Firebird:
+        setIfPresent(record, "KAYNAK_DOSYA", defaultSourceFolder());
+        setIfPresent(record, "USERNAME", QStringLiteral("SYSDBA"));
+        break;
+    case JobKind::MSSQL:
+        setIfPresent(record, "KAYNAK_DOSYA", QString());
+        setIfPresent(record, "USERNAME", QStringLiteral("sa"));
+        break;
+    }
+}
+
+bool jobNameIsSafe(const QString &name) {
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+bool tableHasJob(const TDataSet &table, const QString &name) { return rowOfJob(table, name) >= 0; }
+
+std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record, const StoreCheckContext &context) {
+    const Translate &tr = context.tr;
+    if (context.scanRunning)
+        return StoreRefusal{
+            translated(tr, QStringLiteral("Şu an otomatik yedek işlemi çalışıyor.^MLütfen biraz sonra yeniden deneyiniz")),
+            {}};
+
+    for (const Required &r : requiredFields(kind)) {
+        if (textOf(record, QString::fromLatin1(r.field)).trimmed().isEmpty())
+            return StoreRefusal{translated(tr, QString::fromUtf8(r.message)), QString::fromLatin1(r.control)};
+    }
+
+    if (kind == JobKind::Folder) {
+        // The folder as stored, not trimmed: that is the folder the runner will read.
+        if (!QFileInfo(textOf(record, QStringLiteral("KAYNAK_DIZIN"))).isDir())
+            return StoreRefusal{translated(tr, QStringLiteral("Kaynak dizin bulunamadı.")),
+                                QStringLiteral("ZbDBBtnEdit1")};
+        const TField *zip = record.findField(QStringLiteral("ZIP_YEDEKLE"));
+        if (zip && zip->asBoolean() &&
+            textOf(record, QStringLiteral("ZIP_PAROLA1")) != textOf(record, QStringLiteral("ZIP_PAROLA2")))
+            return StoreRefusal{translated(tr, QStringLiteral("Zip dosyası şifreleri aynı olmalıdır")),
+                                QStringLiteral("EditPWD1")};
+    }
+
+    const QString name = textOf(record, kYedekAdi);
+    if (!jobNameIsSafe(name))
+        return StoreRefusal{translated(tr, kUnsafeJobNameMessage), QStringLiteral("EditYEDEKNAME")};
+
+    const bool inserting = record.state() == TDataSet::State::Insert;
+    const bool renamed = record.state() == TDataSet::State::Edit && name != context.previousName;
+    if ((inserting || renamed) && context.mainTable && tableHasJob(*context.mainTable, name))
+        return StoreRefusal{name + u' ' + translated(tr, QStringLiteral("bu yedekleme adı daha önce kullanılmış")),
+                            QStringLiteral("EditYEDEKNAME")};
+    return std::nullopt;
+}
+
+bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &record) {
+    const int row = rowOfJob(table, name);
+    if (row < 0)
+        return false;
+    for (const QString &stamp : {QStringLiteral("SON_YEDEK_GUNU"), QStringLiteral("SON_YEDEK_SAATI")}) {
+        const TField *from = table.findField(stamp);
+        TField *to = record.findField(stamp);
+        if (from && to)
+            to->setValue(table.storedValue(row, from->index()));
+    }
+    return true;
+}
+
+void mergeStoreRecord(const TDataSet &record, const QString &fileName, const QString &previousName,
+                      const QString &insertBefore) {
+    TMemTable file;
+    loadCurrentFile(file, record.fieldDefs(), fileName);
+
+    const int existing = previousName.isEmpty() ? -1 : rowOfJob(file, previousName);
+    if (existing >= 0) {
+        file.setRecNo(existing + 1);
+        file.edit();
+    } else {
+        const int before = insertBefore.isEmpty() ? -1 : rowOfJob(file, insertBefore);
+        if (before >= 0) {
+            file.setRecNo(before + 1);
+            file.insert();
+        } else {
+            file.append();
+        }
+    }
+    for (int i = 0; i < record.fieldCount(); ++i)
+        file.field(i)->setValue(record.field(i)->value());
+    file.post();
+    saveDataSetToFile(file, fileName);
+}
+
+bool mergeDeleteRecord(const QList<FieldDef> &fields, const QString &fileName, const QString &name) {
+    TMemTable file;
+    loadCurrentFile(file, fields, fileName);
+    const int row = rowOfJob(file, name);
+    if (row < 0)
+        return false;
+    file.setRecNo(row + 1);
+    file.remove();
+    saveDataSetToFile(file, fileName);
+    return true;
+}
+
+} // namespace zb::backup

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "DataSet.h"
+#include "JobTables.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zb::backup {
+
+using Translate = std::function<QString(const QString &)>;
+
+// ---- defaults of a new job ----
+
+// The folders a new job names. The home folder stands in for the drive of the original defaults:
+// $HOME/ZEMBRAKO as the source, $HOME/ZB_YEDEK as the target.
+QString defaultSourceFolder();
+QString defaultTargetFolder();
+
+// Gives the record being inserted the defaults of a new job of the kind. Fields without a default
+// stay NULL. The name is the translation of "OtoYedek1".
+void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translate &tr);
+
+// ---- the checks before a job is stored ----
+
+// A job name becomes a folder name in every run: it may hold neither a path separator ("/" or
+// "\") nor a control character.
+bool jobNameIsSafe(const QString &name);
+inline const QString kUnsafeJobNameMessage =
+    QStringLiteral("Yedekleme adı \"/\" veya \"\\\" işareti ya da kontrol karakteri içeremez.");
+
+// Why a store is refused: the translated message and the objectName of the control that gets the
+// focus (empty: none).
+struct StoreRefusal {
+    QString message;
+    QString control;
+};
+
+struct StoreCheckContext {
+    bool scanRunning = false;            // the scheduler's scan runs (OtoYedekCalisiyor)
+    const TDataSet *mainTable = nullptr; // the kind's main table: the names already taken
+    QString previousName;                // the name the edited record had when its edit began
+    Translate tr;                        // translation of the messages
+};
+
+// The checks in their order: the running scan, the kind's required fields (values trimmed), the
+// folder job's source folder and zip passwords, the name rule, then the uniqueness of the name
+// (exact, case-sensitive) against the main table: always for a record being inserted, and for an
+// edited record only when its name changed. The record is the data set's current record in Edit
+// or Insert state. Returns the first refusal, or nothing when the record may be stored.
+std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record, const StoreCheckContext &context);
+
+// True when a stored record of the table has exactly this YEDEK_ADI. The cursor does not move.
+bool tableHasJob(const TDataSet &table, const QString &name);
+
+// Copies SON_YEDEK_GUNU and SON_YEDEK_SAATI of the table's job `name` into the record being
+// edited, so that an edit never stores an older last run than the one the program knows. False
+// (nothing copied) when the table has no such job.
+bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &record);
+
+// ---- writing one job into its file ----
+
+// Writes the data set's current (stored) record into the job file as the file is now: the
+// file's record named previousName is replaced; when previousName is empty or not in the file the
+// record is inserted before the file's record named insertBefore, or appended when that is empty
+// or not there either. Every other record of the file is written back as read, so what other
+// writers stored meanwhile (the last runs of other jobs) stays. The file lists its keys in the
+// data set's field order. Throws FileError when the file cannot be read or written.
+void mergeStoreRecord(const TDataSet &record, const QString &fileName, const QString &previousName,
+                      const QString &insertBefore);
+
+// Removes the job `name` from the job file as the file is now, leaving every other record as it
+// is; the file is read and written with the given fields. False, and the file untouched, when it
+// holds no such job. Throws FileError when the file cannot be read or written.
+bool mergeDeleteRecord(const QList<FieldDef> &fields, const QString &fileName, const QString &name);
+
+} // namespace zb::backup

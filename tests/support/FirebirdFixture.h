@@ -1,0 +1,66 @@
+#pragma once
+
+// A real Firebird server for the tests: its SYSDBA login, folders the server may write into, and
+// small databases made and read through the client API and Qt's QIBASE driver. Tests call
+// SKIP_WITHOUT_FIREBIRD() first: without a usable server they are skipped with the reason.
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <utility>
+
+namespace zbtest {
+
+constexpr int kGuardMs = 120000; // keeps a stuck server from hanging a test program
+
+struct ServerLogin {
+    QString user;
+    QString password;
+    QString skipReason; // empty when the server answers
+};
+const ServerLogin &serverLogin();
+
+#define SKIP_WITHOUT_FIREBIRD()                                                                              \
+    do {                                                                                                     \
+        if (!zbtest::serverLogin().skipReason.isEmpty())                                                     \
+            GTEST_SKIP() << zbtest::serverLogin().skipReason.toStdString();                                  \
+    } while (0)
+
+// A temporary folder the server (user "firebird") may write into.
+struct ServerFolder {
+    QTemporaryDir dir;
+    ServerFolder();
+    QString path(const QString &name = {}) const { return name.isEmpty() ? dir.path() : dir.filePath(name); }
+};
+
+// Creates a database on the local server; the server's message on failure, else "".
+QString createDatabase(const QString &path);
+
+// An open QIBASE connection to a database of the local server, removed when it goes away.
+class Connection {
+public:
+    explicit Connection(const QString &path);
+    ~Connection();
+    QString error() const { return m_error; }
+    QSqlDatabase db() const;
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+using Rows = QList<std::pair<int, QString>>;
+const Rows &sampleRows();
+// Creates table KAYIT (ID, ADI) and fills it; the error text or "".
+QString fillDatabase(const QString &path, const Rows &rows);
+Rows readRows(const QString &path, QString *error);
+// A database with the sample rows, made for one test.
+QString sampleDatabase(const ServerFolder &folder, const QString &name = QStringLiteral("Muhasebe.fdb"));
+
+} // namespace zbtest
