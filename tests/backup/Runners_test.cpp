@@ -1,11 +1,14 @@
 // The runners as the program uses them: a job in its job file, started from the main form, run in
 // its popup against the real service, logged, stamped and saved.
 #include "AnaForm.h"
+#include "FbServices.h"
+#include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "PopupFrame.h"
+#include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
@@ -14,6 +17,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -233,4 +237,173 @@ TEST(FolderRunner, MissingSourceIsAFailureAndTheJobStaysDue) {
     t.setFieldDefs(folderJobFields());
     loadDataSetFromFile(t, file);
     EXPECT_TRUE(t.fieldByName("SON_YEDEK_GUNU")->isNull());
+}
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QStringList treeOf(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+} // namespace
+
+// Two folder jobs in Data/, the program started and its tick reached: the run folders hold exactly
+// the matching trees, the archive opens with its password, the log lines are exact, the jobs are
+// stamped and the hourly copy job with rule "1" keeps its newest two backups.
+TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
+    TempProgramDir dir;
+    QTemporaryDir registry;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
+    FastPopups fast;
+    QTemporaryDir work;
+    const QString src = work.filePath("Kaynak");
+    writeFile(src + "/a.txt", "a");
+    writeFile(src + "/.gizli", "hidden file");
+    writeFile(src + "/noext", "no dot");
+    writeFile(src + "/alt/b.txt", "b");
+    writeFile(src + "/alt/c.bin", "c");
+    writeFile(src + "/.git/config", "dot folder");
+    const QString copyTarget = work.filePath("Kopya");
+    const QString zipTarget = work.filePath("Arsiv");
+    for (const char *old : {"Kopya_Is_20110310_0900", "Kopya_Is_20110311_0900", "Kopya_Is_20110312_0900"})
+        QDir().mkpath(copyTarget + "/" + old);
+    QDir().mkpath(copyTarget + "/Kopya_Is_1_20110301_0900"); // job "Kopya.Is.1": never touched
+
+    TMemTable t;
+    t.setFieldDefs(folderJobFields());
+    t.open();
+    auto add = [&](const QList<QPair<QString, QString>> &values) {
+        t.append();
+        for (const auto &[k, v] : values)
+            t.fieldByName(k)->setAsString(v);
+        t.post();
+    };
+    add({{"YEDEK_ADI", "Kopya.Is"}, {"AKTIF", "True"}, {"KAYNAK_DIZIN", src + "/"}, {"HEDEF_DIZIN", copyTarget},
+         {"ALT_DIZIN", "True"}, {"DOSYA_TURU1", "*.*"}, {"YEDEK_ZAMANI", "1"}, {"PERYOT", "1"},
+         {"YEDEKSIL", "1"}, {"SILGUN", "2"}});
+    add({{"YEDEK_ADI", "Zip"}, {"AKTIF", "True"}, {"KAYNAK_DIZIN", src}, {"HEDEF_DIZIN", zipTarget},
+         {"ALT_DIZIN", "True"}, {"DOSYA_TURU1", "*.txt"}, {"ZIP_YEDEKLE", "True"}, {"ZIP_PAROLA1", "pw"},
+         {"YEDEK_ZAMANI", "2"}, {"PERYOT", "1"}});
+    add({{"YEDEK_ADI", "Pasif"}, {"AKTIF", "False"}, {"KAYNAK_DIZIN", src}, {"HEDEF_DIZIN", zipTarget},
+         {"DOSYA_TURU1", "*.*"}, {"YEDEK_ZAMANI", "1"}, {"PERYOT", "1"}});
+    saveDataSetToFile(t, dir.file("Data/FileBackup.BSD"));
+
+    TAnaFormF form(nullptr, std::make_unique<ScriptedPrompt>());
+    const QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    form.scheduler()->clock = [now] { return now; };
+    form.TimerOTOTimer();
+
+    // Copy job: exactly the matching tree ("*.*" matches names without a dot; hidden files are
+    // listed; dot-folders are skipped).
+    const QString run = copyTarget + "/Kopya_Is_20110312_1405";
+    EXPECT_EQ(treeOf(run), (QStringList{".gizli", "a.txt", "alt/b.txt", "alt/c.bin", "noext"}));
+    // Rule "1" with X = 2 keeps the newest two of this job's runs, and nothing of another job.
+    QStringList runs = QDir(copyTarget).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(runs, (QStringList{"Kopya_Is_1_20110301_0900", "Kopya_Is_20110312_0900", "Kopya_Is_20110312_1405"}))
+        << runs.join(",").toStdString();
+
+    // Zip job: one archive named after the source's last folder.
+    const QString archive = zipTarget + "/Zip_20110312_1405/Kaynak.Zip";
+    ASSERT_TRUE(QFile::exists(archive));
+    if (QFile::exists("/usr/bin/unzip")) {
+        QProcess list;
+        list.start("/usr/bin/unzip", {"-Z1", archive});
+        ASSERT_TRUE(list.waitForFinished(30000));
+        QStringList entries = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        entries.sort();
+        EXPECT_EQ(entries, (QStringList{"a.txt", "alt/b.txt"}));
+        QProcess good;
+        good.start("/usr/bin/unzip", {"-P", "pw", "-p", archive, "alt/b.txt"});
+        ASSERT_TRUE(good.waitForFinished(30000));
+        EXPECT_EQ(good.readAllStandardOutput(), QByteArray("b"));
+        QProcess none;
+        none.start("/usr/bin/unzip", {"-P", "", "-p", archive, "a.txt"});
+        ASSERT_TRUE(none.waitForFinished(30000));
+        EXPECT_NE(none.readAllStandardOutput(), QByteArray("a"));
+    }
+
+    // The two log lines, exact; the inactive job did not run.
+    EXPECT_EQ(form.RichBackup,
+              (QStringList{"MODUL=Otomatik Yedekleme|YEDEKADI=Kopya.Is|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" + src +
+                               "/|HEDEF=" + run + "|DURUMU=Başarılı",
+                           "MODUL=Otomatik Yedekleme(ZIP)|YEDEKADI=Zip|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
+                               src + "|HEDEF=" + zipTarget + "/Zip_20110312_1405|DURUMU=Başarılı"}));
+
+    // Both jobs stamped, the inactive one not.
+    TMemTable back;
+    back.setFieldDefs(folderJobFields());
+    loadDataSetFromFile(back, dir.file("Data/FileBackup.BSD"));
+    for (const char *name : {"Kopya.Is", "Zip"}) {
+        ASSERT_TRUE(back.locate("YEDEK_ADI", QString::fromLatin1(name)));
+        EXPECT_FALSE(back.fieldByName("SON_YEDEK_GUNU")->isNull()) << name;
+        EXPECT_FALSE(back.fieldByName("SON_YEDEK_SAATI")->isNull()) << name;
+    }
+    ASSERT_TRUE(back.locate("YEDEK_ADI", QStringLiteral("Pasif")));
+    EXPECT_TRUE(back.fieldByName("SON_YEDEK_GUNU")->isNull());
+}
+
+TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data, "STOK.FDB");
+    ServerFolder target;
+    Program p({{"YEDEK_ADI", "Stok"},
+               {"KAYNAK_DOSYA", database},
+               {"USERNAME", serverLogin().user},
+               {"USERPWD", serverLogin().password},
+               {"HEDEF_DIZIN", target.path()},
+               {"AKTIF", "True"},
+               {"YEDEK_ZAMANI", "2"},
+               {"PERYOT", "1"}});
+    const QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    p.form->scheduler()->clock = [now] { return now; };
+    p.form->TimerOTOTimer();
+
+    const QString fbk = target.path("Stok_20110312_1405/STOK.fbk");
+    ASSERT_TRUE(QFile::exists(fbk));
+    EXPECT_EQ(p.logLines(), (QStringList{"MODUL=Otomatik FB Yedekleme|YEDEKADI=Stok|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
+                                         database + "|HEDEF=" + fbk + "|DURUMU=Başarılı"}));
+    EXPECT_FALSE(p.stored("SON_YEDEK_GUNU").isEmpty());
+
+    zb::FbServices services;
+    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
+        << services.errorText();
+    const QString restored = data.path("GERI.FDB");
+    ASSERT_TRUE(services.restore(fbk, restored, zb::FbServices::RestoreMode::CreateOnly)) << services.errorText();
+    services.detach();
+    QString error;
+    EXPECT_EQ(readRows(restored, &error), sampleRows()) << error;
+}
+
+TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder target;
+    Program p({{"YEDEK_ADI", "Yanlis"},
+               {"KAYNAK_DOSYA", database},
+               {"USERNAME", serverLogin().user},
+               {"USERPWD", "yanlis-parola"},
+               {"HEDEF_DIZIN", target.path()},
+               {"YEDEKSIL", "1"},
+               {"YEDEK_ZAMANI", "1"}});
+    QDir().mkpath(target.path("Yanlis_20000101_0000"));
+    p.form->FBYedekBaslat("Yanlis", true, true);
+    const QStringList lines = p.logLines();
+    ASSERT_EQ(lines.size(), 1);
+    const QString status = lines[0].section("DURUMU=", 1);
+    EXPECT_TRUE(status.startsWith("Başarısız.")) << lines[0];
+    EXPECT_GT(status.size(), QString("Başarısız.").size()) << "the server's message follows";
+    EXPECT_FALSE(lines[0].contains("yanlis-parola"));
+    EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
+    EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty());
 }

@@ -1,0 +1,437 @@
+#include "FolderRestore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zb::backup {
+namespace {
+
+QString systemMessage(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// A level of a relative path that stays where it is put.
+bool plainLevel(const QString &level) {
+    return !level.isEmpty() && level != QLatin1String(".") && level != QLatin1String("..") &&
+           !level.contains(u'/') && !level.contains(QChar(0));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char *data, qint64 size, QString *error) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = systemMessage(errno);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Creates a folder with its parents; the reason when it does not exist afterwards.
+bool makeFolderPath(const QString &path, QString *error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (QFileInfo(path).isDir())
+        return true;
+    *error = path + QStringLiteral(": ") +
+             (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR));
+    return false;
+}
+
+QString withTrailingSlash(const QString &path) {
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// RestoreTarget
+
+RestoreTarget::RestoreTarget(const QString &root) : m_rootPath(root) {
+    while (m_rootPath.size() > 1 && m_rootPath.endsWith(u'/'))
+        m_rootPath.chop(1);
+    m_root = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_root < 0)
+        m_error = root + QStringLiteral(": ") + systemMessage(errno);
+}
+
+RestoreTarget::~RestoreTarget() {
+    if (m_root >= 0)
+        ::close(m_root);
+}
+
+int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
+    if (m_root < 0) {
+        *error = m_error;
+        return -1;
+    }
+    Descriptor current(::dup(m_root));
+    QString shown = m_rootPath;
+    for (const QString &level : levels) {
+        shown += u'/' + level;
+        if (!plainLevel(level)) {
+            *error = shown + QStringLiteral(": ") + systemMessage(EINVAL);
+            return -1;
+        }
+        const QByteArray name = QFile::encodeName(level);
+        if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+            *error = shown + QStringLiteral(": ") + systemMessage(errno);
+            return -1;
+        }
+        // O_NOFOLLOW: a link in place of a folder is refused, never entered.
+        const int next = ::openat(current.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            *error = shown + QStringLiteral(": ") + systemMessage(errno);
+            return -1;
+        }
+        current.reset(next);
+    }
+    return current.release();
+}
+
+bool RestoreTarget::makeFolder(const QStringList &relative, QString *error) {
+    const int fd = openFolder(relative, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, const Writer &write, bool overwrite,
+                                               int mode, const struct timespec *mtime, QString *error) {
+    const QString shown = m_rootPath + u'/' + relative.join(u'/');
+    auto fail = [&](const QString &why) {
+        *error = shown + QStringLiteral(": ") + why;
+        return Placed::Failed;
+    };
+    if (relative.isEmpty() || !plainLevel(relative.last()))
+        return fail(systemMessage(EINVAL));
+    Descriptor folder(openFolder(relative.mid(0, relative.size() - 1), error));
+    if (!folder.valid())
+        return Placed::Failed;
+    const QByteArray name = QFile::encodeName(relative.last());
+
+    struct stat existing {};
+    const bool exists = ::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        return fail(systemMessage(EISDIR));
+    if (exists && !overwrite)
+        return Placed::Kept;
+
+    QByteArray temp;
+    Descriptor out;
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        temp = ".zbrestore-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        out.reset(::openat(folder.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600));
+        if (!out.valid() && errno != EEXIST)
+            return fail(systemMessage(errno));
+    }
+    if (!out.valid())
+        return fail(systemMessage(EEXIST));
+    auto abandon = [&](const QString &why) {
+        out.reset();
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        return fail(why);
+    };
+
+    QString why;
+    if (!write(out.get(), &why))
+        return abandon(why);
+    ::fchmod(out.get(), mode_t(mode >= 0 ? (mode & 0777) : 0644));
+    if (mtime) {
+        const struct timespec times[2] = {{0, UTIME_NOW}, *mtime};
+        if (::futimens(out.get(), times) != 0)
+            return abandon(systemMessage(errno));
+    }
+    if (::close(out.release()) != 0) {
+        const int err = errno;
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        return fail(systemMessage(err));
+    }
+
+    int renamed = 0;
+    if (overwrite) {
+        renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
+    } else {
+        // No replacement even if the name appeared meanwhile.
+        renamed = ::renameat2(folder.get(), temp.constData(), folder.get(), name.constData(), RENAME_NOREPLACE);
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that rename: the check above has to do.
+            if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
+        }
+        if (renamed != 0 && errno == EEXIST) {
+            ::unlinkat(folder.get(), temp.constData(), 0);
+            return Placed::Kept;
+        }
+    }
+    if (renamed != 0) {
+        const int err = errno;
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        return fail(systemMessage(err));
+    }
+    return Placed::Written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+bool FileRestoreResult::logged() const {
+    return outcome == FileRestoreOutcome::Success || outcome == FileRestoreOutcome::Failed ||
+           outcome == FileRestoreOutcome::Cancelled;
+}
+
+QString FileRestoreResult::shortStatusText(const Translator &tr) const {
+    const auto t = [&tr](const QString &s) { return tr ? tr(s) : s; };
+    if (ok())
+        return t(status::kBasarili);
+    return t(status::kBasarisiz) + t(reason);
+}
+
+QString FileRestoreResult::statusText(const Translator &tr) const {
+    const QString text = shortStatusText(tr);
+    if (ok() || detail.isEmpty())
+        return text;
+    return text + u' ' + detail;
+}
+
+void FileRestoreResult::fail(const QString &why, const QString &what) {
+    if (reason.isEmpty()) {
+        reason = why;
+        detail = what;
+    }
+    if (!what.isEmpty())
+        errors << what;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileRestoreEngine
+
+FileRestoreEngine::FileRestoreEngine(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<zb::backup::FileRestoreResult>();
+}
+
+FileRestoreEngine::~FileRestoreEngine() {
+    stopAndWait();
+}
+
+void FileRestoreEngine::stopAndWait() {
+    if (!m_thread)
+        return;
+    cancel();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+FileRestoreResult FileRestoreEngine::run() {
+    if (m_thread) {
+        FileRestoreResult refused;
+        refused.fail(status::kIptal, {});
+        return refused;
+    }
+    m_cancel.store(false);
+    m_result = work();
+    return m_result;
+}
+
+bool FileRestoreEngine::start() {
+    if (m_thread)
+        return false;
+    m_cancel.store(false);
+    m_thread = QThread::create([this] {
+        const FileRestoreResult result = work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                if (m_thread) {
+                    m_thread->wait();
+                    delete m_thread;
+                    m_thread = nullptr;
+                }
+                m_result = result;
+                emit finished(result);
+            },
+            Qt::QueuedConnection);
+    });
+    m_thread->start();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder restore
+
+FolderRestorePlan FolderRestorePlan::prepare(const FolderRestoreJob &job) {
+    FolderRestorePlan plan;
+    plan.job = job;
+    QString hedef = job.hedefDizin;
+    while (hedef.size() > 1 && hedef.endsWith(u'/'))
+        hedef.chop(1);
+    plan.hedefDizin = withTrailingSlash(hedef);
+    plan.listing = DosyaListesiOlustur(job.altDizin, job.kaynakDizin, hedef, QStringList{job.maske}, {hedef});
+    return plan;
+}
+
+FolderRestoreEngine::FolderRestoreEngine(const FolderRestorePlan &plan, QObject *parent)
+    : FileRestoreEngine(parent), m_plan(plan) {}
+
+FolderRestoreEngine::~FolderRestoreEngine() {
+    stopAndWait();
+}
+
+FileRestoreResult FolderRestoreEngine::work() {
+    FileRestoreResult result;
+    result.source = m_plan.job.kaynakDizin;
+    result.target = m_plan.hedefDizin;
+    const FileListing &listing = m_plan.listing;
+
+    if (!QFileInfo(m_plan.job.kaynakDizin).isDir()) {
+        result.fail(status::kKaynakYok, m_plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
+        return result;
+    }
+    if (QFileInfo::exists(m_plan.hedefDizin) && !m_plan.job.uzerineYaz) {
+        result.outcome = FileRestoreOutcome::TargetExists;
+        return result;
+    }
+    QString why;
+    if (!makeFolderPath(m_plan.hedefDizin, &why)) {
+        result.fail(status::kHedefOlusturulamadi, why);
+        return result;
+    }
+    for (const QString &e : listing.errors)
+        result.fail(status::kKlasorOkunamadi, e);
+    const qsizetype count = listing.kaynakListesi.size();
+    if (count == 0) {
+        result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::NothingToRestore : FileRestoreOutcome::Failed;
+        return result;
+    }
+    RestoreTarget target(m_plan.hedefDizin);
+    if (!target.isOpen()) {
+        result.fail(status::kHedefOlusturulamadi, target.error());
+        return result;
+    }
+
+    const auto cancelledResult = [&result] {
+        result.outcome = FileRestoreOutcome::Cancelled;
+        result.reason = status::kIptal;
+        result.detail.clear();
+        return result;
+    };
+    const QString prefix = withTrailingSlash(listing.root);
+    emit progress(0, int(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        if (cancelled())
+            return cancelledResult();
+        const QString source = listing.kaynakListesi.at(i);
+        const QStringList relative = source.mid(prefix.size()).split(u'/');
+        Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            result.fail(restorestatus::kDosyaGeriYuklenemedi,
+                        source + QStringLiteral(": ") + systemMessage(in.valid() ? EINVAL : errno));
+            emit progress(int(i + 1), int(count));
+            continue;
+        }
+        qint64 written = 0;
+        const auto copy = [&](int out, QString *error) {
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                if (cancelled()) {
+                    *error = status::kIptal;
+                    return false;
+                }
+                const ssize_t n = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    *error = source + QStringLiteral(": ") + systemMessage(errno);
+                    return false;
+                }
+                if (n == 0)
+                    return true;
+                if (!writeAll(out, buffer.constData(), n, error))
+                    return false;
+                written += n;
+            }
+        };
+        QString error;
+        switch (target.placeFile(relative, copy, m_plan.job.uzerineYaz, int(st.st_mode & 0777), &st.st_mtim,
+                                 &error)) {
+        case RestoreTarget::Placed::Written:
+            ++result.filesDone;
+            result.bytesDone += written;
+            break;
+        case RestoreTarget::Placed::Kept:
+            ++result.filesKept;
+            break;
+        case RestoreTarget::Placed::Failed:
+            if (cancelled())
+                continue; // reported as a cancel at the top of the loop
+            result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
+            break;
+        }
+        emit progress(int(i + 1), int(count));
+    }
+    if (cancelled())
+        return cancelledResult();
+    result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::Success : FileRestoreOutcome::Failed;
+    return result;
+}
+
+QString restoreMegabytes(double bytes) {
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    QString text = turkish.toString(bytes / 1024.0 / 1024.0, 'f', 2);
+    const QString point = turkish.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text + QStringLiteral(" MB");
+}
+
+} // namespace zb::backup

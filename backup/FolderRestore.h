@@ -1,0 +1,186 @@
+#pragma once
+
+#include "FolderBackup.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <ctime>
+#include <functional>
+
+class QThread;
+
+namespace zb::backup {
+
+// The status texts of the restore log lines and popups that the backups do not already have,
+// untranslated; the popups pass them through the translation.
+namespace restorestatus {
+inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
+inline const QString kDosyaGeriYuklenemedi = QStringLiteral("Bazı dosyalar geri yüklenemedi.");
+inline const QString kParolaHatali = QStringLiteral("Zip parolası hatalı.");
+inline const QString kGuvenliOlmayanGiris =
+    QStringLiteral("Hedef dizinin dışına yazacak girişler reddedildi.");
+} // namespace restorestatus
+
+// ---------------------------------------------------------------------------------------------
+// Placing restored files
+
+// Places restored files below one target folder without ever following a symbolic link: each
+// folder level is created and opened relative to the level above it, a link (or a file) where a
+// folder should be is refused, and every file is written under a temporary name in its folder and
+// renamed into place only once it is complete. A failed or cancelled file therefore leaves neither
+// a partial file nor a damaged older one, and nothing can be written outside the root.
+class RestoreTarget {
+public:
+    // Opens root, which must be an existing folder (it may itself be reached through a link: it is
+    // the user's choice).
+    explicit RestoreTarget(const QString &root);
+    ~RestoreTarget();
+    RestoreTarget(const RestoreTarget &) = delete;
+    RestoreTarget &operator=(const RestoreTarget &) = delete;
+
+    bool isOpen() const { return m_root >= 0; }
+    QString error() const { return m_error; } // why the root could not be opened
+
+    enum class Placed { Written, Kept, Failed };
+    // Fills the open temporary file; returns false with the reason to abandon it.
+    using Writer = std::function<bool(int fd, QString *error)>;
+
+    // Creates the folder at the relative path (one name per level; no level may be empty, "." or
+    // ".."), with its parents. False with the reason when a level cannot be made or is not a
+    // plain folder.
+    bool makeFolder(const QStringList &relative, QString *error);
+    // Creates the file at the relative path (its folders are made as by makeFolder). An existing
+    // entry of that name is kept (Kept) unless overwrite is set; a folder of that name is never
+    // replaced. mode: the permission bits to give the file (-1: the default of new files);
+    // mtime: its modification time (null: now).
+    Placed placeFile(const QStringList &relative, const Writer &write, bool overwrite, int mode,
+                     const struct timespec *mtime, QString *error);
+
+private:
+    int openFolder(const QStringList &levels, QString *error); // a new descriptor, or -1
+
+    int m_root = -1;
+    QString m_rootPath;
+    QString m_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+enum class FileRestoreOutcome {
+    Success,          // everything was restored
+    Failed,           // something was not restored; reason and detail say what
+    TargetExists,     // the target folder exists and overwriting is off: nothing done, nothing logged
+    NothingToRestore, // the mask matched no file: nothing copied, nothing logged
+    Cancelled,
+};
+
+// The outcome of one folder or zip restore.
+struct FileRestoreResult {
+    FileRestoreOutcome outcome = FileRestoreOutcome::Failed;
+    QString source;             // KaynakDizin or ZipDosyasi
+    QString target;             // HedefDizin, ending with "/"
+    int filesDone = 0;          // files written
+    int filesKept = 0;          // existing files kept because overwriting is off
+    qint64 bytesDone = 0;       // bytes written
+    QString reason;             // untranslated status text of the failure; empty on success
+    QString detail;             // the first failure in full (a path or entry and the reason)
+    QStringList errors;         // every failure in full
+    QStringList refusedEntries; // archive entries refused because they would leave the target
+
+    bool ok() const { return outcome == FileRestoreOutcome::Success; }
+    // Whether the restore writes a log line: a success, a failure or a cancel; a refused start
+    // (TargetExists) and an empty listing do not.
+    bool logged() const;
+    // "Başarılı", or "Başarısız." followed directly by the reason and, after a blank, the detail;
+    // the fixed texts through tr when given.
+    QString statusText(const Translator &tr = {}) const;
+    // The same without the detail, for the narrow places of the popup.
+    QString shortStatusText(const Translator &tr = {}) const;
+
+    // Records a failure: the first one gives the reason and the detail.
+    void fail(const QString &why, const QString &what);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engines
+
+// The common part of the folder and zip restores: run() works on the calling thread, start() on a
+// thread of its own, and finished() then comes on the engine's own thread. progress() tells files
+// done out of files to do.
+class FileRestoreEngine : public QObject {
+    Q_OBJECT
+public:
+    ~FileRestoreEngine() override; // cancels and waits for a running restore
+
+    FileRestoreResult run();
+    bool start(); // false when a restore is already running
+    bool isRunning() const { return m_thread != nullptr; }
+    void cancel() { m_cancel.store(true); } // any thread
+    const FileRestoreResult &result() const { return m_result; }
+
+signals:
+    void progress(int done, int total);
+    void finished(const zb::backup::FileRestoreResult &result);
+
+protected:
+    explicit FileRestoreEngine(QObject *parent);
+    virtual FileRestoreResult work() = 0;
+    // Derived classes call this first in their destructors, so that work() never outlives them.
+    void stopAndWait();
+    bool cancelled() const { return m_cancel.load(); }
+    const std::atomic_bool *cancelFlag() const { return &m_cancel; }
+
+private:
+    std::atomic_bool m_cancel{false};
+    QThread *m_thread = nullptr;
+    FileRestoreResult m_result;
+};
+
+// What a folder restore is given by the restore dialog.
+struct FolderRestoreJob {
+    QString kaynakDizin; // KaynakDizin: the backup folder
+    QString hedefDizin;  // HedefDizin: the target folder
+    QString maske;       // Maske: one file mask, as typed
+    bool altDizin = true;
+    bool uzerineYaz = false;
+};
+
+// The listing of a folder restore, made before its popup opens (the popup shows its counts).
+struct FolderRestorePlan {
+    FolderRestoreJob job;
+    QString hedefDizin; // the target folder ending with "/"
+    FileListing listing;
+
+    // Lists the files of the backup folder that match the mask (sub-folders with altDizin; a
+    // target folder inside the backup folder is never listed).
+    static FolderRestorePlan prepare(const FolderRestoreJob &job);
+};
+
+// Copies the listed files back into the target folder keeping their paths below the backup
+// folder, their modification times and permission bits. Existing files are replaced only with
+// uzerineYaz; every file is written as RestoreTarget writes.
+class FolderRestoreEngine : public FileRestoreEngine {
+    Q_OBJECT
+public:
+    explicit FolderRestoreEngine(const FolderRestorePlan &plan, QObject *parent = nullptr);
+    ~FolderRestoreEngine() override;
+    const FolderRestorePlan &plan() const { return m_plan; }
+
+protected:
+    FileRestoreResult work() override;
+
+private:
+    FolderRestorePlan m_plan;
+};
+
+// Megabytes as the popups show them: thousands grouped, at most two decimals ("1.234,5 MB").
+QString restoreMegabytes(double bytes);
+
+} // namespace zb::backup
+
+Q_DECLARE_METATYPE(zb::backup::FileRestoreResult)

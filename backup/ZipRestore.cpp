@@ -1,0 +1,294 @@
+#include "ZipRestore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace zb::backup {
+namespace {
+
+QString systemMessage(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString zipErrorText(int code) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return text;
+}
+
+QString zipErrorText(zip_error_t *error) {
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+bool passwordError(int code) {
+    return code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
+}
+
+struct Archive {
+    zip_t *za = nullptr;
+    ~Archive() {
+        if (za)
+            zip_discard(za);
+    }
+};
+
+Archive openArchive(const QString &path, QString *error) {
+    Archive archive;
+    int err = 0;
+    archive.za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!archive.za)
+        *error = path + QStringLiteral(": ") +
+                 (QFileInfo(path).isFile() ? zipErrorText(err) : systemMessage(ENOENT));
+    return archive;
+}
+
+bool writeAll(int fd, const char *data, qint64 size, QString *error) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = systemMessage(errno);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+ZipArchiveSummary readZipSummary(const QString &path) {
+    ZipArchiveSummary summary;
+    Archive archive = openArchive(path, &summary.error);
+    if (!archive.za)
+        return summary;
+    const zip_int64_t count = zip_get_num_entries(archive.za, 0);
+    summary.readable = count >= 0;
+    summary.entries = qMax<zip_int64_t>(count, 0);
+    summary.size = DosyaBoyutu(path);
+    return summary;
+}
+
+QStringList zipEntryLevels(const QString &name, QString *why) {
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QStringList();
+    };
+    if (why)
+        why->clear();
+    QString path = name;
+    path.replace(u'\\', u'/');
+    if (path.isEmpty())
+        return refuse(QStringLiteral("adı boş"));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (path.startsWith(u'/') || drive.match(path).hasMatch())
+        return refuse(QStringLiteral("mutlak yol"));
+    if (path.contains(QChar(0)))
+        return refuse(QStringLiteral("geçersiz ad"));
+    QStringList levels;
+    for (const QString &level : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (level == QLatin1String("."))
+            continue;
+        if (level == QLatin1String(".."))
+            return refuse(QStringLiteral("\"..\" içeriyor"));
+        levels << level;
+    }
+    return levels;
+}
+
+QString zipEntryText(const QByteArray &raw, const QString &guessed) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8.decode(raw);
+    if (!utf8.hasError())
+        return asUtf8;
+    QStringDecoder dos("IBM857", QStringDecoder::Flag::Stateless);
+    if (dos.isValid()) {
+        const QString text = dos.decode(raw);
+        if (!dos.hasError())
+            return text;
+    }
+    return guessed;
+}
+
+ZipRestoreEngine::ZipRestoreEngine(const ZipRestoreJob &job, QObject *parent)
+    : FileRestoreEngine(parent), m_job(job) {}
+
+ZipRestoreEngine::~ZipRestoreEngine() {
+    stopAndWait();
+}
+
+QString ZipRestoreEngine::hedefDizin() const {
+    QString hedef = m_job.hedefDizin;
+    while (hedef.size() > 1 && hedef.endsWith(u'/'))
+        hedef.chop(1);
+    return hedef.endsWith(u'/') ? hedef : hedef + u'/';
+}
+
+FileRestoreResult ZipRestoreEngine::work() {
+    FileRestoreResult result;
+    result.source = m_job.zipDosyasi;
+    result.target = hedefDizin();
+
+    if (QFileInfo::exists(result.target) && !m_job.uzerineYaz) {
+        result.outcome = FileRestoreOutcome::TargetExists;
+        return result;
+    }
+    QString why;
+    // The archive is opened first: an unreadable one leaves the target folder as it was.
+    Archive archive = openArchive(m_job.zipDosyasi, &why);
+    if (!archive.za) {
+        result.fail(status::kArsivOkunamiyor, why);
+        return result;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(result.target).toStdString()), ec);
+    if (!QFileInfo(result.target).isDir()) {
+        result.fail(status::kHedefOlusturulamadi,
+                    result.target + QStringLiteral(": ") +
+                        (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR)));
+        return result;
+    }
+    RestoreTarget target(result.target);
+    if (!target.isOpen()) {
+        result.fail(status::kHedefOlusturulamadi, target.error());
+        return result;
+    }
+
+    const QByteArray password = zipPasswordBytes(m_job.zipSifre);
+    const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(archive.za, 0), 0);
+    emit progress(0, int(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (cancelled())
+            break;
+        const zip_uint64_t index = zip_uint64_t(i);
+        const char *rawName = zip_get_name(archive.za, index, ZIP_FL_ENC_RAW);
+        const char *guessedName = zip_get_name(archive.za, index, ZIP_FL_ENC_GUESS);
+        if (!rawName) {
+            result.fail(restorestatus::kDosyaGeriYuklenemedi,
+                        m_job.zipDosyasi + QStringLiteral(" #") + QString::number(i) + QStringLiteral(": ") +
+                            zipErrorText(zip_get_error(archive.za)));
+            continue;
+        }
+        const QString name = zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName));
+        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
+
+        QString refusal;
+        const QStringList levels = zipEntryLevels(name, &refusal);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
+        const mode_t unixMode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
+        const mode_t kind = unixMode & S_IFMT;
+        if (refusal.isEmpty() && S_ISLNK(unixMode))
+            refusal = QStringLiteral("sembolik bağ");
+        else if (refusal.isEmpty() && kind != 0 && kind != S_IFREG && kind != S_IFDIR)
+            refusal = QStringLiteral("özel dosya");
+        else if (refusal.isEmpty() && levels.isEmpty() && !isFolder)
+            refusal = QStringLiteral("adı boş");
+        if (!refusal.isEmpty()) {
+            result.refusedEntries << name;
+            result.fail(restorestatus::kGuvenliOlmayanGiris, name + QStringLiteral(": ") + refusal);
+            emit progress(int(i + 1), int(count));
+            continue;
+        }
+
+        QString error;
+        if (isFolder || S_ISDIR(unixMode)) {
+            if (!target.makeFolder(levels, &error))
+                result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
+            emit progress(int(i + 1), int(count));
+            continue;
+        }
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_stat_index(archive.za, index, 0, &st);
+        const bool encrypted =
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
+        bool wrongPassword = false;
+        qint64 written = 0;
+        const auto extract = [&](int out, QString *why) {
+            zip_file_t *zf = encrypted ? zip_fopen_index_encrypted(archive.za, index, 0, password.constData())
+                                       : zip_fopen_index(archive.za, index, 0);
+            if (!zf) {
+                zip_error_t *ze = zip_get_error(archive.za);
+                wrongPassword = passwordError(zip_error_code_zip(ze));
+                *why = zipErrorText(ze);
+                zip_error_clear(archive.za);
+                return false;
+            }
+            QByteArray buffer(1 << 16, Qt::Uninitialized);
+            bool ok = true;
+            for (;;) {
+                if (cancelled()) {
+                    *why = status::kIptal;
+                    ok = false;
+                    break;
+                }
+                const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+                if (n < 0) {
+                    zip_error_t *ze = zip_file_get_error(zf);
+                    wrongPassword = passwordError(zip_error_code_zip(ze));
+                    *why = zipErrorText(ze);
+                    ok = false;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (!writeAll(out, buffer.constData(), n, why)) {
+                    ok = false;
+                    break;
+                }
+                written += n;
+            }
+            zip_fclose(zf);
+            return ok;
+        };
+        struct timespec mtime {};
+        const bool hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
+        if (hasTime)
+            mtime.tv_sec = st.mtime;
+        const int mode = (unixMode & 0777) != 0 ? int(unixMode & 0777) : -1;
+        switch (target.placeFile(levels, extract, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
+        case RestoreTarget::Placed::Written:
+            ++result.filesDone;
+            result.bytesDone += written;
+            break;
+        case RestoreTarget::Placed::Kept:
+            ++result.filesKept;
+            break;
+        case RestoreTarget::Placed::Failed:
+            if (cancelled())
+                break;
+            result.fail(wrongPassword ? restorestatus::kParolaHatali : restorestatus::kDosyaGeriYuklenemedi, error);
+            break;
+        }
+        emit progress(int(i + 1), int(count));
+    }
+    if (cancelled()) {
+        result.outcome = FileRestoreOutcome::Cancelled;
+        result.reason = status::kIptal;
+        result.detail.clear();
+        return result;
+    }
+    result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::Success : FileRestoreOutcome::Failed;
+    return result;
+}
+
+} // namespace zb::backup

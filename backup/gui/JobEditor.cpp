@@ -1,0 +1,675 @@
+#include "JobEditor.h"
+
+#include "AnaForm.h"
+#include "FileSearch.h"
+#include "FormHeader.h"
+#include "Globals.h"
+#include "JobStore.h"
+#include "SilentAbort.h"
+#include "YedeklemeForm.h"
+#include "ZbButtons.h"
+#include "ZbDBEdits.h"
+#include "ZbGenel.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zb::backup {
+namespace {
+const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
+
+ModalRunner &modalRunnerSlot() {
+    static ModalRunner runner;
+    return runner;
+}
+
+FolderChooser &folderChooserSlot() {
+    static FolderChooser chooser;
+    return chooser;
+}
+
+QString translate(const QString &text) { return GenelCmp ? GenelCmp->_(text) : text; }
+
+// Runs a write of a data-aware control; a refusal (a field that cannot take the value) is shown.
+bool writeGuarded(const std::function<void()> &write) { return RunComponentHandler(write); }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Modal dialogs and the folder dialog
+
+ModalRunner setModalRunner(ModalRunner runner) { return std::exchange(modalRunnerSlot(), std::move(runner)); }
+
+int runModal(QDialog &dialog) {
+    if (const ModalRunner runner = modalRunnerSlot()) {
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        runner(dialog);
+        if (dialog.isVisible())
+            dialog.hide();
+        return dialog.result();
+    }
+    return dialog.exec();
+}
+
+FolderChooser setFolderChooser(FolderChooser chooser) {
+    return std::exchange(folderChooserSlot(), std::move(chooser));
+}
+
+QString chooseFolder(QWidget *parent, const QString &title, const QString &startFolder) {
+    if (const FolderChooser chooser = folderChooserSlot())
+        return chooser(parent, title, startFolder);
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TJobDBCheckBox
+
+TJobDBCheckBox::TJobDBCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent), m_link(new FieldDataLink(this)) {
+    connect(m_link, &FieldDataLink::dataChanged, this, &TJobDBCheckBox::dataChange);
+    connect(this, &QCheckBox::clicked, this, &TJobDBCheckBox::userClicked);
+}
+
+void TJobDBCheckBox::bind(TDataSet *dataSet, const QString &fieldName) {
+    m_link->setFieldName(fieldName);
+    m_link->setDataSet(dataSet);
+    dataChange();
+}
+
+void TJobDBCheckBox::dataChange() {
+    if (m_writing)
+        return;
+    const TField *f = m_link->field();
+    bool on = false;
+    if (f)
+        on = f->dataType() == FieldType::Boolean ? f->asBoolean() : textFlagIsTrue(f->asString());
+    setChecked(on);
+}
+
+void TJobDBCheckBox::userClicked(bool checked) {
+    const bool written = writeGuarded([&] {
+        if (!m_link->edit())
+            throw SilentAbort();
+        QScopedValueRollback guard(m_writing, true);
+        TField *f = m_link->field();
+        if (f->dataType() == FieldType::Boolean)
+            f->setAsBoolean(checked);
+        else
+            f->setAsString(checked ? QStringLiteral("True") : QStringLiteral("False"));
+    });
+    if (!written)
+        dataChange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TJobDBComboBox
+
+TJobDBComboBox::TJobDBComboBox(bool editable, QWidget *parent)
+    : QComboBox(parent), m_link(new FieldDataLink(this)), m_valueList(!editable) {
+    setEditable(editable);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(m_link, &FieldDataLink::dataChanged, this, &TJobDBComboBox::dataChange);
+    if (editable) {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) { writeText(text); });
+        connect(this, &QComboBox::activated, this, [this](int index) { writeText(itemText(index)); });
+    } else {
+        connect(this, &QComboBox::activated, this, [this](int index) {
+            if (index >= 0 && index < m_values.size())
+                writeText(m_values.at(index));
+        });
+    }
+}
+
+void TJobDBComboBox::bind(TDataSet *dataSet, const QString &fieldName) {
+    m_link->setFieldName(fieldName);
+    m_link->setDataSet(dataSet);
+    dataChange();
+}
+
+void TJobDBComboBox::setValueItems(const QStringList &texts, const QStringList &values) {
+    clear();
+    addItems(texts);
+    m_values = values;
+    dataChange();
+}
+
+void TJobDBComboBox::setItemsKeepingText(const QStringList &items) {
+    clear();
+    addItems(items);
+    dataChange();
+}
+
+void TJobDBComboBox::addItemKeepingText(const QString &item) {
+    addItem(item);
+    dataChange();
+}
+
+void TJobDBComboBox::dataChange() {
+    if (m_writing)
+        return;
+    const TField *f = m_link->field();
+    const QString text = f ? f->asString() : QString();
+    if (m_valueList) {
+        setCurrentIndex(int(m_values.indexOf(text)));
+        return;
+    }
+    if (currentText() != text || currentIndex() >= 0) {
+        // The edit shows the field's text whatever item happens to be current.
+        setCurrentIndex(-1);
+        setEditText(text);
+    }
+}
+
+void TJobDBComboBox::showPopup() {
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+void TJobDBComboBox::writeText(const QString &text) {
+    const bool written = writeGuarded([&] {
+        if (!m_link->edit())
+            throw SilentAbort();
+        QScopedValueRollback guard(m_writing, true);
+        m_link->field()->setAsString(text);
+    });
+    if (!written)
+        dataChange();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TJobEditor
+
+TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(kind) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Yedek_T = new TMemTable(this);
+    Yedek_T->setObjectName(QStringLiteral("Yedek_T"));
+    Yedek_T->setFieldDefs(kind == JobKind::Firebird ? firebirdEditorJobFields() : jobFields(kind));
+    Yedek_T->open();
+
+    auto *root = new QVBoxLayout(this);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    ZBFormHeader1 = new TZBFormHeader(this);
+    ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
+    root->addWidget(ZBFormHeader1);
+
+    auto *columns = new QHBoxLayout;
+    root->addLayout(columns);
+    m_leftColumn = new QVBoxLayout;
+    m_rightColumn = new QVBoxLayout;
+    columns->addLayout(m_leftColumn);
+    columns->addLayout(m_rightColumn);
+
+    // Group, name and description, top left.
+    auto *nameBox = new QGroupBox(this);
+    nameBox->setObjectName(QStringLiteral("GroupBoxAd"));
+    auto *nameForm = new QFormLayout(nameBox);
+    DBComboBox1 = new TJobDBComboBox(true, nameBox);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->bind(Yedek_T, QStringLiteral("GRUBU"));
+    EditYEDEKNAME = makeEdit(QStringLiteral("EditYEDEKNAME"), kYedekAdi);
+    EditACIKLAMA = makeEdit(QStringLiteral("EditACIKLAMA"), QStringLiteral("ACIKLAMA"));
+    nameForm->addRow(new QLabel(QStringLiteral("Yedekleme Grubu"), nameBox), DBComboBox1);
+    nameForm->addRow(new QLabel(QStringLiteral("Yedekleme Adı"), nameBox), EditYEDEKNAME);
+    nameForm->addRow(new QLabel(QStringLiteral("Açıklama"), nameBox), EditACIKLAMA);
+    m_leftColumn->addWidget(nameBox);
+
+    // Folders, below it; the kinds fill it.
+    auto *folderBox = new QGroupBox(QStringLiteral("Dosya - Dizin Bilgileri"), this);
+    folderBox->setObjectName(QStringLiteral("GroupBoxDizin"));
+    m_folderForm = new QFormLayout(folderBox);
+    m_leftColumn->addWidget(folderBox);
+    m_leftColumn->addStretch();
+
+    // Options, on the right.
+    m_optionsBox = new QGroupBox(QStringLiteral("Yedekleme Opsiyonları"), this);
+    m_optionsBox->setObjectName(QStringLiteral("GroupBoxOpsiyon"));
+    m_optionsLayout = new QVBoxLayout(m_optionsBox);
+    CheckAKTIF = makeCheck(QStringLiteral("CheckAKTIF"), QStringLiteral("AKTIF"),
+                           kind == JobKind::Folder ? QStringLiteral("Otomatik Olarak Yedekle")
+                                                   : QStringLiteral("Otomatik Yedekleme Aktif"));
+    CheckUZYZ = makeCheck(QStringLiteral("CheckUZYZ"), QStringLiteral("UZERINE_YAZ"),
+                          QStringLiteral("Hedef Dizin Mevcutsa Üzerine Yaz"));
+    m_optionsLayout->addWidget(CheckAKTIF);
+    m_optionsLayout->addWidget(CheckUZYZ);
+    m_rightColumn->addWidget(m_optionsBox);
+
+    // The schedule sentence: Her, N, unit, Label1, time, "de yedekle".
+    auto *scheduleBox = new QGroupBox(this);
+    scheduleBox->setObjectName(QStringLiteral("GroupBoxZaman"));
+    auto *scheduleLayout = new QVBoxLayout(scheduleBox);
+    auto *sentence = new QHBoxLayout;
+    scheduleLayout->addLayout(sentence);
+    auto *her = new QLabel(QStringLiteral("Her"), scheduleBox);
+    her->setObjectName(QStringLiteral("LabelHer"));
+    RxDBCalcEdit1 = makeEdit(QStringLiteral("RxDBCalcEdit1"), QStringLiteral("PERYOT"));
+    RxDBCalcEdit1->setValidator(new QIntValidator(0, 9999, RxDBCalcEdit1));
+    RxDBCalcEdit1->setMaxLength(4);
+    RxDBCalcEdit1->setFixedWidth(50);
+    RxDBComboBoxAralik = new TJobDBComboBox(false, scheduleBox);
+    RxDBComboBoxAralik->setObjectName(QStringLiteral("RxDBComboBoxAralik"));
+    RxDBComboBoxAralik->setValueItems({QStringLiteral("Saatte"), QStringLiteral("Günde"), QStringLiteral("Haftada"),
+                                       QStringLiteral("Ayda")},
+                                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                       QStringLiteral("4")});
+    RxDBComboBoxAralik->bind(Yedek_T, QStringLiteral("YEDEK_ZAMANI"));
+    Label1 = new QLabel(QStringLiteral("bir yedekle"), scheduleBox);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ZbDBTimeEdit1 = new TZbDBTimeEdit(scheduleBox);
+    ZbDBTimeEdit1->setObjectName(QStringLiteral("ZbDBTimeEdit1"));
+    ZbDBTimeEdit1->SetDataSource(Yedek_T);
+    ZbDBTimeEdit1->SetDataField(QStringLiteral("GHA_YEDEK_SAATI"));
+    ZbDBTimeEdit1->setFixedWidth(60);
+    Label6 = new QLabel(QStringLiteral("de yedekle"), scheduleBox);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    sentence->addWidget(her);
+    sentence->addWidget(RxDBCalcEdit1);
+    sentence->addWidget(RxDBComboBoxAralik);
+    sentence->addWidget(Label1);
+    sentence->addWidget(ZbDBTimeEdit1);
+    sentence->addWidget(Label6);
+    sentence->addStretch();
+
+    sGroupBoxOtoSil = new QGroupBox(QStringLiteral("Otomatik Yedek Dosyası Silme"), scheduleBox);
+    sGroupBoxOtoSil->setObjectName(QStringLiteral("sGroupBoxOtoSil"));
+    auto *cleanupLayout = new QHBoxLayout(sGroupBoxOtoSil);
+    RxDBComboBoxOtoSil = new TJobDBComboBox(false, sGroupBoxOtoSil);
+    RxDBComboBoxOtoSil->setObjectName(QStringLiteral("RxDBComboBoxOtoSil"));
+    RxDBComboBoxOtoSil->setValueItems(
+        {QStringLiteral("Hiçbir yedek dosyasını silme"), QStringLiteral("Son \"X\" adet yedek dosyası haricindekileri sil"),
+         QStringLiteral("Son yedek tarihinden \"X\" gün önceki yedeklerin tamamını sil."),
+         QStringLiteral("Son yedek tarihinden \"X\" gün önceki yedeklerden günlük son alınan yedek haricini sil.")},
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    RxDBComboBoxOtoSil->bind(Yedek_T, QStringLiteral("YEDEKSIL"));
+    LabelX = new QLabel(QStringLiteral("\"X\" :"), sGroupBoxOtoSil);
+    LabelX->setObjectName(QStringLiteral("LabelX"));
+    DBEditX = makeEdit(QStringLiteral("DBEditX"), QStringLiteral("SILGUN"));
+    DBEditX->setValidator(new QIntValidator(-99999, 99999, DBEditX));
+    DBEditX->setFixedWidth(50);
+    cleanupLayout->addWidget(RxDBComboBoxOtoSil, 1);
+    cleanupLayout->addWidget(LabelX);
+    cleanupLayout->addWidget(DBEditX);
+    scheduleLayout->addWidget(sGroupBoxOtoSil);
+    m_rightColumn->addWidget(scheduleBox);
+
+    // The hand-over to the chat program.
+    auto *chatBox = new QGroupBox(this);
+    chatBox->setObjectName(QStringLiteral("GroupBoxMessenger"));
+    auto *chatLayout = new QVBoxLayout(chatBox);
+    CheckMessenger = makeCheck(QStringLiteral("CheckMessenger"), QStringLiteral("PLKMYEDEK"),
+                               QStringLiteral("Yedek Dosyasını Pelikom Üzerinden Gönder"));
+    PanelMessenger = new QWidget(chatBox);
+    PanelMessenger->setObjectName(QStringLiteral("PanelMessenger"));
+    auto *chatForm = new QFormLayout(PanelMessenger);
+    chatForm->setContentsMargins(0, 0, 0, 0);
+    EditMSNIP = makeEdit(QStringLiteral("EditMSNIP"), QStringLiteral("MSN_IP"));
+    EditPLKMSIFRE = makeEdit(QStringLiteral("EditPLKMSIFRE"), QStringLiteral("PLKMSIFRE"), true);
+    CheckMSNFILEDELETE = makeCheck(QStringLiteral("CheckMSNFILEDELETE"), QStringLiteral("MSN_FILEDELETE"),
+                                   QStringLiteral("Messenger transferinden sonra yedek dosyasını sil"));
+    EditMSNIP->setParent(PanelMessenger);
+    EditPLKMSIFRE->setParent(PanelMessenger);
+    CheckMSNFILEDELETE->setParent(PanelMessenger);
+    chatForm->addRow(new QLabel(QStringLiteral("Messenger IP"), PanelMessenger), EditMSNIP);
+    chatForm->addRow(new QLabel(QStringLiteral("Yetki Şifresi"), PanelMessenger), EditPLKMSIFRE);
+    chatForm->addRow(CheckMSNFILEDELETE);
+    PanelMessenger->hide();
+    chatLayout->addWidget(CheckMessenger);
+    chatLayout->addWidget(PanelMessenger);
+    m_rightColumn->addWidget(chatBox);
+    m_rightColumn->addStretch();
+
+    // The record actions and their buttons, along the bottom.
+    auto makeAction = [this](const QString &name, const QString &text, const QKeySequence &key) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    DataSetInsert1 = makeAction(QStringLiteral("DataSetInsert1"), QStringLiteral("Yeni Kayıt"),
+                                QKeySequence(Qt::CTRL | Qt::Key_F2));
+    DataSetDelete1 = makeAction(QStringLiteral("DataSetDelete1"), QStringLiteral("Sil"),
+                                QKeySequence(Qt::CTRL | Qt::Key_F3));
+    DataSetPost1 = makeAction(QStringLiteral("DataSetPost1"), QStringLiteral("Kaydet"),
+                              QKeySequence(Qt::ALT | Qt::Key_F2));
+    DataSetCancel1 = makeAction(QStringLiteral("DataSetCancel1"), QStringLiteral("İptal Et"), QKeySequence(Qt::Key_F3));
+    ActionSimdiYedekle = makeAction(QStringLiteral("ActionSimdiYedekle"), QStringLiteral("Şimdi Yedekle"), {});
+    connect(DataSetInsert1, &QAction::triggered, this, [this] { YeniKayitEkle(); });
+    connect(DataSetDelete1, &QAction::triggered, this, [this] { Sil(); });
+    connect(DataSetPost1, &QAction::triggered, this, [this] { Kaydet(); });
+    connect(DataSetCancel1, &QAction::triggered, this, [this] { IptalEt(); });
+    connect(ActionSimdiYedekle, &QAction::triggered, this, [this] { SimdiYedekle(); });
+
+    auto *buttons = new QHBoxLayout;
+    const std::pair<QAction *, const char *> bar[] = {{DataSetInsert1, "BtnYeni"},
+                                                     {DataSetDelete1, "BtnSil"},
+                                                     {DataSetPost1, "BtnKaydet"},
+                                                     {DataSetCancel1, "BtnIptal"},
+                                                     {ActionSimdiYedekle, "BtnSimdiYedekle"}};
+    for (const auto &[action, name] : bar) {
+        auto *b = new TsBitBtnZB(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus); // the focused control keeps its pending value
+        b->SetAction(action);
+        buttons->addWidget(b);
+    }
+    buttons->insertStretch(4);
+    root->addLayout(buttons);
+
+    connect(RxDBComboBoxAralik, &QComboBox::currentIndexChanged, this, [this] { applyScheduleRule(); });
+    connect(RxDBComboBoxOtoSil, &QComboBox::currentIndexChanged, this, [this] { applyCleanupRule(); });
+    connect(CheckMessenger, &QCheckBox::toggled, this, [this] { applyChatRule(); });
+    connect(Yedek_T, &TDataSet::currentChanged, this, &TJobEditor::updateActions);
+    connect(Yedek_T, &TDataSet::layoutChanged, this, &TJobEditor::updateActions);
+
+    installHooks();
+}
+
+TJobEditor::~TJobEditor() {
+    // The hooks call into this editor; the table may outlive nothing here, but be explicit.
+    Yedek_T->afterInsert = nullptr;
+    Yedek_T->beforeEdit = nullptr;
+    Yedek_T->beforePost = nullptr;
+    Yedek_T->afterPost = nullptr;
+    Yedek_T->afterCancel = nullptr;
+    Yedek_T->beforeDelete = nullptr;
+    Yedek_T->afterDelete = nullptr;
+}
+
+QString TJobEditor::jobFilePath() const { return KayitDizini() + jobFileName(m_kind); }
+
+TMemTable *TJobEditor::mainTable() const { return AnaFormF ? AnaFormF->table(m_kind) : nullptr; }
+
+QString TJobEditor::tr_(const QString &text) const { return translate(text); }
+
+bool TJobEditor::guarded(const std::function<void()> &handler) {
+    if (GenelCmp)
+        return GenelCmp->guard(handler);
+    return runGuarded(handler);
+}
+
+TZbDBCustomEdit *TJobEditor::makeEdit(const QString &objectName, const QString &field, bool password) {
+    auto *e = new TZbDBCustomEdit(this);
+    e->setObjectName(objectName);
+    e->SetButtonWidth(0);
+    e->SetDataSource(Yedek_T);
+    e->SetDataField(field);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+TJobDBCheckBox *TJobEditor::makeCheck(const QString &objectName, const QString &field, const QString &text) {
+    auto *c = new TJobDBCheckBox(text, this);
+    c->setObjectName(objectName);
+    c->bind(Yedek_T, field);
+    return c;
+}
+
+void TJobEditor::addFolderRow(const QString &label, QWidget *field) {
+    if (label.isEmpty()) {
+        m_folderForm->addRow(field);
+        return;
+    }
+    auto *l = new QLabel(label, field->parentWidget());
+    l->setObjectName(QStringLiteral("Label") + field->objectName());
+    m_folderForm->addRow(l, field);
+}
+
+void TJobEditor::addTargetEdits(const QString &targetName, const QString &target2Name) {
+    auto make = [this](const QString &name, const QString &field) {
+        auto *e = new TZbDBBtnEdit(this);
+        e->setObjectName(name);
+        e->ZbWinButton()->SetGlyphKind(TZbEditButton::gkDefault);
+        e->SetDataSource(Yedek_T);
+        e->SetDataField(field);
+        e->setMinimumWidth(320);
+        connect(e, &TZbDBBtnEdit::OnBtnClick, this,
+                [this](TZbDBBtnEdit *sender) { browseFolder(sender, tr_(QStringLiteral("Hedef dizini belirtiniz."))); });
+        return e;
+    };
+    HedefEdit = make(targetName, QStringLiteral("HEDEF_DIZIN"));
+    Hedef2Edit = make(target2Name, QStringLiteral("HEDEFDIZIN2"));
+    addFolderRow(QStringLiteral("Hedef Dizin"), HedefEdit);
+    addFolderRow(QStringLiteral("Hedef Dizin 2"), Hedef2Edit);
+}
+
+void TJobEditor::finishCreation(const QString &title) {
+    ZBFormHeader1->setTitle(title);
+    setWindowTitle(title);
+    // Every form translates its own texts from the language file when it is created.
+    if (AnaFormF && AnaFormF->FileSearch1())
+        AnaFormF->FileSearch1()->DilDosyasiYukle(this);
+    updateActions();
+}
+
+void TJobEditor::installHooks() {
+    Yedek_T->afterInsert = [this](TDataSet &t) {
+        EskiYedekAdi.clear();
+        applyNewJobDefaults(t, m_kind, translate);
+        newRecordStarted();
+        applyScheduleRule();
+        applyCleanupRule();
+    };
+    Yedek_T->beforeEdit = [this](TDataSet &t) { EskiYedekAdi = t.fieldByName(kYedekAdi)->asString(); };
+    Yedek_T->beforePost = [this](TDataSet &t) {
+        StoreCheckContext context;
+        context.scanRunning = OtoYedekCalisiyor;
+        context.mainTable = mainTable();
+        context.previousName = EskiYedekAdi;
+        context.tr = translate;
+        if (const auto refusal = checkJobStore(m_kind, t, context)) {
+            QWidget *control = refusal->control.isEmpty() ? nullptr : findChild<QWidget *>(refusal->control);
+            if (GenelCmp)
+                GenelCmp->MesajBilgiExit(true, refusal->message, 1, control);
+            throw SilentAbort();
+        }
+        const bool editing = t.state() == TDataSet::State::Edit;
+        if (editing && mainTable())
+            copyLastRunStamps(*mainTable(), EskiYedekAdi, t);
+        m_storePreviousName = editing ? EskiYedekAdi : QString();
+    };
+    Yedek_T->afterPost = [this](TDataSet &t) {
+        // The job goes into the file as it is now; the record after it in this copy tells where a
+        // new job belongs.
+        const int nameIndex = t.fieldByName(kYedekAdi)->index();
+        const QString next = t.recNo() < t.recordCount() ? t.storedValue(t.recNo(), nameIndex).toString() : QString();
+        const QString name = t.fieldByName(kYedekAdi)->asString();
+        mergeStoreRecord(t, jobFilePath(), m_storePreviousName, next);
+        EskiYedekAdi = name;
+        ListeAktar(true);
+        refreshManagementWindow(name);
+    };
+    Yedek_T->afterCancel = [this](TDataSet &) {
+        applyScheduleRule();
+        applyCleanupRule();
+    };
+    Yedek_T->beforeDelete = [this](TDataSet &) {
+        PromptRequest request;
+        request.caption = tr_(TZbGenelCmp::kSoru);
+        request.text = tr_(QStringLiteral("Bu yedekleme kaydını silmek istediğinizden emin misiniz?"));
+        request.icon = PromptIcon::Question;
+        request.buttons = {IdYes, IdNo};
+        request.defaultButton = IdYes;
+        if (GenelCmp && GenelCmp->prompt().ask(request) == IdNo)
+            throw SilentAbort();
+        m_deleteName = currentStoredName();
+        m_deletePending = true;
+    };
+    Yedek_T->afterDelete = [this](TDataSet &t) {
+        if (!m_deletePending)
+            return;
+        m_deletePending = false;
+        mergeDeleteRecord(t.fieldDefs(), jobFilePath(), m_deleteName);
+        ListeAktar(true);
+        refreshManagementWindow(t.isEmpty() ? QString() : t.fieldByName(kYedekAdi)->asString());
+        applyScheduleRule();
+        applyCleanupRule();
+    };
+}
+
+QString TJobEditor::currentStoredName() const {
+    const int row = Yedek_T->recNo() - 1;
+    if (row < 0)
+        return {};
+    return Yedek_T->storedValue(row, Yedek_T->fieldByName(kYedekAdi)->index()).toString();
+}
+
+void TJobEditor::updateActions() {
+    const bool editing = Yedek_T->isEditing();
+    DataSetPost1->setEnabled(editing);
+    DataSetCancel1->setEnabled(editing);
+    DataSetDelete1->setEnabled(!Yedek_T->isEmpty() || editing);
+}
+
+void TJobEditor::refreshManagementWindow(const QString &name) {
+    if (!K_YedeklemeF)
+        return;
+    switch (m_kind) {
+    case JobKind::Folder:
+        K_YedeklemeF->DosyaListesiYenile(name, true);
+        break;
+    case JobKind::Firebird:
+        K_YedeklemeF->FBListesiYenile(name, true);
+        break;
+    case JobKind::MSSQL:
+        K_YedeklemeF->MSListesiYenile(name, true);
+        break;
+    }
+}
+
+void TJobEditor::ListeAktar(bool Reload) {
+    if (!AnaFormF)
+        return;
+    if (Reload)
+        AnaFormF->DosyaYukle();
+    DBComboBox1->setItemsKeepingText(grupListesi(*mainTable(), false, translate));
+}
+
+void TJobEditor::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    guarded([this] { FormShow(); });
+}
+
+void TJobEditor::FormShow() {
+    if (AnaFormF)
+        setWindowTitle(AnaFormF->windowTitle());
+    ListeAktar(false);
+    if (AnaFormF)
+        AnaFormF->TabloYukle(*Yedek_T, jobFilePath());
+    else
+        TabloYukle(*Yedek_T, jobFilePath());
+    Yedek_T->first();
+    if (::YeniKayit) {
+        Yedek_T->append();
+    } else if (!AcilacakYedek.isEmpty()) {
+        Yedek_T->locate(kYedekAdi, AcilacakYedek);
+        AcilacakYedek.clear();
+    }
+    if (QWidget *w = focusOnShow())
+        w->setFocus(Qt::OtherFocusReason);
+    applyScheduleRule();
+    applyCleanupRule();
+    applyChatRule();
+}
+
+bool TJobEditor::Kaydet() {
+    return guarded([this] {
+        if (Yedek_T->isEditing())
+            Yedek_T->post();
+    });
+}
+
+void TJobEditor::YeniKayitEkle() {
+    guarded([this] { Yedek_T->insert(); });
+}
+
+void TJobEditor::Sil() {
+    guarded([this] {
+        if (Yedek_T->isEmpty() && !Yedek_T->isEditing())
+            return;
+        Yedek_T->remove();
+    });
+}
+
+void TJobEditor::IptalEt() {
+    guarded([this] { Yedek_T->cancel(); });
+}
+
+void TJobEditor::SimdiYedekle() {
+    guarded([this] {
+        GenelCmp->MesajBilgiExit(Yedek_T->isEmpty(), tr_(QStringLiteral("Öncelikle yedek kaydı oluşturunuz.")), 1);
+        GenelCmp->MesajBilgiExit(Yedek_T->isEditing(), tr_(QStringLiteral("Öncelikle kaydı tamamlayınız.")), 1);
+        const QString name = Yedek_T->fieldByName(kYedekAdi)->asString();
+        switch (m_kind) {
+        case JobKind::Folder:
+            AnaFormF->DosyaYedekBaslat(name, true, false);
+            break;
+        case JobKind::Firebird:
+            AnaFormF->FBYedekBaslat(name, true, false);
+            break;
+        case JobKind::MSSQL:
+            AnaFormF->MSYedekBaslat(name, true, false);
+            break;
+        }
+    });
+}
+
+void TJobEditor::applyScheduleRule() {
+    const int i = RxDBComboBoxAralik->currentIndex();
+    const bool dayBased = i >= 1 && i <= 3;
+    ZbDBTimeEdit1->setVisible(dayBased);
+    Label6->setVisible(dayBased);
+    sGroupBoxOtoSil->setVisible(i == 0);
+    Label1->setText(tr_(i == 0 ? QStringLiteral("bir yedekle") : QStringLiteral("bir; saat")));
+}
+
+void TJobEditor::applyCleanupRule() {
+    const bool withNumber = RxDBComboBoxOtoSil->currentIndex() > 0;
+    LabelX->setVisible(withNumber);
+    DBEditX->setVisible(withNumber);
+}
+
+void TJobEditor::applyChatRule() { PanelMessenger->setVisible(CheckMessenger->isChecked()); }
+
+void TJobEditor::browseFolder(TZbDBBtnEdit *edit, const QString &title) {
+    guarded([&] {
+        TField *field = edit->Field();
+        if (!field)
+            return;
+        const QString start = edit->text().isEmpty() ? field->asString() : edit->text();
+        const QString chosen = chooseFolder(this, title, start);
+        if (chosen.isEmpty())
+            return;
+        if (!Yedek_T->isEditing())
+            Yedek_T->edit();
+        field->setAsString(chosen);
+    });
+}
+
+void TJobEditor::reject() {
+    guarded([this] {
+        if (!GenelCmp || GenelCmp->FormClose_DsKontrol(Yedek_T))
+            QDialog::reject();
+    });
+}
+
+} // namespace zb::backup

@@ -1,0 +1,195 @@
+#include "LogViews.h"
+
+#include "AnaForm.h"
+#include "IniFile.h"
+#include "Prompt.h"
+#include "RunLog.h"
+#include "ZbGenel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+// The names of a log line's pairs, in column order.
+const char *const kNames[] = {"MODUL", "YEDEKADI", "TARIH", "SAAT", "KAYNAK", "HEDEF", "DURUMU"};
+
+// Draws the grid lines of a report list: a line below and to the right of every cell.
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        const QRect r = option.rect;
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+// Suspends the updates of both lists while one of them is rebuilt.
+class UpdatesSuspended {
+public:
+    UpdatesSuspended(QWidget *a, QWidget *b) : m_a(a), m_b(b) {
+        m_a->setUpdatesEnabled(false);
+        m_b->setUpdatesEnabled(false);
+    }
+    ~UpdatesSuspended() {
+        m_a->setUpdatesEnabled(true);
+        m_b->setUpdatesEnabled(true);
+    }
+
+private:
+    QWidget *m_a;
+    QWidget *m_b;
+};
+
+} // namespace
+
+QStringList TLogViewsPanel::columnCaptions() {
+    return {QStringLiteral("Yedekleme Modülü"), QStringLiteral("Yedekleme Adı"), QStringLiteral("Tarihi"),
+            QStringLiteral("Saati"),            QStringLiteral("Kaynak"),        QStringLiteral("Hedef"),
+            QStringLiteral("Durumu")};
+}
+
+QList<int> TLogViewsPanel::columnWidths() { return {150, 100, 75, 75, 200, 200, 150}; }
+
+TLogViewsPanel::TLogViewsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(parent), m_mainForm(mainForm) {
+    setObjectName(QStringLiteral("LogViewsPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("PageControlLog"));
+    layout->addWidget(m_tabs);
+
+    auto page = [this](const char *name, const QString &caption, QTreeWidget *&list, const char *listName,
+                       QPushButton *&button, const char *buttonName, const QString &buttonCaption) {
+        auto *w = new QWidget(m_tabs);
+        w->setObjectName(QString::fromLatin1(name));
+        auto *l = new QVBoxLayout(w);
+        list = makeList(listName);
+        list->setParent(w);
+        l->addWidget(list, 1);
+        button = new QPushButton(buttonCaption, w);
+        button->setObjectName(QString::fromLatin1(buttonName));
+        button->setAutoDefault(false);
+        l->addWidget(button);
+        m_tabs->addTab(w, caption);
+    };
+    page("TabBackupLog", QStringLiteral("Yedekleme Logları"), ListBackup, "ListBackup", ClearBackupButton,
+         "ClearBackupButton", QStringLiteral("Yedekleme Loglarını Temizle"));
+    page("TabRestoreLog", QStringLiteral("Geri Yükleme Logları"), ListRestore, "ListRestore", ClearRestoreButton,
+         "ClearRestoreButton", QStringLiteral("Geri Yükleme Loglarını Temizle"));
+    m_tabs->setCurrentIndex(0);
+
+    connect(ClearBackupButton, &QPushButton::clicked, this, [this] { clearLog(true); });
+    connect(ClearRestoreButton, &QPushButton::clicked, this, [this] { clearLog(false); });
+    // A log is re-read when its page becomes the active one, not while it stays open.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            LoglariGoster(index == 0);
+    });
+}
+
+QTreeWidget *TLogViewsPanel::makeList(const char *name) {
+    auto *list = new QTreeWidget(this);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setColumnCount(7);
+    list->setHeaderLabels(columnCaptions());
+    const QList<int> widths = columnWidths();
+    for (int i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(i, widths[i]);
+    list->header()->setStretchLastSection(false);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSortingEnabled(false);
+    list->setItemDelegate(new GridLineDelegate(list));
+    return list;
+}
+
+QStringList *TLogViewsPanel::copyOf(bool backup) const {
+    if (!m_mainForm)
+        return nullptr;
+    return backup ? &m_mainForm->RichBackup : &m_mainForm->RichRestore;
+}
+
+void TLogViewsPanel::Yenile() {
+    LoglariGoster(true);
+    LoglariGoster(false);
+}
+
+void TLogViewsPanel::refreshActiveLog() { LoglariGoster(m_tabs->currentIndex() == 0); }
+
+void TLogViewsPanel::LoglariGoster(bool backup) {
+    QTreeWidget *list = backup ? ListBackup : ListRestore;
+    const QStringList *lines = copyOf(backup);
+    UpdatesSuspended suspended(ListBackup, ListRestore);
+    list->clear();
+    if (!lines)
+        return;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(lines->size());
+    // Newest first: the log's last line is its newest.
+    for (qsizetype i = lines->size() - 1; i >= 0; --i) {
+        // A value is the text after the first "=" of its pair, so paths holding "=" stay whole; a
+        // value holding "|" is cut there, as the writer does not protect it.
+        const QStringList pairs = lines->at(i).split(u'|');
+        QStringList columns;
+        for (const char *name : kNames)
+            columns << listValue(pairs, QString::fromLatin1(name));
+        items << new QTreeWidgetItem(columns);
+    }
+    list->addTopLevelItems(items);
+}
+
+void TLogViewsPanel::clearLog(bool backup) {
+    if (!m_mainForm || !m_mainForm->genelCmp())
+        return;
+    TZbGenelCmp *g = m_mainForm->genelCmp();
+    g->guard([&] {
+        PromptRequest question;
+        question.caption = g->_(TZbGenelCmp::kSoru);
+        question.text = g->_(QStringLiteral("Logları silmek istediğinizden emin misiniz?"));
+        question.icon = PromptIcon::Question;
+        question.buttons = {IdYes, IdNo};
+        question.defaultButton = IdNo;
+        if (g->prompt().ask(question) != IdYes)
+            return;
+
+        const QString path = g->ProgramDizini() + (backup ? kBackupLogFile : kRestoreLogFile);
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            QFile file(path);
+            if (!file.remove()) {
+                // The lines stay on screen and in memory: they are still what the file holds.
+                g->MesajBilgi(g->_(QStringLiteral("Log dosyası silinemedi.")) + QStringLiteral("\r\n") + path +
+                                  QStringLiteral("\r\n") + file.errorString(),
+                              1);
+                return;
+            }
+        }
+        if (QStringList *lines = copyOf(backup))
+            lines->clear();
+        QTreeWidget *list = backup ? ListBackup : ListRestore;
+        UpdatesSuspended suspended(ListBackup, ListRestore);
+        list->clear();
+    });
+}
