@@ -1,6 +1,7 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
 #include "AnaForm.h"
 #include "Globals.h"
+#include "Scheduler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -12,6 +13,7 @@
 
 namespace {
 int signalPipe[2] = {-1, -1};
+TAnaFormF *mainFormForSignals = nullptr;
 
 void onTerminate(int) {
     const char c = 1;
@@ -27,6 +29,9 @@ void installTerminationHandler(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
+        // A scan waiting for a popup must not start the next job once the program is ending.
+        if (mainFormForSignals)
+            mainFormForSignals->scheduler()->stop();
         QCoreApplication::quit();
     });
     struct sigaction sa = {};
@@ -53,5 +58,6 @@ int main(int argc, char **argv) {
     installTerminationHandler(app);
 
     TAnaFormF mainForm;
+    mainFormForSignals = &mainForm;
     return app.exec();
 }

@@ -119,7 +119,8 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
             return -1;
         }
         // O_NOFOLLOW: a link in place of a folder is refused, never entered.
-        const int next = ::openat(current.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(current.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             *error = shown + QStringLiteral(": ") + systemMessage(errno);
             return -1;
@@ -137,8 +138,9 @@ bool RestoreTarget::makeFolder(const QStringList &relative, QString *error) {
     return true;
 }
 
-RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, const Writer &write, bool overwrite,
-                                               int mode, const struct timespec *mtime, QString *error) {
+RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, const Writer &write,
+                                               bool overwrite, int mode, const struct timespec *mtime,
+                                               QString *error) {
     const QString shown = m_rootPath + u'/' + relative.join(u'/');
     auto fail = [&](const QString &why) {
         *error = shown + QStringLiteral(": ") + why;
@@ -162,8 +164,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     Descriptor out;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
         temp = ".zbrestore-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        out.reset(::openat(folder.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600));
+        out.reset(::openat(folder.get(), temp.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid() && errno != EEXIST)
             return fail(systemMessage(errno));
     }
@@ -195,7 +197,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
     } else {
         // No replacement even if the name appeared meanwhile.
-        renamed = ::renameat2(folder.get(), temp.constData(), folder.get(), name.constData(), RENAME_NOREPLACE);
+        renamed =
+            ::renameat2(folder.get(), temp.constData(), folder.get(), name.constData(), RENAME_NOREPLACE);
         if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
             // A file system without that rename: the check above has to do.
             if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
@@ -329,7 +332,8 @@ FileRestoreResult FolderRestoreEngine::work() {
     const FileListing &listing = m_plan.listing;
 
     if (!QFileInfo(m_plan.job.kaynakDizin).isDir()) {
-        result.fail(status::kKaynakYok, m_plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
+        result.fail(status::kKaynakYok,
+                    m_plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
         return result;
     }
     if (QFileInfo::exists(m_plan.hedefDizin) && !m_plan.job.uzerineYaz) {
@@ -345,7 +349,8 @@ FileRestoreResult FolderRestoreEngine::work() {
         result.fail(status::kKlasorOkunamadi, e);
     const qsizetype count = listing.kaynakListesi.size();
     if (count == 0) {
-        result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::NothingToRestore : FileRestoreOutcome::Failed;
+        result.outcome =
+            result.errors.isEmpty() ? FileRestoreOutcome::NothingToRestore : FileRestoreOutcome::Failed;
         return result;
     }
     RestoreTarget target(m_plan.hedefDizin);

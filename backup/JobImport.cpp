@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace zb::backup {
@@ -26,13 +27,13 @@ struct Mapping {
 
 // The fields of each kind in the order they are set.
 const Mapping kFolderOnly[] = {
-    {"ZIP_YEDEKLE", "ZIP_YEDEKLE", Conv::Boolean},   {"ZIP_PAROLA1", "ZIP_PAROLA1", Conv::Text},
-    {"ZIP_PAROLA2", "ZIP_PAROLA2", Conv::Text},      {"DOSYA_TURU1", "DOSYA_TURU1", Conv::Text},
-    {"DOSYA_TURU2", "DOSYA_TURU2", Conv::Text},      {"DOSYA_TURU3", "DOSYA_TURU3", Conv::Text},
-    {"DOSYA_TURU4", "DOSYA_TURU4", Conv::Text},      {"DOSYA_TURU5", "DOSYA_TURU5", Conv::Text},
-    {"DOSYA_TURU6", "DOSYA_TURU6", Conv::Text},      {"DOSYA_TURU7", "DOSYA_TURU7", Conv::Text},
-    {"DOSYA_TURU8", "DOSYA_TURU8", Conv::Text},      {"DOSYA_TURU9", "DOSYA_TURU9", Conv::Text},
-    {"DOSYA_TURU10", "DOSYA_TURU10", Conv::Text},    {"KAYNAK_DIZIN", "KAYNAK_DIZIN", Conv::Text},
+    {"ZIP_YEDEKLE", "ZIP_YEDEKLE", Conv::Boolean}, {"ZIP_PAROLA1", "ZIP_PAROLA1", Conv::Text},
+    {"ZIP_PAROLA2", "ZIP_PAROLA2", Conv::Text},    {"DOSYA_TURU1", "DOSYA_TURU1", Conv::Text},
+    {"DOSYA_TURU2", "DOSYA_TURU2", Conv::Text},    {"DOSYA_TURU3", "DOSYA_TURU3", Conv::Text},
+    {"DOSYA_TURU4", "DOSYA_TURU4", Conv::Text},    {"DOSYA_TURU5", "DOSYA_TURU5", Conv::Text},
+    {"DOSYA_TURU6", "DOSYA_TURU6", Conv::Text},    {"DOSYA_TURU7", "DOSYA_TURU7", Conv::Text},
+    {"DOSYA_TURU8", "DOSYA_TURU8", Conv::Text},    {"DOSYA_TURU9", "DOSYA_TURU9", Conv::Text},
+    {"DOSYA_TURU10", "DOSYA_TURU10", Conv::Text},  {"KAYNAK_DIZIN", "KAYNAK_DIZIN", Conv::Text},
     {"ALT_DIZIN", "ALT_DIZIN", Conv::Boolean},
 };
 const Mapping kFirebirdOnly[] = {
@@ -85,7 +86,8 @@ void setField(TDataSet &table, const Mapping &m, const QStringList &lines) {
         }
         const std::optional<double> v = oldFloat(value);
         if (!v)
-            throw DataSetError(QStringLiteral("%1 is not a number: \"%2\"").arg(QLatin1String(m.oldName), value));
+            throw DataSetError(
+                QStringLiteral("%1 is not a number: \"%2\"").arg(QLatin1String(m.oldName), value));
         field->setAsDateTime(*v);
         return;
     }
@@ -129,7 +131,9 @@ std::optional<QByteArray> currentBytes(const QString &path) {
 
 } // namespace
 
-bool oldBoolean(const QString &text) { return text == QLatin1String("True"); }
+bool oldBoolean(const QString &text) {
+    return text == QLatin1String("True");
+}
 
 int oldInteger(const QString &text) {
     bool ok = false;
@@ -152,7 +156,13 @@ QList<OldJobFile> readOldJobFiles(const QString &folder) {
     const QDir dir(folder);
     if (!dir.exists())
         return files;
-    const QFileInfoList infos = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QFileInfoList infos = dir.entryInfoList(QDir::Files, QDir::Unsorted);
+    // By name without regard to case; names that differ only in case (possible here, not on the
+    // old version's file system) in a fixed order too.
+    std::sort(infos.begin(), infos.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const int folded = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.fileName() < b.fileName();
+    });
     for (const QFileInfo &info : infos) {
         OldJobFile file;
         if (!hasOldJobSuffix(info, &file.kind))

@@ -55,9 +55,9 @@ std::optional<double> oldFloat(const QString &text);
 void EskiKaydiAktar(TDataSet &table, const OldJobFile &file);
 
 struct JobImportResult {
-    int listed = 0;          // old job files found
-    QStringList imported;    // names of the jobs added, in import order
-    QStringList skipped;     // file names whose job name was already taken by a job of the kind
+    int listed = 0;           // old job files found
+    QStringList imported;     // names of the jobs added, in import order
+    QStringList skipped;      // file names whose job name was already taken by a job of the kind
     QStringList writtenFiles; // job files rewritten
 };
 

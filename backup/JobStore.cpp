@@ -9,7 +9,9 @@ namespace zb::backup {
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 
-QString translated(const Translate &tr, const QString &text) { return tr ? tr(text) : text; }
+QString translated(const Translate &tr, const QString &text) {
+    return tr ? tr(text) : text;
+}
 
 void setIfPresent(TDataSet &t, const char *name, const QVariant &value) {
     if (TField *f = t.findField(QString::fromLatin1(name)))
@@ -68,15 +70,20 @@ void loadCurrentFile(TMemTable &file, const QList<FieldDef> &fields, const QStri
 }
 } // namespace
 
-QString defaultSourceFolder() { return QDir::homePath() + QStringLiteral("/ZEMBRAKO"); }
+QString defaultSourceFolder() {
+    return QDir::homePath() + QStringLiteral("/ZEMBRAKO");
+}
 
-QString defaultTargetFolder() { return QDir::homePath() + QStringLiteral("/ZB_YEDEK"); }
+QString defaultTargetFolder() {
+    return QDir::homePath() + QStringLiteral("/ZB_YEDEK");
+}
 
 void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translate &tr) {
     setIfPresent(record, "AKTIF", true);
     setIfPresent(record, "UZERINE_YAZ", true);
     setIfPresent(record, "YEDEK_ADI", translated(tr, QStringLiteral("OtoYedek1")));
-    for (const char *name : {"YEDEK_ZAMANI", "PERYOT", "SAAT_SURE", "GUN_SURE", "HAFTA_SURE", "AY_SURE", "SILGUN"})
+    for (const char *name :
+         {"YEDEK_ZAMANI", "PERYOT", "SAAT_SURE", "GUN_SURE", "HAFTA_SURE", "AY_SURE", "SILGUN"})
         setIfPresent(record, name, 1);
     setIfPresent(record, "YEDEKSIL", QStringLiteral("0"));
     setIfPresent(record, "PLKMYEDEK", false);
@@ -111,13 +118,18 @@ bool jobNameIsSafe(const QString &name) {
     return true;
 }
 
-bool tableHasJob(const TDataSet &table, const QString &name) { return rowOfJob(table, name) >= 0; }
+bool tableHasJob(const TDataSet &table, const QString &name) {
+    return rowOfJob(table, name) >= 0;
+}
 
-std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record, const StoreCheckContext &context) {
+std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record,
+                                          const StoreCheckContext &context) {
     const Translate &tr = context.tr;
     if (context.scanRunning)
         return StoreRefusal{
-            translated(tr, QStringLiteral("Şu an otomatik yedek işlemi çalışıyor.^MLütfen biraz sonra yeniden deneyiniz")),
+            translated(tr,
+                       QStringLiteral(
+                           "Şu an otomatik yedek işlemi çalışıyor.^MLütfen biraz sonra yeniden deneyiniz")),
             {}};
 
     for (const Required &r : requiredFields(kind)) {
@@ -144,7 +156,8 @@ std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record, 
     const bool inserting = record.state() == TDataSet::State::Insert;
     const bool renamed = record.state() == TDataSet::State::Edit && name != context.previousName;
     if ((inserting || renamed) && context.mainTable && tableHasJob(*context.mainTable, name))
-        return StoreRefusal{name + u' ' + translated(tr, QStringLiteral("bu yedekleme adı daha önce kullanılmış")),
+        return StoreRefusal{name + u' ' +
+                                translated(tr, QStringLiteral("bu yedekleme adı daha önce kullanılmış")),
                             QStringLiteral("EditYEDEKNAME")};
     return std::nullopt;
 }

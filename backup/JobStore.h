@@ -51,7 +51,8 @@ struct StoreCheckContext {
 // (exact, case-sensitive) against the main table: always for a record being inserted, and for an
 // edited record only when its name changed. The record is the data set's current record in Edit
 // or Insert state. Returns the first refusal, or nothing when the record may be stored.
-std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record, const StoreCheckContext &context);
+std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record,
+                                          const StoreCheckContext &context);
 
 // True when a stored record of the table has exactly this YEDEK_ADI. The cursor does not move.
 bool tableHasJob(const TDataSet &table, const QString &name);

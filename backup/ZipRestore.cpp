@@ -157,7 +157,8 @@ FileRestoreResult ZipRestoreEngine::work() {
         return result;
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(result.target).toStdString()), ec);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(result.target).toStdString()),
+                                        ec);
     if (!QFileInfo(result.target).isDir()) {
         result.fail(status::kHedefOlusturulamadi,
                     result.target + QStringLiteral(": ") +
@@ -180,12 +181,13 @@ FileRestoreResult ZipRestoreEngine::work() {
         const char *rawName = zip_get_name(archive.za, index, ZIP_FL_ENC_RAW);
         const char *guessedName = zip_get_name(archive.za, index, ZIP_FL_ENC_GUESS);
         if (!rawName) {
-            result.fail(restorestatus::kDosyaGeriYuklenemedi,
-                        m_job.zipDosyasi + QStringLiteral(" #") + QString::number(i) + QStringLiteral(": ") +
-                            zipErrorText(zip_get_error(archive.za)));
+            result.fail(restorestatus::kDosyaGeriYuklenemedi, m_job.zipDosyasi + QStringLiteral(" #") +
+                                                                  QString::number(i) + QStringLiteral(": ") +
+                                                                  zipErrorText(zip_get_error(archive.za)));
             continue;
         }
-        const QString name = zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName));
+        const QString name =
+            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName));
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
 
         QString refusal;
@@ -265,7 +267,8 @@ FileRestoreResult ZipRestoreEngine::work() {
         if (hasTime)
             mtime.tv_sec = st.mtime;
         const int mode = (unixMode & 0777) != 0 ? int(unixMode & 0777) : -1;
-        switch (target.placeFile(levels, extract, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
+        switch (
+            target.placeFile(levels, extract, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
         case RestoreTarget::Placed::Written:
             ++result.filesDone;
             result.bytesDone += written;
@@ -276,7 +279,8 @@ FileRestoreResult ZipRestoreEngine::work() {
         case RestoreTarget::Placed::Failed:
             if (cancelled())
                 break;
-            result.fail(wrongPassword ? restorestatus::kParolaHatali : restorestatus::kDosyaGeriYuklenemedi, error);
+            result.fail(wrongPassword ? restorestatus::kParolaHatali : restorestatus::kDosyaGeriYuklenemedi,
+                        error);
             break;
         }
         emit progress(int(i + 1), int(count));

@@ -60,7 +60,8 @@ struct LayoutSlot {
 class PanelHostDialog : public QDialog {
 public:
     PanelHostDialog(QWidget *panel, const QString &caption, const QString &title)
-        : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+        : QDialog(nullptr,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           m_panel(panel), m_parent(panel->parentWidget()), m_hadParent(panel->parentWidget() != nullptr),
           m_geometry(panel->geometry()) {
         setObjectName(QStringLiteral("PanelForm"));

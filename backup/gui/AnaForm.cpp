@@ -6,8 +6,11 @@
 #include "SkinManager.h"
 #include "Runners.h"
 #include "Scheduler.h"
+#include "SettingsPanel.h"
 #include "SilentAbort.h"
 #include "TextFile.h"
+#include "YedeklemeForm.h"
+#include "YedekGirForm.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
@@ -164,8 +167,9 @@ void TAnaFormF::FormCreate() {
     DosyaYukle();
 
     // 9. Detailed popups.
-    const QString simge = m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString().trimmed();
-    AyrintiliBilgi = simge.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0;
+    // A value that is no Boolean keeps the default (detailed), as the settings panel shows it.
+    AyrintiliBilgi =
+        TSettingsPanel::readBooleanSetting(m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString()).value_or(true);
 
     // 10-12. Skin settings: the manager reads its per-computer file when it is given its folder;
     // the five-line Skin.ini is written for older tools and read by nothing here.
@@ -287,7 +291,8 @@ void TAnaFormF::YedeklemeGoster() {
             managementWindowOpener();
             return;
         }
-        m_genelCmp->MesajBilgi(m_genelCmp->_(QStringLiteral("Yönetim penceresi bu sürümde henüz yok.")), 1);
+        // Created once and kept; shown without blocking unless it is showing already.
+        YedeklemeFormGoster(this);
     });
 }
 
@@ -297,7 +302,10 @@ void TAnaFormF::GeriYkleme2Click() {
             restoreDialogOpener();
             return;
         }
-        m_genelCmp->MesajBilgi(m_genelCmp->_(QStringLiteral("Geri yükleme penceresi bu sürümde henüz yok.")), 1);
+        // One more dialog per click, owned by the application; it goes away when it is closed.
+        auto *dialog = new zb::backup::TK_YedekGirF();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
     });
 }
 

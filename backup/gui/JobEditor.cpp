@@ -38,16 +38,22 @@ FolderChooser &folderChooserSlot() {
     return chooser;
 }
 
-QString translate(const QString &text) { return GenelCmp ? GenelCmp->_(text) : text; }
+QString translate(const QString &text) {
+    return GenelCmp ? GenelCmp->_(text) : text;
+}
 
 // Runs a write of a data-aware control; a refusal (a field that cannot take the value) is shown.
-bool writeGuarded(const std::function<void()> &write) { return RunComponentHandler(write); }
+bool writeGuarded(const std::function<void()> &write) {
+    return RunComponentHandler(write);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Modal dialogs and the folder dialog
 
-ModalRunner setModalRunner(ModalRunner runner) { return std::exchange(modalRunnerSlot(), std::move(runner)); }
+ModalRunner setModalRunner(ModalRunner runner) {
+    return std::exchange(modalRunnerSlot(), std::move(runner));
+}
 
 int runModal(QDialog &dialog) {
     if (const ModalRunner runner = modalRunnerSlot()) {
@@ -122,6 +128,12 @@ TJobDBComboBox::TJobDBComboBox(bool editable, QWidget *parent)
     if (editable) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) { writeText(text); });
         connect(this, &QComboBox::activated, this, [this](int index) { writeText(itemText(index)); });
+        // Text the completer filled in reaches the field when the edit is left.
+        connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
+            const TField *f = m_link->field();
+            if (f && lineEdit()->text() != f->asString())
+                writeText(lineEdit()->text());
+        });
     } else {
         connect(this, &QComboBox::activated, this, [this](int index) {
             if (index >= 0 && index < m_values.size())
@@ -258,10 +270,10 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     RxDBCalcEdit1->setFixedWidth(50);
     RxDBComboBoxAralik = new TJobDBComboBox(false, scheduleBox);
     RxDBComboBoxAralik->setObjectName(QStringLiteral("RxDBComboBoxAralik"));
-    RxDBComboBoxAralik->setValueItems({QStringLiteral("Saatte"), QStringLiteral("Günde"), QStringLiteral("Haftada"),
-                                       QStringLiteral("Ayda")},
-                                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                       QStringLiteral("4")});
+    RxDBComboBoxAralik->setValueItems(
+        {QStringLiteral("Saatte"), QStringLiteral("Günde"), QStringLiteral("Haftada"),
+         QStringLiteral("Ayda")},
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     RxDBComboBoxAralik->bind(Yedek_T, QStringLiteral("YEDEK_ZAMANI"));
     Label1 = new QLabel(QStringLiteral("bir yedekle"), scheduleBox);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -286,11 +298,16 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     RxDBComboBoxOtoSil = new TJobDBComboBox(false, sGroupBoxOtoSil);
     RxDBComboBoxOtoSil->setObjectName(QStringLiteral("RxDBComboBoxOtoSil"));
     RxDBComboBoxOtoSil->setValueItems(
-        {QStringLiteral("Hiçbir yedek dosyasını silme"), QStringLiteral("Son \"X\" adet yedek dosyası haricindekileri sil"),
+        {QStringLiteral("Hiçbir yedek dosyasını silme"),
+         QStringLiteral("Son \"X\" adet yedek dosyası haricindekileri sil"),
          QStringLiteral("Son yedek tarihinden \"X\" gün önceki yedeklerin tamamını sil."),
-         QStringLiteral("Son yedek tarihinden \"X\" gün önceki yedeklerden günlük son alınan yedek haricini sil.")},
+         QStringLiteral(
+             "Son yedek tarihinden \"X\" gün önceki yedeklerden günlük son alınan yedek haricini sil.")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     RxDBComboBoxOtoSil->bind(Yedek_T, QStringLiteral("YEDEKSIL"));
+    // The rules are long sentences: the drop-down list shows them whole, the box need not.
+    RxDBComboBoxOtoSil->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    RxDBComboBoxOtoSil->setMinimumContentsLength(32);
     LabelX = new QLabel(QStringLiteral("\"X\" :"), sGroupBoxOtoSil);
     LabelX->setObjectName(QStringLiteral("LabelX"));
     DBEditX = makeEdit(QStringLiteral("DBEditX"), QStringLiteral("SILGUN"));
@@ -316,9 +333,6 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     EditPLKMSIFRE = makeEdit(QStringLiteral("EditPLKMSIFRE"), QStringLiteral("PLKMSIFRE"), true);
     CheckMSNFILEDELETE = makeCheck(QStringLiteral("CheckMSNFILEDELETE"), QStringLiteral("MSN_FILEDELETE"),
                                    QStringLiteral("Messenger transferinden sonra yedek dosyasını sil"));
-    EditMSNIP->setParent(PanelMessenger);
-    EditPLKMSIFRE->setParent(PanelMessenger);
-    CheckMSNFILEDELETE->setParent(PanelMessenger);
     chatForm->addRow(new QLabel(QStringLiteral("Messenger IP"), PanelMessenger), EditMSNIP);
     chatForm->addRow(new QLabel(QStringLiteral("Yetki Şifresi"), PanelMessenger), EditPLKMSIFRE);
     chatForm->addRow(CheckMSNFILEDELETE);
@@ -344,8 +358,10 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
                                 QKeySequence(Qt::CTRL | Qt::Key_F3));
     DataSetPost1 = makeAction(QStringLiteral("DataSetPost1"), QStringLiteral("Kaydet"),
                               QKeySequence(Qt::ALT | Qt::Key_F2));
-    DataSetCancel1 = makeAction(QStringLiteral("DataSetCancel1"), QStringLiteral("İptal Et"), QKeySequence(Qt::Key_F3));
-    ActionSimdiYedekle = makeAction(QStringLiteral("ActionSimdiYedekle"), QStringLiteral("Şimdi Yedekle"), {});
+    DataSetCancel1 =
+        makeAction(QStringLiteral("DataSetCancel1"), QStringLiteral("İptal Et"), QKeySequence(Qt::Key_F3));
+    ActionSimdiYedekle =
+        makeAction(QStringLiteral("ActionSimdiYedekle"), QStringLiteral("Şimdi Yedekle"), {});
     connect(DataSetInsert1, &QAction::triggered, this, [this] { YeniKayitEkle(); });
     connect(DataSetDelete1, &QAction::triggered, this, [this] { Sil(); });
     connect(DataSetPost1, &QAction::triggered, this, [this] { Kaydet(); });
@@ -354,10 +370,10 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
 
     auto *buttons = new QHBoxLayout;
     const std::pair<QAction *, const char *> bar[] = {{DataSetInsert1, "BtnYeni"},
-                                                     {DataSetDelete1, "BtnSil"},
-                                                     {DataSetPost1, "BtnKaydet"},
-                                                     {DataSetCancel1, "BtnIptal"},
-                                                     {ActionSimdiYedekle, "BtnSimdiYedekle"}};
+                                                      {DataSetDelete1, "BtnSil"},
+                                                      {DataSetPost1, "BtnKaydet"},
+                                                      {DataSetCancel1, "BtnIptal"},
+                                                      {ActionSimdiYedekle, "BtnSimdiYedekle"}};
     for (const auto &[action, name] : bar) {
         auto *b = new TsBitBtnZB(this);
         b->setObjectName(QString::fromLatin1(name));
@@ -379,7 +395,10 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
 }
 
 TJobEditor::~TJobEditor() {
-    // The hooks call into this editor; the table may outlive nothing here, but be explicit.
+    // The children go after this part of the editor: nothing they signal on the way may reach it.
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children)
+        child->blockSignals(true);
     Yedek_T->afterInsert = nullptr;
     Yedek_T->beforeEdit = nullptr;
     Yedek_T->beforePost = nullptr;
@@ -389,11 +408,17 @@ TJobEditor::~TJobEditor() {
     Yedek_T->afterDelete = nullptr;
 }
 
-QString TJobEditor::jobFilePath() const { return KayitDizini() + jobFileName(m_kind); }
+QString TJobEditor::jobFilePath() const {
+    return KayitDizini() + jobFileName(m_kind);
+}
 
-TMemTable *TJobEditor::mainTable() const { return AnaFormF ? AnaFormF->table(m_kind) : nullptr; }
+TMemTable *TJobEditor::mainTable() const {
+    return AnaFormF ? AnaFormF->table(m_kind) : nullptr;
+}
 
-QString TJobEditor::tr_(const QString &text) const { return translate(text); }
+QString TJobEditor::tr_(const QString &text) const {
+    return translate(text);
+}
 
 bool TJobEditor::guarded(const std::function<void()> &handler) {
     if (GenelCmp)
@@ -437,8 +462,9 @@ void TJobEditor::addTargetEdits(const QString &targetName, const QString &target
         e->SetDataSource(Yedek_T);
         e->SetDataField(field);
         e->setMinimumWidth(320);
-        connect(e, &TZbDBBtnEdit::OnBtnClick, this,
-                [this](TZbDBBtnEdit *sender) { browseFolder(sender, tr_(QStringLiteral("Hedef dizini belirtiniz."))); });
+        connect(e, &TZbDBBtnEdit::OnBtnClick, this, [this](TZbDBBtnEdit *sender) {
+            browseFolder(sender, tr_(QStringLiteral("Hedef dizini belirtiniz.")));
+        });
         return e;
     };
     HedefEdit = make(targetName, QStringLiteral("HEDEF_DIZIN"));
@@ -486,7 +512,8 @@ void TJobEditor::installHooks() {
         // The job goes into the file as it is now; the record after it in this copy tells where a
         // new job belongs.
         const int nameIndex = t.fieldByName(kYedekAdi)->index();
-        const QString next = t.recNo() < t.recordCount() ? t.storedValue(t.recNo(), nameIndex).toString() : QString();
+        const QString next =
+            t.recNo() < t.recordCount() ? t.storedValue(t.recNo(), nameIndex).toString() : QString();
         const QString name = t.fieldByName(kYedekAdi)->asString();
         mergeStoreRecord(t, jobFilePath(), m_storePreviousName, next);
         EskiYedekAdi = name;
@@ -616,8 +643,10 @@ void TJobEditor::IptalEt() {
 
 void TJobEditor::SimdiYedekle() {
     guarded([this] {
-        GenelCmp->MesajBilgiExit(Yedek_T->isEmpty(), tr_(QStringLiteral("Öncelikle yedek kaydı oluşturunuz.")), 1);
-        GenelCmp->MesajBilgiExit(Yedek_T->isEditing(), tr_(QStringLiteral("Öncelikle kaydı tamamlayınız.")), 1);
+        GenelCmp->MesajBilgiExit(Yedek_T->isEmpty(),
+                                 tr_(QStringLiteral("Öncelikle yedek kaydı oluşturunuz.")), 1);
+        GenelCmp->MesajBilgiExit(Yedek_T->isEditing(), tr_(QStringLiteral("Öncelikle kaydı tamamlayınız.")),
+                                 1);
         const QString name = Yedek_T->fieldByName(kYedekAdi)->asString();
         switch (m_kind) {
         case JobKind::Folder:
@@ -648,7 +677,9 @@ void TJobEditor::applyCleanupRule() {
     DBEditX->setVisible(withNumber);
 }
 
-void TJobEditor::applyChatRule() { PanelMessenger->setVisible(CheckMessenger->isChecked()); }
+void TJobEditor::applyChatRule() {
+    PanelMessenger->setVisible(CheckMessenger->isChecked());
+}
 
 void TJobEditor::browseFolder(TZbDBBtnEdit *edit, const QString &title) {
     guarded([&] {

@@ -38,7 +38,8 @@ int runModal(QDialog &dialog);
 
 // Asks the user for a folder: the chosen folder, or "" when cancelled. Tests install a chooser of
 // their own; the default is the platform's folder dialog (folders can be created in it).
-using FolderChooser = std::function<QString(QWidget *parent, const QString &title, const QString &startFolder)>;
+using FolderChooser =
+    std::function<QString(QWidget *parent, const QString &title, const QString &startFolder)>;
 FolderChooser setFolderChooser(FolderChooser chooser); // returns the previous one
 QString chooseFolder(QWidget *parent, const QString &title, const QString &startFolder);
 
@@ -131,13 +132,13 @@ public:
 
     // Common controls.
     TZBFormHeader *ZBFormHeader1 = nullptr;
-    TJobDBComboBox *DBComboBox1 = nullptr;  // GRUBU
+    TJobDBComboBox *DBComboBox1 = nullptr; // GRUBU
     TZbDBCustomEdit *EditYEDEKNAME = nullptr;
     TZbDBCustomEdit *EditACIKLAMA = nullptr;
     TJobDBCheckBox *CheckAKTIF = nullptr;
-    TJobDBCheckBox *CheckUZYZ = nullptr;    // UZERINE_YAZ
-    TZbDBBtnEdit *HedefEdit = nullptr;      // HEDEF_DIZIN
-    TZbDBBtnEdit *Hedef2Edit = nullptr;     // HEDEFDIZIN2
+    TJobDBCheckBox *CheckUZYZ = nullptr;      // UZERINE_YAZ
+    TZbDBBtnEdit *HedefEdit = nullptr;        // HEDEF_DIZIN
+    TZbDBBtnEdit *Hedef2Edit = nullptr;       // HEDEFDIZIN2
     TZbDBCustomEdit *RxDBCalcEdit1 = nullptr; // PERYOT
     TJobDBComboBox *RxDBComboBoxAralik = nullptr;
     TZbDBTimeEdit *ZbDBTimeEdit1 = nullptr;
@@ -179,6 +180,9 @@ public:
     // The folder button of a folder edit: browses from the edit's folder and stores the choice.
     void browseFolder(TZbDBBtnEdit *edit, const QString &title);
 
+    // Runs a handler of this editor: a refusal ends it quietly, any other error is shown.
+    bool guarded(const std::function<void()> &handler);
+
 protected:
     // Building blocks for the kinds' constructors.
     void addFolderRow(const QString &label, QWidget *field);
@@ -195,7 +199,6 @@ protected:
     virtual QWidget *focusOnShow() const { return nullptr; }
 
     QString tr_(const QString &text) const;
-    bool guarded(const std::function<void()> &handler);
 
     void showEvent(QShowEvent *event) override;
 

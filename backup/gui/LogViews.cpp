@@ -28,7 +28,8 @@ const char *const kNames[] = {"MODUL", "YEDEKADI", "TARIH", "SAAT", "KAYNAK", "H
 class GridLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Midlight));
@@ -59,12 +60,18 @@ private:
 } // namespace
 
 QStringList TLogViewsPanel::columnCaptions() {
-    return {QStringLiteral("Yedekleme Modülü"), QStringLiteral("Yedekleme Adı"), QStringLiteral("Tarihi"),
-            QStringLiteral("Saati"),            QStringLiteral("Kaynak"),        QStringLiteral("Hedef"),
+    return {QStringLiteral("Yedekleme Modülü"),
+            QStringLiteral("Yedekleme Adı"),
+            QStringLiteral("Tarihi"),
+            QStringLiteral("Saati"),
+            QStringLiteral("Kaynak"),
+            QStringLiteral("Hedef"),
             QStringLiteral("Durumu")};
 }
 
-QList<int> TLogViewsPanel::columnWidths() { return {150, 100, 75, 75, 200, 200, 150}; }
+QList<int> TLogViewsPanel::columnWidths() {
+    return {150, 100, 75, 75, 200, 200, 150};
+}
 
 TLogViewsPanel::TLogViewsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("LogViewsPanel"));
@@ -91,8 +98,8 @@ TLogViewsPanel::TLogViewsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(p
     };
     page("TabBackupLog", QStringLiteral("Yedekleme Logları"), ListBackup, "ListBackup", ClearBackupButton,
          "ClearBackupButton", QStringLiteral("Yedekleme Loglarını Temizle"));
-    page("TabRestoreLog", QStringLiteral("Geri Yükleme Logları"), ListRestore, "ListRestore", ClearRestoreButton,
-         "ClearRestoreButton", QStringLiteral("Geri Yükleme Loglarını Temizle"));
+    page("TabRestoreLog", QStringLiteral("Geri Yükleme Logları"), ListRestore, "ListRestore",
+         ClearRestoreButton, "ClearRestoreButton", QStringLiteral("Geri Yükleme Loglarını Temizle"));
     m_tabs->setCurrentIndex(0);
 
     connect(ClearBackupButton, &QPushButton::clicked, this, [this] { clearLog(true); });
@@ -136,7 +143,9 @@ void TLogViewsPanel::Yenile() {
     LoglariGoster(false);
 }
 
-void TLogViewsPanel::refreshActiveLog() { LoglariGoster(m_tabs->currentIndex() == 0); }
+void TLogViewsPanel::refreshActiveLog() {
+    LoglariGoster(m_tabs->currentIndex() == 0);
+}
 
 void TLogViewsPanel::LoglariGoster(bool backup) {
     QTreeWidget *list = backup ? ListBackup : ListRestore;
@@ -180,8 +189,8 @@ void TLogViewsPanel::clearLog(bool backup) {
             QFile file(path);
             if (!file.remove()) {
                 // The lines stay on screen and in memory: they are still what the file holds.
-                g->MesajBilgi(g->_(QStringLiteral("Log dosyası silinemedi.")) + QStringLiteral("\r\n") + path +
-                                  QStringLiteral("\r\n") + file.errorString(),
+                g->MesajBilgi(g->_(QStringLiteral("Log dosyası silinemedi.")) + QStringLiteral("\r\n") +
+                                  path + QStringLiteral("\r\n") + file.errorString(),
                               1);
                 return;
             }

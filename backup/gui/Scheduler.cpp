@@ -73,7 +73,7 @@ void Scheduler::refreshTodayAndStamp(const QDateTime &reading) {
 
 void Scheduler::TimerOTOTimer() {
     refreshTodayAndStamp(now());
-    if (OtoYedekCalisiyor || OtoYedekDosyaF || OtoYedekFBF || OtoYedekMSF)
+    if (m_stopping || OtoYedekCalisiyor || OtoYedekDosyaF || OtoYedekFBF || OtoYedekMSF)
         return;
     OtoYedekCalisiyor = true;
     struct ScanFlag {
@@ -100,7 +100,7 @@ void Scheduler::TabloTara(JobKind kind) {
     // waits; without this a reload could make a failed job run again within the same scan.
     QSet<QString> seen;
     table->first();
-    while (m_form && !table->eof()) {
+    while (m_form && !m_stopping && !table->eof()) {
         const TField *nameField = table->findField(kYedekAdi);
         const QString name = nameField ? nameField->asString() : QString();
         if (seen.contains(name)) {

@@ -54,6 +54,11 @@ public:
     void FBYedekBaslat(const QString &name, bool Manuel, bool Bekle);
     void MSYedekBaslat(const QString &name, bool Manuel, bool Bekle);
 
+    // The program is ending: no further job is started, by a tick or by a scan that is waiting
+    // for a popup. A run in progress is cancelled by its popup when the program closes.
+    void stop() { m_stopping = true; }
+    bool stopping() const { return m_stopping; }
+
     // The run-folder stamp of the last tick or start: one clock reading minus 5 seconds. Its time
     // is also in YedekSaati.
     QDateTime stamp() const { return m_stamp; }
@@ -71,6 +76,7 @@ private:
     QPointer<TAnaFormF> m_form;
     std::map<JobKind, RunnerFactory> m_factories;
     QDateTime m_stamp;
+    bool m_stopping = false;
 };
 
 } // namespace zb::backup

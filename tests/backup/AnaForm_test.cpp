@@ -4,12 +4,15 @@
 #include "ScriptedPrompt.h"
 #include "SkinManager.h"
 #include "TempProgramDir.h"
+#include "YedekGirForm.h"
+#include "YedeklemeForm.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -20,6 +23,7 @@
 #include <QTimer>
 
 using namespace zb;
+using namespace zb::backup;
 
 namespace {
 // A started main form over a temporary program folder, with scripted messages and a registry of
@@ -129,19 +133,36 @@ TEST(AnaForm, CloseIsRefusedWhileABackupPopupExists) {
     EXPECT_TRUE(s.form->close());
 }
 
-TEST(AnaForm, MenuItemsWithoutTheirWindowSaySo) {
+TEST(AnaForm, TrayItemsOpenTheManagementWindowOnceAndARestoreDialogPerClick) {
     Started s;
     s.start();
-    s.prompt->expect("henüz yok");
     s.form->YedeklemeGoster();
-    s.prompt->expect("henüz yok");
+    QPointer<TK_YedeklemeF> first = K_YedeklemeF;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    s.form->YedeklemeGoster(); // a second request shows the same window
+    EXPECT_EQ(K_YedeklemeF, first);
+    first->close(); // closing only hides it
+    EXPECT_TRUE(first);
+    s.form->YedeklemeGoster();
+    EXPECT_EQ(K_YedeklemeF, first);
+    EXPECT_TRUE(first->isVisible());
+    delete first.data();
+
+    auto dialogs = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TK_YedekGirF *>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const int before = dialogs();
     s.form->GeriYkleme2Click();
-    int opened = 0;
-    s.form->restoreDialogOpener = [&] { ++opened; };
     s.form->GeriYkleme2Click();
-    s.form->GeriYkleme2Click();
-    EXPECT_EQ(opened, 2);
-    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(dialogs(), before + 2);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TK_YedekGirF *>(w))
+            delete w;
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
 }
 
 TEST(AnaForm, UnreadableSettingsAreReportedNotOverwritten) {

@@ -485,3 +485,16 @@ TEST(Scheduler, AJobFileThatCannotBeSavedIsLogged) {
     EXPECT_TRUE(s.form->RichBackup[1].contains("DURUMU=Başarısız.Yedekleme zamanı iş dosyasına yazılamadı: "))
         << s.form->RichBackup[1].toStdString();
 }
+
+TEST(Scheduler, AStopDuringARunStartsNoFurtherJob) {
+    Service s;
+    writeJobFile(JobKind::Folder, {{.name = "Bir"}, {.name = "Iki"}});
+    writeJobFile(JobKind::Firebird, {{.name = "Uc", .source = "/db/uc.fdb", .target = "/fb"}});
+    s.start();
+    // The program is told to end while the first run works (as on SIGTERM).
+    s.during["Bir"] = [&s](TestRunner &) { s.sched()->stop(); };
+    s.form->TimerOTOTimer();
+    EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
+    s.form->TimerOTOTimer(); // later ticks start nothing either
+    EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
+}

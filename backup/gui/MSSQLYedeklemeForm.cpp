@@ -1,0 +1,123 @@
+#include "MSSQLYedeklemeForm.h"
+
+#include "MSSQLBackup.h"
+#include "SqlServerDiscovery.h"
+#include "ZbDBEdits.h"
+#include "ZbGenel.h"
+
+#include <QSqlError>
+
+namespace zb::backup {
+
+TK_MSSQLYedeklemeF::TK_MSSQLYedeklemeF(QWidget *parent)
+    : TJobEditor(JobKind::MSSQL, parent),
+      m_connectionName(QStringLiteral("TK_MSSQLYedeklemeF_%1").arg(quintptr(this), 0, 16)) {
+    setObjectName(QStringLiteral("K_MSSQLYedeklemeF"));
+    EditUSER = makeEdit(QStringLiteral("EditUSER"), QStringLiteral("USERNAME"));
+    EditPAS = makeEdit(QStringLiteral("EditPAS"), QStringLiteral("USERPWD"), true);
+    sComboBox1 = new TJobDBComboBox(true, this);
+    sComboBox1->setObjectName(QStringLiteral("sComboBox1"));
+    sComboBox1->bind(Yedek_T, QStringLiteral("INSTANCE"));
+    sDBCheckBox1 = makeCheck(QStringLiteral("sDBCheckBox1"), QStringLiteral("AUTHENTICATION"),
+                             QStringLiteral("Kimlik Doğrulaması Yap"));
+    ComboVT = new TJobDBComboBox(true, this);
+    ComboVT->setObjectName(QStringLiteral("ComboVT"));
+    ComboVT->bind(Yedek_T, QStringLiteral("KAYNAK_DOSYA"));
+    addFolderRow(QStringLiteral("Kullanıcı Adı"), EditUSER);
+    addFolderRow(QStringLiteral("Kullanıcı Parolası"), EditPAS);
+    addFolderRow(QStringLiteral("Instance"), sComboBox1);
+    addFolderRow(QString(), sDBCheckBox1);
+    addFolderRow(QStringLiteral("Kaynak Veritabanı"), ComboVT);
+    addTargetEdits(QStringLiteral("ZbDBBtnEdit1"), QStringLiteral("ZbDBBtnEdit2"));
+    ZbDBBtnEdit1 = HedefEdit;
+    ZbDBBtnEdit2 = Hedef2Edit;
+
+    m_discovery = new SqlServerDiscovery(this);
+    m_discovery->setObjectName(QStringLiteral("SqlServerDiscovery"));
+    connect(m_discovery, &SqlServerDiscovery::serverFound, this, [this](const QString &entry) {
+        if (sComboBox1->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            sComboBox1->addItemKeepingText(entry);
+    });
+    connect(m_discovery, &SqlServerDiscovery::finished, this, [this](const QStringList &servers) {
+        for (const QString &entry : servers)
+            if (sComboBox1->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+                sComboBox1->addItemKeepingText(entry);
+    });
+    connect(sComboBox1, &TJobDBComboBox::dropDown, this, [this] { InstanceListDropDown(); });
+    connect(ComboVT, &TJobDBComboBox::dropDown, this, [this] { DatabaseListDropDown(); });
+
+    // A changed instance makes the database list stale.
+    const int instanceIndex = Yedek_T->fieldByName(QStringLiteral("INSTANCE"))->index();
+    connect(Yedek_T, &TDataSet::fieldChanged, this, [this, instanceIndex](int index) {
+        if (index == instanceIndex)
+            m_databaseTag = 0;
+    });
+
+    openDatabaseListConnection = [this](const MsSqlConnectionParams &params) {
+        return openDefaultConnection(params);
+    };
+    finishCreation(QStringLiteral("MSSQL Yedekleme"));
+}
+
+TK_MSSQLYedeklemeF::~TK_MSSQLYedeklemeF() {
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+QWidget *TK_MSSQLYedeklemeF::focusOnShow() const {
+    return EditUSER;
+}
+
+void TK_MSSQLYedeklemeF::newRecordStarted() {
+    m_databaseTag = 0;
+}
+
+void TK_MSSQLYedeklemeF::InstanceListDropDown() {
+    if (m_instanceTag != 0)
+        return;
+    // Asked once for the life of the editor; the answers arrive while the user goes on working.
+    m_instanceTag = 1;
+    m_discovery->start();
+}
+
+MsSqlConnectionParams TK_MSSQLYedeklemeF::databaseListParams() const {
+    MsSqlConnectionParams params;
+    params.server = Yedek_T->fieldByName(QStringLiteral("INSTANCE"))->asString();
+    params.database = QStringLiteral("master");
+    params.userName = Yedek_T->fieldByName(QStringLiteral("USERNAME"))->asString();
+    params.password = Yedek_T->fieldByName(QStringLiteral("USERPWD"))->asString();
+    params.osAuthent = Yedek_T->fieldByName(QStringLiteral("AUTHENTICATION"))->asBoolean();
+    params.driver = freeTdsDriver();
+    return params;
+}
+
+QSqlDatabase TK_MSSQLYedeklemeF::openDefaultConnection(const MsSqlConnectionParams &params) {
+    QSqlDatabase db = msSqlDatabase(params, m_connectionName);
+    // The list is read while the user waits: a server that does not answer must not hold the
+    // editor for the driver's own (long) login time-out.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
+    if (!db.open())
+        throw SqlQueryError(db.lastError().text());
+    return db;
+}
+
+void TK_MSSQLYedeklemeF::DatabaseListDropDown() {
+    if (m_databaseTag != 0)
+        return;
+    guarded([this] {
+        const QSqlDatabase db = openDatabaseListConnection(databaseListParams());
+        GenelCmp->setDatabaseType(dbtSQLServer);
+        try {
+            GenelCmp->ComboVeriAktar(db, kDatabaseListSql, {ComboVT}, false);
+        } catch (...) {
+            ComboVT->dataChange();
+            throw;
+        }
+        ComboVT->dataChange();
+        m_databaseTag = 1;
+    });
+}
+
+} // namespace zb::backup

@@ -1,0 +1,785 @@
+#include "AnaForm.h"
+#include "BackupRunner.h"
+#include "DosyaYedeklemeForm.h"
+#include "FBYedeklemeForm.h"
+#include "Globals.h"
+#include "JobEditor.h"
+#include "JobStore.h"
+#include "JobTableFile.h"
+#include "JobTables.h"
+#include "MSSQLYedeklemeForm.h"
+#include "PopupFrame.h"
+#include "RunnerPopup.h"
+#include "Scheduler.h"
+#include "ScriptedPrompt.h"
+#include "SqlServerDiscovery.h"
+#include "TempProgramDir.h"
+#include "ZbDBEdits.h"
+#include "ZbDateTime.h"
+#include "ZbGenel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+using Values = QVariantMap;
+
+// HOME pointed at a temporary folder: the defaults of a new job name folders below it.
+struct TempHome {
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("HOME");
+    TempHome() { qputenv("HOME", path().toUtf8()); }
+    ~TempHome() { qputenv("HOME", previous); }
+    QString path() const { return QDir(dir.path()).canonicalPath(); }
+};
+
+// A runner that never finishes: its popup stays open until the test ends.
+class HeldRunner : public BackupRunner {
+public:
+    using BackupRunner::BackupRunner;
+    void start() override {}
+};
+
+// A started main form over a temporary program folder, with scripted prompts.
+struct Service {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    TempHome home;
+    QTemporaryDir sourceDir; // an existing source folder for folder jobs
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+    PopupFrame::Timing savedTiming = PopupFrame::defaultTiming();
+
+    Service() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
+        PopupFrame::Timing &t = PopupFrame::defaultTiming();
+        t.lingerMs = t.slideIntervalMs = t.hideIntervalMs = t.pauseMs = 0;
+    }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    QString source() const { return QDir(sourceDir.path()).canonicalPath(); }
+    QString file(JobKind kind) const { return jobFilePath(kind); }
+    QByteArray bytes(JobKind kind) const { return dir.readBytes("Data/" + jobFileName(kind)); }
+
+    template <class Editor> std::unique_ptr<Editor> open(bool isNew, const QString &name = {}) {
+        ::YeniKayit = isNew;
+        AcilacakYedek = name;
+        auto editor = std::make_unique<Editor>();
+        editor->show();
+        ::YeniKayit = false;
+        return editor;
+    }
+    ~Service() {
+        for (QPointer<QWidget> *g : {&OtoYedekDosyaF, &OtoYedekFBF, &OtoYedekMSF})
+            if (*g)
+                delete g->data();
+        form.reset();
+        PopupFrame::defaultTiming() = savedTiming;
+        ::YeniKayit = false;
+        AcilacakYedek.clear();
+        OtoYedekCalisiyor = false;
+        setModalRunner({});
+        setFolderChooser({});
+    }
+};
+
+void writeJobs(JobKind kind, const QList<Values> &jobs) {
+    TMemTable t;
+    t.setFieldDefs(jobFields(kind));
+    t.open();
+    for (const Values &job : jobs) {
+        t.append();
+        for (auto it = job.begin(); it != job.end(); ++it)
+            t.fieldByName(it.key())->setValue(it.value());
+        t.post();
+    }
+    saveDataSetToFile(t, jobFilePath(kind));
+}
+
+std::unique_ptr<TMemTable> readJobs(JobKind kind) {
+    auto t = std::make_unique<TMemTable>();
+    t->setFieldDefs(jobFields(kind));
+    loadDataSetFromFile(*t, jobFilePath(kind));
+    return t;
+}
+
+QStringList jobNames(JobKind kind) {
+    auto t = readJobs(kind);
+    QStringList out;
+    for (t->first(); !t->eof(); t->next())
+        out << t->fieldByName("YEDEK_ADI")->asString();
+    return out;
+}
+
+QString jobField(JobKind kind, const QString &name, const char *field) {
+    auto t = readJobs(kind);
+    return t->locate("YEDEK_ADI", name) ? t->fieldByName(field)->asString() : QStringLiteral("<none>");
+}
+
+QDateTime lastRun(TDataSet &t, const QString &name) {
+    if (!t.locate("YEDEK_ADI", name) || t.fieldByName("SON_YEDEK_GUNU")->isNull())
+        return {};
+    return QDateTime(valueToDate(t.fieldByName("SON_YEDEK_GUNU")->asDateTime()),
+                     valueToTime(t.fieldByName("SON_YEDEK_SAATI")->asDateTime()));
+}
+
+QDateTime lastRunInFile(JobKind kind, const QString &name) {
+    auto t = readJobs(kind);
+    return lastRun(*t, name);
+}
+
+bool activate(QWidget *w) {
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+// Sets a field of the editor's record as typing would, starting an edit when needed.
+void setField(TJobEditor &e, const QString &field, const QVariant &value) {
+    if (!e.Yedek_T->isEditing())
+        e.Yedek_T->edit();
+    e.Yedek_T->fieldByName(field)->setValue(value);
+}
+} // namespace
+
+TEST(JobEditor, NewFolderJobIsStoredWithAltF2AndASecondUnchangedOneIsRefused) {
+    Service s;
+    s.start();
+    const QString home = s.home.path();
+    ASSERT_TRUE(QDir().mkpath(home + "/ZEMBRAKO"));
+
+    auto ed = s.open<TK_DosyaYedeklemeF>(true);
+    EXPECT_EQ(ed->windowTitle(), s.form->windowTitle());
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Insert);
+    EXPECT_EQ(ed->EditYEDEKNAME->text(), QStringLiteral("OtoYedek1"));
+    EXPECT_EQ(ed->ZbDBBtnEdit1->text(), home + "/ZEMBRAKO");
+    EXPECT_EQ(ed->ZbDBBtnEdit2->text(), home + "/ZB_YEDEK");
+    EXPECT_TRUE(ed->CheckAKTIF->isChecked());
+    EXPECT_TRUE(ed->CheckALTDZ->isChecked());
+    EXPECT_EQ(ed->RxDBComboBoxAralik->currentText(), QStringLiteral("Saatte"));
+    EXPECT_EQ(ed->RxDBComboBoxOtoSil->currentText(), QStringLiteral("Hiçbir yedek dosyasını silme"));
+
+    ASSERT_TRUE(activate(ed.get()));
+    QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+
+    // Every field of the folder record, in its order, with the defaults of a new job.
+    const QStringList lines{"[RecNo1]",
+                            "AKTIF=1",
+                            "KAYNAK_DIZIN=" + home + "/ZEMBRAKO",
+                            "HEDEF_DIZIN=" + home + "/ZB_YEDEK",
+                            "UZERINE_YAZ=1",
+                            "ALT_DIZIN=1",
+                            "ZIP_YEDEKLE=0",
+                            "ZIP_PAROLA1=",
+                            "ZIP_PAROLA2=",
+                            "YEDEK_ZAMANI=1",
+                            "SAAT_SURE=1",
+                            "GUN_SURE=1",
+                            "HAFTA_SURE=1",
+                            "AY_SURE=1",
+                            "DOSYA_TURU1=*.*",
+                            "DOSYA_TURU2=",
+                            "DOSYA_TURU3=",
+                            "DOSYA_TURU4=",
+                            "DOSYA_TURU5=",
+                            "DOSYA_TURU6=",
+                            "DOSYA_TURU7=",
+                            "DOSYA_TURU8=",
+                            "DOSYA_TURU9=",
+                            "DOSYA_TURU10=",
+                            "GHA_YEDEK_SAATI=",
+                            "GRUBU=",
+                            "MSN_IP=",
+                            "MSN_NICKNAME=",
+                            "ACIKLAMA=",
+                            "HEDEFDIZIN2=",
+                            "YEDEKSIL=0",
+                            "SILGUN=1",
+                            "PERYOT=1",
+                            "PLKMYEDEK=0",
+                            "PLKMSIFRE=",
+                            "SON_YEDEK_GUNU=",
+                            "SON_YEDEK_SAATI=",
+                            "YEDEK_ADI=OtoYedek1",
+                            "MSN_FILEDELETE=0",
+                            ""};
+    const QByteArray stored = s.bytes(JobKind::Folder);
+    EXPECT_EQ(QString::fromUtf8(stored), lines.join("\r\n") + "\r\n");
+    EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 1); // the main tables were reloaded
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+
+    // A second new job stored unchanged: refused with its name, the file stays as it was.
+    QTest::keyClick(ed.get(), Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Insert);
+    s.prompt->expect("OtoYedek1 bu yedekleme adı daha önce kullanılmış");
+    QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(s.prompt->shown().last().text,
+              QStringLiteral("OtoYedek1 bu yedekleme adı daha önce kullanılmış"));
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), ed->EditYEDEKNAME);
+    EXPECT_EQ(s.bytes(JobKind::Folder), stored);
+}
+
+TEST(JobEditor, RefusedStoresShowTheirMessageFocusTheControlAndWriteNothing) {
+    struct Case {
+        const char *what;
+        JobKind kind;
+        Values values;
+        bool scan;
+        QString message;
+        const char *control; // nullptr: none
+    };
+    const Case cases[] = {
+        {"missing source folder",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", "/yok/boyle/bir/dizin"}},
+         false,
+         "Kaynak dizin bulunamadı.",
+         "ZbDBBtnEdit1"},
+        {"zip passwords differ",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", "SOURCE"},
+          {"ZIP_YEDEKLE", true},
+          {"ZIP_PAROLA1", "gizli"},
+          {"ZIP_PAROLA2", "Gizli"}},
+         false,
+         "Zip dosyası şifreleri aynı olmalıdır",
+         "EditPWD1"},
+        {"name with a separator",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", "SOURCE"}, {"YEDEK_ADI", "Muh/2011"}},
+         false,
+         kUnsafeJobNameMessage,
+         "EditYEDEKNAME"},
+        {"name with a control character",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", "SOURCE"}, {"YEDEK_ADI", QString("Muh") + QChar(0x1b)}},
+         false,
+         kUnsafeJobNameMessage,
+         "EditYEDEKNAME"},
+        {"scan running",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", "SOURCE"}},
+         true,
+         "Şu an otomatik yedek işlemi çalışıyor.\r\nLütfen biraz sonra yeniden deneyiniz",
+         nullptr},
+        {"firebird without a password",
+         JobKind::Firebird,
+         {},
+         false,
+         "Kullanıcı parolasını girmelisiniz.",
+         "EditPAS"},
+        {"firebird without a user",
+         JobKind::Firebird,
+         {{"USERNAME", " "}, {"USERPWD", "x"}},
+         false,
+         "Kullanıcı adını girmelisiniz.",
+         "EditUSER"},
+        {"mssql without a database",
+         JobKind::MSSQL,
+         {},
+         false,
+         "Kaynak veritabanını seçmelisiniz.",
+         "ComboVT"},
+    };
+    for (const Case &c : cases) {
+        Service s;
+        s.start();
+        std::unique_ptr<TJobEditor> ed;
+        if (c.kind == JobKind::Folder)
+            ed = s.open<TK_DosyaYedeklemeF>(true);
+        else if (c.kind == JobKind::Firebird)
+            ed = s.open<TK_FBYedeklemeF>(true);
+        else
+            ed = s.open<TK_MSSQLYedeklemeF>(true);
+        ASSERT_TRUE(activate(ed.get())) << c.what;
+        for (auto it = c.values.begin(); it != c.values.end(); ++it)
+            setField(*ed, it.key(), it.value() == QVariant("SOURCE") ? QVariant(s.source()) : it.value());
+        OtoYedekCalisiyor = c.scan;
+        s.prompt->expect(c.message);
+        EXPECT_FALSE(ed->Kaydet()) << c.what;
+        EXPECT_TRUE(s.prompt->allAnswered()) << c.what;
+        ASSERT_FALSE(s.prompt->shown().isEmpty()) << c.what;
+        EXPECT_EQ(s.prompt->shown().last().text, c.message) << c.what;
+        EXPECT_EQ(s.prompt->shown().last().caption, QStringLiteral("ZEMBRAKO Yedekleme Servisi - Bilgi"))
+            << c.what;
+        EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Insert) << c.what;
+        if (c.control) {
+            EXPECT_EQ(QApplication::focusWidget(), ed->findChild<QWidget *>(c.control)) << c.what;
+        }
+        EXPECT_FALSE(QFileInfo::exists(s.file(c.kind))) << c.what;
+        OtoYedekCalisiyor = false;
+    }
+}
+
+TEST(JobEditor, StoresAndDeletesKeepTheLastRunsThatOtherRunsStoredMeanwhile) {
+    Service s;
+    const QDateTime old(QDate(2011, 3, 1), QTime(9, 0, 0));
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", s.source()}, {"HEDEF_DIZIN", "/hedef"}},
+                                {{"YEDEK_ADI", "B"},
+                                 {"KAYNAK_DIZIN", s.source()},
+                                 {"HEDEF_DIZIN", "/hedef"},
+                                 {"SON_YEDEK_GUNU", dateToValue(old.date())},
+                                 {"SON_YEDEK_SAATI", timeToValue(old.time())}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false, "A");
+    EXPECT_EQ(ed->EditYEDEKNAME->text(), QStringLiteral("A"));
+    EXPECT_TRUE(AcilacakYedek.isEmpty());
+
+    // While the editor is open, runs of B and of A end and store their last runs (the runner saves
+    // the whole main table).
+    const QDateTime runB(QDate(2011, 3, 12), QTime(14, 0, 0));
+    const QDateTime runA(QDate(2011, 3, 12), QTime(14, 5, 0));
+    const QString path = s.file(JobKind::Folder);
+    ASSERT_TRUE(storeLastRun(*s.form->DosyaKayit_T, "B", runB, path));
+    ASSERT_TRUE(storeLastRun(*s.form->DosyaKayit_T, "A", runA, path));
+
+    QTest::keyClicks(ed->EditACIKLAMA, "yeni aciklama");
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit);
+    EXPECT_TRUE(ed->Kaydet());
+    EXPECT_EQ(jobField(JobKind::Folder, "A", "ACIKLAMA"), QStringLiteral("yeni aciklama"));
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), runB);
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "A"), runA);
+    EXPECT_EQ(lastRun(*s.form->DosyaKayit_T, "B"), runB);
+
+    // A delete asks first (Yes is the default); No keeps the job.
+    s.prompt->expect("Bu yedekleme kaydını silmek istediğinizden emin misiniz?", IdNo);
+    const QByteArray before = s.bytes(JobKind::Folder);
+    ed->Sil();
+    EXPECT_EQ(s.bytes(JobKind::Folder), before);
+    EXPECT_EQ(ed->Yedek_T->recordCount(), 2);
+    const PromptRequest question = s.prompt->shown().last();
+    EXPECT_EQ(question.caption, QStringLiteral("Soru"));
+    EXPECT_EQ(question.buttons, (QList<int>{IdYes, IdNo}));
+    EXPECT_EQ(question.defaultButton, IdYes);
+    EXPECT_EQ(question.icon, PromptIcon::Question);
+
+    // B runs again; then A is deleted: only A leaves the file.
+    const QDateTime runB2 = runB.addSecs(3600);
+    ASSERT_TRUE(storeLastRun(*s.form->DosyaKayit_T, "B", runB2, path));
+    ed->Yedek_T->locate("YEDEK_ADI", "A");
+    s.prompt->expect("Bu yedekleme kaydını silmek istediğinizden emin misiniz?", IdYes);
+    ed->Sil();
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(jobNames(JobKind::Folder), QStringList{"B"});
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), runB2);
+    EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 1);
+}
+
+TEST(JobEditor, RenamingReplacesTheJobWhereItIs) {
+    Service s;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"},
+                                   {"USERNAME", "SYSDBA"},
+                                   {"USERPWD", "x"},
+                                   {"KAYNAK_DOSYA", "/db/muh.fdb"},
+                                   {"HEDEF_DIZIN", "/hedef"}},
+                                  {{"YEDEK_ADI", "Stok"},
+                                   {"USERNAME", "SYSDBA"},
+                                   {"USERPWD", "x"},
+                                   {"KAYNAK_DOSYA", "/db/stok.fdb"},
+                                   {"HEDEF_DIZIN", "/hedef"}}});
+    s.start();
+    auto ed = s.open<TK_FBYedeklemeF>(false, "Muhasebe");
+    setField(*ed, "YEDEK_ADI", "Stok");
+    s.prompt->expect("Stok bu yedekleme adı daha önce kullanılmış");
+    EXPECT_FALSE(ed->Kaydet());
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit);
+    setField(*ed, "YEDEK_ADI", "MUHASEBE");
+    EXPECT_TRUE(ed->Kaydet());
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+    EXPECT_EQ(jobNames(JobKind::Firebird), (QStringList{"MUHASEBE", "Stok"}));
+    EXPECT_EQ(jobField(JobKind::Firebird, "MUHASEBE", "KAYNAK_DOSYA"), QStringLiteral("/db/muh.fdb"));
+    // The editor writes its own key order.
+    EXPECT_TRUE(s.bytes(JobKind::Firebird).startsWith("[RecNo1]\r\nYEDEKSIL="));
+    EXPECT_TRUE(s.prompt->allAnswered());
+}
+
+TEST(JobEditor, ClosingWithUnsavedChangesAsks) {
+    struct Case {
+        const char *what;
+        int answer;
+        bool nameBlank; // makes the store fail
+        bool open;      // the editor still shows
+        bool stored;
+    };
+    const Case cases[] = {{"cancel", IdCancel, false, true, false},
+                          {"no", IdNo, false, false, false},
+                          {"yes", IdYes, false, false, true},
+                          {"yes but refused", IdYes, true, true, false}};
+    for (const Case &c : cases) {
+        Service s;
+        s.start();
+        auto ed = s.open<TK_DosyaYedeklemeF>(true);
+        ASSERT_TRUE(activate(ed.get()));
+        setField(*ed, "KAYNAK_DIZIN", s.source());
+        if (c.nameBlank)
+            setField(*ed, "YEDEK_ADI", QString());
+        s.prompt->expect("Kart üzerindeki değişiklikleri kaydetmek ister misiniz?", c.answer);
+        if (c.nameBlank)
+            s.prompt->expect("Yedek adını girmelisiniz");
+        QTest::keyClick(ed.get(), Qt::Key_Escape);
+        EXPECT_TRUE(s.prompt->allAnswered()) << c.what;
+        EXPECT_EQ(ed->isVisible(), c.open) << c.what;
+        EXPECT_EQ(QFileInfo::exists(s.file(JobKind::Folder)), c.stored) << c.what;
+        EXPECT_EQ(ed->Yedek_T->isEditing(), c.open) << c.what;
+    }
+    // Without changes the editor closes at once.
+    Service s;
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false);
+    ed->close();
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(JobEditor, ScheduleAndCleanUpControlsFollowTheirChoices) {
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    struct Case {
+        int unit;
+        int index;
+        bool time;
+        bool cleanup;
+        QString label;
+    };
+    const Case cases[] = {{1, 0, false, true, "bir yedekle"}, {2, 1, true, false, "bir; saat"},
+                          {3, 2, true, false, "bir; saat"},   {4, 3, true, false, "bir; saat"},
+                          {0, -1, false, false, "bir; saat"}, {5, -1, false, false, "bir; saat"}};
+    for (const Case &c : cases) {
+        setField(*ed, "YEDEK_ZAMANI", c.unit);
+        EXPECT_EQ(ed->RxDBComboBoxAralik->currentIndex(), c.index) << c.unit;
+        EXPECT_EQ(ed->ZbDBTimeEdit1->isVisibleTo(ed.get()), c.time) << c.unit;
+        EXPECT_EQ(ed->Label6->isVisibleTo(ed.get()), c.time) << c.unit;
+        EXPECT_EQ(ed->sGroupBoxOtoSil->isVisibleTo(ed.get()), c.cleanup) << c.unit;
+        EXPECT_EQ(ed->Label1->text(), c.label) << c.unit;
+    }
+    setField(*ed, "YEDEK_ZAMANI", 1);
+    for (const auto &[rule, withNumber] : {std::pair{"0", false}, {"1", true}, {"2", true}, {"3", true}}) {
+        setField(*ed, "YEDEKSIL", rule);
+        EXPECT_EQ(ed->LabelX->isVisibleTo(ed.get()), withNumber) << rule;
+        EXPECT_EQ(ed->DBEditX->isVisibleTo(ed.get()), withNumber) << rule;
+    }
+    // Choosing in the drop-down writes the value it stands for.
+    ed->RxDBComboBoxAralik->setCurrentIndex(2);
+    emit ed->RxDBComboBoxAralik->activated(2);
+    EXPECT_EQ(ed->Yedek_T->fieldByName("YEDEK_ZAMANI")->asInteger(), 3);
+    // The chat panel follows its check box alone in the database editors.
+    setField(*ed, "PLKMYEDEK", true);
+    EXPECT_TRUE(ed->PanelMessenger->isVisibleTo(ed.get()));
+    setField(*ed, "PLKMYEDEK", false);
+    EXPECT_FALSE(ed->PanelMessenger->isVisibleTo(ed.get()));
+
+    // A stored unit outside 1..4 shows no unit, no time and no clean-up.
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Garip"}, {"YEDEK_ZAMANI", 7}}});
+    auto folder = s.open<TK_DosyaYedeklemeF>(false);
+    EXPECT_EQ(folder->RxDBComboBoxAralik->currentIndex(), -1);
+    EXPECT_FALSE(folder->ZbDBTimeEdit1->isVisibleTo(folder.get()));
+    EXPECT_FALSE(folder->sGroupBoxOtoSil->isVisibleTo(folder.get()));
+    EXPECT_EQ(folder->Label1->text(), QStringLiteral("bir; saat"));
+}
+
+TEST(JobEditor, FolderJobsOfferTheHandOverOnlyForZipBackups) {
+    Service s;
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(true);
+    struct Case {
+        bool zip;
+        bool handOver;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        setField(*ed, "ZIP_YEDEKLE", c.zip);
+        setField(*ed, "PLKMYEDEK", c.handOver);
+        const std::string what = std::to_string(c.zip) + std::to_string(c.handOver);
+        EXPECT_EQ(ed->GroupZIP->isVisibleTo(ed.get()), c.zip) << what;
+        EXPECT_EQ(ed->GroupZIP->isEnabled(), c.zip) << what;
+        EXPECT_EQ(ed->CheckMessenger->isVisibleTo(ed.get()), c.zip) << what;
+        EXPECT_EQ(ed->PanelMessenger->isVisibleTo(ed.get()), c.zip && c.handOver) << what;
+    }
+    // A click on the zip box writes the field.
+    setField(*ed, "ZIP_YEDEKLE", false);
+    ed->CheckZIP->click();
+    EXPECT_TRUE(ed->Yedek_T->fieldByName("ZIP_YEDEKLE")->asBoolean());
+    EXPECT_TRUE(ed->GroupZIP->isVisibleTo(ed.get()));
+}
+
+TEST(JobEditor, TheMaskEditorPutsAllFilesBackWhenEveryMaskIsEmpty) {
+    struct Case {
+        const char *what;
+        QStringList masks; // DOSYA_TURU1.. before the mask editor closes
+        QString first;     // DOSYA_TURU1 afterwards
+    };
+    const Case cases[] = {{"all empty", {"", ""}, "*.*"},
+                          {"first empty, second set", {"", "*.txt"}, ""},
+                          {"set", {"*.doc"}, "*.doc"}};
+    for (const Case &c : cases) {
+        Service s;
+        writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}, {"DOSYA_TURU1", "*.*"}}});
+        s.start();
+        auto ed = s.open<TK_DosyaYedeklemeF>(false);
+        int shown = 0;
+        setModalRunner([&](QDialog &dialog) {
+            auto *masks = qobject_cast<TK_DosyaTuruF *>(&dialog);
+            ASSERT_NE(masks, nullptr);
+            ++shown;
+            EXPECT_EQ(masks->windowTitle(), s.form->windowTitle());
+            ASSERT_EQ(masks->masks().size(), 10);
+            EXPECT_EQ(masks->masks().first()->text(), QStringLiteral("*.*")); // bound to the record
+            for (int i = 0; i < c.masks.size(); ++i)
+                setField(*ed, QStringLiteral("DOSYA_TURU%1").arg(i + 1), c.masks.at(i));
+            masks->BtnKapat->click();
+        });
+        ed->BtnDosyaTurleri->click();
+        EXPECT_EQ(shown, 1) << c.what;
+        EXPECT_EQ(ed->Yedek_T->fieldByName("DOSYA_TURU1")->asString(), c.first) << c.what;
+        // The masks become part of the job only when it is stored.
+        EXPECT_EQ(jobField(JobKind::Folder, "A", "DOSYA_TURU1"), QStringLiteral("*.*")) << c.what;
+    }
+}
+
+TEST(JobEditor, AJobWithoutAFirstMaskIsShownAndStoredWithAllFiles) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", s.source()}, {"HEDEF_DIZIN", "/h"}}});
+    s.start();
+    EXPECT_EQ(jobField(JobKind::Folder, "A", "DOSYA_TURU1"), QString());
+    EXPECT_TRUE(s.form->DosyaKayit_T->fieldByName("DOSYA_TURU1")->isNull()); // the main table has no defaults
+    auto ed = s.open<TK_DosyaYedeklemeF>(false, "A");
+    EXPECT_EQ(ed->Yedek_T->fieldByName("DOSYA_TURU1")->asString(), QStringLiteral("*.*"));
+    setField(*ed, "ACIKLAMA", "x");
+    EXPECT_TRUE(ed->Kaydet());
+    EXPECT_EQ(jobField(JobKind::Folder, "A", "DOSYA_TURU1"), QStringLiteral("*.*"));
+}
+
+TEST(JobEditor, BackupNowStartsTheStoredJobByHand) {
+    Service s;
+    s.start();
+    QStringList started;
+    s.form->scheduler()->setRunnerFactory(JobKind::Folder, [&](const RunContext &c) {
+        started << c.jobName + (c.manual ? ":manual" : ":scheduled");
+        return std::make_unique<HeldRunner>(c);
+    });
+    {
+        auto ed = s.open<TK_DosyaYedeklemeF>(true);
+        s.prompt->expect("Öncelikle yedek kaydı oluşturunuz.");
+        ed->ActionSimdiYedekle->trigger();
+        setField(*ed, "KAYNAK_DIZIN", s.source());
+        EXPECT_TRUE(ed->Kaydet());
+        setField(*ed, "ACIKLAMA", "değişiyor");
+        s.prompt->expect("Öncelikle kaydı tamamlayınız.");
+        ed->SimdiYedekle();
+        EXPECT_TRUE(s.prompt->allAnswered());
+        EXPECT_TRUE(OtoYedekDosyaF.isNull());
+        ed->IptalEt();
+
+        QSignalSpy spy(s.form->scheduler(), &Scheduler::runStarted);
+        ed->SimdiYedekle();
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.first().at(1).toString(), QStringLiteral("OtoYedek1"));
+        auto *popup = qobject_cast<RunnerPopup *>(OtoYedekDosyaF.data());
+        ASSERT_NE(popup, nullptr); // the editor returned while the popup runs
+        EXPECT_TRUE(popup->ManuelYedekleme);
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty(); }, 10000));
+        EXPECT_EQ(started, QStringList{"OtoYedek1:manual"});
+    }
+}
+
+TEST(JobEditor, FolderButtonsBrowseFromTheEditsFolder) {
+    Service s;
+    writeJobs(JobKind::Folder,
+              {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", "/eski/kaynak"}, {"HEDEF_DIZIN", "/eski/hedef"}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false);
+    struct Asked {
+        QString title, start;
+    };
+    QList<Asked> asked;
+    QString answer = "/yeni/kaynak";
+    setFolderChooser([&](QWidget *, const QString &title, const QString &start) {
+        asked << Asked{title, start};
+        return answer;
+    });
+    answer.clear(); // cancelled: nothing changes
+    ed->ZbDBBtnEdit1->ZbWinButton()->click();
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+    answer = "/yeni/kaynak";
+    ed->ZbDBBtnEdit1->ZbWinButton()->click();
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit);
+    EXPECT_EQ(ed->ZbDBBtnEdit1->text(), QStringLiteral("/yeni/kaynak"));
+    answer = "/yeni/hedef";
+    ed->ZbDBBtnEdit2->ZbWinButton()->click();
+    EXPECT_EQ(ed->Yedek_T->fieldByName("HEDEF_DIZIN")->asString(), QStringLiteral("/yeni/hedef"));
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Kaynak dizini seçiniz."));
+    EXPECT_EQ(asked[0].start, QStringLiteral("/eski/kaynak"));
+    EXPECT_EQ(asked[2].title, QStringLiteral("Hedef dizini belirtiniz."));
+    EXPECT_EQ(asked[2].start, QStringLiteral("/eski/hedef"));
+}
+
+TEST(JobEditor, MSSQLDatabaseListComesFromMasterOfTheInstance) {
+    Service s;
+    s.start();
+    QTemporaryDir dbDir;
+    const QString sysFile = dbDir.filePath("sys.db");
+    {
+        // The system catalogue a server answers with: the first four are its own databases.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "mslist-setup");
+        db.setDatabaseName(sysFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE SYSDATABASES (NAME TEXT, DBID INTEGER)"));
+        ASSERT_TRUE(q.exec("INSERT INTO SYSDATABASES VALUES ('master',1),('tempdb',2),('model',3),('msdb',4),"
+                           "('STOK',5),('MUHASEBE',6),('Ali''nin DB',7)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mslist-setup");
+    {
+        auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+        QList<MsSqlConnectionParams> opened;
+        ed->openDatabaseListConnection = [&](const MsSqlConnectionParams &p) {
+            opened << p;
+            QSqlDatabase db = QSqlDatabase::contains("mslist")
+                                  ? QSqlDatabase::database("mslist", false)
+                                  : QSqlDatabase::addDatabase("QSQLITE", "mslist");
+            db.close();
+            db.setDatabaseName(dbDir.filePath("main.db"));
+            EXPECT_TRUE(db.open());
+            EXPECT_TRUE(QSqlQuery(db).exec("ATTACH DATABASE '" + sysFile + "' AS SYS"));
+            return db;
+        };
+        setField(*ed, "INSTANCE", "SUNUCU\\SQLEXPRESS");
+        setField(*ed, "USERNAME", "yedekci");
+        setField(*ed, "USERPWD", "parola");
+        setField(*ed, "AUTHENTICATION", true);
+        EXPECT_EQ(ed->databaseListTag(), 0);
+        ed->ComboVT->showPopup();
+        ed->ComboVT->hidePopup();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].server, QStringLiteral("SUNUCU\\SQLEXPRESS"));
+        EXPECT_EQ(opened[0].database, QStringLiteral("master"));
+        EXPECT_EQ(opened[0].userName, QStringLiteral("yedekci"));
+        EXPECT_EQ(opened[0].password, QStringLiteral("parola"));
+        EXPECT_TRUE(opened[0].osAuthent);
+        QStringList items;
+        for (int i = 0; i < ed->ComboVT->count(); ++i)
+            items << ed->ComboVT->itemText(i);
+        EXPECT_EQ(items, (QStringList{"Ali'nin DB", "MUHASEBE", "STOK"}));
+        EXPECT_EQ(ed->ComboVT->currentText(), QString()); // the field's value is still shown
+        EXPECT_EQ(ed->databaseListTag(), 1);
+        EXPECT_EQ(GenelCmp->DatabaseType(), dbtSQLServer);
+
+        // Only a change of the instance makes the list stale.
+        setField(*ed, "USERNAME", "baska");
+        ed->ComboVT->showPopup();
+        ed->ComboVT->hidePopup();
+        EXPECT_EQ(opened.size(), 1);
+        ASSERT_TRUE(activate(ed.get()));
+        ed->sComboBox1->lineEdit()->setFocus();
+        QTest::keyClicks(ed->sComboBox1->lineEdit(), "2");
+        EXPECT_EQ(ed->Yedek_T->fieldByName("INSTANCE")->asString(), QStringLiteral("SUNUCU\\SQLEXPRESS2"));
+        EXPECT_EQ(ed->databaseListTag(), 0);
+        ed->ComboVT->showPopup();
+        ed->ComboVT->hidePopup();
+        ASSERT_EQ(opened.size(), 2);
+        EXPECT_EQ(opened[1].server, QStringLiteral("SUNUCU\\SQLEXPRESS2"));
+
+        // Picking a database writes it.
+        ed->ComboVT->setCurrentIndex(2);
+        emit ed->ComboVT->activated(2);
+        EXPECT_EQ(ed->Yedek_T->fieldByName("KAYNAK_DOSYA")->asString(), QStringLiteral("STOK"));
+    }
+    QSqlDatabase::removeDatabase("mslist");
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(JobEditor, MSSQLDatabaseListConnectionQuotesItsValuesAndReportsAFailure) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    ed->ComboVT->setItemsKeepingText({"ESKI"});
+    setField(*ed, "INSTANCE", QStringLiteral("127.0.0.1,%1").arg(closedPort));
+    setField(*ed, "USERNAME", "sa;DATABASE=baska");
+    setField(*ed, "USERPWD", "p;UID=x");
+    s.prompt->expect(""); // the driver's own message
+    ed->ComboVT->showPopup();
+    ed->ComboVT->hidePopup();
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_FALSE(s.prompt->shown().last().text.isEmpty());
+    EXPECT_EQ(ed->databaseListTag(), 0); // the next drop-down tries again
+    ASSERT_EQ(ed->ComboVT->count(), 1);
+    EXPECT_EQ(ed->ComboVT->itemText(0), QStringLiteral("ESKI"));
+    const QString connection = QSqlDatabase::database(ed->connectionName(), false).databaseName();
+    EXPECT_TRUE(connection.contains("DATABASE={master};UID={sa;DATABASE=baska};PWD={p;UID=x};"))
+        << connection.toStdString();
+}
+
+TEST(JobEditor, MSSQLInstanceListFillsWithoutBlockingTheEditor) {
+    QUdpSocket browser;
+    ASSERT_TRUE(browser.bind(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    QObject::connect(&browser, &QUdpSocket::readyRead, &browser, [&] {
+        while (browser.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 port = 0;
+            QByteArray data(int(browser.pendingDatagramSize()), 0);
+            browser.readDatagram(data.data(), data.size(), &from, &port);
+            ++requests;
+            browser.writeDatagram(makeSqlBrowserReply("ServerName;SRV1;InstanceName;SQLEXPRESS;tcp;1433;;"
+                                                      "ServerName;SRV1;InstanceName;MSSQLSERVER;tcp;1434;;"),
+                                  from, port);
+        }
+    });
+
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    ed->discovery()->setTarget(QHostAddress::LocalHost, browser.localPort());
+    QSignalSpy found(ed->discovery(), &SqlServerDiscovery::serverFound);
+    EXPECT_EQ(ed->instanceListTag(), 0);
+    ed->sComboBox1->showPopup();
+    // The drop-down returned at once: the search goes on while the editor is usable.
+    EXPECT_EQ(ed->instanceListTag(), 1);
+    EXPECT_TRUE(ed->discovery()->isRunning());
+    EXPECT_EQ(ed->sComboBox1->count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found.count() == 2; }, 10000));
+    ed->discovery()->cancel();
+    ed->sComboBox1->hidePopup();
+    QStringList items;
+    for (int i = 0; i < ed->sComboBox1->count(); ++i)
+        items << ed->sComboBox1->itemText(i);
+    EXPECT_EQ(items, (QStringList{"SRV1\\SQLEXPRESS", "(local)"}));
+    EXPECT_EQ(ed->sComboBox1->currentText(), QString()); // the field is not changed by the list
+    EXPECT_TRUE(ed->Yedek_T->fieldByName("INSTANCE")->isNull());
+
+    // The list is not asked for again while the editor is open.
+    ed->sComboBox1->showPopup();
+    ed->sComboBox1->hidePopup();
+    EXPECT_FALSE(ed->discovery()->isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests, 1);
+}

@@ -1,0 +1,256 @@
+#include "AnaForm.h"
+#include "Globals.h"
+#include "LogViews.h"
+#include "RunLog.h"
+#include "ScriptedPrompt.h"
+#include "TempProgramDir.h"
+#include "ZbGenel.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace zb;
+
+namespace {
+
+// A started main form over a temporary program folder, with scripted messages and a registry of
+// its own.
+struct Started {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+
+    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    ~Started() { form.reset(); }
+    // Logs are written in the Turkish code page.
+    void writeLog(const QString &name, const QStringList &lines) {
+        QStringEncoder ansi("windows-1254");
+        dir.writeBytes(name, ansi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+};
+
+QString logLine(const QStringList &values) {
+    static const char *const names[] = {"MODUL", "YEDEKADI", "TARIH", "SAAT", "KAYNAK", "HEDEF", "DURUMU"};
+    QStringList pairs;
+    for (int i = 0; i < values.size(); ++i)
+        pairs << QString::fromLatin1(names[i]) + u'=' + values[i];
+    return pairs.join(u'|');
+}
+
+QStringList row(const QTreeWidget *list, int index) {
+    QStringList out;
+    const QTreeWidgetItem *item = list->topLevelItem(index);
+    if (!item)
+        return out;
+    for (int c = 0; c < list->columnCount(); ++c)
+        out << item->text(c);
+    return out;
+}
+
+QList<QStringList> rows(const QTreeWidget *list) {
+    QList<QStringList> out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << row(list, i);
+    return out;
+}
+
+const QStringList kFirst{"Otomatik Yedekleme", "Belgeler",        "01.03.2011", "10:00:00",
+                         "/home/ali/Belgeler", "/yedek/Belgeler", "Başarılı"};
+const QStringList kSecond{"Manuel Yedekleme(ZIP)", "Resim",   "01.03.2011", "11:30:00", "/home/ali/Resim",
+                          "/yedek/a=b/Resim",      "Başarılı"};
+const QStringList kThird{
+    "Otomatik FB Yedekleme",  "Muhasebe", "02.03.2011", "09:15:00", "srv:/db/muh.fdb", "/yedek/fb",
+    "Başarısız. Bağlantı yok"};
+
+} // namespace
+
+TEST(LogViews, ListsTheLastLineFirstWithValuesThatHoldEqualSignsWhole) {
+    Started s;
+    s.writeLog("backup2.ask", {logLine(kFirst), logLine(kSecond), logLine(kThird)});
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    panel.Yenile();
+    EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kThird, kSecond, kFirst}));
+    EXPECT_EQ(panel.ListRestore->topLevelItemCount(), 0);
+}
+
+TEST(LogViews, LinesOutsideTheFormatAreStillListed) {
+    Started s;
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    const QStringList withBar{"Manuel Yedekleme",   "Belgeler", "01.03.2011", "10:00:00", "/a", "/b",
+                              "Başarısız.disk|dolu"};
+    s.form->RichRestore = {
+        logLine(withBar),
+        QStringLiteral("YEDEKADI=yalnız ad|durumu=küçük harfli ad"), // names match whatever their case
+        QString(),
+    };
+    panel.LoglariGoster(false);
+    const QStringList empty(7, QString());
+    QStringList cut = withBar;
+    cut[6] = QStringLiteral("Başarısız.disk"); // a "|" inside a value ends it
+    QStringList noModul = empty;
+    noModul[1] = QStringLiteral("yalnız ad");
+    noModul[6] = QStringLiteral("küçük harfli ad");
+    EXPECT_EQ(rows(panel.ListRestore), (QList<QStringList>{empty, noModul, cut}));
+}
+
+TEST(LogViews, ColumnsPagesAndLook) {
+    Started s;
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    ASSERT_EQ(panel.logTabs()->count(), 2);
+    EXPECT_EQ(panel.logTabs()->tabText(0), QStringLiteral("Yedekleme Logları"));
+    EXPECT_EQ(panel.logTabs()->tabText(1), QStringLiteral("Geri Yükleme Logları"));
+    EXPECT_EQ(panel.logTabs()->currentIndex(), 0);
+    EXPECT_EQ(panel.ClearBackupButton->text(), QStringLiteral("Yedekleme Loglarını Temizle"));
+    EXPECT_EQ(panel.ClearRestoreButton->text(), QStringLiteral("Geri Yükleme Loglarını Temizle"));
+    const QStringList captions{"Yedekleme Modülü", "Yedekleme Adı", "Tarihi", "Saati",
+                               "Kaynak",           "Hedef",         "Durumu"};
+    const QList<int> widths{150, 100, 75, 75, 200, 200, 150};
+    for (QTreeWidget *list : {panel.ListBackup, panel.ListRestore}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_EQ(list->columnCount(), 7);
+        for (int c = 0; c < 7; ++c) {
+            EXPECT_EQ(list->headerItem()->text(c), captions[c]);
+            EXPECT_EQ(list->columnWidth(c), widths[c]);
+        }
+        EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_FALSE(list->rootIsDecorated());
+        EXPECT_FALSE(list->isSortingEnabled());
+    }
+    EXPECT_EQ(panel.ListBackup->objectName(), QStringLiteral("ListBackup"));
+    EXPECT_EQ(panel.ListRestore->objectName(), QStringLiteral("ListRestore"));
+}
+
+TEST(LogViews, ALogIsReReadWhenItsPageBecomesActiveNotWhileItStaysOpen) {
+    Started s;
+    s.writeLog("backup2.ask", {logLine(kFirst)});
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    panel.refreshActiveLog();
+    ASSERT_EQ(panel.ListBackup->topLevelItemCount(), 1);
+
+    // A backup finishes while the backup page is open.
+    zb::backup::LogYaz(s.form->RichBackup, s.form->RichRestore, true, kThird[0], kThird[1], kThird[4],
+                       kThird[5], kThird[2], kThird[3], kThird[6]);
+    zb::backup::LogYaz(s.form->RichBackup, s.form->RichRestore, false, kSecond[0], kSecond[1], kSecond[4],
+                       kSecond[5], kSecond[2], kSecond[3], kSecond[6]);
+    EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kFirst}));
+
+    panel.logTabs()->setCurrentIndex(1);
+    EXPECT_EQ(rows(panel.ListRestore), (QList<QStringList>{kSecond}));
+    EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kFirst}));
+    panel.logTabs()->setCurrentIndex(0);
+    EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kThird, kFirst}));
+}
+
+TEST(LogViews, ClearingAsksFirstAndThenDeletesTheFileAndEmptiesCopyAndList) {
+    struct Case {
+        bool backup;
+        const char *file;
+    };
+    for (const Case c : {Case{true, "backup2.ask"}, Case{false, "restore2.ask"}}) {
+        for (const int answer : {int(IdNo), int(IdYes)}) {
+            SCOPED_TRACE(std::string(c.file) + (answer == IdYes ? " yes" : " no"));
+            Started s;
+            s.writeLog(c.file, {logLine(kFirst), logLine(kSecond)});
+            s.writeLog(c.backup ? "restore2.ask" : "backup2.ask", {logLine(kThird)}); // the other log
+            s.start();
+            TLogViewsPanel panel(s.form.get());
+            panel.Yenile();
+            QStringList &copy = c.backup ? s.form->RichBackup : s.form->RichRestore;
+            QTreeWidget *list = c.backup ? panel.ListBackup : panel.ListRestore;
+            QTreeWidget *other = c.backup ? panel.ListRestore : panel.ListBackup;
+            const QStringList before = copy;
+            const QByteArray fileBefore = s.dir.readBytes(c.file);
+
+            s.prompt->expect("Logları silmek istediğinizden emin misiniz?", answer);
+            (c.backup ? panel.ClearBackupButton : panel.ClearRestoreButton)->click();
+            ASSERT_EQ(s.prompt->shown().size(), 1);
+            const PromptRequest &q = s.prompt->shown().front();
+            EXPECT_EQ(q.caption, QStringLiteral("Soru"));
+            EXPECT_EQ(q.icon, PromptIcon::Question);
+            EXPECT_EQ(q.buttons, (QList<int>{IdYes, IdNo}));
+            EXPECT_EQ(q.defaultButton, int(IdNo));
+
+            if (answer == IdNo) {
+                EXPECT_EQ(s.dir.readBytes(c.file), fileBefore);
+                EXPECT_EQ(copy, before);
+                EXPECT_EQ(list->topLevelItemCount(), 2);
+            } else {
+                EXPECT_FALSE(QFile::exists(s.dir.file(c.file)));
+                EXPECT_TRUE(copy.isEmpty());
+                EXPECT_EQ(list->topLevelItemCount(), 0);
+            }
+            EXPECT_EQ(other->topLevelItemCount(), 1); // the other log is left alone
+            EXPECT_TRUE(s.prompt->allAnswered());
+        }
+    }
+}
+
+TEST(LogViews, ClearingALogWithoutAFileEmptiesTheViewsAndTheNextLineStartsANewFile) {
+    Started s;
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    s.form->RichBackup = {logLine(kFirst)};
+    panel.Yenile();
+    s.prompt->expect("Logları silmek", IdYes);
+    panel.clearLog(true);
+    EXPECT_TRUE(s.form->RichBackup.isEmpty());
+    EXPECT_EQ(panel.ListBackup->topLevelItemCount(), 0);
+    EXPECT_EQ(s.prompt->shown().size(), 1); // no error for a file that was not there
+    zb::backup::LogYaz(s.form->RichBackup, s.form->RichRestore, true, kThird[0], kThird[1], kThird[4],
+                       kThird[5], kThird[2], kThird[3], kThird[6]);
+    EXPECT_EQ(s.form->RichBackup, QStringList{logLine(kThird)});
+}
+
+TEST(LogViews, ALogThatCannotBeDeletedIsReportedAndTheViewsKeepTheirLines) {
+    Started s;
+    s.start();
+    // Something that cannot be deleted as a file stands where the log should be.
+    ASSERT_TRUE(QDir().mkpath(s.dir.file("backup2.ask/kilitli")));
+    s.form->RichBackup = {logLine(kFirst), logLine(kSecond)};
+    TLogViewsPanel panel(s.form.get());
+    panel.Yenile();
+    s.prompt->expect("Logları silmek", IdYes);
+    s.prompt->expect("Log dosyası silinemedi.");
+    panel.clearLog(true);
+    EXPECT_TRUE(s.prompt->allAnswered());
+    ASSERT_EQ(s.prompt->shown().size(), 2);
+    EXPECT_TRUE(s.prompt->shown()[1].text.contains(s.dir.file("backup2.ask")));
+    EXPECT_EQ(s.form->RichBackup, (QStringList{logLine(kFirst), logLine(kSecond)}));
+    EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kSecond, kFirst}));
+    EXPECT_TRUE(QDir(s.dir.file("backup2.ask")).exists());
+}
+
+TEST(LogViews, TheQuestionIsTranslated) {
+    Started s;
+    const QByteArray bom("\xEF\xBB\xBF");
+    s.dir.writeBytes("Ayar.ini", bom + "[ZbStored]\r\nDIL=English\r\nSIMGE=True\r\n");
+    s.dir.writeBytes("Language/English.lng",
+                     bom +
+                         "Soru=Question\r\nLogları silmek istediğinizden emin misiniz?=Delete the logs?\r\n");
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    s.prompt->expect("Delete the logs?", IdNo);
+    panel.clearLog(false);
+    ASSERT_EQ(s.prompt->shown().size(), 1);
+    EXPECT_EQ(s.prompt->shown().front().caption, QStringLiteral("Question"));
+}

@@ -1,0 +1,620 @@
+#include "AnaForm.h"
+#include "FbServices.h"
+#include "FirebirdBackup.h"
+#include "FolderBackup.h"
+#include "Globals.h"
+#include "PopupFrame.h"
+#include "RestorePopups.h"
+#include "RunLog.h"
+#include "ScriptedPrompt.h"
+#include "TempProgramDir.h"
+#include "TextFile.h"
+#include "YedekGirForm.h"
+#include "ZbButtons.h"
+#include "ZbProgress.h"
+#include "ZipRestore.h"
+
+#include <gtest/gtest.h>
+
+#include <ibase.h>
+#include <zip.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <utility>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+constexpr int kWaitMs = 120000; // keeps a stuck restore from hanging the test program
+
+// Popups made while this lives take no noticeable time to slide, linger or hide.
+struct FastPopups {
+    PopupFrame::Timing saved = PopupFrame::defaultTiming();
+    bool savedDetail = AyrintiliBilgi;
+    FastPopups() {
+        PopupFrame::Timing &t = PopupFrame::defaultTiming();
+        t.lingerMs = 0;
+        t.slideIntervalMs = 0;
+        t.hideIntervalMs = 0;
+        t.pauseMs = 0;
+    }
+    ~FastPopups() {
+        PopupFrame::defaultTiming() = saved;
+        AyrintiliBilgi = savedDetail;
+    }
+};
+
+// A started program over a temporary program folder: the main form (with its restore log copy)
+// and scripted messages.
+struct Program {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+    FastPopups fast;
+
+    Program() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    ~Program() { form.reset(); }
+
+    QStringList restoreLog() const {
+        QString text;
+        if (!readTextFile(dir.file(kRestoreLogFile), TextFallback::Ansi, &text))
+            return {};
+        return splitLines(text);
+    }
+};
+
+// Runs a prepared popup to its end: true when it finished and then closed itself.
+template <class Popup> bool runToEnd(Popup *popup) {
+    QPointer<Popup> alive(popup);
+    QSignalSpy finished(popup, &Popup::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    popup->RestoreAyarla();
+    if (!finished.wait(kWaitMs))
+        return false;
+    return !alive || destroyed.wait(kWaitMs);
+}
+
+// The log line of a restore that ended between the two dates.
+QRegularExpression logLine(const QString &modul, const QString &kaynak, const QString &hedef,
+                           const QString &durum, const QDate &from, const QDate &to) {
+    const QString dates =
+        QRegularExpression::escape(runLogDate(from)) + u'|' + QRegularExpression::escape(runLogDate(to));
+    return QRegularExpression(
+        u'^' +
+        QRegularExpression::escape(QStringLiteral("MODUL=") + modul +
+                                   QStringLiteral("|YEDEKADI=Manuel|TARIH=")) +
+        QStringLiteral("(") + dates + QStringLiteral(")\\|SAAT=\\d\\d:\\d\\d:\\d\\d\\|") +
+        QRegularExpression::escape(QStringLiteral("KAYNAK=") + kaynak + QStringLiteral("|HEDEF=") + hedef +
+                                   QStringLiteral("|DURUMU=") + durum) +
+        u'$');
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList filesBelow(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// A zip archive as a folder job makes it, of a small tree; returns its path.
+QString folderJobArchive(const QString &base, const QString &password) {
+    const QString source = base + "/Belgeler";
+    writeFile(source + "/a.txt", "alpha");
+    writeFile(source + "/Alt/b.txt", "beta");
+    writeFile(source + "/Alt/Derin/c.doc", QByteArray(5000, 'c'));
+    FolderJob job;
+    job.yedekAdi = "Belgeler";
+    job.kaynakDizin = source;
+    job.hedefDizin = base + "/Yedek";
+    job.altDizin = true;
+    job.zipYedekle = true;
+    job.zipParola1 = password;
+    job.dosyaTurleri = QStringList{"*.*"};
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
+    FolderBackupEngine engine;
+    const FolderBackupResult made = engine.run(plan);
+    EXPECT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
+    return plan.archivePath();
+}
+
+} // namespace
+
+TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
+    Program program;
+    QTemporaryDir work;
+    const QString archive = folderJobArchive(work.path(), QStringLiteral("Gizli.Şifre1"));
+    const QString target = work.filePath("Geri/Belgeler");
+
+    TK_YedekGirF dialog;
+    dialog.FileEditKAYNAK->setText(archive);
+    dialog.DirEditZHEDEF->setText(target);
+    dialog.EditZIPPWD->setText(QStringLiteral("Gizli.Şifre1"));
+    const QDate from = QDate::currentDate();
+    TRestoreDosyaF *popup = dialog.ZipGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(RestoreDosyaF, popup);
+    EXPECT_TRUE(DosyaGeriYukleniyor);
+    EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), archive);
+    EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), target + "/");
+    EXPECT_EQ(popup->label("LabelKLASOR")->text(), QStringLiteral("1"));
+    EXPECT_EQ(popup->label("LabelDOSYA")->text(), QStringLiteral("3"));
+    EXPECT_EQ(popup->label("Label1")->text(), QStringLiteral("Manuel Dosya Geri Yükleme"));
+
+    QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_EQ(popup->ZBProgress1->Statement(), QStringLiteral("Geri yükleme işlemi tamamlandı."));
+    EXPECT_EQ(popup->ZBProgress1->Position(), 0);
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+    EXPECT_FALSE(DosyaGeriYukleniyor);
+    EXPECT_TRUE(RestoreDosyaF.isNull());
+
+    EXPECT_EQ(filesBelow(target), (QStringList{"Alt/Derin/c.doc", "Alt/b.txt", "a.txt"}));
+    EXPECT_EQ(readFile(target + "/Alt/Derin/c.doc"), QByteArray(5000, 'c'));
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(logLine("Geri Yükleme(ZIP)", archive, target + "/", "Başarılı", from, QDate::currentDate())
+                    .match(log.first())
+                    .hasMatch())
+        << log.first().toStdString();
+    EXPECT_EQ(program.form->RichRestore, log);
+    EXPECT_TRUE(program.prompt->shown().isEmpty());
+}
+
+TEST(RestorePopups, AWrongZipPasswordIsLoggedAndShownAsAFailure) {
+    Program program;
+    QTemporaryDir work;
+    const QString archive = folderJobArchive(work.path(), QStringLiteral("doğru"));
+    const QString target = work.filePath("Hedef");
+
+    auto *popup = new TRestoreDosyaF();
+    popup->ZipDosyasi = archive;
+    popup->HedefDizin = target;
+    popup->ZipGeriYukleme = true;
+    popup->ZipSifre = QStringLiteral("yanlış");
+    QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
+    ASSERT_TRUE(runToEnd(popup));
+    const auto result = finished.first().at(0).value<FileRestoreResult>();
+    EXPECT_EQ(result.reason, restorestatus::kParolaHatali);
+    EXPECT_TRUE(filesBelow(target).isEmpty());
+
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    const QRegularExpression failed(QStringLiteral("\\|DURUMU=Başarısız\\.Zip parolası hatalı\\. .+$"));
+    EXPECT_TRUE(failed.match(log.first()).hasMatch()) << log.first().toStdString();
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("MODUL=Geri Yükleme(ZIP)|YEDEKADI=Manuel|TARIH=")));
+    EXPECT_FALSE(log.first().contains(QStringLiteral("Başarılı")));
+}
+
+TEST(RestorePopups, FailureTextIsWhatThePopupShows) {
+    Program program;
+    QTemporaryDir work;
+    const QString archive = folderJobArchive(work.path(), QStringLiteral("doğru"));
+    auto *popup = new TRestoreDosyaF();
+    popup->ZipDosyasi = archive;
+    popup->HedefDizin = work.filePath("Hedef");
+    popup->ZipGeriYukleme = true;
+    popup->ZipSifre = QStringLiteral("yanlış");
+    QPointer<TRestoreDosyaF> alive(popup);
+    QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
+    popup->RestoreAyarla();
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_TRUE(alive); // it lingers before it closes
+    QLabel *done = popup->label("LabelTAMAM");
+    EXPECT_FALSE(done->isHidden());
+    EXPECT_TRUE(popup->ZBProgress1->isHidden());
+    EXPECT_EQ(done->text(), QStringLiteral("Başarısız.Zip parolası hatalı."));
+    EXPECT_TRUE(done->toolTip().startsWith(done->text() + u' '));
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
+}
+
+TEST(RestorePopups, AnArchiveEntryLeavingTheTargetWritesNothingOutsideAndIsLoggedAsAFailure) {
+    Program program;
+    QTemporaryDir work;
+    const QString archive = work.filePath("kotu.zip");
+    {
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(za, nullptr);
+        static const char good[] = "good";
+        static const char evil[] = "evil";
+        for (const auto &[name, data] : {std::pair{"iyi.txt", good}, std::pair{"../kacak.txt", evil}}) {
+            zip_source_t *src = zip_source_buffer(za, data, 4, 0);
+            ASSERT_GE(zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8), 0);
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    }
+    const QString target = work.filePath("Hedef");
+    auto *popup = new TRestoreDosyaF();
+    popup->ZipDosyasi = archive;
+    popup->HedefDizin = target;
+    popup->ZipGeriYukleme = true;
+    ASSERT_TRUE(runToEnd(popup));
+
+    EXPECT_EQ(filesBelow(work.path()), (QStringList{"Hedef/iyi.txt", "kotu.zip"}));
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().endsWith(QStringLiteral(
+        "|DURUMU=Başarısız.Hedef dizinin dışına yazacak girişler reddedildi. ../kacak.txt: \"..\" "
+        "içeriyor")))
+        << log.first().toStdString();
+}
+
+TEST(RestorePopups, FolderModeListsCopiesAndLogsWithItsOwnModule) {
+    Program program;
+    QTemporaryDir work;
+    const QString source = work.filePath("Yedek_20110312_1405");
+    writeFile(source + "/a.txt", "alpha");
+    writeFile(source + "/b.doc", "beta");
+    writeFile(source + "/Alt/c.txt", QByteArray(1024 * 1024, 'c'));
+    const QString target = work.filePath("Hedef");
+
+    struct Case {
+        const char *mask;
+        bool altDizin;
+        const char *folders, *files, *capacity;
+        QStringList restored;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"*.txt", true, "1", "2", "1 MB", {"Alt/c.txt", "a.txt"}, true},
+        {"*.*", false, "1", "2", "0 MB", {"a.txt", "b.doc"}, true},
+        {"*.xls", true, "1", "0", "0 MB", {}, false},
+    };
+    int lines = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        QDir(target).removeRecursively();
+        auto *popup = new TRestoreDosyaF();
+        popup->KaynakDizin = source;
+        popup->HedefDizin = target;
+        popup->Maske = QString::fromUtf8(c.mask);
+        popup->AltDizin = c.altDizin;
+        QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
+        QPointer<TRestoreDosyaF> alive(popup);
+        const QDate from = QDate::currentDate();
+        popup->RestoreAyarla();
+        EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), source);
+        EXPECT_EQ(popup->label("LabelKLASOR")->text(), QString::fromUtf8(c.folders));
+        EXPECT_EQ(popup->label("LabelDOSYA")->text(), QString::fromUtf8(c.files));
+        EXPECT_EQ(popup->label("LabelKAPASITE")->text(), QString::fromUtf8(c.capacity));
+        EXPECT_EQ(popup->KaynakListe().size(), c.restored.size());
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(popup->ZBProgress1->Max(), c.restored.isEmpty() ? 100.0 : double(c.restored.size() - 1));
+        EXPECT_EQ(popup->ZBProgress1->Statement(), QStringLiteral("Geri yükleme işlemi tamamlandı."));
+        QSignalSpy destroyed(popup, &QObject::destroyed);
+        ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
+        EXPECT_FALSE(DosyaGeriYukleniyor);
+
+        EXPECT_EQ(filesBelow(target), c.restored);
+        const QStringList log = program.restoreLog();
+        if (c.logged)
+            ++lines;
+        ASSERT_EQ(log.size(), lines);
+        if (c.logged) {
+            EXPECT_TRUE(
+                logLine("Geri YüklemeDosya", source, target + "/", "Başarılı", from, QDate::currentDate())
+                    .match(log.last())
+                    .hasMatch())
+                << log.last().toStdString();
+        }
+    }
+}
+
+TEST(RestorePopups, CompactLayoutAndTheRestoreColours) {
+    FastPopups fast;
+    AyrintiliBilgi = false;
+    TRestoreDosyaF files;
+    EXPECT_EQ(files.height(), PopupFrame::kCompactHeight);
+    EXPECT_EQ(files.ZBProgress1->geometry(), files.progressBar()->geometry());
+    EXPECT_TRUE(files.label("LabelKLASOR")->isHidden());
+    EXPECT_EQ(files.style().gradientStart, bgrColor(0xF2FFF2));
+    EXPECT_EQ(files.style().gradientEnd, bgrColor(0x80FF80));
+    EXPECT_TRUE(files.style().doubleClickHides);
+    EXPECT_TRUE(DosyaGeriYukleniyor);
+    AyrintiliBilgi = true;
+    TRestoreFBF firebird;
+    EXPECT_EQ(firebird.height(), PopupFrame::kDetailedHeight);
+    EXPECT_EQ(firebird.style().family, PopupFrame::Family::Database);
+    EXPECT_EQ(firebird.style().gradientEnd, bgrColor(0xFFA042));
+    EXPECT_NE(firebird.label("LabelHDDOSYA"), nullptr);
+    EXPECT_EQ(firebird.label("Label3")->text(), QStringLiteral("Hedef Dosya"));
+    EXPECT_TRUE(FBGeriYukleniyor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firebird, against the local server
+
+namespace {
+
+struct ServerLogin {
+    QString user;
+    QString password;
+    QString skipReason;
+};
+
+QString passwordFileValue(const QString &key) {
+    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(key + u'='))
+            continue;
+        QString value = line.mid(key.size() + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+const ServerLogin &serverLogin() {
+    static const ServerLogin login = [] {
+        ServerLogin l;
+        l.user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
+        if (l.user.isEmpty())
+            l.user = QStringLiteral("SYSDBA");
+        l.password = qEnvironmentVariable("ISC_PASSWORD", passwordFileValue(QStringLiteral("ISC_PASSWORD")));
+        if (l.password.isEmpty()) {
+            l.skipReason =
+                QStringLiteral("no SYSDBA password (ISC_PASSWORD or /etc/firebird/3.0/SYSDBA.password)");
+            return l;
+        }
+        FbServices probe;
+        if (!probe.attach(kLocalFirebirdServer, l.user, l.password))
+            l.skipReason = QStringLiteral("no usable Firebird server on 127.0.0.1: ") + probe.errorText();
+        return l;
+    }();
+    return login;
+}
+
+// A temporary folder the server (user "firebird") may write into.
+struct ServerFolder {
+    QTemporaryDir dir;
+    ServerFolder() { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+};
+
+QString sqlText(const QString &text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString createDatabase(const QString &path) {
+    const ServerLogin &login = serverLogin();
+    const QByteArray statement =
+        (QStringLiteral("CREATE DATABASE ") + sqlText(kLocalFirebirdServer + u':' + path) +
+         QStringLiteral(" USER ") + sqlText(login.user) + QStringLiteral(" PASSWORD ") +
+         sqlText(login.password) + QStringLiteral(" DEFAULT CHARACTER SET UTF8"))
+            .toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr);
+    if (status[0] == 1 && status[1] != 0) {
+        const ISC_STATUS *cursor = status;
+        char buffer[512];
+        QStringList parts;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return parts.join(u' ');
+    }
+    isc_detach_database(status, &db);
+    return {};
+}
+
+class Connection {
+public:
+    explicit Connection(const QString &path) : m_name(QUuid::createUuid().toString()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        db.setHostName(kLocalFirebirdServer);
+        db.setDatabaseName(path);
+        db.setUserName(serverLogin().user);
+        db.setPassword(serverLogin().password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            m_error = db.lastError().text();
+    }
+    ~Connection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+using Rows = QList<std::pair<int, QString>>;
+const Rows kRows = {
+    {1, QStringLiteral("Muhasebe")}, {2, QStringLiteral("Şube İzmir")}, {3, QStringLiteral("Çağrı")}};
+
+QString fillDatabase(const QString &path) {
+    Connection connection(path);
+    if (!connection.error().isEmpty())
+        return connection.error();
+    QSqlDatabase db = connection.db();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("CREATE TABLE KAYIT (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40))")))
+        return query.lastError().text();
+    db.commit();
+    db.transaction();
+    query.prepare(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (?, ?)"));
+    for (const auto &[id, name] : kRows) {
+        query.addBindValue(id);
+        query.addBindValue(name);
+        if (!query.exec())
+            return query.lastError().text();
+    }
+    return db.commit() ? QString() : db.lastError().text();
+}
+
+Rows readRows(const QString &path, QString *error) {
+    Rows rows;
+    Connection connection(path);
+    if (!connection.error().isEmpty()) {
+        *error = connection.error();
+        return rows;
+    }
+    QSqlQuery query(connection.db());
+    if (!query.exec(QStringLiteral("SELECT ID, ADI FROM KAYIT ORDER BY ID"))) {
+        *error = query.lastError().text();
+        return rows;
+    }
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toString()});
+    return rows;
+}
+
+// A backup file made by the server of a database holding kRows.
+QString sampleBackup(const ServerFolder &folder) {
+    const QString database = folder.path("Muhasebe.fdb");
+    const QString created = createDatabase(database);
+    EXPECT_TRUE(created.isEmpty()) << created.toStdString();
+    const QString filled = fillDatabase(database);
+    EXPECT_TRUE(filled.isEmpty()) << filled.toStdString();
+    const QString backup = folder.path("MUHASEBE.FBK");
+    FbServices services;
+    EXPECT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password) &&
+                services.backup(database, backup, {}, false))
+        << services.errorText().toStdString();
+    return backup;
+}
+
+} // namespace
+
+TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) {
+    if (!serverLogin().skipReason.isEmpty())
+        GTEST_SKIP() << serverLogin().skipReason.toStdString();
+    Program program;
+    ServerFolder folder;
+    const QString backup = sampleBackup(folder);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(backup);
+    dialog.DirectoryEdit1->setText(folder.path("Geri"));
+    dialog.ComboEXT->setCurrentIndex(0);
+    const QString database = folder.path("Geri/MUHASEBE.FDB");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), database);
+
+    const QDate from = QDate::currentDate();
+    TRestoreFBF *popup = dialog.FBGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(RestoreFBF, popup);
+    EXPECT_TRUE(FBGeriYukleniyor);
+    EXPECT_EQ(popup->label("LabelKYDOSYA")->text(), backup);
+    EXPECT_EQ(popup->label("LabelHDDOSYA")->text(), database);
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+    EXPECT_FALSE(FBGeriYukleniyor);
+
+    QString error;
+    EXPECT_EQ(readRows(database, &error), kRows) << error.toStdString();
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(logLine("Firebird Geri Yükleme", backup, database, "Başarılı", from, QDate::currentDate())
+                    .match(log.first())
+                    .hasMatch())
+        << log.first().toStdString();
+}
+
+TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
+    if (!serverLogin().skipReason.isEmpty())
+        GTEST_SKIP() << serverLogin().skipReason.toStdString();
+    Program program;
+    ServerFolder folder;
+    const QString backup = sampleBackup(folder);
+
+    struct Case {
+        const char *label;
+        QString user, password, source;
+    };
+    const Case cases[] = {
+        {"wrong password", serverLogin().user, QStringLiteral("yanlis-parola"), backup},
+        {"missing backup file", serverLogin().user, serverLogin().password, folder.path("YOK.FBK")},
+    };
+    int lines = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString database = folder.path(QStringLiteral("Geri/") + c.label + QStringLiteral(".FDB"));
+        auto *popup = new TRestoreFBF();
+        popup->KaynakDosya = c.source;
+        popup->HedefDosya = database;
+        popup->KullaniciAdi = c.user;
+        popup->KullaniciSifre = c.password;
+        QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+        QPointer<TRestoreFBF> alive(popup);
+        popup->RestoreAyarla();
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        EXPECT_FALSE(finished.first().at(0).toBool());
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(popup->label("LabelTAMAM")->text().startsWith(QStringLiteral("Başarısız.")));
+        EXPECT_GT(popup->label("LabelTAMAM")->text().size(), QStringLiteral("Başarısız.").size());
+        QSignalSpy destroyed(popup, &QObject::destroyed);
+        ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
+
+        EXPECT_FALSE(QFileInfo::exists(database));
+        const QStringList log = program.restoreLog();
+        ASSERT_EQ(log.size(), ++lines);
+        const QString durum = log.last().section(QStringLiteral("|DURUMU="), 1);
+        EXPECT_TRUE(durum.startsWith(QStringLiteral("Başarısız.")) && durum.size() > 12)
+            << durum.toStdString();
+        EXPECT_FALSE(log.last().contains(QStringLiteral("yanlis-parola")));
+        EXPECT_TRUE(
+            log.last().startsWith(QStringLiteral("MODUL=Firebird Geri Yükleme|YEDEKADI=Manuel|TARIH=")));
+    }
+}

@@ -1,0 +1,310 @@
+#include "AnaForm.h"
+#include "FormHeader.h"
+#include "Globals.h"
+#include "PopupFrame.h"
+#include "ScriptedPrompt.h"
+#include "SettingsPanel.h"
+#include "SkinManager.h"
+#include "TempProgramDir.h"
+#include "ZbGenel.h"
+#include "ZbStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace zb;
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+struct Started {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+
+    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    ~Started() { form.reset(); }
+    void settings(const QByteArray &dil, const QByteArray &simge) {
+        dir.writeBytes("Ayar.ini", kBom + "[ZbStored]\r\nDIL=" + dil + "\r\nSIMGE=" + simge + "\r\n");
+    }
+};
+
+// The panel on a page of a window that is never shown, as the management window keeps it.
+struct Hosted {
+    QWidget window;
+    QWidget *page = new QWidget(&window);
+    TSettingsPanel *panel;
+    explicit Hosted(TAnaFormF *form) : panel(new TSettingsPanel(form, page)) { page->hide(); }
+};
+
+// Runs action on the modal dialog on top once it shows; the action must end that dialog. A
+// watchdog closes whatever is left open, so no test waits for a person.
+void onModal(std::function<void(QDialog *)> action, QDialog *above = nullptr, int attempt = 0) {
+    QTimer::singleShot(0, qApp, [action, above, attempt] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog == above) {
+            if (attempt < 50)
+                onModal(action, above, attempt + 1);
+            return;
+        }
+        action(dialog);
+    });
+}
+
+class ModalWatchdog {
+public:
+    ModalWatchdog() {
+        m_timer.setInterval(20000);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            while (auto *w = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a modal dialog was left open: " << w->objectName().toStdString();
+                w->close();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QStringList items(const QComboBox *combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsPanel, TheLanguageComboListsTheLanguageFilesAndTurkishSorted) {
+    struct Case {
+        QStringList files; // below the program folder
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {{"Language/English.lng", "Language/Deutsch.lng", "Language/EMPTY.lng"},
+         {"Deutsch", "English", "Türkçe"}},
+        {{"Language/noext", "Language/Fr.a.lng", "Language/Fr.b.lng"}, {"", "Fr", "Fr", "Türkçe"}},
+        {{"Language/Alt/Italiano.lng", "Language/empty.txt"}, {"Türkçe"}}, // sub-folders are not searched
+        {{}, {"Türkçe"}},                                                  // no Language folder at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files.join(u',').toStdString());
+        Started s;
+        for (const QString &f : c.files)
+            s.dir.writeBytes(f, "x=y\r\n");
+        s.start();
+        Hosted h(s.form.get());
+        h.panel->fill();
+        EXPECT_EQ(items(h.panel->ComboDIL), c.expected);
+        EXPECT_FALSE(h.panel->ComboDIL->isEditable());
+    }
+}
+
+TEST(SettingsPanel, TheStoredLanguageIsSelectedWhateverItsCase) {
+    struct Case {
+        QByteArray dil;
+        QString selected; // "" when nothing is selected
+    };
+    for (const Case &c :
+         {Case{"turkish", ""}, Case{"english", "English"}, Case{"Türkçe", "Türkçe"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.dil.toStdString());
+        Started s;
+        s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+        s.settings(c.dil, "True");
+        s.start();
+        Hosted h(s.form.get());
+        h.panel->fill();
+        EXPECT_EQ(h.panel->ComboDIL->currentText(), c.selected);
+        EXPECT_EQ(h.panel->ComboDIL->currentIndex() >= 0, !c.selected.isEmpty());
+    }
+}
+
+TEST(SettingsPanel, TheBoxReadsTheStoredSettingAndABadOneShowsTheSettingInEffect) {
+    struct Case {
+        QByteArray simge;
+        std::optional<bool> reads; // nullopt: not readable, the flag in effect shows
+    };
+    const QList<Case> cases{{"True", true}, {"FALSE", false}, {"true", true}, {"0", false}, {"2", true},
+                            {"0,0", false}, {"1.5", true},    {"-1", true},   {"evet", {}}, {"", {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.simge.toStdString());
+        EXPECT_EQ(TSettingsPanel::readBooleanSetting(QString::fromUtf8(c.simge)), c.reads);
+        Started s;
+        s.settings("turkish", c.simge);
+        s.start();
+        Hosted h(s.form.get());
+        for (const bool inEffect : {true, false}) {
+            AyrintiliBilgi = inEffect;
+            h.panel->fill();
+            EXPECT_EQ(h.panel->CheckBox1->isChecked(), c.reads.value_or(inEffect));
+        }
+    }
+}
+
+TEST(SettingsPanel, ApplyWithEnglishAndTheBoxClearedStoresBothAndTheNextPopupIsCompact) {
+    Started s;
+    s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+    s.dir.writeBytes("Language/Deutsch.lng", "x=y\r\n");
+    s.start();
+    ASSERT_TRUE(AyrintiliBilgi);
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    QString title;
+    bool wasChecked = false;
+    onModal([&](QDialog *d) {
+        if (auto *header = d->findChild<TZBFormHeader *>())
+            title = header->Title();
+        wasChecked = h.panel->CheckBox1->isChecked();
+        h.panel->ComboDIL->setCurrentIndex(h.panel->ComboDIL->findText(QStringLiteral("English")));
+        h.panel->CheckBox1->setChecked(false);
+        QTest::mouseClick(h.panel->ButtonUygula, Qt::LeftButton);
+    });
+    EXPECT_EQ(h.panel->showDialog(), IdOk);
+    EXPECT_EQ(title, QStringLiteral("Program Arayüz Dili"));
+    EXPECT_TRUE(wasChecked); // SIMGE "true" of a first start
+    const QByteArray ini = s.dir.readBytes("Ayar.ini");
+    EXPECT_TRUE(ini.startsWith(kBom));
+    EXPECT_TRUE(ini.contains("DIL=English\r\n")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("SIMGE=False\r\n")) << ini.toStdString();
+    EXPECT_FALSE(AyrintiliBilgi);
+    // The panel is back, hidden, on its page.
+    EXPECT_EQ(h.panel->parentWidget(), h.page);
+    EXPECT_FALSE(h.panel->isVisibleTo(h.page));
+
+    zb::backup::PopupFrame popup(zb::backup::PopupFrame::Style{});
+    EXPECT_FALSE(popup.isDetailed());
+    AyrintiliBilgi = true;
+}
+
+TEST(SettingsPanel, EscSavesNothing) {
+    Started s;
+    s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+    s.settings("turkish", "True");
+    s.start();
+    const QByteArray before = s.dir.readBytes("Ayar.ini");
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    onModal([&](QDialog *d) {
+        h.panel->ComboDIL->setCurrentIndex(0);
+        h.panel->CheckBox1->setChecked(false);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(h.panel->showDialog(), IdCancel);
+    EXPECT_EQ(s.dir.readBytes("Ayar.ini"), before);
+    EXPECT_EQ(s.form->FSAyar()->GetValue("DIL").toString(), QStringLiteral("turkish"));
+    EXPECT_TRUE(AyrintiliBilgi);
+}
+
+TEST(SettingsPanel, AnUnreadableStoredSettingDoesNotKeepTheDialogFromOpening) {
+    Started s;
+    s.settings("turkish", "belki");
+    s.start();
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    bool opened = false, checked = false;
+    onModal([&](QDialog *d) {
+        opened = true;
+        checked = h.panel->CheckBox1->isChecked();
+        d->reject();
+    });
+    EXPECT_EQ(h.panel->showDialog(), IdCancel);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(checked, AyrintiliBilgi);
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(SettingsPanel, ThemeSettingsOpenOverTheDialogFromTheIniFolder) {
+    Started s;
+    s.start();
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    TsSkinManagerZB *skins = s.form->sSkinManagerZB1();
+    skins->setIniDizini(QString());
+    QString skinDialog;
+    bool settingsStillShown = false;
+    onModal([&](QDialog *settings) {
+        onModal(
+            [&](QDialog *skin) {
+                skinDialog = skin->objectName();
+                settingsStillShown = settings->isVisible();
+                skin->reject();
+            },
+            settings);
+        h.panel->ButtonTema->click();
+        settings->reject();
+    });
+    h.panel->showDialog();
+    EXPECT_EQ(skinDialog, QStringLiteral("ZbSkinSettingF"));
+    EXPECT_TRUE(settingsStillShown);
+    EXPECT_EQ(skins->IniDizini(), s.form->genelCmp()->IniDizini());
+}
+
+TEST(SettingsPanel, ASettingsFileThatCannotBeWrittenIsReportedAndChangesNothing) {
+    Started s;
+    s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+    s.start();
+    Hosted h(s.form.get());
+    // Something that cannot be replaced by a file now stands where the settings file was.
+    ASSERT_TRUE(QFile::remove(s.dir.file("Ayar.ini")));
+    ASSERT_TRUE(QDir().mkpath(s.dir.file("Ayar.ini/kilitli")));
+    ModalWatchdog watchdog;
+    bool stayedOpen = false;
+    s.prompt->expect("Ayarlar kaydedilemedi.");
+    onModal([&](QDialog *d) {
+        h.panel->ComboDIL->setCurrentIndex(h.panel->ComboDIL->findText(QStringLiteral("English")));
+        h.panel->CheckBox1->setChecked(false);
+        h.panel->ButtonUygula->click();
+        stayedOpen = d->isVisible();
+        d->reject();
+    });
+    EXPECT_EQ(h.panel->showDialog(), IdCancel);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(s.prompt->allAnswered());
+    ASSERT_EQ(s.prompt->shown().size(), 1);
+    EXPECT_TRUE(s.prompt->shown()[0].text.contains(s.dir.file("Ayar.ini")));
+    EXPECT_TRUE(AyrintiliBilgi);
+    EXPECT_EQ(s.form->FSAyar()->GetValue("DIL").toString(), QStringLiteral("turkish"));
+    EXPECT_EQ(s.form->FSAyar()->GetValue("SIMGE").toString(), QStringLiteral("true"));
+}
+
+TEST(SettingsPanel, TextsFollowTheLanguage) {
+    Started s;
+    s.dir.writeBytes("Language/English.lng",
+                     kBom + "Türkçe=Turkish\r\nProgram Arayüz Dili=Interface language\r\n");
+    s.settings("English", "True");
+    s.start();
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    QString title;
+    onModal([&](QDialog *d) {
+        if (auto *header = d->findChild<TZBFormHeader *>())
+            title = header->Title();
+        d->reject();
+    });
+    h.panel->showDialog();
+    EXPECT_EQ(title, QStringLiteral("Interface language"));
+    EXPECT_EQ(items(h.panel->ComboDIL), (QStringList{"English", "Turkish"}));
+    EXPECT_EQ(h.panel->ComboDIL->currentText(), QStringLiteral("English"));
+}

@@ -1,0 +1,520 @@
+#include "AnaForm.h"
+#include "FormHeader.h"
+#include "Globals.h"
+#include "PopupFrame.h"
+#include "RestorePopups.h"
+#include "ScriptedPrompt.h"
+#include "TempProgramDir.h"
+#include "YedekGirForm.h"
+#include "ZbButtons.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+struct FastPopups {
+    PopupFrame::Timing saved = PopupFrame::defaultTiming();
+    FastPopups() {
+        PopupFrame::Timing &t = PopupFrame::defaultTiming();
+        t.lingerMs = 0;
+        t.slideIntervalMs = 0;
+        t.hideIntervalMs = 0;
+        t.pauseMs = 0;
+    }
+    ~FastPopups() { PopupFrame::defaultTiming() = saved; }
+};
+
+// A started program with scripted messages, and a dialog made in it.
+struct Program {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+    FastPopups fast;
+
+    explicit Program(bool start = true) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
+        if (start)
+            this->start();
+    }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    ~Program() {
+        FBGeriYukleniyor = false;
+        DosyaGeriYukleniyor = false;
+        form.reset();
+    }
+    // The one message shown since the last call.
+    zb::PromptRequest lastPrompt() {
+        EXPECT_EQ(prompt->shown().size(), 1);
+        const zb::PromptRequest r = prompt->shown().isEmpty() ? zb::PromptRequest{} : prompt->shown().last();
+        EXPECT_TRUE(prompt->allAnswered());
+        prompt->clear();
+        return r;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QStringList entriesBelow(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QList<TK_YedekGirF *> openDialogs() {
+    QList<TK_YedekGirF *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TK_YedekGirF *>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+bool waitGone(QObject *o) {
+    QPointer<QObject> alive(o);
+    if (!alive)
+        return true;
+    QSignalSpy destroyed(o, &QObject::destroyed);
+    return destroyed.wait(kWaitMs);
+}
+
+const QString kHome = QDir::homePath();
+
+} // namespace
+
+TEST(YedekGirForm, StartsWithItsControlsAndTakesTheMainFormsCaption) {
+    Program program;
+    TK_YedekGirF dialog;
+    EXPECT_EQ(dialog.EditMASK->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(dialog.DirEditKAYNAK->text(), kHome + "/ZB_YEDEK");
+    EXPECT_EQ(dialog.DirEditHEDEF->text(), kHome + "/ZEMBRAKO");
+    EXPECT_FALSE(dialog.CheckUZYAZDG->isChecked());
+    EXPECT_TRUE(dialog.CheckALTDIZIN->isChecked());
+    EXPECT_EQ(dialog.FileEditKAYNAK->text(), kHome + "/ZB_YEDEK");
+    EXPECT_EQ(dialog.DirEditZHEDEF->text(), kHome + "/ZEMBRAKO");
+    EXPECT_TRUE(dialog.EditZIPPWD->text().isEmpty());
+    EXPECT_EQ(dialog.EditZIPPWD->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.CheckZUZYAZZIP->isChecked());
+    EXPECT_EQ(dialog.EditUSER->text(), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(dialog.EditPAS->text().isEmpty());
+    EXPECT_EQ(dialog.EditPAS->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.FilenameEdit1->text(), kHome + "/ZB_YEDEK/");
+    EXPECT_EQ(dialog.DirectoryEdit1->text(), kHome + "/ZEMBRAKO/");
+    EXPECT_TRUE(dialog.EditHDDOSYA->isReadOnly());
+    EXPECT_TRUE(dialog.EditHDDOSYA->text().isEmpty());
+    EXPECT_EQ(dialog.ComboEXT->count(), 2);
+    EXPECT_EQ(dialog.ComboEXT->itemText(0), QStringLiteral("FDB"));
+    EXPECT_EQ(dialog.ComboEXT->itemText(1), QStringLiteral("GDB"));
+    EXPECT_EQ(dialog.ComboEXT->currentIndex(), -1);
+    EXPECT_FALSE(dialog.CheckUZYAZ->isChecked());
+    EXPECT_EQ(dialog.ZBFormHeader1->Title(), QStringLiteral("Geri Yükleme"));
+    EXPECT_EQ(dialog.LabelNOT->text(), QStringLiteral("Önemli Not : Yedekleme işlemine başlamadan önce yedek "
+                                                      "alacağınız programın çalışmadığından emin olun."));
+    EXPECT_EQ(dialog.PageControl1->tabText(0), QStringLiteral("Dosya Geri Yükleme"));
+    EXPECT_EQ(dialog.PageControl1->tabText(1), QStringLiteral("Firebird Geri Yükleme"));
+    EXPECT_EQ(dialog.PageControl2->tabText(0), QStringLiteral("Klasör Geri Yükleme"));
+    EXPECT_EQ(dialog.PageControl2->tabText(1), QStringLiteral("ZIP Geri Yükleme"));
+    for (const char *name :
+         {"EditMASK", "DirEditKAYNAK", "DirEditHEDEF", "CheckUZYAZDG", "CheckALTDIZIN", "FileEditKAYNAK",
+          "DirEditZHEDEF", "EditZIPPWD", "CheckZUZYAZZIP", "EditUSER", "EditPAS", "FilenameEdit1",
+          "DirectoryEdit1", "EditHDDOSYA", "ComboEXT", "CheckUZYAZ"})
+        EXPECT_NE(dialog.findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
+    for (QPushButton *b : {dialog.BtnKLASOR, dialog.BtnZIP, dialog.BtnFB})
+        EXPECT_EQ(b->text(), QStringLiteral("Geri Yükleme"));
+
+    dialog.PageControl1->setCurrentIndex(1);
+    dialog.PageControl2->setCurrentIndex(1);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), program.form->windowTitle());
+    EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(dialog.PageControl2->currentIndex(), 0);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(program.prompt->shown().isEmpty());
+}
+
+TEST(YedekGirForm, TranslatesItselfWhenCreated) {
+    Program program(false);
+    program.dir.writeBytes("Ayar.ini", "[ZbStored]\r\nDIL=English\r\n");
+    program.dir.writeBytes("Language/English.lng",
+                           "Klasör Geri Yükleme=Folder restore\r\nHedef Dizin=Target "
+                           "folder\r\nAlt Dizinleri de Kopyala=Include sub-folders\r\n");
+    program.start();
+    TK_YedekGirF dialog;
+    EXPECT_EQ(dialog.PageControl2->tabText(0), QStringLiteral("Folder restore"));
+    EXPECT_EQ(dialog.findChild<QLabel *>("LabelHEDEF")->text(), QStringLiteral("Target folder"));
+    EXPECT_EQ(dialog.CheckALTDIZIN->text(), QStringLiteral("Include sub-folders"));
+}
+
+TEST(YedekGirForm, FirebirdTargetIsFolderBaseNameAndTheChosenExtension) {
+    struct Case {
+        const char *backup, *folder, *extension, *target;
+    };
+    const Case cases[] = {
+        {"/y/DB.FBK", "/h", "FDB", "/h/DB.FDB"},
+        {"/y/DB.FBK", "/h/", "GDB", "/h/DB.GDB"},
+        {"/y/DB.FBK", "/h.FBK", "FDB", "/h.FBK/DB.FDB"},
+        {"/y.FBK/DB.FBK", "/h", "FDB", "/h/DB.FDB"},
+        {"/y/DB", "/h", "FDB", "/h/DB.FDB"},
+        {"/y/Muhasebe.2011.fbk", "/h", "GDB", "/h/Muhasebe.2011.GDB"},
+        {"/y/DB.FBK", "/h", "", ""},
+        {"/y/DB.FBK", "", "FDB", ""},
+        {"", "/h", "FDB", ""},
+        {"/y/", "/h", "FDB", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TK_YedekGirF::hedefDosyaAdi(c.backup, c.folder, c.extension), QString::fromUtf8(c.target))
+            << c.backup << " " << c.folder << " " << c.extension;
+
+    // Recomputed on every change of the three.
+    Program program;
+    TK_YedekGirF dialog;
+    dialog.FilenameEdit1->setText("/y/DB.FBK");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QString());
+    dialog.ComboEXT->setCurrentIndex(0);
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), kHome + "/ZEMBRAKO/DB.FDB");
+    dialog.DirectoryEdit1->setText("/veri");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/veri/DB.FDB"));
+    dialog.ComboEXT->setCurrentIndex(1);
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/veri/DB.GDB"));
+    dialog.FilenameEdit1->setText("\"/y/Kasa.FBK\"");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/veri/Kasa.GDB"));
+    dialog.FilenameEdit1->clear();
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QString());
+}
+
+TEST(YedekGirForm, FirebirdChecksTellWhatIsMissingAndStartNothing) {
+    Program program;
+    QTemporaryDir work;
+    const QString backup = work.filePath("DB.FBK");
+    writeFile(backup, "backup");
+    writeFile(work.filePath("Var/DB.FDB"), "database");
+    writeFile(work.filePath("Ayni/DB.FDB"), "backup named like a database");
+
+    struct Case {
+        const char *label;
+        bool running;
+        const char *user, *password;
+        QString file, folder;
+        int extension;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a restore runs",
+         true,
+         "",
+         "",
+         {},
+         {},
+         -1,
+         "Şu an geri yükleme yapılıyor.\r\nLütfen daha sonra deneyiniz."},
+        {"user and folder empty", false, "", "x", backup, {}, 0, "Lütfen hedef dizini belirtiniz."},
+        {"user empty", false, "", "x", backup, work.filePath("Yeni"), 0, "Lütfen kullanıcı adını giriniz."},
+        {"password empty", false, "SYSDBA", "", backup, work.filePath("Yeni"), 0,
+         "Lütfen kullanıcı parolasını giriniz."},
+        {"file empty",
+         false,
+         "SYSDBA",
+         "x",
+         {},
+         work.filePath("Yeni"),
+         0,
+         "Lütfen yedeklenecek dosyayı belirleyiniz."},
+        {"file missing, blank password passes", false, "SYSDBA", "   ", work.filePath("YOK.FBK"),
+         work.filePath("Yeni"), 0, "Kaynak dosya bulunamadı.\r\nLütfen kontrol ediniz."},
+        {"no extension", false, "SYSDBA", "x", backup, work.filePath("Yeni"), -1,
+         "Lütfen dosya uzantısını seçiniz."},
+        {"target exists", false, "SYSDBA", "x", backup, work.filePath("Var"), 0, "Hedef dosya mevcut."},
+        {"target is the backup", false, "SYSDBA", "x", work.filePath("Ayni/DB.FDB"), work.filePath("Ayni"), 0,
+         "Hedef dosya kaynak dosya ile aynı olamaz."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TK_YedekGirF dialog;
+        FBGeriYukleniyor = c.running;
+        DosyaGeriYukleniyor = true; // a folder restore does not stop a Firebird one
+        dialog.EditUSER->setText(c.user);
+        dialog.EditPAS->setText(c.password);
+        dialog.FilenameEdit1->setText(c.file);
+        dialog.DirectoryEdit1->setText(c.folder);
+        dialog.ComboEXT->setCurrentIndex(c.extension);
+        program.prompt->expect(QString::fromUtf8(c.message));
+        EXPECT_EQ(dialog.FBGeriYukleClick(), nullptr);
+        const zb::PromptRequest shown = program.lastPrompt();
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.message));
+        EXPECT_EQ(shown.icon, zb::PromptIcon::Information);
+        EXPECT_EQ(shown.buttons, QList<int>{zb::IdOk});
+        EXPECT_TRUE(RestoreFBF.isNull());
+        EXPECT_EQ(FBGeriYukleniyor, c.running);
+    }
+}
+
+TEST(YedekGirForm, OverwriteQuestionsDefaultToNoAndNoStartsNothing) {
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("Kaynak/a.txt"), "a");
+    writeFile(work.filePath("Hedef/eski.txt"), "old");
+    writeFile(work.filePath("arsiv.zip"), "zip");
+    writeFile(work.filePath("DB.FBK"), "backup");
+    writeFile(work.filePath("Hedef/DB.FDB"), "database");
+    const QString folderText =
+        QStringLiteral("Hedef dizin mevcut.\r\nİşleme devam ederseniz hedef dizinde bulunan "
+                       "dosyaların üzerine geri yükleme yapılacaktır.\r\nGeri yükleme "
+                       "yapılsın mı?");
+
+    TK_YedekGirF dialog;
+    dialog.DirEditKAYNAK->setText(work.filePath("Kaynak"));
+    dialog.DirEditHEDEF->setText(work.filePath("Hedef"));
+    dialog.CheckUZYAZDG->setChecked(true);
+    dialog.FileEditKAYNAK->setText(work.filePath("arsiv.zip"));
+    dialog.DirEditZHEDEF->setText(work.filePath("Hedef"));
+    dialog.CheckZUZYAZZIP->setChecked(true);
+    dialog.EditPAS->setText("x");
+    dialog.FilenameEdit1->setText(work.filePath("DB.FBK"));
+    dialog.DirectoryEdit1->setText(work.filePath("Hedef"));
+    dialog.ComboEXT->setCurrentIndex(0);
+    dialog.CheckUZYAZ->setChecked(true);
+
+    struct Case {
+        const char *label;
+        std::function<bool()> click;
+        QString text;
+    };
+    const Case cases[] = {
+        {"folder", [&] { return dialog.KlasorGeriYukleClick() != nullptr; }, folderText},
+        {"zip", [&] { return dialog.ZipGeriYukleClick() != nullptr; }, folderText},
+        {"firebird", [&] { return dialog.FBGeriYukleClick() != nullptr; },
+         QStringLiteral("Hedef dosya mevcut.\r\nİşleme devam ederseniz hedef dosyanın üzerine geri yükleme "
+                        "yapılacaktır.\r\nGeri yükleme yapılsın mı?")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        program.prompt->expect(c.text, zb::IdNo);
+        EXPECT_FALSE(c.click());
+        const zb::PromptRequest asked = program.lastPrompt();
+        EXPECT_EQ(asked.text, c.text);
+        EXPECT_EQ(asked.caption, QStringLiteral("Soru"));
+        EXPECT_EQ(asked.icon, zb::PromptIcon::Question);
+        EXPECT_EQ(asked.buttons, (QList<int>{zb::IdYes, zb::IdNo}));
+        EXPECT_EQ(asked.defaultButton, zb::IdNo);
+        EXPECT_FALSE(DosyaGeriYukleniyor);
+        EXPECT_FALSE(FBGeriYukleniyor);
+    }
+    EXPECT_EQ(entriesBelow(work.filePath("Hedef")), (QStringList{"DB.FDB", "eski.txt"}));
+}
+
+TEST(YedekGirForm, FolderChecksStopAtTheFirstAndFocusItsControl) {
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("Kaynak/a.txt"), "a");
+    writeFile(work.filePath("Var/x.txt"), "x");
+
+    struct Case {
+        const char *label;
+        const char *mask;
+        QString source, target;
+        const char *message;
+        const char *focus; // nullptr: no control named
+    };
+    const Case cases[] = {
+        {"mask blank", "  ", work.filePath("Kaynak"), work.filePath("Yeni"),
+         "Lütfen geri yüklenecek dosya tipini belirleyiniz.", "EditMASK"},
+        {"source blank", "*.*", " ", work.filePath("Yeni"), "Lütfen kaynak dizini belirtiniz.",
+         "DirEditKAYNAK"},
+        {"source missing", "*.*", work.filePath("Yok"), work.filePath("Yeni"),
+         "Kaynak dizin bulunamadı.\r\nLütfen kontrol ediniz.", "DirEditKAYNAK"},
+        {"target blank", "*.*", work.filePath("Kaynak"), "", "Lütfen hedef dizini belirtiniz.",
+         "DirEditHEDEF"},
+        {"target exists", "*.*", work.filePath("Kaynak"), work.filePath("Var"), "Hedef dizin mevcut.",
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TK_YedekGirF dialog;
+        dialog.show();
+        dialog.PageControl1->setCurrentIndex(1); // the control's tab comes forward
+        dialog.EditMASK->setText(c.mask);
+        dialog.DirEditKAYNAK->setText(c.source);
+        dialog.DirEditHEDEF->setText(c.target);
+        dialog.EditUSER->setFocus();
+        program.prompt->expect(QString::fromUtf8(c.message));
+        EXPECT_EQ(dialog.KlasorGeriYukleClick(), nullptr);
+        EXPECT_EQ(program.lastPrompt().text, QString::fromUtf8(c.message));
+        if (c.focus) {
+            EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QWidget *>(QLatin1String(c.focus)));
+            EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
+        } else {
+            EXPECT_EQ(dialog.focusWidget(), dialog.EditUSER);
+        }
+        EXPECT_TRUE(RestoreDosyaF.isNull());
+    }
+    EXPECT_EQ(entriesBelow(work.filePath("Var")), QStringList{"x.txt"});
+}
+
+TEST(YedekGirForm, ZipChecksAndAnExistingTargetExtractsNothing) {
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("arsiv.zip"), "zip");
+    writeFile(work.filePath("Var/x.txt"), "x");
+
+    struct Case {
+        const char *label;
+        QString archive, target;
+        const char *message;
+        const char *focus;
+    };
+    const Case cases[] = {
+        {"archive missing", work.filePath("yok.zip"), work.filePath("Yeni"),
+         "Geri yüklenecek dosya bulunamadı.\r\nLütfen kontrol ediniz.", nullptr},
+        {"archive is a folder", work.path(), work.filePath("Yeni"),
+         "Geri yüklenecek dosya bulunamadı.\r\nLütfen kontrol ediniz.", nullptr},
+        {"target blank", work.filePath("arsiv.zip"), " ", "Lütfen hedef dizini belirtiniz.", "DirEditZHEDEF"},
+        {"target exists", work.filePath("arsiv.zip"), work.filePath("Var"),
+         "Hedef dizin mevcut.\r\nLütfen kontrol ediniz.", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TK_YedekGirF dialog;
+        dialog.show();
+        dialog.FileEditKAYNAK->setText(c.archive);
+        dialog.DirEditZHEDEF->setText(c.target);
+        program.prompt->expect(QString::fromUtf8(c.message));
+        EXPECT_EQ(dialog.ZipGeriYukleClick(), nullptr);
+        EXPECT_EQ(program.lastPrompt().text, QString::fromUtf8(c.message));
+        if (c.focus) {
+            EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QWidget *>(QLatin1String(c.focus)));
+        }
+        EXPECT_TRUE(RestoreDosyaF.isNull());
+    }
+    EXPECT_EQ(entriesBelow(work.filePath("Var")), QStringList{"x.txt"});
+}
+
+TEST(YedekGirForm, ARunningFolderOrZipRestoreRefusesTheNextAtItsStep) {
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("Kaynak/a.txt"), "a");
+    writeFile(work.filePath("Var/x.txt"), "x");
+    const QString running = QStringLiteral("Şu an geri yükleme yapılıyor.\r\nDaha sonra yeniden deneyiniz.");
+    TK_YedekGirF dialog;
+    DosyaGeriYukleniyor = true;
+
+    // The folder tab checks and asks first.
+    dialog.DirEditKAYNAK->setText(work.filePath("Kaynak"));
+    dialog.DirEditHEDEF->setText(work.filePath("Var"));
+    dialog.CheckUZYAZDG->setChecked(true);
+    program.prompt->expect(QStringLiteral("Geri yükleme yapılsın mı?"), zb::IdYes);
+    program.prompt->expect(running);
+    EXPECT_EQ(dialog.KlasorGeriYukleClick(), nullptr);
+    ASSERT_EQ(program.prompt->shownTexts().size(), 2);
+    EXPECT_EQ(program.prompt->shownTexts().last(), running);
+    EXPECT_TRUE(program.prompt->allAnswered());
+    program.prompt->clear();
+
+    // The zip tab tells it first, even before a missing archive.
+    dialog.FileEditKAYNAK->setText(work.filePath("yok.zip"));
+    program.prompt->expect(running);
+    EXPECT_EQ(dialog.ZipGeriYukleClick(), nullptr);
+    EXPECT_EQ(program.lastPrompt().text, running);
+    EXPECT_EQ(entriesBelow(work.filePath("Var")), QStringList{"x.txt"});
+}
+
+TEST(YedekGirForm, AFolderRestoreGetsTheInputsAndBlocksASecondUntilItCloses) {
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("Kaynak/a.TXT"), "a");
+    writeFile(work.filePath("Kaynak/b.doc"), "b");
+    writeFile(work.filePath("Kaynak/Alt/c.txt"), "c");
+    writeFile(work.filePath("arsiv.zip"), "zip");
+    const QString target = work.filePath("Geri");
+
+    TK_YedekGirF dialog;
+    dialog.show();
+    dialog.EditMASK->setText("*.txt");
+    dialog.DirEditKAYNAK->setText(work.filePath("Kaynak"));
+    dialog.DirEditHEDEF->setText(target);
+    dialog.CheckALTDIZIN->setChecked(false);
+    dialog.FileEditKAYNAK->setText(work.filePath("arsiv.zip"));
+    dialog.DirEditZHEDEF->setText(work.filePath("ZipHedef"));
+
+    TRestoreDosyaF *popup = dialog.KlasorGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(RestoreDosyaF, popup);
+    EXPECT_EQ(popup->KaynakDizin, work.filePath("Kaynak"));
+    EXPECT_EQ(popup->HedefDizin, target + "/");
+    EXPECT_EQ(popup->Maske, QStringLiteral("*.txt"));
+    EXPECT_FALSE(popup->AltDizin);
+    EXPECT_FALSE(popup->UzerineYaz);
+    EXPECT_FALSE(popup->ZipGeriYukleme);
+    EXPECT_TRUE(dialog.isVisible()); // the dialog stays open
+    EXPECT_TRUE(DosyaGeriYukleniyor);
+
+    program.prompt->expect(QStringLiteral("Şu an geri yükleme yapılıyor."));
+    EXPECT_EQ(dialog.ZipGeriYukleClick(), nullptr);
+    EXPECT_TRUE(program.prompt->allAnswered());
+    program.prompt->clear();
+
+    ASSERT_TRUE(waitGone(popup));
+    EXPECT_FALSE(DosyaGeriYukleniyor);
+    EXPECT_EQ(entriesBelow(target), QStringList{"a.TXT"});
+    EXPECT_TRUE(program.prompt->shown().isEmpty());
+}
+
+TEST(YedekGirForm, TheTrayOpensOneMoreDialogPerClick) {
+    Program program;
+    const QList<TK_YedekGirF *> before = openDialogs(); // left by other tests, if any
+    program.form->GeriYkleme2Click();
+    program.form->GeriYkleme2Click();
+    QList<TK_YedekGirF *> dialogs = openDialogs();
+    dialogs.removeIf([&](TK_YedekGirF *d) { return before.contains(d); });
+    ASSERT_EQ(dialogs.size(), 2);
+    EXPECT_NE(dialogs[0], dialogs[1]);
+    for (TK_YedekGirF *d : dialogs) {
+        EXPECT_FALSE(d->isModal());
+        EXPECT_EQ(d->windowTitle(), program.form->windowTitle());
+    }
+    // Closed by its close box or by Esc, a dialog of the tray goes away.
+    QPointer<TK_YedekGirF> first(dialogs[0]);
+    QPointer<TK_YedekGirF> second(dialogs[1]);
+    first->close();
+    ASSERT_TRUE(waitGone(first));
+    EXPECT_TRUE(second && second->isVisible());
+    QTest::keyClick(second, Qt::Key_Escape);
+    // Deleted later, as from the program's own event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitGone(second));
+    EXPECT_TRUE(program.prompt->shown().isEmpty());
+}

@@ -1,0 +1,495 @@
+#include "AnaForm.h"
+#include "BackupRunner.h"
+#include "DosyaYedeklemeForm.h"
+#include "FormHeader.h"
+#include "Globals.h"
+#include "JobEditor.h"
+#include "JobTableFile.h"
+#include "JobTables.h"
+#include "LogViews.h"
+#include "MSSQLYedeklemeForm.h"
+#include "PopupFrame.h"
+#include "RunnerPopup.h"
+#include "Scheduler.h"
+#include "ScriptedPrompt.h"
+#include "SettingsPanel.h"
+#include "TempProgramDir.h"
+#include "UpgradePanel.h"
+#include "YedeklemeForm.h"
+#include "ZbButtons.h"
+#include "ZbDateTime.h"
+#include "ZbGenel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zb;
+using namespace zb::backup;
+
+namespace {
+using Values = QVariantMap;
+
+class HeldRunner : public BackupRunner {
+public:
+    using BackupRunner::BackupRunner;
+    void start() override {}
+};
+
+// A started main form over a temporary program folder, with scripted prompts; the window comes
+// from the tray's "Yedekleme".
+struct Service {
+    zbtest::TempProgramDir dir;
+    QTemporaryDir registry;
+    QTemporaryDir sourceDir;
+    zbtest::ScriptedPrompt *prompt = nullptr;
+    std::unique_ptr<TAnaFormF> form;
+    PopupFrame::Timing savedTiming = PopupFrame::defaultTiming();
+
+    Service() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
+        PopupFrame::Timing &t = PopupFrame::defaultTiming();
+        t.lingerMs = t.slideIntervalMs = t.hideIntervalMs = t.pauseMs = 0;
+    }
+    void start() {
+        auto p = std::make_unique<zbtest::ScriptedPrompt>();
+        prompt = p.get();
+        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+    TK_YedeklemeF *window() {
+        form->YedeklemeGoster();
+        return K_YedeklemeF;
+    }
+    QString source() const { return QDir(sourceDir.path()).canonicalPath(); }
+    ~Service() {
+        for (QPointer<QWidget> *g : {&OtoYedekDosyaF, &OtoYedekFBF, &OtoYedekMSF})
+            if (*g)
+                delete g->data();
+        form.reset();
+        PopupFrame::defaultTiming() = savedTiming;
+        ::YeniKayit = false;
+        AcilacakYedek.clear();
+        setModalRunner({});
+    }
+};
+
+void writeJobs(JobKind kind, const QList<Values> &jobs) {
+    TMemTable t;
+    t.setFieldDefs(jobFields(kind));
+    t.open();
+    for (const Values &job : jobs) {
+        t.append();
+        for (auto it = job.begin(); it != job.end(); ++it)
+            t.fieldByName(it.key())->setValue(it.value());
+        t.post();
+    }
+    saveDataSetToFile(t, jobFilePath(kind));
+}
+
+QStringList jobNames(JobKind kind) {
+    TMemTable t;
+    t.setFieldDefs(jobFields(kind));
+    loadDataSetFromFile(t, jobFilePath(kind));
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName("YEDEK_ADI")->asString();
+    return out;
+}
+
+QDateTime lastRunInFile(JobKind kind, const QString &name) {
+    TMemTable t;
+    t.setFieldDefs(jobFields(kind));
+    loadDataSetFromFile(t, jobFilePath(kind));
+    if (!t.locate("YEDEK_ADI", name) || t.fieldByName("SON_YEDEK_GUNU")->isNull())
+        return {};
+    return QDateTime(valueToDate(t.fieldByName("SON_YEDEK_GUNU")->asDateTime()),
+                     valueToTime(t.fieldByName("SON_YEDEK_SAATI")->asDateTime()));
+}
+
+QStringList captions(const TJobListView *view) {
+    QStringList out;
+    for (int i = 0; i < view->count(); ++i)
+        out << view->caption(i);
+    return out;
+}
+
+QStringList items(const QComboBox *combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+QStringList menuTexts(const QMenu *menu) {
+    QStringList out;
+    for (const QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+void choose(QComboBox *combo, const QString &text) {
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+} // namespace
+
+TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"GRUBU", "Ofis"}}});
+    s.start();
+    EXPECT_TRUE(K_YedeklemeF.isNull());
+    TK_YedeklemeF *w = s.window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->windowTitle(), s.form->windowTitle());
+    EXPECT_EQ(captions(w->dosyaView), QStringList{"Belgeler"});
+
+    // Asking again, from the menu or by a double-click on the tray, opens no second window.
+    s.form->YedeklemeGoster();
+    emit s.form->RxTrayIcon1()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(K_YedeklemeF.data(), w);
+    EXPECT_EQ(s.form->findChildren<TK_YedeklemeF *>().size(), 1);
+
+    choose(w->dosyacomboGrup, "Ofis");
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(K_YedeklemeF.data(), w); // hidden, not freed
+
+    // Opened again: the same window with its lists rebuilt and the groups back at "Hepsi".
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"GRUBU", "Ofis"}}, {{"YEDEK_ADI", "Resimler"}}});
+    s.form->DosyaYukle();
+    EXPECT_EQ(s.window(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(captions(w->dosyaView), (QStringList{"Belgeler", "Resimler"}));
+    EXPECT_EQ(w->dosyacomboGrup->currentText(), QStringLiteral("Hepsi"));
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(YedeklemeForm, TabsListsButtonsAndMenusAreLaidOutAndTranslated) {
+    Service s;
+    s.dir.writeBytes("Ayar.ini", "[ZbStored]\r\nDIL=test\r\n");
+    s.dir.writeBytes("Language/test.lng", "Bildirimler=Notifications\r\nKaydet=Save\r\n");
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ZBFormHeader1->Title(), QStringLiteral("ZEMBRAKO Yedekleme Servisi"));
+    QStringList tabs;
+    for (int i = 0; i < w->PageControl1->count(); ++i)
+        tabs << w->PageControl1->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Dosya Yedekleme", "Firebird Yedekleme", "MSSQL Yedekleme", "Notifications",
+                                 "..."}));
+    EXPECT_EQ(w->PageControl1->widget(4), w->TabPROGRAM);
+    EXPECT_FALSE(w->PageControl1->isTabVisible(4));
+    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(w->LogViews->parentWidget(), w->sTabSheetLog);
+    EXPECT_EQ(w->PanelDIL->parentWidget(), w->TabPROGRAM);
+    EXPECT_EQ(w->PanelUPGRADE->parentWidget(), w->TabPROGRAM);
+    EXPECT_FALSE(w->PanelDIL->isVisibleTo(w));
+
+    struct ListCase {
+        TJobListView *view;
+        QString source;
+    };
+    for (const ListCase &c : {ListCase{w->dosyaView, "Kaynak Dizin"}, ListCase{w->fbView, "Kaynak Dosya"},
+                              ListCase{w->LV_MSSQL, "Kaynak Dosya"}}) {
+        QStringList headers;
+        for (int i = 0; i < c.view->model()->columnCount(); ++i)
+            headers << c.view->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(headers, (QStringList{"Yedek Adı", "Grup", c.source, "Hedef Dizin", "Otomatik Yedekleme",
+                                        "Açıklama"}));
+        QTableView *report = c.view->reportView();
+        EXPECT_EQ(c.view->viewStyle(), TJobListView::vsReport);
+        EXPECT_EQ(report->columnWidth(0), 150);
+        EXPECT_EQ(report->columnWidth(1), 100);
+        EXPECT_EQ(report->columnWidth(2), 250);
+        EXPECT_EQ(report->columnWidth(3), 250);
+        EXPECT_EQ(report->columnWidth(4), 110);
+        EXPECT_TRUE(report->horizontalHeader()->stretchLastSection());
+        EXPECT_TRUE(report->showGrid());
+        EXPECT_EQ(report->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(report->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+    EXPECT_EQ(w->BtnYeniKayit->text(), QStringLiteral("Yeni Kayıt"));
+    EXPECT_EQ(w->BtnAc->text(), QStringLiteral("Ac"));
+    EXPECT_EQ(w->BtnSil->text(), QStringLiteral("Sil"));
+    EXPECT_EQ(w->BtnSimdiYedekle->text(), QStringLiteral("Şimdi Yedekle"));
+    EXPECT_EQ(menuTexts(w->PopupListe),
+              (QStringList{"Yedeklemeyi Başlat", "-", "Ac", "-", "Sil", "-", "Yeni Kayıt"}));
+    EXPECT_EQ(menuTexts(w->PopupGorunum), (QStringList{"Liste", "Döşeme", "Simge", "Ayrıntılar"}));
+    QStringList menus;
+    for (const QAction *a : w->menuBar()->actions())
+        menus << TZbGenelCmp::AccellTemizle(a->text()); // the translation drops accelerators
+    EXPECT_EQ(menus, (QStringList{"Yedekleme", "Araçlar", "Yardım"}));
+    EXPECT_EQ(menuTexts(w->menuBar()->actions().first()->menu()),
+              (QStringList{"Yeni Yedek Oluştur", "Yedek Aç", "Yedekleme", "-", "Geri Yükleme"}));
+
+    // The bottom bar goes away on the log tab.
+    EXPECT_TRUE(w->sPanelBottom->isVisible());
+    w->PageControl1->setCurrentWidget(w->sTabSheetLog);
+    EXPECT_FALSE(w->sPanelBottom->isVisible());
+    EXPECT_EQ(w->AktifListe(), nullptr);
+    w->PageControl1->setCurrentIndex(2);
+    EXPECT_TRUE(w->sPanelBottom->isVisible());
+    EXPECT_EQ(w->AktifListe(), w->LV_MSSQL);
+
+    // The editors translate themselves too.
+    TK_DosyaYedeklemeF editor;
+    EXPECT_EQ(editor.DataSetPost1->text(), QStringLiteral("Save"));
+}
+
+TEST(YedeklemeForm, ListsShowTheirFileThroughTheGroupFilter) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"},
+                                 {"GRUBU", "Muhasebe"},
+                                 {"AKTIF", true},
+                                 {"KAYNAK_DIZIN", "/k/a"},
+                                 {"HEDEF_DIZIN", "/h/a"},
+                                 {"ACIKLAMA", "birinci"}},
+                                {{"YEDEK_ADI", "B"}, {"AKTIF", false}},
+                                {{"YEDEK_ADI", "C"}, {"GRUBU", "muhasebe"}},
+                                {{"YEDEK_ADI", "D"}, {"GRUBU", "Satış"}}});
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "X"}, {"KAYNAK_DOSYA", "sunucu:/db/x.fdb"}}});
+    writeJobs(JobKind::MSSQL, {{{"YEDEK_ADI", "Y"}, {"KAYNAK_DOSYA", "STOK"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    EXPECT_EQ(captions(w->dosyaView), (QStringList{"A", "B", "C", "D"}));
+    QStringList row;
+    for (int c = 0; c < 6; ++c)
+        row << w->dosyaView->text(0, c);
+    EXPECT_EQ(row, (QStringList{"A", "Muhasebe", "/k/a", "/h/a", "Aktif", "birinci"}));
+    EXPECT_EQ(w->dosyaView->text(1, 4), QStringLiteral("Pasif"));
+    EXPECT_EQ(w->fbView->text(0, 2), QStringLiteral("sunucu:/db/x.fdb"));
+    EXPECT_EQ(w->LV_MSSQL->text(0, 2), QStringLiteral("STOK"));
+    EXPECT_EQ(w->dosyaView->model()->item(0, 0)->icon().cacheKey(),
+              w->dosyaView->model()->item(3, 0)->icon().cacheKey()); // one picture for every job
+    EXPECT_EQ(w->dosyaView->selectedRow(), -1);
+
+    QStringList expectedGroups = grupListesi(*s.form->DosyaKayit_T, true, [](const QString &t) { return t; });
+    EXPECT_EQ(items(w->dosyacomboGrup), expectedGroups);
+    EXPECT_EQ(w->dosyacomboGrup->currentText(), QStringLiteral("Hepsi"));
+    EXPECT_TRUE(expectedGroups.contains("<Yok>"));
+
+    const struct {
+        QString group;
+        QStringList jobs;
+    } cases[] = {{"<Yok>", {"B"}}, {"Muhasebe", {"A"}}, {"Satış", {"D"}}, {"Hepsi", {"A", "B", "C", "D"}}};
+    for (const auto &c : cases) {
+        choose(w->dosyacomboGrup, c.group);
+        EXPECT_EQ(captions(w->dosyaView), c.jobs) << c.group.toStdString();
+        EXPECT_EQ(w->dosyacomboGrup->currentText(), c.group); // the combo is not refilled
+    }
+}
+
+TEST(YedeklemeForm, TypingANameSelectsTheFirstJobItBegins) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Muhasebe"}},
+                                {{"YEDEK_ADI", "muhasebe2"}},
+                                {{"YEDEK_ADI", "Stok"}},
+                                {{"YEDEK_ADI", "Şube"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    const struct {
+        QString typed;
+        int selected;
+    } steps[] = {{"muh", 0}, {"MUHASEBE2", 1}, {"x", 1}, {"st", 2}, {"ş", 2}, {"Ş", 3}, {"", 0}};
+    for (const auto &step : steps) {
+        w->dosyaEditAra->setText(step.typed);
+        EXPECT_EQ(w->dosyaView->selectedRow(), step.selected) << step.typed.toStdString();
+    }
+}
+
+TEST(YedeklemeForm, TheViewMenuSwitchesTheActiveList) {
+    Service s;
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    w->PageControl1->setCurrentIndex(1);
+    const struct {
+        const char *item;
+        TJobListView::ViewStyle style;
+    } cases[] = {{"Liste1", TJobListView::vsList},
+                 {"Doseme1", TJobListView::vsSmallIcon},
+                 {"Simge1", TJobListView::vsIcon},
+                 {"Ayrintilar1", TJobListView::vsReport}};
+    for (const auto &c : cases) {
+        QAction *item = w->PopupGorunum->findChild<QAction *>(c.item);
+        if (!item)
+            for (QAction *a : w->PopupGorunum->actions())
+                if (a->objectName() == QLatin1String(c.item))
+                    item = a;
+        ASSERT_NE(item, nullptr) << c.item;
+        item->trigger();
+        EXPECT_EQ(w->fbView->viewStyle(), c.style) << c.item;
+        EXPECT_EQ(w->dosyaView->viewStyle(), TJobListView::vsReport) << c.item;
+        emit w->PopupGorunum->aboutToShow();
+        EXPECT_TRUE(item->isChecked()) << c.item;
+    }
+}
+
+TEST(YedeklemeForm, NewJobsAreStoredListedAndSelected) {
+    Service s;
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    int editors = 0;
+    setModalRunner([&](QDialog &dialog) {
+        ++editors;
+        auto *editor = qobject_cast<TJobEditor *>(&dialog);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(::YeniKayit);
+        EXPECT_EQ(editor->Yedek_T->state(), TDataSet::State::Insert);
+        if (editor->kind() == JobKind::Folder)
+            editor->Yedek_T->fieldByName("KAYNAK_DIZIN")->setAsString(s.source());
+        else
+            editor->Yedek_T->fieldByName("KAYNAK_DOSYA")->setAsString("STOK");
+        editor->Yedek_T->fieldByName("YEDEK_ADI")->setAsString("Yeni" + QString::number(editors));
+        EXPECT_TRUE(editor->Kaydet());
+        editor->close();
+    });
+    w->BtnYeniKayit->click();
+    EXPECT_FALSE(::YeniKayit);
+    EXPECT_EQ(jobNames(JobKind::Folder), QStringList{"Yeni1"});
+    EXPECT_EQ(captions(w->dosyaView), QStringList{"Yeni1"});
+    EXPECT_EQ(w->dosyaView->selectedCaption(), QStringLiteral("Yeni1"));
+
+    w->PageControl1->setCurrentWidget(w->TabMS);
+    w->ActionYeniKayit->trigger();
+    EXPECT_EQ(jobNames(JobKind::MSSQL), QStringList{"Yeni2"});
+    EXPECT_EQ(w->LV_MSSQL->selectedCaption(), QStringLiteral("Yeni2"));
+    EXPECT_EQ(s.form->MSYedek_T->recordCount(), 1);
+
+    // The log tab has no editor.
+    w->PageControl1->setCurrentWidget(w->sTabSheetLog);
+    w->KayitFormuAc(true);
+    w->KayitFormuAc(false);
+    EXPECT_EQ(editors, 2);
+    EXPECT_FALSE(::YeniKayit);
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(YedeklemeForm, OpenShowsTheSelectedJobOrTheFirstOne) {
+    Service s;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"}}, {{"YEDEK_ADI", "Stok"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    w->PageControl1->setCurrentWidget(w->TabFB);
+    QStringList shown;
+    setModalRunner([&](QDialog &dialog) {
+        auto *editor = qobject_cast<TJobEditor *>(&dialog);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->kind(), JobKind::Firebird);
+        EXPECT_TRUE(AcilacakYedek.isEmpty()); // used and emptied by the editor
+        shown << editor->Yedek_T->fieldByName("YEDEK_ADI")->asString();
+    });
+    w->BtnAc->click(); // nothing selected: the first job
+    w->fbView->selectRow(1);
+    w->BtnAc->click();
+    emit w->fbView->itemActivated(); // a double click or Enter on the list
+    emit w->fbeditAra->returnPressed();
+    EXPECT_EQ(shown, (QStringList{"Muhasebe", "Stok", "Stok", "Stok"}));
+}
+
+TEST(YedeklemeForm, DeleteAsksWithNoAsDefaultAndRemovesOnlyThatJob) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}}, {{"YEDEK_ADI", "B"}}, {{"YEDEK_ADI", "C"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    const QString question = "Bu yedekleme kaydını silmek istediğinizden emin misiniz?";
+
+    w->BtnSil->click(); // nothing selected: nothing happens
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+
+    w->dosyaView->selectRow(0);
+    s.prompt->expect(question, IdNo);
+    w->BtnSil->click();
+    EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"A", "B", "C"}));
+    const PromptRequest asked = s.prompt->shown().last();
+    EXPECT_EQ(asked.defaultButton, IdNo);
+    EXPECT_EQ(asked.icon, PromptIcon::Question);
+    EXPECT_EQ(asked.caption, QStringLiteral("ZEMBRAKO Yedekleme Servisi Soru"));
+
+    // B's run ends meanwhile; deleting A (from the log tab, which acts on the folder list) keeps it.
+    const QDateTime run(QDate(2011, 3, 12), QTime(14, 0, 0));
+    ASSERT_TRUE(storeLastRun(*s.form->DosyaKayit_T, "B", run, jobFilePath(JobKind::Folder)));
+    w->PageControl1->setCurrentWidget(w->sTabSheetLog);
+    s.prompt->expect(question, IdYes);
+    w->Sil();
+    EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"B", "C"}));
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), run);
+    EXPECT_EQ(captions(w->dosyaView), (QStringList{"B", "C"}));
+    EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 2);
+
+    // A job that is no longer in the main table.
+    w->PageControl1->setCurrentWidget(w->TabDOSYA);
+    w->dosyaView->selectRow(1);
+    ASSERT_TRUE(s.form->DosyaKayit_T->locate("YEDEK_ADI", "C"));
+    s.form->DosyaKayit_T->remove();
+    s.prompt->expect(question, IdYes);
+    s.prompt->expect("Lütfen silmek istediğiniz kaydı seçiniz.");
+    w->PopupListe->actions().at(4)->trigger(); // "Sil" of the context menu
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"B", "C"}));
+    EXPECT_EQ(w->dosyaView->selectedRow(), -1); // the list was refreshed
+}
+
+TEST(YedeklemeForm, BackupNowNeedsASelectionAndStartsTheJobByHand) {
+    Service s;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"}}, {{"YEDEK_ADI", "Stok"}}});
+    s.start();
+    QStringList started;
+    s.form->scheduler()->setRunnerFactory(JobKind::Firebird, [&](const RunContext &c) {
+        started << c.jobName + (c.manual ? ":manual" : ":scheduled");
+        return std::make_unique<HeldRunner>(c);
+    });
+    TK_YedeklemeF *w = s.window();
+    w->PageControl1->setCurrentWidget(w->TabFB);
+    s.prompt->expect("Lütfen yedeklemek istediğiniz kaydı seçiniz.");
+    w->BtnSimdiYedekle->click();
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_TRUE(OtoYedekFBF.isNull());
+
+    w->fbView->selectRow(1);
+    w->PopupListe->actions().at(0)->trigger(); // "Yedeklemeyi Başlat"
+    auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
+    ASSERT_NE(popup, nullptr); // started, and the window did not wait for it
+    EXPECT_TRUE(popup->ManuelYedekleme);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty(); }, 10000));
+    EXPECT_EQ(started, QStringList{"Stok:manual"});
+
+    // A second start of the kind while it runs is refused by the start routine.
+    s.prompt->expect("Şu an yedekleme yapılıyor.");
+    w->BtnSimdiYedekle->click();
+    EXPECT_TRUE(s.prompt->allAnswered());
+}
+
+TEST(YedeklemeForm, HelpFilesThatAreMissingAreReported) {
+    Service s;
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    const QString missing = s.dir.file("yardim.chm");
+    s.prompt->expect(missing + " dosyası bulunamadı.\r\nYetkili satıcınızla irtibat kurunuz.");
+    w->DosyaAc(3, missing);
+    s.dir.writeBytes("klasor/x", "x");
+    s.prompt->expect("Yolun doğruluğunu kontrol edip yeniden deneyiniz.");
+    w->DosyaAc(2, s.dir.file("klasor")); // a folder is no file
+    w->DosyaAc(4, missing);              // no hint for that kind: nothing shown
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(s.prompt->shown().size(), 2);
+}

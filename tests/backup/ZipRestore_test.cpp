@@ -1,0 +1,343 @@
+#include "FolderBackup.h"
+#include "QtPrinters.h"
+#include "ZipRestore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+using namespace zb::backup;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+void setModified(const QString &path, const QDateTime &when) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every file and folder below root, as paths relative to it, sorted.
+QStringList treeOf(const QString &root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// One entry of an archive made for a test.
+struct Entry {
+    QByteArray name; // as stored, unchecked
+    QByteArray data;
+    zip_uint16_t method = ZIP_EM_NONE;
+    quint32 unixMode = 0; // with its type bits; 0 keeps libzip's default
+};
+
+// Writes an archive entry by entry the way the folder backup does (deflate, per-entry encryption).
+QString makeArchive(const QString &path, const QList<Entry> &entries, const QByteArray &password) {
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        return QStringLiteral("zip_open failed");
+    for (const Entry &e : entries) {
+        zip_int64_t index = -1;
+        if (e.name.endsWith('/')) {
+            index = zip_dir_add(za, e.name.constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            // The buffer must outlive zip_close: the entries list holds it.
+            zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+            index = zip_file_add(za, e.name.constData(), src, ZIP_FL_ENC_UTF_8);
+            if (index < 0)
+                zip_source_free(src);
+        }
+        if (index < 0)
+            return QString::fromLocal8Bit(zip_strerror(za));
+        if (e.method != ZIP_EM_NONE &&
+            zip_file_set_encryption(za, zip_uint64_t(index), e.method, password.constData()) != 0)
+            return QString::fromLocal8Bit(zip_strerror(za));
+        if (e.unixMode != 0)
+            zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
+    }
+    if (zip_close(za) != 0) {
+        const QString why = QString::fromLocal8Bit(zip_strerror(za));
+        zip_discard(za);
+        return why;
+    }
+    return {};
+}
+
+FileRestoreResult restore(const QString &archive, const QString &target, const QString &password,
+                          bool overwrite = false) {
+    ZipRestoreEngine engine({archive, target, password, overwrite});
+    return engine.run();
+}
+
+} // namespace
+
+TEST(ZipRestore, EntryPathsThatWouldLeaveTheTargetAreRefused) {
+    struct Case {
+        const char *name;
+        QStringList levels;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a.txt", {"a.txt"}, false},
+        {"Klasör/alt/b.txt", {"Klasör", "alt", "b.txt"}, false},
+        {"Klasör\\alt\\b.txt", {"Klasör", "alt", "b.txt"}, false},
+        {"./x//y/./z.txt", {"x", "y", "z.txt"}, false},
+        {"./", {}, false},
+        {"..a/b..", {"..a", "b.."}, false},
+        {"../evil.txt", {}, true},
+        {"a/../../evil.txt", {}, true},
+        {"a/../b.txt", {}, true},
+        {"..\\evil.txt", {}, true},
+        {"/etc/passwd", {}, true},
+        {"\\evil.txt", {}, true},
+        {"//server/share/x", {}, true},
+        {"C:\\Windows\\x.dll", {}, true},
+        {"c:x.txt", {}, true},
+        {"", {}, true},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        EXPECT_EQ(zipEntryLevels(QString::fromUtf8(c.name), &why), c.levels) << c.name;
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.name;
+    }
+}
+
+TEST(ZipRestore, EntryNamesAreReadAsUtf8OrTheTurkishDosCodePage) {
+    EXPECT_EQ(zipEntryText(QByteArray("Belge/\xC5\x9F"
+                                      "ifre.txt"),
+                           QStringLiteral("guess")),
+              QStringLiteral("Belge/şifre.txt"));
+    EXPECT_EQ(zipEntryText(QByteArray("plain.txt"), QStringLiteral("guess")), QStringLiteral("plain.txt"));
+    const QByteArray dos("\x9F"
+                         "ifre\x8D.txt"); // "şifreı.txt" in IBM 857
+    if (QStringDecoder("IBM857").isValid())
+        EXPECT_EQ(zipEntryText(dos, QStringLiteral("guess")), QStringLiteral("şifreı.txt"));
+    else
+        EXPECT_EQ(zipEntryText(dos, QStringLiteral("guess")), QStringLiteral("guess"));
+}
+
+TEST(ZipRestore, ArchiveOfTheFolderBackupRestoresItsTreeIntoANewFolder) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Belgeler");
+    writeFile(source + "/a.txt", "alpha");
+    writeFile(source + "/Alt/b.txt", "beta");
+    writeFile(source + "/Alt/Derin/ç.doc", QByteArray(100000, 'c'));
+    setModified(source + "/a.txt", QDateTime(QDate(2011, 3, 12), QTime(13, 58, 0)));
+
+    FolderJob job;
+    job.yedekAdi = "Belgeler";
+    job.kaynakDizin = source;
+    job.hedefDizin = dir.filePath("Yedek");
+    job.altDizin = true;
+    job.zipYedekle = true;
+    job.zipParola1 = QStringLiteral("Gizli.Şifre1");
+    job.dosyaTurleri = QStringList{"*.*"};
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
+    FolderBackupEngine backup;
+    const FolderBackupResult made = backup.run(plan);
+    ASSERT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
+
+    const QString target = dir.filePath("Geri/Belgeler");
+    const FileRestoreResult result = restore(plan.archivePath(), target, job.zipParola1);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Success) << result.statusText().toStdString();
+    EXPECT_EQ(result.statusText(), QStringLiteral("Başarılı"));
+    EXPECT_EQ(result.filesDone, 3);
+    EXPECT_EQ(result.target, target + "/");
+    EXPECT_EQ(treeOf(target), treeOf(source));
+    EXPECT_EQ(readFile(target + "/Alt/Derin/ç.doc"), readFile(source + "/Alt/Derin/ç.doc"));
+    EXPECT_EQ(QFileInfo(target + "/a.txt").lastModified(), QFileInfo(source + "/a.txt").lastModified());
+}
+
+TEST(ZipRestore, EncryptedArchivesOpenWithTheirPasswordOnly) {
+    struct Case {
+        const char *label;
+        zip_uint16_t method;
+        QString password;
+        bool ok;
+    };
+    const QByteArray secret = zipPasswordBytes(QStringLiteral("Parola.ğüş"));
+    const Case cases[] = {
+        {"PKWARE, right password", ZIP_EM_TRAD_PKWARE, QStringLiteral("Parola.ğüş"), true},
+        {"PKWARE, wrong password", ZIP_EM_TRAD_PKWARE, QStringLiteral("yanlış"), false},
+        {"PKWARE, no password", ZIP_EM_TRAD_PKWARE, QString(), false},
+        {"AES-256, right password", ZIP_EM_AES_256, QStringLiteral("Parola.ğüş"), true},
+        {"AES-256, wrong password", ZIP_EM_AES_256, QStringLiteral("yanlış"), false},
+        {"AES-128, right password", ZIP_EM_AES_128, QStringLiteral("Parola.ğüş"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!zip_encryption_method_supported(c.method, 1) || !zip_encryption_method_supported(c.method, 0)) {
+            ADD_FAILURE() << "libzip cannot handle this encryption here";
+            continue;
+        }
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("arsiv.zip");
+        const QList<Entry> entries{{"Klasör/bir.txt", "birinci dosya", c.method},
+                                   {"iki.bin", QByteArray(70000, '\x07'), c.method}};
+        ASSERT_EQ(makeArchive(archive, entries, secret), QString());
+        const QString target = dir.filePath("Hedef");
+        const FileRestoreResult result = restore(archive, target, c.password);
+        if (c.ok) {
+            EXPECT_TRUE(result.ok()) << result.statusText().toStdString();
+            EXPECT_EQ(readFile(target + "/Klasör/bir.txt"), QByteArray("birinci dosya"));
+            EXPECT_EQ(readFile(target + "/iki.bin"), QByteArray(70000, '\x07'));
+        } else {
+            EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+            EXPECT_EQ(result.reason, restorestatus::kParolaHatali);
+            EXPECT_TRUE(result.statusText().startsWith(QStringLiteral("Başarısız.Zip parolası hatalı. ")))
+                << result.statusText().toStdString();
+            EXPECT_EQ(result.filesDone, 0);
+            // No file and no half-written temporary file is left; the folders may be.
+            for (const QString &path : treeOf(target))
+                EXPECT_TRUE(QFileInfo(target + "/" + path).isDir()) << path.toStdString();
+        }
+    }
+}
+
+TEST(ZipRestore, EntriesLeavingTheTargetAreRefusedAndNothingIsWrittenOutside) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("kotu.zip");
+    const QString outside = dir.filePath("Dis");
+    QDir().mkpath(outside);
+    const QByteArray absolute = QFile::encodeName(outside + "/mutlak.txt");
+    const QList<Entry> entries{
+        {"iyi.txt", "good"},
+        {"../kacak.txt", "escape"},
+        {"alt/../../kacak2.txt", "escape"},
+        {"..\\kacak3.txt", "escape"},
+        {absolute, "absolute"},
+        {"C:\\kacak4.txt", "drive"},
+        {"bag", QFile::encodeName(outside).constData(), ZIP_EM_NONE, S_IFLNK | 0777},
+        {"bag/ici.txt", "through the link"},
+        {"Alt/iyi2.txt", "good too"},
+    };
+    ASSERT_EQ(makeArchive(archive, entries, {}), QString());
+    const QStringList before = treeOf(dir.path());
+
+    const QString target = dir.filePath("Hedef");
+    const FileRestoreResult result = restore(archive, target, {});
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+    EXPECT_EQ(result.reason, restorestatus::kGuvenliOlmayanGiris);
+    EXPECT_TRUE(result.statusText().startsWith(
+        QStringLiteral("Başarısız.Hedef dizinin dışına yazacak girişler reddedildi. ../kacak.txt: ")));
+    EXPECT_EQ(result.refusedEntries, (QStringList{"../kacak.txt", "alt/../../kacak2.txt", "..\\kacak3.txt",
+                                                  QFile::decodeName(absolute), "C:\\kacak4.txt", "bag"}));
+    EXPECT_EQ(result.errors.size(), 6);
+
+    // Outside the target nothing changed; inside, the safe entries are there and "bag" is a plain
+    // folder made for "bag/ici.txt", not a link.
+    QStringList after = treeOf(dir.path());
+    after.removeIf([](const QString &p) { return p == "Hedef" || p.startsWith("Hedef/"); });
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(treeOf(outside).isEmpty());
+    EXPECT_EQ(treeOf(target), (QStringList{"Alt", "Alt/iyi2.txt", "bag", "bag/ici.txt", "iyi.txt"}));
+    EXPECT_FALSE(QFileInfo(target + "/bag").isSymLink());
+}
+
+TEST(ZipRestore, ALinkAlreadyInTheTargetIsNeverFollowed) {
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("Dis");
+    QDir().mkpath(outside);
+    const QString target = dir.filePath("Hedef");
+    QDir().mkpath(target);
+    ASSERT_TRUE(QFile::link(outside, target + "/veri"));
+    ASSERT_TRUE(QFile::link(outside + "/hedef.txt", target + "/dosya.txt"));
+    const QString archive = dir.filePath("a.zip");
+    ASSERT_EQ(makeArchive(archive, {{"veri/x.txt", "x"}, {"dosya.txt", "replaced"}}, {}), QString());
+
+    const FileRestoreResult result = restore(archive, target, {}, true);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+    EXPECT_EQ(result.reason, restorestatus::kDosyaGeriYuklenemedi);
+    EXPECT_TRUE(treeOf(outside).isEmpty());
+    // The link in place of a file is replaced by the file itself, not written through.
+    EXPECT_FALSE(QFileInfo(target + "/dosya.txt").isSymLink());
+    EXPECT_EQ(readFile(target + "/dosya.txt"), QByteArray("replaced"));
+}
+
+TEST(ZipRestore, ExistingTargetIsLeftAloneUnlessOverwriteIsAsked) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.zip");
+    ASSERT_EQ(makeArchive(archive, {{"a.txt", "new"}, {"Bos/", {}}, {"Alt/b.txt", "new b"}}, {}), QString());
+    const QString target = dir.filePath("Hedef");
+    writeFile(target + "/a.txt", "old");
+    writeFile(target + "/kalsin.txt", "mine");
+
+    FileRestoreResult result = restore(archive, target, {}, false);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::TargetExists);
+    EXPECT_FALSE(result.logged());
+    EXPECT_EQ(treeOf(target), (QStringList{"a.txt", "kalsin.txt"}));
+    EXPECT_EQ(readFile(target + "/a.txt"), QByteArray("old"));
+
+    result = restore(archive, target, {}, true);
+    EXPECT_TRUE(result.ok()) << result.statusText().toStdString();
+    EXPECT_EQ(treeOf(target), (QStringList{"Alt", "Alt/b.txt", "Bos", "a.txt", "kalsin.txt"}));
+    EXPECT_EQ(readFile(target + "/a.txt"), QByteArray("new"));
+    EXPECT_EQ(readFile(target + "/kalsin.txt"), QByteArray("mine"));
+}
+
+TEST(ZipRestore, UnreadableArchiveFailsAndCreatesNothing) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *label;
+        QString archive;
+    };
+    writeFile(dir.filePath("bozuk.zip"), "this is not an archive");
+    const Case cases[] = {{"damaged", dir.filePath("bozuk.zip")}, {"missing", dir.filePath("yok.zip")}};
+    for (const Case &c : cases) {
+        const QString target = dir.filePath(QStringLiteral("Hedef_") + c.label);
+        const FileRestoreResult result = restore(c.archive, target, {});
+        EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed) << c.label;
+        EXPECT_EQ(result.reason, status::kArsivOkunamiyor) << c.label;
+        EXPECT_TRUE(result.detail.startsWith(c.archive + ": ")) << c.label;
+        EXPECT_FALSE(QFileInfo::exists(target)) << c.label;
+        EXPECT_FALSE(readZipSummary(c.archive).readable) << c.label;
+    }
+}
+
+TEST(ZipRestore, SummaryCountsEntriesAndSizeAndTheEngineRunsOnItsOwnThread) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("a.zip");
+    ASSERT_EQ(makeArchive(archive, {{"a.txt", "1"}, {"b/", {}}, {"b/c.txt", "2"}}, {}), QString());
+    const ZipArchiveSummary summary = readZipSummary(archive);
+    EXPECT_TRUE(summary.readable);
+    EXPECT_EQ(summary.entries, 3);
+    EXPECT_EQ(summary.size, QFileInfo(archive).size());
+
+    ZipRestoreEngine engine({archive, dir.filePath("Hedef"), {}, false});
+    QSignalSpy finished(&engine, &FileRestoreEngine::finished);
+    QSignalSpy progress(&engine, &FileRestoreEngine::progress);
+    ASSERT_TRUE(engine.start());
+    EXPECT_FALSE(engine.start());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_TRUE(engine.result().ok());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toInt(), 3);
+    EXPECT_EQ(readFile(dir.filePath("Hedef/b/c.txt")), QByteArray("2"));
+}
