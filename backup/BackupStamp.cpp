@@ -25,13 +25,16 @@ bool allDigits(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+QString runFolderPath(const QString &hedefDizin, const QString &yedekAdi, const QString &stamp) {
+    return BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamp;
+}
+
 // Deletes one run folder of the job. Only a real folder (not a symbolic link) whose name is the
 // job's prefix and a valid stamp is ever removed; remove_all does not follow links inside it.
 bool deleteRunFolder(const QString &hedefDizin, const QString &yedekAdi, const QString &stamp) {
     if (!isRunFolderStamp(stamp) || hedefDizin.isEmpty())
         return false;
-    const QString path = BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamp;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(runFolderPath(hedefDizin, yedekAdi, stamp));
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -49,6 +52,15 @@ QStringList sortedStamps(const QStringList &stamps) {
             valid << stamp;
     valid.sort();
     return valid;
+}
+
+// The date the day rules compare with: the newest run's date minus x days; a null date when there
+// is nothing to delete (no valid stamp, or x <= 0).
+QDate dayRuleLimit(const QStringList &sorted, int x) {
+    if (sorted.isEmpty() || x <= 0)
+        return {};
+    const QDate newest = DamgaTarihi(sorted.last());
+    return newest.isValid() ? newest.addDays(-x) : QDate();
 }
 
 } // namespace
@@ -113,29 +125,24 @@ QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekA
 QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
-    if (stamps.isEmpty() || x <= 0)
-        return deleted;
-    if (x >= stamps.size())
+    if (x <= 0)
         return deleted;
     for (qsizetype i = 0; i < stamps.size() - x; ++i)
         if (deleteRunFolder(hedefDizin, yedekAdi, stamps.at(i)))
-            deleted << BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamps.at(i);
+            deleted << runFolderPath(hedefDizin, yedekAdi, stamps.at(i));
     return deleted;
 }
 
 QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
-    if (stamps.isEmpty() || x <= 0)
+    const QDate limit = dayRuleLimit(stamps, x);
+    if (!limit.isValid())
         return deleted;
-    const QDate newest = DamgaTarihi(stamps.last());
-    if (!newest.isValid())
-        return deleted;
-    const QDate limit = newest.addDays(-x);
     for (const QString &stamp : std::as_const(stamps)) {
         const QDate date = DamgaTarihi(stamp);
         if (date.isValid() && date < limit && deleteRunFolder(hedefDizin, yedekAdi, stamp))
-            deleted << BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + stamp;
+            deleted << runFolderPath(hedefDizin, yedekAdi, stamp);
     }
     return deleted;
 }
@@ -143,12 +150,9 @@ QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const 
 QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
-    if (stamps.isEmpty() || x <= 0)
+    const QDate limit = dayRuleLimit(stamps, x);
+    if (!limit.isValid())
         return deleted;
-    const QDate newest = DamgaTarihi(stamps.last());
-    if (!newest.isValid())
-        return deleted;
-    const QDate limit = newest.addDays(-x);
     // Newest first: the first stamp met on an old day is that day's last run and stays.
     QMap<QDate, bool> dayKept;
     for (auto it = stamps.crbegin(); it != stamps.crend(); ++it) {
@@ -160,7 +164,7 @@ QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, con
             continue;
         }
         if (deleteRunFolder(hedefDizin, yedekAdi, *it))
-            deleted.prepend(BackSlash(hedefDizin) + runFolderPrefix(yedekAdi) + *it);
+            deleted.prepend(runFolderPath(hedefDizin, yedekAdi, *it));
     }
     return deleted;
 }

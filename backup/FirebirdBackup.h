@@ -1,15 +1,12 @@
 #pragma once
 
+#include "EngineSupport.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-
-#include <atomic>
-#include <functional>
-
-class QThread;
 
 namespace zb::backup {
 
@@ -34,19 +31,11 @@ QString firebirdBackupFileName(const QString &kaynakDosya);
 // HedefDosya: the run folder (a "/" is added when missing) + firebirdBackupFileName.
 QString firebirdBackupTarget(const QString &runFolder, const QString &kaynakDosya);
 
-// Creates a folder with its missing parents. Each level created takes the permission bits of the
-// folder it is made in, so that a database server running as another user may write where the
-// user let it write into the parent (the server writes backup files and restored databases
-// itself). True when the folder exists afterwards; otherwise the reason in *error.
-bool makeServerFolder(const QString &path, QString *error = nullptr);
-
-using FirebirdTranslator = std::function<QString(const QString &)>;
-
 // The status texts of the Firebird log lines and of the popup, untranslated.
 namespace fbstatus {
-inline const QString kBasarili = QStringLiteral("Başarılı");
-inline const QString kBasarisiz = QStringLiteral("Başarısız.");
-inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
+using status::kBasarili;
+using status::kBasarisiz;
+using status::kHedefMevcut;
 } // namespace fbstatus
 
 // What one Firebird backup run is given.
@@ -63,46 +52,14 @@ struct FirebirdBackupJob {
     static FirebirdBackupJob fromFields(const QVariantMap &fields, const QString &runFolderName);
 };
 
-enum class FirebirdBackupOutcome {
-    Succeeded,       // the server ran the backup to the end of its output without an error
-    TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
-    RunFolderFailed, // the run folder could not be created
-    Failed,          // the server (or the connection to it) reported an error
-    Cancelled,
-};
+// A Firebird backup has Succeeded when the server ran it to the end of its output without an error.
+using FirebirdBackupOutcome = ServerBackupOutcome;
+using FirebirdLogEntry = LogEntry;
 
-// The copy of the backup file into the second run folder.
-struct FirebirdSecondCopy {
-    bool attempted = false; // a second target was set and the backup succeeded
-    bool ok = false;
-    QString target; // the copied file's path
-    QString error;  // why it failed: a path and the system's message
-};
-
-// One backup log line; the module, job name, date and time are the log writer's.
-struct FirebirdLogEntry {
-    QString kaynak;
-    QString hedef;
-    QString durum; // translated
-};
-
-struct FirebirdBackupResult {
-    FirebirdBackupOutcome outcome = FirebirdBackupOutcome::Failed;
-    QString server;     // the server the backup went to
-    QString database;   // the database path without the server part
-    QString targetFile; // HedefDosya
-    QString message;    // the failure's text (the server's for a failed backup); empty on success
-    int lineCount = 0;  // output lines the server sent
-    FirebirdSecondCopy secondCopy;
-
-    // BackupComplete: only then is the run stored in the job and the cleanup run.
-    bool ok() const { return outcome == FirebirdBackupOutcome::Succeeded; }
-    // The popup's text: empty on success (the popup's own completion text), otherwise why.
-    QString statusText(const FirebirdTranslator &tr = {}) const;
-    // The backup log lines of the run, in order: success and then the second copy's line (with
-    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
-    // the backup failed or the run was cancelled; none when the run folder existed.
-    QList<FirebirdLogEntry> logEntries(const FirebirdTranslator &tr = {}) const;
+// What one Firebird backup ends with; its database is the path without the server part.
+struct FirebirdBackupResult : ServerBackupResult {
+    QString server;    // the server the backup went to
+    int lineCount = 0; // output lines the server sent
 };
 
 // Runs one Firebird backup without any window. run() works on the calling thread; start() runs it
@@ -116,14 +73,14 @@ public:
 
     const FirebirdBackupJob &job() const { return m_job; }
     // The texts of statusText() go through this translation (identity when none).
-    void setTranslator(const FirebirdTranslator &tr) { m_tr = tr; }
+    void setTranslator(const Translator &tr) { m_tr = tr; }
 
     FirebirdBackupResult run();
     // false when a backup is already running.
     bool start();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.isRunning(); }
     // Any thread: stops the backup at its next output line (within about a second).
-    void cancel() { m_cancel.store(true); }
+    void cancel() { m_worker.cancel(); }
 
     // The result of the last finished run.
     const FirebirdBackupResult &result() const { return m_result; }
@@ -135,13 +92,10 @@ signals:
     void finished(bool ok, const QString &statusText, const QString &targetFile);
 
 private:
-    void secondCopy(FirebirdBackupResult &result) const;
-
     FirebirdBackupJob m_job;
-    FirebirdTranslator m_tr;
+    Translator m_tr;
     FirebirdBackupResult m_result;
-    std::atomic_bool m_cancel{false};
-    QThread *m_thread = nullptr;
+    EngineThread m_worker{this};
 };
 
 } // namespace zb::backup

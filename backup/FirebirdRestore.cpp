@@ -3,25 +3,18 @@
 #include "FbServices.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 namespace zb::backup {
 
-FirebirdLogEntry FirebirdRestoreResult::logEntry(const FirebirdTranslator &tr) const {
-    const auto translated = [&tr](const QString &text) { return tr ? tr(text) : text; };
-    return {backupFile, database,
-            ok() ? translated(fbstatus::kBasarili) : translated(fbstatus::kBasarisiz) + message};
+FirebirdLogEntry FirebirdRestoreResult::logEntry(const Translator &tr) const {
+    return statusLogEntry(backupFile, database, ok(), message, tr);
 }
 
 FirebirdRestore::FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent)
     : QObject(parent), m_job(job) {}
 
 FirebirdRestore::~FirebirdRestore() {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-        delete m_thread;
-    }
+    m_worker.stopAndWait();
 }
 
 FirebirdRestoreResult FirebirdRestore::run() {
@@ -33,7 +26,7 @@ FirebirdRestoreResult FirebirdRestore::run() {
     makeServerFolder(QFileInfo(m_job.hedefDosya).path());
 
     FbServices services;
-    services.setCancelFlag(&m_cancel);
+    services.setCancelFlag(m_worker.cancelFlag());
     const auto onLine = [this, &result](const QString &text) {
         ++result.lineCount;
         emit line(text);
@@ -54,26 +47,11 @@ FirebirdRestoreResult FirebirdRestore::run() {
 }
 
 bool FirebirdRestore::start() {
-    if (m_thread)
-        return false;
-    m_cancel.store(false);
-    m_thread = QThread::create([this] {
-        const FirebirdRestoreResult result = run();
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (m_thread) {
-                    m_thread->wait();
-                    delete m_thread;
-                    m_thread = nullptr;
-                }
-                m_result = result;
-                emit finished(result.ok(), result.statusText(), result.database);
-            },
-            Qt::QueuedConnection);
-    });
-    m_thread->start();
-    return true;
+    return m_worker.start([this] { return run(); },
+                          [this](const FirebirdRestoreResult &result) {
+                              m_result = result;
+                              emit finished(result.ok(), result.statusText(), result.database);
+                          });
 }
 
 } // namespace zb::backup

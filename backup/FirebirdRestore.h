@@ -5,10 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
-
-class QThread;
-
 namespace zb::backup {
 
 // What one Firebird restore is given.
@@ -38,7 +34,7 @@ struct FirebirdRestoreResult {
     QString statusText() const { return ok() ? QString() : message; }
     // The restore log line: the backup file, the database, and "Başarılı" or "Başarısız."
     // followed directly by the server's message. A failed restore is never logged as a success.
-    FirebirdLogEntry logEntry(const FirebirdTranslator &tr = {}) const;
+    FirebirdLogEntry logEntry(const Translator &tr = {}) const;
 };
 
 // Runs one Firebird restore without any window, in the manner of FirebirdBackup: run() on the
@@ -55,8 +51,8 @@ public:
     // in the server's answer), then has the server restore the backup file into it.
     FirebirdRestoreResult run();
     bool start(); // false when a restore is already running
-    bool isRunning() const { return m_thread != nullptr; }
-    void cancel() { m_cancel.store(true); } // any thread
+    bool isRunning() const { return m_worker.isRunning(); }
+    void cancel() { m_worker.cancel(); } // any thread
 
     const FirebirdRestoreResult &result() const { return m_result; }
 
@@ -70,8 +66,7 @@ signals:
 private:
     FirebirdRestoreJob m_job;
     FirebirdRestoreResult m_result;
-    std::atomic_bool m_cancel{false};
-    QThread *m_thread = nullptr;
+    EngineThread m_worker{this};
 };
 
 } // namespace zb::backup

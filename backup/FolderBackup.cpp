@@ -9,13 +9,11 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringEncoder>
-#include <QThread>
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,10 +68,6 @@ struct Mask {
         return globMatch(m, foldedName);
     }
 };
-
-QString sysError(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 // The source as walked: no trailing "/" (the root folder stays "/"), no doubled separators.
 QString cleanFolder(const QString &path) {
@@ -137,12 +131,12 @@ struct Walker {
         const QByteArray native = QFile::encodeName(folder);
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            out->errors << folder + QStringLiteral(": ") + sysError(errno);
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
             return false;
         }
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
-            out->errors << folder + QStringLiteral(": ") + sysError(errno);
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
             ::close(fd);
             return false;
         }
@@ -194,7 +188,7 @@ struct Walker {
         }
         ::closedir(dir);
         if (readErr != 0) {
-            out->errors << folder + QStringLiteral(": ") + sysError(readErr);
+            out->errors << folder + QStringLiteral(": ") + systemMessage(readErr);
             return false;
         }
         return true;
@@ -235,25 +229,6 @@ struct Walker {
 // ---------------------------------------------------------------------------------------------
 // Copy
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 constexpr size_t kChunk = 1 << 20;
 
 // Streams the data: copy_file_range lets the kernel move it (or share extents); plain reads and
@@ -291,7 +266,7 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
                 kernelCopy = false;
                 continue;
             }
-            *error = sysError(errno);
+            *error = systemMessage(errno);
             return false;
         }
         if (!buffer)
@@ -302,19 +277,11 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            *error = sysError(errno);
+            *error = systemMessage(errno);
             return false;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.get() + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                *error = sysError(errno);
-                return false;
-            }
-            done += w;
-        }
+        if (!writeAll(out, buffer.get(), n, error))
+            return false;
     }
 }
 
@@ -389,7 +356,7 @@ FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QStr
     if (!altDizin)
         listing.klasorSayisi = 1;
     if (listing.root.isEmpty()) {
-        listing.errors << QStringLiteral(": ") + sysError(ENOENT);
+        listing.errors << QStringLiteral(": ") + systemMessage(ENOENT);
         return listing;
     }
     if (walker.masks.empty())
@@ -440,28 +407,35 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
     const QByteArray dst = QFile::encodeName(target);
     FileDescriptor in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
-        return fail(source + QStringLiteral(": ") + sysError(errno));
+        return fail(source + QStringLiteral(": ") + systemMessage(errno));
     struct stat st {};
     if (::fstat(in.get(), &st) != 0)
-        return fail(source + QStringLiteral(": ") + sysError(errno));
+        return fail(source + QStringLiteral(": ") + systemMessage(errno));
     if (!S_ISREG(st.st_mode))
-        return fail(source + QStringLiteral(": ") + sysError(EINVAL));
+        return fail(source + QStringLiteral(": ") + systemMessage(EINVAL));
 
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    FileDescriptor out(::open(dst.constData(), flags, 0600));
-    if (!out.valid() && errno == EEXIST && !overwrite)
-        return CopyOutcome::Kept;
-    if (!out.valid() && errno == EACCES && overwrite) {
-        // A read-only copy from an earlier run: make it writable for its owner and replace it.
-        if (::chmod(dst.constData(), S_IRUSR | S_IWUSR) == 0)
-            out.reset(::open(dst.constData(), flags, 0600));
+    // Without overwrite the target is created exclusively: an existing file is kept. With overwrite
+    // the data goes to a temporary file beside the target that replaces it only when complete, so
+    // a failed or cancelled copy never costs the earlier copy.
+    QByteArray written = dst;
+    FileDescriptor out;
+    if (overwrite) {
+        QByteArray pattern = dst + ".zbtmp-XXXXXX";
+        out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!out.valid())
+            return fail(target + QStringLiteral(": ") + systemMessage(errno));
+        written = pattern;
+    } else {
+        out.reset(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.valid() && errno == EEXIST)
+            return CopyOutcome::Kept;
+        if (!out.valid())
+            return fail(target + QStringLiteral(": ") + systemMessage(errno));
     }
-    if (!out.valid())
-        return fail(target + QStringLiteral(": ") + sysError(errno));
 
     if (!streamData(in.get(), out.get(), qint64(st.st_size), cancel, &reason)) {
         out.reset();
-        ::unlink(dst.constData());
+        ::unlink(written.constData());
         return fail(reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason);
     }
     ::fchmod(out.get(), st.st_mode & 0777);
@@ -469,13 +443,18 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
     if (::futimens(out.get(), times) != 0) {
         const int err = errno;
         out.reset();
-        ::unlink(dst.constData());
-        return fail(target + QStringLiteral(": ") + sysError(err));
+        ::unlink(written.constData());
+        return fail(target + QStringLiteral(": ") + systemMessage(err));
     }
     if (::close(out.release()) != 0) {
         const int err = errno;
-        ::unlink(dst.constData());
-        return fail(target + QStringLiteral(": ") + sysError(err));
+        ::unlink(written.constData());
+        return fail(target + QStringLiteral(": ") + systemMessage(err));
+    }
+    if (written != dst && ::rename(written.constData(), dst.constData()) != 0) {
+        const int err = errno;
+        ::unlink(written.constData());
+        return fail(target + QStringLiteral(": ") + systemMessage(err));
     }
     if (bytes)
         *bytes = qint64(st.st_size);
@@ -500,7 +479,7 @@ bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *erro
     };
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
-        return fail(sysError(ENOENT));
+        return fail(systemMessage(ENOENT));
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za) {
@@ -552,10 +531,9 @@ void recordSuccessfulRun(TDataSet &table, const QDateTime &when) {
 }
 
 QString BackupLogEntry::statusText(const Translator &tr) const {
-    const auto t = [&](const QString &text) { return tr ? tr(text) : text; };
     if (success)
-        return t(status::kBasarili);
-    QString text = t(status::kBasarisiz) + t(reason);
+        return translated(tr, status::kBasarili);
+    QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
         text += u' ' + detail;
     return text;
@@ -569,12 +547,11 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
         if (!line.success)
             return line.statusText(tr);
     if (!BackupComplete) {
-        const auto t = [&](const QString &text) { return tr ? tr(text) : text; };
         if (!errors.isEmpty())
-            return t(status::kBasarisiz) + u' ' + errors.first();
-        return t(status::kBasarisiz);
+            return translated(tr, status::kBasarisiz) + u' ' + errors.first();
+        return translated(tr, status::kBasarisiz);
     }
-    return tr ? tr(status::kBasarili) : status::kBasarili;
+    return translated(tr, status::kBasarili);
 }
 
 FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &date, const QTime &time) {
@@ -619,7 +596,7 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
         // whatever the working folder is; it names no folder here.
         plan.listing.root = plan.kaynakDizin;
         plan.listing.klasorSayisi = job.altDizin ? 0 : 1;
-        plan.listing.errors << plan.kaynakDizin + QStringLiteral(": ") + sysError(ENOENT);
+        plan.listing.errors << plan.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT);
         return plan;
     }
     plan.listing = DosyaListesiOlustur(job.altDizin, plan.kaynakDizin, plan.HedefDizin, job.dosyaTurleri,
@@ -643,35 +620,13 @@ FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
 }
 
 FolderBackupEngine::~FolderBackupEngine() {
-    if (m_thread) {
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    m_worker.stopAndWait();
 }
 
 bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
-    if (m_thread)
-        return false;
-    m_cancel = false;
-    m_thread = QThread::create([this, plan] {
-        const FolderBackupResult result = work(plan);
-        QMetaObject::invokeMethod(
-            this, [this, result] { finishThread(result); }, Qt::QueuedConnection);
-    });
-    m_thread->setObjectName(QStringLiteral("FolderBackup"));
-    m_thread->start();
-    return true;
-}
-
-void FolderBackupEngine::finishThread(const FolderBackupResult &result) {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
-    emit finished(result);
+    return m_worker.start([this, plan] { return work(plan); },
+                          [this](const FolderBackupResult &result) { emit finished(result); },
+                          QStringLiteral("FolderBackup"));
 }
 
 void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
@@ -689,7 +644,7 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
     QSet<QString> madeFolders;
     const qsizetype count = std::min(sources.size(), targets.size());
     for (qsizetype i = 0; i < count; ++i) {
-        if (m_cancel)
+        if (cancelled())
             return false;
         const QString &target = targets.at(i);
         const QString folder = target.left(target.lastIndexOf(u'/'));
@@ -699,7 +654,8 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
         }
         QString error;
         qint64 bytes = 0;
-        switch (copyFileKeepingTime(sources.at(i), target, overwrite, &error, &m_cancel, &bytes)) {
+        switch (
+            copyFileKeepingTime(sources.at(i), target, overwrite, &error, m_worker.cancelFlag(), &bytes)) {
         case CopyOutcome::Copied:
             if (countInResult) {
                 ++result.filesDone;
@@ -711,14 +667,14 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
                 ++result.filesKept;
             break;
         case CopyOutcome::Failed:
-            if (m_cancel)
+            if (cancelled())
                 return false;
             failures << error;
             break;
         }
         reportProgress(i + 1, count);
     }
-    return !m_cancel;
+    return !cancelled();
 }
 
 bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResult &result,
@@ -739,7 +695,7 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResul
     qint64 added = 0;
     qint64 bytes = 0;
     for (const QString &path : plan.listing.kaynakListesi) {
-        if (m_cancel)
+        if (cancelled())
             return false;
         const QByteArray native = QFile::encodeName(path);
         // libzip reads the files only while the archive is written; one unreadable file would
@@ -747,7 +703,7 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResul
         FileDescriptor probe(::open(native.constData(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
         if (!probe.valid() || ::fstat(probe.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            failures << path + QStringLiteral(": ") + sysError(probe.valid() ? EINVAL : errno);
+            failures << path + QStringLiteral(": ") + systemMessage(probe.valid() ? EINVAL : errno);
             continue;
         }
         probe.reset();
@@ -787,15 +743,16 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResul
         },
         nullptr, this);
     zip_register_cancel_callback_with_state(
-        zip.za, [](zip_t *, void *self) { return static_cast<FolderBackupEngine *>(self)->m_cancel ? 1 : 0; },
+        zip.za,
+        [](zip_t *, void *self) { return static_cast<FolderBackupEngine *>(self)->cancelled() ? 1 : 0; },
         nullptr, this);
     if (zip_close(zip.za) != 0) {
-        if (!m_cancel)
+        if (!cancelled())
             failures.prepend(archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za)));
         return false; // the handle is discarded; nothing of a half-written archive is left
     }
     zip.za = nullptr;
-    if (m_cancel) {
+    if (cancelled()) {
         QFile::remove(archive);
         return false;
     }
@@ -813,13 +770,13 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResul
 }
 
 FolderBackupResult FolderBackupEngine::run(const FolderBackupPlan &plan) {
-    if (m_thread) {
+    if (m_worker.isRunning()) {
         // One job at a time: the running one owns the cancel flag and the progress.
         FolderBackupResult busy;
         busy.errors << QStringLiteral("busy");
         return busy;
     }
-    m_cancel = false;
+    m_worker.resetCancel();
     return work(plan);
 }
 
@@ -870,11 +827,11 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         copyList(plan.listing.kaynakListesi, plan.listing.hedefListesi, job.uzerineYaz, result, failures,
                  true);
         result.targetPath = plan.HedefDizin;
-        made = !m_cancel;
+        made = !cancelled();
     }
     result.errors << plan.listing.errors << failures;
 
-    if (m_cancel) {
+    if (cancelled()) {
         result.outcome = FolderBackupOutcome::Cancelled;
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kIptal);
         return result;
@@ -912,8 +869,8 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             m_lastPercent = -1;
             reportProgress(0, 1);
             QString error;
-            if (copyFileKeepingTime(plan.archivePath(), second, job.uzerineYaz, &error, &m_cancel) ==
-                CopyOutcome::Failed)
+            if (copyFileKeepingTime(plan.archivePath(), second, job.uzerineYaz, &error,
+                                    m_worker.cancelFlag()) == CopyOutcome::Failed)
                 failures2 << error;
             reportProgress(1, 1);
         } else {
@@ -924,7 +881,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             failures2 << again.errors;
             copyList(again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2, false);
         }
-        if (m_cancel) {
+        if (cancelled()) {
             result.outcome = FolderBackupOutcome::Cancelled;
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);
             return result;

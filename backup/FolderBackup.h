@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupStamp.h"
+#include "EngineSupport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,9 +13,6 @@
 #include <QTime>
 
 #include <atomic>
-#include <functional>
-
-class QThread;
 
 namespace zb {
 class TDataSet;
@@ -112,10 +110,9 @@ struct FolderJob {
 // SON_YEDEK_SAATI) and posts it; saving the table is the caller's.
 void recordSuccessfulRun(TDataSet &table, const QDateTime &when);
 
-// The status texts of log lines, untranslated; the log writer passes them through the translation.
+// The status texts of the folder backup's log lines beside the shared ones, untranslated; the log
+// writer passes them through the translation.
 namespace status {
-inline const QString kBasarili = QStringLiteral("Başarılı");
-inline const QString kBasarisiz = QStringLiteral("Başarısız.");
 inline const QString kKaynakYok = QStringLiteral("Kaynak dizin bulunamadı.");
 inline const QString kHedefGecersiz = QStringLiteral("Hedef dizin geçersiz.");
 inline const QString kHedefOlusturulamadi = QStringLiteral("Hedef dizin oluşturulamadı.");
@@ -126,8 +123,6 @@ inline const QString kArsivOkunamiyor = QStringLiteral("Arşiv okunamıyor.");
 inline const QString kIkinciHedef = QStringLiteral("İkinci hedefe kopyalanamadı.");
 inline const QString kIptal = QStringLiteral("İptal edildi.");
 } // namespace status
-
-using Translator = std::function<QString(const QString &)>;
 
 // One log line of a run: the module, job, date and time are the log writer's.
 struct BackupLogEntry {
@@ -203,9 +198,9 @@ public:
     FolderBackupResult run(const FolderBackupPlan &plan);
     // false when a job is already running.
     bool start(const FolderBackupPlan &plan);
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.isRunning(); }
     // Asks a running job to stop at the next file (or chunk of a large file).
-    void cancel() { m_cancel = true; }
+    void cancel() { m_worker.cancel(); }
 
 signals:
     void progressChanged(int percent);
@@ -217,11 +212,10 @@ private:
     bool copyList(const QStringList &sources, const QStringList &targets, bool overwrite,
                   FolderBackupResult &result, QStringList &failures, bool countInResult);
     bool zipList(const FolderBackupPlan &plan, FolderBackupResult &result, QStringList &failures);
-    void finishThread(const FolderBackupResult &result);
+    bool cancelled() const { return m_worker.cancelled(); }
 
-    std::atomic_bool m_cancel{false};
-    QThread *m_thread = nullptr;
     int m_lastPercent = -1;
+    EngineThread m_worker{this};
 };
 
 } // namespace zb::backup

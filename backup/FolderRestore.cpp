@@ -4,13 +4,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,67 +15,10 @@
 namespace zb::backup {
 namespace {
 
-QString systemMessage(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-
 // A level of a relative path that stays where it is put.
 bool plainLevel(const QString &level) {
     return !level.isEmpty() && level != QLatin1String(".") && level != QLatin1String("..") &&
            !level.contains(u'/') && !level.contains(QChar(0));
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const char *data, qint64 size, QString *error) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = systemMessage(errno);
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Creates a folder with its parents; the reason when it does not exist afterwards.
-bool makeFolderPath(const QString &path, QString *error) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
-    if (QFileInfo(path).isDir())
-        return true;
-    *error = path + QStringLiteral(": ") +
-             (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR));
-    return false;
-}
-
-QString withTrailingSlash(const QString &path) {
-    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 } // namespace
@@ -87,9 +26,7 @@ QString withTrailingSlash(const QString &path) {
 // ---------------------------------------------------------------------------------------------
 // RestoreTarget
 
-RestoreTarget::RestoreTarget(const QString &root) : m_rootPath(root) {
-    while (m_rootPath.size() > 1 && m_rootPath.endsWith(u'/'))
-        m_rootPath.chop(1);
+RestoreTarget::RestoreTarget(const QString &root) : m_rootPath(withoutTrailingSlash(root)) {
     m_root = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_root < 0)
         m_error = root + QStringLiteral(": ") + systemMessage(errno);
@@ -105,7 +42,7 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
         *error = m_error;
         return -1;
     }
-    Descriptor current(::dup(m_root));
+    FileDescriptor current(::dup(m_root));
     QString shown = m_rootPath;
     for (const QString &level : levels) {
         shown += u'/' + level;
@@ -148,7 +85,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     };
     if (relative.isEmpty() || !plainLevel(relative.last()))
         return fail(systemMessage(EINVAL));
-    Descriptor folder(openFolder(relative.mid(0, relative.size() - 1), error));
+    FileDescriptor folder(openFolder(relative.mid(0, relative.size() - 1), error));
     if (!folder.valid())
         return Placed::Failed;
     const QByteArray name = QFile::encodeName(relative.last());
@@ -161,7 +98,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         return Placed::Kept;
 
     QByteArray temp;
-    Descriptor out;
+    FileDescriptor out;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
         temp = ".zbrestore-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         out.reset(::openat(folder.get(), temp.constData(),
@@ -228,10 +165,9 @@ bool FileRestoreResult::logged() const {
 }
 
 QString FileRestoreResult::shortStatusText(const Translator &tr) const {
-    const auto t = [&tr](const QString &s) { return tr ? tr(s) : s; };
     if (ok())
-        return t(status::kBasarili);
-    return t(status::kBasarisiz) + t(reason);
+        return translated(tr, status::kBasarili);
+    return translated(tr, status::kBasarisiz) + translated(tr, reason);
 }
 
 QString FileRestoreResult::statusText(const Translator &tr) const {
@@ -250,6 +186,16 @@ void FileRestoreResult::fail(const QString &why, const QString &what) {
         errors << what;
 }
 
+void FileRestoreResult::conclude(bool cancelled) {
+    if (!cancelled) {
+        outcome = errors.isEmpty() ? FileRestoreOutcome::Success : FileRestoreOutcome::Failed;
+        return;
+    }
+    outcome = FileRestoreOutcome::Cancelled;
+    reason = status::kIptal;
+    detail.clear();
+}
+
 // ---------------------------------------------------------------------------------------------
 // FileRestoreEngine
 
@@ -261,47 +207,23 @@ FileRestoreEngine::~FileRestoreEngine() {
     stopAndWait();
 }
 
-void FileRestoreEngine::stopAndWait() {
-    if (!m_thread)
-        return;
-    cancel();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-}
-
 FileRestoreResult FileRestoreEngine::run() {
-    if (m_thread) {
+    if (m_worker.isRunning()) {
         FileRestoreResult refused;
         refused.fail(status::kIptal, {});
         return refused;
     }
-    m_cancel.store(false);
+    m_worker.resetCancel();
     m_result = work();
     return m_result;
 }
 
 bool FileRestoreEngine::start() {
-    if (m_thread)
-        return false;
-    m_cancel.store(false);
-    m_thread = QThread::create([this] {
-        const FileRestoreResult result = work();
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (m_thread) {
-                    m_thread->wait();
-                    delete m_thread;
-                    m_thread = nullptr;
-                }
-                m_result = result;
-                emit finished(result);
-            },
-            Qt::QueuedConnection);
-    });
-    m_thread->start();
-    return true;
+    return m_worker.start([this] { return work(); },
+                          [this](const FileRestoreResult &result) {
+                              m_result = result;
+                              emit finished(result);
+                          });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,10 +232,8 @@ bool FileRestoreEngine::start() {
 FolderRestorePlan FolderRestorePlan::prepare(const FolderRestoreJob &job) {
     FolderRestorePlan plan;
     plan.job = job;
-    QString hedef = job.hedefDizin;
-    while (hedef.size() > 1 && hedef.endsWith(u'/'))
-        hedef.chop(1);
-    plan.hedefDizin = withTrailingSlash(hedef);
+    const QString hedef = withoutTrailingSlash(job.hedefDizin);
+    plan.hedefDizin = BackSlash(hedef);
     plan.listing = DosyaListesiOlustur(job.altDizin, job.kaynakDizin, hedef, QStringList{job.maske}, {hedef});
     return plan;
 }
@@ -359,20 +279,14 @@ FileRestoreResult FolderRestoreEngine::work() {
         return result;
     }
 
-    const auto cancelledResult = [&result] {
-        result.outcome = FileRestoreOutcome::Cancelled;
-        result.reason = status::kIptal;
-        result.detail.clear();
-        return result;
-    };
-    const QString prefix = withTrailingSlash(listing.root);
+    const QString prefix = BackSlash(listing.root);
     emit progress(0, int(count));
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
-            return cancelledResult();
+            break;
         const QString source = listing.kaynakListesi.at(i);
         const QStringList relative = source.mid(prefix.size()).split(u'/');
-        Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
         if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             result.fail(restorestatus::kDosyaGeriYuklenemedi,
@@ -414,15 +328,13 @@ FileRestoreResult FolderRestoreEngine::work() {
             break;
         case RestoreTarget::Placed::Failed:
             if (cancelled())
-                continue; // reported as a cancel at the top of the loop
+                continue; // reported as a cancel after the loop
             result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
             break;
         }
         emit progress(int(i + 1), int(count));
     }
-    if (cancelled())
-        return cancelledResult();
-    result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::Success : FileRestoreOutcome::Failed;
+    result.conclude(cancelled());
     return result;
 }
 

@@ -11,14 +11,12 @@
 #include <ctime>
 #include <functional>
 
-class QThread;
-
 namespace zb::backup {
 
-// The status texts of the restore log lines and popups that the backups do not already have,
-// untranslated; the popups pass them through the translation.
+// The status texts of the restore log lines and popups, untranslated (beside the shared ones); the
+// popups pass them through the translation.
 namespace restorestatus {
-inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
+using status::kHedefMevcut;
 inline const QString kDosyaGeriYuklenemedi = QStringLiteral("Bazı dosyalar geri yüklenemedi.");
 inline const QString kParolaHatali = QStringLiteral("Zip parolası hatalı.");
 inline const QString kGuvenliOlmayanGiris =
@@ -104,6 +102,9 @@ struct FileRestoreResult {
 
     // Records a failure: the first one gives the reason and the detail.
     void fail(const QString &why, const QString &what);
+    // Ends a restore that went through its files: Cancelled (the cancel's reason, no detail) when
+    // cancelled, otherwise Success or Failed by whether anything failed.
+    void conclude(bool cancelled);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -119,8 +120,8 @@ public:
 
     FileRestoreResult run();
     bool start(); // false when a restore is already running
-    bool isRunning() const { return m_thread != nullptr; }
-    void cancel() { m_cancel.store(true); } // any thread
+    bool isRunning() const { return m_worker.isRunning(); }
+    void cancel() { m_worker.cancel(); } // any thread
     const FileRestoreResult &result() const { return m_result; }
 
 signals:
@@ -131,14 +132,13 @@ protected:
     explicit FileRestoreEngine(QObject *parent);
     virtual FileRestoreResult work() = 0;
     // Derived classes call this first in their destructors, so that work() never outlives them.
-    void stopAndWait();
-    bool cancelled() const { return m_cancel.load(); }
-    const std::atomic_bool *cancelFlag() const { return &m_cancel; }
+    void stopAndWait() { m_worker.stopAndWait(); }
+    bool cancelled() const { return m_worker.cancelled(); }
+    const std::atomic_bool *cancelFlag() const { return m_worker.cancelFlag(); }
 
 private:
-    std::atomic_bool m_cancel{false};
-    QThread *m_thread = nullptr;
     FileRestoreResult m_result;
+    EngineThread m_worker{this};
 };
 
 // What a folder restore is given by the restore dialog.

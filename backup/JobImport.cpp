@@ -2,6 +2,7 @@
 
 #include "FloatText.h"
 #include "IniFile.h"
+#include "JobStore.h"
 #include "JobTableFile.h"
 #include "TextFile.h"
 
@@ -213,6 +214,12 @@ JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, T
     std::unique_ptr<TMemTable> firebirdCopy = copyOf(firebirdJobs);
     bool folderChanged = false, firebirdChanged = false;
     for (const OldJobFile &file : files) {
+        // The editors refuse such a name, so the job could never be edited; and a line break in it
+        // would not survive the job file, so the next import would take the file again.
+        if (!jobNameIsSafe(file.name)) {
+            result.refused << QFileInfo(file.path).fileName();
+            continue;
+        }
         TDataSet &table = file.kind == JobKind::Folder ? *folderCopy : *firebirdCopy;
         // Names are unique within a kind: a job already there (stored, or imported just before
         // from a file of the same name) stays as it is.

@@ -1,6 +1,5 @@
 #include "MSSQLBackup.h"
 
-#include "FolderBackup.h"
 #include "ProgramFolders.h"
 #include "ZbAdQuery.h"
 
@@ -10,26 +9,16 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QUuid>
 
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 namespace zb::backup {
 
 namespace {
-
-QString translated(const MSSQLTranslator &tr, const QString &text) {
-    return tr ? tr(text) : text;
-}
-
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // ---- the ODBC driver manager behind Qt's ODBC driver ----
 
@@ -134,7 +123,7 @@ QString maskSecrets(const QString &message, const QStringList &secrets) {
     return out;
 }
 
-// ---- jobs and results ----
+// ---- the job ----
 
 MSSQLBackupJob MSSQLBackupJob::fromFields(const QVariantMap &fields, const QString &runFolderName) {
     const auto text = [&fields](const char *name) { return fields.value(QLatin1String(name)).toString(); };
@@ -162,45 +151,12 @@ MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {
     return params;
 }
 
-QString MSSQLBackupResult::statusText(const MSSQLTranslator &tr) const {
-    switch (outcome) {
-    case MSSQLBackupOutcome::Succeeded:
-        return {};
-    case MSSQLBackupOutcome::TargetExists:
-        return translated(tr, fbstatus::kHedefMevcut);
-    default:
-        return message;
-    }
-}
-
-QList<MSSQLLogEntry> MSSQLBackupResult::logEntries(const MSSQLTranslator &tr) const {
-    QList<MSSQLLogEntry> entries;
-    switch (outcome) {
-    case MSSQLBackupOutcome::TargetExists:
-        break;
-    case MSSQLBackupOutcome::Succeeded:
-        entries.append({database, targetFile, translated(tr, fbstatus::kBasarili)});
-        if (secondCopy.attempted)
-            entries.append({targetFile, secondCopy.target,
-                            secondCopy.ok ? translated(tr, fbstatus::kBasarili)
-                                          : translated(tr, fbstatus::kBasarisiz) + secondCopy.error});
-        break;
-    default:
-        entries.append({database, targetFile, translated(tr, fbstatus::kBasarisiz) + message});
-        break;
-    }
-    return entries;
-}
-
 // ---- the engine ----
 
 MSSQLBackup::MSSQLBackup(const MSSQLBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
 
 MSSQLBackup::~MSSQLBackup() {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    m_worker.wait();
 }
 
 QString MSSQLBackup::connectionString() const {
@@ -262,20 +218,10 @@ MSSQLBackupResult MSSQLBackup::run() {
     MSSQLBackupResult result;
     result.database = m_job.database;
     result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
-
-    if (QFileInfo::exists(m_job.hedefDizin) && !m_job.uzerineYaz) {
-        result.outcome = MSSQLBackupOutcome::TargetExists;
+    if (!prepareServerRunFolder(result, m_job.hedefDizin, m_job.uzerineYaz))
         return result;
-    }
+
     QString error;
-    // The server writes the file itself, possibly as another user: the folder is made the way the
-    // Firebird backups make theirs.
-    if (!makeServerFolder(m_job.hedefDizin, &error)) {
-        result.outcome = MSSQLBackupOutcome::RunFolderFailed;
-        result.message = error;
-        return result;
-    }
-
     const QString connectionName =
         QStringLiteral("zb-mssql-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool done = false;
@@ -304,59 +250,16 @@ MSSQLBackupResult MSSQLBackup::run() {
         return result;
     }
     result.outcome = MSSQLBackupOutcome::Succeeded;
-    secondCopy(result);
+    result.secondCopy = copyToSecondFolder(result.targetFile, m_job.hedefDizin2, m_job.uzerineYaz);
     return result;
 }
 
-void MSSQLBackup::secondCopy(MSSQLBackupResult &result) const {
-    if (m_job.hedefDizin2.isEmpty())
-        return;
-    MSSQLSecondCopy &copy = result.secondCopy;
-    copy.attempted = true;
-    copy.target = withSlash(m_job.hedefDizin2) + QFileInfo(result.targetFile).fileName();
-    // A server on another computer writes the file there; there is then nothing here to copy.
-    if (!QFileInfo(result.targetFile).isFile()) {
-        copy.error = result.targetFile + QStringLiteral(": ") + systemMessage(ENOENT);
-        return;
-    }
-    QString error;
-    if (!makeServerFolder(m_job.hedefDizin2, &error)) {
-        copy.error = error;
-        return;
-    }
-    switch (copyFileKeepingTime(result.targetFile, copy.target, m_job.uzerineYaz, &error)) {
-    case CopyOutcome::Copied:
-        copy.ok = true;
-        break;
-    case CopyOutcome::Kept:
-        copy.error = copy.target + QStringLiteral(": ") + systemMessage(EEXIST);
-        break;
-    case CopyOutcome::Failed:
-        copy.error = error;
-        break;
-    }
-}
-
 bool MSSQLBackup::start() {
-    if (m_thread)
-        return false;
-    m_thread = QThread::create([this] {
-        const MSSQLBackupResult result = run();
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (m_thread) {
-                    m_thread->wait();
-                    delete m_thread;
-                    m_thread = nullptr;
-                }
-                m_result = result;
-                emit finished(result.ok(), result.statusText(m_tr), result.targetFile);
-            },
-            Qt::QueuedConnection);
-    });
-    m_thread->start();
-    return true;
+    return m_worker.start([this] { return run(); },
+                          [this](const MSSQLBackupResult &result) {
+                              m_result = result;
+                              emit finished(result.ok(), result.statusText(m_tr), result.targetFile);
+                          });
 }
 
 } // namespace zb::backup

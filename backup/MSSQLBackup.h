@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FirebirdBackup.h" // makeServerFolder, the status texts
+#include "EngineSupport.h"
 #include "OdbcConnection.h"
 
 #include <QList>
@@ -10,10 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <functional>
 #include <optional>
-
-class QThread;
 
 namespace zb::backup {
 
@@ -65,46 +62,12 @@ struct MSSQLBackupJob {
     MsSqlConnectionParams connectionParams() const;
 };
 
-enum class MSSQLBackupOutcome {
-    Succeeded,       // the server ran the statement and every result of it without an error
-    TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
-    RunFolderFailed, // the run folder could not be created
-    Failed,          // the connection or the statement failed
-};
-
-// The copy of the backup file into the second run folder.
-struct MSSQLSecondCopy {
-    bool attempted = false; // a second target was set and the backup succeeded
-    bool ok = false;
-    QString target; // the copied file's path
-    QString error;  // why it failed: a path and the system's message
-};
-
-// One backup log line; the module, job name, date and time are the log writer's.
-struct MSSQLLogEntry {
-    QString kaynak;
-    QString hedef;
-    QString durum; // translated
-};
-
-using MSSQLTranslator = std::function<QString(const QString &)>;
-
-struct MSSQLBackupResult {
-    MSSQLBackupOutcome outcome = MSSQLBackupOutcome::Failed;
-    QString database;   // the database name
-    QString targetFile; // HedefDosya
-    QString message;    // the failure's text (the driver's or the server's); empty on success
-    MSSQLSecondCopy secondCopy;
-
-    // BackupComplete: only then is the run stored in the job and the cleanup run.
-    bool ok() const { return outcome == MSSQLBackupOutcome::Succeeded; }
-    // The popup's text: empty on success (the popup's own completion text), otherwise why.
-    QString statusText(const MSSQLTranslator &tr = {}) const;
-    // The backup log lines of the run, in order: success and then the second copy's line (with
-    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
-    // the backup failed; none when the run folder existed.
-    QList<MSSQLLogEntry> logEntries(const MSSQLTranslator &tr = {}) const;
-};
+// An MS SQL backup has Succeeded when the server ran the statement and every result of it without
+// an error, and Failed when the connection or the statement failed; it is never Cancelled. The
+// result's database is the database name.
+using MSSQLBackupOutcome = ServerBackupOutcome;
+using MSSQLLogEntry = LogEntry;
+using MSSQLBackupResult = ServerBackupResult;
 
 // Runs one MS SQL Server backup without any window: connects through ODBC (FreeTDS) to the
 // instance's master database with autocommit on, sends the BACKUP DATABASE statement, reads every
@@ -119,14 +82,14 @@ public:
 
     const MSSQLBackupJob &job() const { return m_job; }
     // The texts of statusText() go through this translation (identity when none).
-    void setTranslator(const MSSQLTranslator &tr) { m_tr = tr; }
+    void setTranslator(const Translator &tr) { m_tr = tr; }
     // Seconds the driver may take to log in (0: the driver's own limit).
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
 
     MSSQLBackupResult run();
     // false when a backup is already running.
     bool start();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_worker.isRunning(); }
 
     // The result of the last finished run.
     const MSSQLBackupResult &result() const { return m_result; }
@@ -152,14 +115,13 @@ protected:
     virtual QString backupStatement(const QString &targetFile) const;
 
 private:
-    void secondCopy(MSSQLBackupResult &result) const;
     QString masked(const QString &message) const;
 
     MSSQLBackupJob m_job;
-    MSSQLTranslator m_tr;
+    Translator m_tr;
     MSSQLBackupResult m_result;
     int m_loginTimeout = 30;
-    QThread *m_thread = nullptr;
+    EngineThread m_worker{this};
 };
 
 } // namespace zb::backup

@@ -6,20 +6,12 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace zb::backup {
 namespace {
-
-QString systemMessage(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 QString zipErrorText(int code) {
     zip_error_t ze;
@@ -53,21 +45,6 @@ Archive openArchive(const QString &path, QString *error) {
         *error = path + QStringLiteral(": ") +
                  (QFileInfo(path).isFile() ? zipErrorText(err) : systemMessage(ENOENT));
     return archive;
-}
-
-bool writeAll(int fd, const char *data, qint64 size, QString *error) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = systemMessage(errno);
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 } // namespace
@@ -134,10 +111,7 @@ ZipRestoreEngine::~ZipRestoreEngine() {
 }
 
 QString ZipRestoreEngine::hedefDizin() const {
-    QString hedef = m_job.hedefDizin;
-    while (hedef.size() > 1 && hedef.endsWith(u'/'))
-        hedef.chop(1);
-    return hedef.endsWith(u'/') ? hedef : hedef + u'/';
+    return BackSlash(withoutTrailingSlash(m_job.hedefDizin));
 }
 
 FileRestoreResult ZipRestoreEngine::work() {
@@ -156,13 +130,8 @@ FileRestoreResult ZipRestoreEngine::work() {
         result.fail(status::kArsivOkunamiyor, why);
         return result;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(result.target).toStdString()),
-                                        ec);
-    if (!QFileInfo(result.target).isDir()) {
-        result.fail(status::kHedefOlusturulamadi,
-                    result.target + QStringLiteral(": ") +
-                        (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR)));
+    if (!makeFolderPath(result.target, &why)) {
+        result.fail(status::kHedefOlusturulamadi, why);
         return result;
     }
     RestoreTarget target(result.target);
@@ -285,13 +254,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         }
         emit progress(int(i + 1), int(count));
     }
-    if (cancelled()) {
-        result.outcome = FileRestoreOutcome::Cancelled;
-        result.reason = status::kIptal;
-        result.detail.clear();
-        return result;
-    }
-    result.outcome = result.errors.isEmpty() ? FileRestoreOutcome::Success : FileRestoreOutcome::Failed;
+    result.conclude(cancelled());
     return result;
 }
 

@@ -84,6 +84,7 @@ TZbDBCustomEdit::TZbDBCustomEdit(QWidget *parent)
     connect(FDataLink, &FieldDataLink::dataChanged, this, &TZbDBCustomEdit::dataChange);
     connect(FDataLink, &FieldDataLink::editingChanged, this, &TZbDBCustomEdit::updateReadOnly);
     connect(this, &QLineEdit::textEdited, this, [this] { writeField(false); });
+    FDataLink->onUpdateData = [this] { updateRecord(); };
 
     detail::placeSideButton(this, FButton);
     SetEditRect();
@@ -91,6 +92,7 @@ TZbDBCustomEdit::TZbDBCustomEdit(QWidget *parent)
 }
 
 TZbDBCustomEdit::~TZbDBCustomEdit() {
+    FDataLink->onUpdateData = nullptr;
     FDataLink->disconnect(this);
     FButton->removeEventFilter(this);
     delete FButton;
@@ -172,7 +174,7 @@ bool TZbDBCustomEdit::enterEditing() {
     return ok;
 }
 
-bool TZbDBCustomEdit::writeField(bool report) {
+bool TZbDBCustomEdit::writeField(bool report, QString *errorOut) {
     if (!Field() || !enterEditing()) {
         dataChange(); // refused: show the field's value again
         return false;
@@ -191,7 +193,17 @@ bool TZbDBCustomEdit::writeField(bool report) {
     m_unwritten = !error.isEmpty();
     if (m_unwritten && report)
         ShowComponentMessage(error, this);
+    if (errorOut)
+        *errorOut = error;
     return !m_unwritten;
+}
+
+void TZbDBCustomEdit::updateRecord() {
+    if (!m_unwritten)
+        return;
+    QString error;
+    if (!writeField(false, &error) && m_unwritten)
+        throw DataSetError(error);
 }
 
 void TZbDBCustomEdit::focusInEvent(QFocusEvent *e) {
@@ -325,10 +337,12 @@ TZbDBTimeEdit::TZbDBTimeEdit(QWidget *parent) : TZbTimeEdit(parent), FDataLink(n
     connect(FDataLink, &FieldDataLink::dataChanged, this, &TZbDBTimeEdit::DataChange);
     connect(FDataLink, &FieldDataLink::editingChanged, this, &TZbDBTimeEdit::EditingChange);
     connect(this, &QLineEdit::textEdited, this, &TZbDBTimeEdit::userEdited);
+    FDataLink->onUpdateData = [this] { updateRecord(); };
     DataChange();
 }
 
 TZbDBTimeEdit::~TZbDBTimeEdit() {
+    FDataLink->onUpdateData = nullptr;
     FDataLink->disconnect(this);
     delete FDataLink;
     FDataLink = nullptr;
@@ -422,6 +436,13 @@ void TZbDBTimeEdit::userEdited() {
     } catch (const std::exception &) {
         // Written again, and reported, when the edit is left.
     }
+}
+
+void TZbDBTimeEdit::updateRecord() {
+    if (!m_modified || !FDataLink->editing())
+        return;
+    QScopedValueRollback guard(m_writing, true);
+    UpdateData(); // throws for a time out of range: the record is not posted
 }
 
 void TZbDBTimeEdit::DoExit() {

@@ -98,7 +98,10 @@ private:
     void dataChange();
     void updateReadOnly();
     void pasteRequest();
-    bool writeField(bool report);
+    bool writeField(bool report, QString *errorOut = nullptr);
+    // Before the record is posted: a text the field has not taken yet is written now, or the
+    // post stops with the reason.
+    void updateRecord();
 
     TZbEditButton *FButton;
     int FButtonWidth = 21;
@@ -239,6 +242,9 @@ protected:
 private:
     bool enterEditing();
     void userEdited();
+    // Before the record is posted: what was typed goes to the field; a time out of range stops
+    // the post.
+    void updateRecord();
 
     FieldDataLink *FDataLink;
     bool FReadOnly = false;

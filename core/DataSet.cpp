@@ -726,6 +726,9 @@ void TDataSet::beginBuffer(State newState) {
 void TDataSet::post() {
     if (!isEditing())
         fail(QStringLiteral("Dataset not in edit or insert mode"));
+    updateRecord(); // may throw: nothing is stored
+    if (!isEditing())
+        return;
     runHook(beforePost); // may throw: the state and the buffer stay as they are
     if (!isEditing())
         return;
@@ -786,10 +789,33 @@ void TDataSet::checkBrowseMode() {
     requireActive();
     if (!isEditing())
         return;
+    updateRecord(); // a control's pending value makes the record worth posting
+    if (!isEditing())
+        return;
     if (m_modified)
         post();
     else
         cancel();
+}
+
+void TDataSet::addUpdateRecordHandler(const QObject *owner, UpdateRecordHandler handler) {
+    if (owner && handler)
+        m_updateRecordHandlers.emplace_back(owner, std::move(handler));
+}
+
+void TDataSet::removeUpdateRecordHandlers(const QObject *owner) {
+    std::erase_if(m_updateRecordHandlers, [owner](const auto &entry) { return entry.first == owner; });
+}
+
+void TDataSet::updateRecord() {
+    if (!isEditing())
+        return;
+    std::erase_if(m_updateRecordHandlers, [](const auto &entry) { return entry.first.isNull(); });
+    // A copy: a handler may register or remove handlers while it runs.
+    const auto handlers = m_updateRecordHandlers;
+    for (const auto &[owner, handler] : handlers)
+        if (owner && isEditing())
+            handler();
 }
 
 QVariant TDataSet::storedValue(int row, int fieldIndex) const {

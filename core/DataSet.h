@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -130,7 +131,17 @@ public:
     void post(); // runs beforePost (which may throw), stores the buffer, runs afterPost
     void cancel();
     void remove();          // deletes the current record (cancels an insert)
-    void checkBrowseMode(); // posts a pending edit
+    void checkBrowseMode(); // collects the controls' values, then posts a modified edit
+
+    // Values still held by data-aware controls. A control whose text is not yet in its field (a
+    // time being typed, a number half typed) registers a handler; before a record is posted,
+    // and before a navigation decides whether the edit is worth posting, every handler hands its
+    // value to the field or throws to stop the post, so a record is never stored with a value
+    // other than the one its control shows. Handlers of a destroyed owner are skipped.
+    using UpdateRecordHandler = std::function<void()>;
+    void addUpdateRecordHandler(const QObject *owner, UpdateRecordHandler handler);
+    void removeUpdateRecordHandlers(const QObject *owner);
+    void updateRecord(); // runs the handlers while in Edit or Insert state; may throw
 
     // Raw access for views: the value of a field in any stored record (not the edit buffer).
     QVariant storedValue(int row, int fieldIndex) const;
@@ -180,6 +191,7 @@ private:
     bool m_pendingLayout = false;
     bool m_pendingCurrent = false;
     bool m_modified = false; // a field of the buffer was set since edit/append/insert
+    std::vector<std::pair<QPointer<const QObject>, UpdateRecordHandler>> m_updateRecordHandlers;
 };
 
 // The memory table the job tables use; the data set itself is already an in-memory table, the

@@ -126,7 +126,8 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
     return m_fieldNames.value(section); // a column whose field is missing keeps the asked name
 }
 
-bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) {
+bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                                      int role) {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
         section >= columnCount())
         return false;
@@ -142,6 +143,11 @@ bool DataSetTableModel::setHeaderData(int section, Qt::Orientation orientation, 
 // FieldDataLink
 
 FieldDataLink::FieldDataLink(QObject *parent) : QObject(parent) {}
+
+FieldDataLink::~FieldDataLink() {
+    if (m_registeredOn)
+        m_registeredOn->removeUpdateRecordHandlers(this);
+}
 
 void FieldDataLink::setDataSet(TDataSet *dataSet) {
     if (dataSet == m_dataSet)
@@ -192,9 +198,16 @@ void FieldDataLink::reconnect() {
     for (const QMetaObject::Connection &c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
+    if (m_registeredOn)
+        m_registeredOn->removeUpdateRecordHandlers(this);
+    m_registeredOn = m_dataSet;
     if (!m_dataSet)
         return;
     TDataSet *ds = m_dataSet;
+    ds->addUpdateRecordHandler(this, [this] {
+        if (onUpdateData && field())
+            onUpdateData();
+    });
     m_connections << connect(ds, &TDataSet::currentChanged, this, [this] {
         refreshState();
         emit dataChanged();

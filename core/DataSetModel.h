@@ -45,6 +45,12 @@ class FieldDataLink : public QObject {
     Q_OBJECT
 public:
     explicit FieldDataLink(QObject *parent = nullptr);
+    ~FieldDataLink() override;
+
+    // Set by the control that owns the link when it can hold a value its field does not have
+    // yet: called before the data set posts the record (TDataSet::updateRecord); it writes that
+    // value into the field, or throws to stop the post.
+    std::function<void()> onUpdateData;
 
     void setDataSet(TDataSet *dataSet);
     TDataSet *dataSet() const { return m_dataSet; }
@@ -66,6 +72,7 @@ private:
     void refreshState();
 
     QPointer<TDataSet> m_dataSet;
+    QPointer<TDataSet> m_registeredOn; // the data set holding this link's update handler
     QString m_fieldName;
     TDataSet::State m_lastState = TDataSet::State::Inactive;
     QList<QMetaObject::Connection> m_connections;

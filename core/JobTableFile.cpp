@@ -59,14 +59,11 @@ QString dataSetToIniText(TDataSet &dataSet) {
 
 void saveDataSetToFile(TDataSet &dataSet, const QString &fileName) {
     const QString text = dataSetToIniText(dataSet);
-    const bool isNew = !QFileInfo::exists(fileName);
+    // Job tables hold database and archive passwords: a new file is readable by its owner only
+    // from its first byte on. A replaced file keeps the rights it had.
     QString error;
-    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error))
+    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error, QFile::ReadOwner | QFile::WriteOwner))
         throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
-    // Job tables hold database and archive passwords: a new file is readable by its owner only.
-    // A replaced file keeps the rights it had.
-    if (isNew)
-        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 namespace {

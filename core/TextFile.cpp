@@ -86,13 +86,21 @@ bool readTextFile(const QString &path, TextFallback fallback, QString *text, QSt
     return true;
 }
 
-bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error) {
+bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error,
+                     std::optional<QFileDevice::Permissions> newFilePermissions) {
     QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
+    const bool isNew = !info.exists();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = f.errorString();
+        return false;
+    }
+    if (isNew && newFilePermissions && !f.setPermissions(*newFilePermissions)) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
         return false;
     }
     if (f.write(data) != data.size()) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zb {
@@ -37,6 +39,9 @@ QString joinLinesCrLf(const QStringList &lines);
 bool readTextFile(const QString &path, TextFallback fallback, QString *text, QString *error = nullptr);
 // Replaces a file atomically: the data goes to a temporary file beside it that is renamed over
 // the old one, so a failed write leaves the old file whole. Missing parent folders are created.
-bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
+// newFilePermissions, when given, are the rights of a file that did not exist before; they are
+// set before any byte is written. A replaced file keeps the rights it had.
+bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
+                     std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
 
 } // namespace zb

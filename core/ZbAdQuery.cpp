@@ -671,6 +671,13 @@ void TZbAdQuery::loadRows(QSqlQuery &query) {
 
     // Fetched rows are stored as they are: the editing hooks are for the user's changes.
     const Hook hooks[] = {onNewRecord, afterInsert, beforePost, afterPost, afterScroll};
+    const auto restoreHooks = [&] {
+        onNewRecord = hooks[0];
+        afterInsert = hooks[1];
+        beforePost = hooks[2];
+        afterPost = hooks[3];
+        afterScroll = hooks[4];
+    };
     onNewRecord = afterInsert = beforePost = afterPost = afterScroll = nullptr;
     disableControls();
     try {
@@ -686,19 +693,11 @@ void TZbAdQuery::loadRows(QSqlQuery &query) {
             post();
         }
     } catch (...) {
-        onNewRecord = hooks[0];
-        afterInsert = hooks[1];
-        beforePost = hooks[2];
-        afterPost = hooks[3];
-        afterScroll = hooks[4];
+        restoreHooks();
         enableControls();
         throw;
     }
-    onNewRecord = hooks[0];
-    afterInsert = hooks[1];
-    beforePost = hooks[2];
-    afterPost = hooks[3];
-    afterScroll = hooks[4];
+    restoreHooks();
     first();
     enableControls();
 }

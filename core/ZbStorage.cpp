@@ -1,7 +1,5 @@
 #include "ZbStorage.h"
 
-#include <QLocale>
-
 namespace zb {
 
 QString TStoredValue::GetDisplayName(int index) const {
@@ -41,11 +39,10 @@ TStoredValue &TZbStorage::addValue(const QString &name, const QString &value, bo
 }
 
 int TZbStorage::IndexOf(const QString &name) const {
-    // The user's locale decides letter case here, as the names are the program's own keys.
-    const QLocale locale;
-    const QString wanted = locale.toUpper(name);
+    // Letter case is ignored the way the platform's case-blind compare does it, also under a
+    // Turkish locale: "dil" finds DIL (upper-casing "dil" in Turkish would give "DİL").
     for (int i = 0; i < m_values.size(); ++i)
-        if (locale.toUpper(m_values[i].Name) == wanted)
+        if (QString::compare(m_values[i].Name, name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -100,6 +97,8 @@ void TZbStorage::SaveValues() {
         throw FileError(error);
 }
 
-void TZbStorage::Loaded() { RestoreValues(); }
+void TZbStorage::Loaded() {
+    RestoreValues();
+}
 
 } // namespace zb

@@ -104,9 +104,11 @@ void TJobDBCheckBox::dataChange() {
 
 void TJobDBCheckBox::userClicked(bool checked) {
     const bool written = writeGuarded([&] {
+        // Starting the edit tells the links that the record changed; the box must keep the
+        // state the user just gave it rather than show the old value again.
+        QScopedValueRollback guard(m_writing, true);
         if (!m_link->edit())
             throw SilentAbort();
-        QScopedValueRollback guard(m_writing, true);
         TField *f = m_link->field();
         if (f->dataType() == FieldType::Boolean)
             f->setAsBoolean(checked);
@@ -145,6 +147,11 @@ TJobDBComboBox::TJobDBComboBox(bool editable, QWidget *parent)
 void TJobDBComboBox::bind(TDataSet *dataSet, const QString &fieldName) {
     m_link->setFieldName(fieldName);
     m_link->setDataSet(dataSet);
+    // Typing stops at the size of the field rather than every further key being refused.
+    if (QLineEdit *edit = lineEdit()) {
+        const TField *f = m_link->field();
+        edit->setMaxLength(f && f->dataType() == FieldType::String && f->size() > 0 ? f->size() : 32767);
+    }
     dataChange();
 }
 
@@ -189,9 +196,11 @@ void TJobDBComboBox::showPopup() {
 
 void TJobDBComboBox::writeText(const QString &text) {
     const bool written = writeGuarded([&] {
+        // Starting the edit tells the links that the record changed; the combo must keep what the
+        // user just typed or chose rather than show the old value again.
+        QScopedValueRollback guard(m_writing, true);
         if (!m_link->edit())
             throw SilentAbort();
-        QScopedValueRollback guard(m_writing, true);
         m_link->field()->setAsString(text);
     });
     if (!written)

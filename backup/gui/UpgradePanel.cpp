@@ -2,6 +2,7 @@
 
 #include "AnaForm.h"
 #include "JobImport.h"
+#include "JobStore.h"
 #include "JobTables.h"
 #include "Prompt.h"
 #include "ZbButtons.h"
@@ -100,6 +101,9 @@ void TUpgradePanel::startImport() {
                 QStringLiteral("\r\n\r\n") +
                 g->_(QStringLiteral("Aynı adda bir yedekleme kaydı bulunduğu için aktarılmayan dosyalar:")) +
                 QStringLiteral("\r\n") + result.skipped.join(QStringLiteral("\r\n"));
+        if (!result.refused.isEmpty())
+            message += QStringLiteral("\r\n\r\n") + g->_(kUnsafeJobNameMessage) + QStringLiteral("\r\n") +
+                       result.refused.join(QStringLiteral("\r\n"));
         g->MesajBilgi(message, 1);
     });
 }

@@ -27,7 +27,8 @@ public:
     int showDialog();
 
     // "Aktarıma Başla": asks first, then imports all or nothing; jobs whose name is already taken
-    // are skipped and named in the closing message, which counts the jobs imported. After an
+    // and files whose name cannot be a job name are skipped and named in the closing message,
+    // which counts the jobs imported. After an
     // import the main form's tables are reloaded from the job files and imported() is raised.
     void startImport();
 

@@ -1,7 +1,10 @@
 #include "MessageBoxPrompt.h"
 
+#include "ZbGenel.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -47,6 +50,31 @@ QMessageBox::Icon toIcon(PromptIcon icon) {
         return QMessageBox::NoIcon;
     }
 }
+QString buttonText(int code) {
+    QString text;
+    switch (code) {
+    case IdYes:
+        text = QStringLiteral("&Evet");
+        break;
+    case IdNo:
+        text = QStringLiteral("&Hayır");
+        break;
+    case IdCancel:
+        text = QStringLiteral("İptal");
+        break;
+    default:
+        text = QStringLiteral("Tamam");
+        break;
+    }
+    if (GenelCmp) {
+        // Translate without the accelerator mark, then put it back in front.
+        const bool accel = text.startsWith(u'&');
+        text = GenelCmp->_(text);
+        if (accel && !text.contains(u'&'))
+            text.prepend(u'&');
+    }
+    return text;
+}
 } // namespace
 
 int MessageBoxPrompt::ask(const PromptRequest &request) {
@@ -61,8 +89,12 @@ int MessageBoxPrompt::ask(const PromptRequest &request) {
     }
     QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
-    for (int code : request.buttons)
-        box.addButton(toStandard(code));
+    box.setTextFormat(Qt::PlainText);
+    // The buttons speak the program's language, as the system's own boxes did on Turkish Windows.
+    for (int code : request.buttons) {
+        QPushButton *button = box.addButton(toStandard(code));
+        button->setText(buttonText(code));
+    }
     box.setDefaultButton(toStandard(request.defaultButton));
     if (request.buttons.contains(IdCancel))
         box.setEscapeButton(QMessageBox::Cancel);

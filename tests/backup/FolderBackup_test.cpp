@@ -952,3 +952,30 @@ TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) 
         previous = args.first().toInt();
     }
 }
+
+TEST(FolderBackupCopy, AFailedOverwriteKeepsTheEarlierCopy) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("yeni.dat");
+    const QString target = dir.filePath("hedef.dat");
+    for (const auto &[path, bytes] : {std::pair{source, QByteArray("yeni icerik")}, {target, QByteArray("eski")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QFile::setPermissions(target, QFile::ReadOwner); // an earlier read-only copy
+    const std::atomic_bool cancelled{true};
+    QString error;
+    EXPECT_EQ(copyFileKeepingTime(source, target, true, &error, &cancelled), CopyOutcome::Failed);
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("eski"));
+    old.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+
+    EXPECT_EQ(copyFileKeepingTime(source, target, true, &error), CopyOutcome::Copied) << error.toStdString();
+    QFile fresh(target);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fresh.readAll(), QByteArray("yeni icerik"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(copyFileKeepingTime(source, target, false, &error), CopyOutcome::Kept);
+}

@@ -523,6 +523,69 @@ TEST(JobEditor, FolderJobsOfferTheHandOverOnlyForZipBackups) {
     EXPECT_TRUE(ed->GroupZIP->isVisibleTo(ed.get()));
 }
 
+// The first change of a stored job starts its edit; what the control then shows is what is stored.
+TEST(JobEditor, TheFirstChangeOfAStoredJobIsShownAndStoredAsMade) {
+    using Editor = TK_DosyaYedeklemeF;
+    struct Case {
+        const char *what;
+        std::function<void(Editor &)> change;
+        std::function<QString(Editor &)> shown;
+        QString shownAfter;
+        const char *field;
+        QString inFile;
+    };
+    const Case cases[] = {
+        {"sub-folder box", [](Editor &e) { e.CheckALTDZ->click(); },
+         [](Editor &e) { return QString::number(e.CheckALTDZ->isChecked()); }, "0", "ALT_DIZIN", "False"},
+        {"active box", [](Editor &e) { QTest::keyClick(e.CheckAKTIF, Qt::Key_Space); },
+         [](Editor &e) { return QString::number(e.CheckAKTIF->isChecked()); }, "0", "AKTIF", "False"},
+        {"group typed", [](Editor &e) { QTest::keyClicks(e.DBComboBox1->lineEdit(), "Ofis"); },
+         [](Editor &e) { return e.DBComboBox1->currentText(); }, "Ofis", "GRUBU", "Ofis"},
+        {"unit chosen", [](Editor &e) { QTest::keyClick(e.RxDBComboBoxAralik, Qt::Key_Down); },
+         [](Editor &e) { return e.RxDBComboBoxAralik->currentText(); }, "Günde", "YEDEK_ZAMANI", "2"},
+        {"clean-up chosen", [](Editor &e) { QTest::keyClick(e.RxDBComboBoxOtoSil, Qt::Key_Down); },
+         [](Editor &e) { return QString::number(e.RxDBComboBoxOtoSil->currentIndex()); }, "1", "YEDEKSIL",
+         "1"},
+    };
+    for (const Case &c : cases) {
+        Service s;
+        writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"},
+                                     {"KAYNAK_DIZIN", s.source()},
+                                     {"HEDEF_DIZIN", s.home.path()},
+                                     {"AKTIF", true},
+                                     {"ALT_DIZIN", true},
+                                     {"YEDEK_ZAMANI", 1},
+                                     {"YEDEKSIL", "0"}}});
+        s.start();
+        auto ed = s.open<Editor>(false, "Belgeler");
+        ASSERT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse) << c.what;
+        c.change(*ed);
+        EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit) << c.what;
+        EXPECT_EQ(c.shown(*ed), c.shownAfter) << c.what;
+        EXPECT_TRUE(ed->Kaydet()) << c.what;
+        EXPECT_EQ(c.shown(*ed), c.shownAfter) << c.what;
+        EXPECT_EQ(jobField(JobKind::Folder, "Belgeler", c.field), c.inFile) << c.what;
+    }
+}
+
+// Typing stops at the size of the field, as in the other edits, instead of refusing every key
+// beyond it with a message.
+TEST(JobEditor, TypedGroupInstanceAndDatabaseStopAtTheSizeOfTheirField) {
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    const QString longText(200, u'a');
+    for (TJobDBComboBox *combo : {ed->DBComboBox1, ed->sComboBox1, ed->ComboVT}) {
+        const TField *field = combo->DataLink()->field();
+        ASSERT_NE(field, nullptr);
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), longText);
+        EXPECT_EQ(field->asString(), longText.left(field->size())) << field->fieldName().toStdString();
+        EXPECT_EQ(combo->currentText(), field->asString()) << field->fieldName().toStdString();
+    }
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
 TEST(JobEditor, TheMaskEditorPutsAllFilesBackWhenEveryMaskIsEmpty) {
     struct Case {
         const char *what;

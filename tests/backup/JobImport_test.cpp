@@ -1,6 +1,7 @@
 #include "AnaForm.h"
 #include "Globals.h"
 #include "JobImport.h"
+#include "JobStore.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "ScriptedPrompt.h"
@@ -246,6 +247,27 @@ TEST(JobImport, NamesAreUniquePerKindAgainstStoredAndJustImportedJobs) {
     EXPECT_EQ(f.firebirdJobs.recordCount(), 1);
 }
 
+TEST(JobImport, AFileWhoseNameCannotBeAJobNameIsSkippedAndReported) {
+    Folders f;
+    // Names the job editors refuse: a backslash, a line break, a tab.
+    const QStringList refused{"Eski\\Yedek.nyd", "Satir\nKirik.nyd", "Sekme\tli.fyd"};
+    for (const QString &name : refused)
+        writeFile(f.old.filePath(name), "AKTIF=True\r\n");
+    writeFile(f.old.filePath("Belgeler.nyd"), "AKTIF=True\r\n");
+    for (int run = 0; run < 2; ++run) {
+        const JobImportResult r = f.run();
+        EXPECT_EQ(r.imported, run == 0 ? QStringList{"Belgeler"} : QStringList{}) << run;
+        QStringList got = r.refused;
+        QStringList want = refused;
+        got.sort();
+        want.sort();
+        EXPECT_EQ(got, want) << run;
+        f.reload();
+        EXPECT_EQ(f.folderJobs.recordCount(), 1) << run;
+        EXPECT_EQ(f.firebirdJobs.recordCount(), 0) << run;
+    }
+}
+
 TEST(JobImport, AnEmptyOrMissingTimeOfDayIsNullAndANumberInEitherNotationIsATime) {
     struct Case {
         QByteArray line;
@@ -468,6 +490,22 @@ TEST(UpgradePanel, ABadFileIsReportedAndNothingIsImported) {
     EXPECT_EQ(imported.count(), 0);
     EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 0);
     EXPECT_FALSE(QFile::exists(s.dir.file("Data/FileBackup.BSD")));
+}
+
+TEST(UpgradePanel, AFileWhoseNameCannotBeAJobNameIsNamedInTheClosingMessage) {
+    Started s;
+    s.old3();
+    writeFile(s.old.filePath("Eski\\Yedek.nyd"), "AKTIF=True\r\n");
+    s.start();
+    s.panel->EditKlasor->setText(s.old.path());
+    s.prompt->expect("Upgrade işlemine", IdYes);
+    s.prompt->expect("2 adet yedekleme kayıt bilgisi aktarıldı.");
+    s.panel->startImport();
+    EXPECT_TRUE(s.prompt->allAnswered());
+    ASSERT_EQ(s.prompt->shown().size(), 2);
+    EXPECT_TRUE(s.prompt->shown()[1].text.contains(kUnsafeJobNameMessage));
+    EXPECT_TRUE(s.prompt->shown()[1].text.contains(QStringLiteral("Eski\\Yedek.nyd")));
+    EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 1);
 }
 
 TEST(UpgradePanel, TheDialogStaysOpenAfterAnImportAndClosesByEsc) {

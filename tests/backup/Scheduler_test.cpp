@@ -498,3 +498,25 @@ TEST(Scheduler, AStopDuringARunStartsNoFurtherJob) {
     s.form->TimerOTOTimer(); // later ticks start nothing either
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
 }
+
+TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
+    Service s;
+    writeJobFile(JobKind::Firebird, {{.name = "Muhasebe", .source = "/db/muh.fdb", .target = "/fb"}});
+    s.start();
+    s.endings["Muhasebe"] = Ending::Hold; // still working when the program ends
+    s.form->FBYedekBaslat("Muhasebe", true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rec.started == QStringList{"FB:Muhasebe"}; }, 10000));
+    auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
+    ASSERT_NE(popup, nullptr);
+    TestRunner *runner = static_cast<TestRunner *>(popup->runner());
+
+    // Quitting closes every window, the popup of a run in progress too.
+    EXPECT_TRUE(popup->close());
+    EXPECT_TRUE(OtoYedekFBF.isNull());
+    emit runner->succeed(); // a result that comes after the close changes nothing
+    EXPECT_TRUE(waitDestroyedLater(popup));
+    EXPECT_EQ(s.form->RichBackup,
+              QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb", "/fb",
+                               "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});
+    EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), QDateTime());
+}

@@ -204,6 +204,21 @@ TEST_F(DBEditTest, AnUnacceptableTextIsReportedOnLeaving) {
     EXPECT_EQ(field("ADET")->asInteger(), 12);
 }
 
+TEST_F(DBEditTest, APostWithoutLeavingNeverStoresAnOlderValueThanTheEditShows) {
+    TZbDBBtnEdit *edit = place(boundBtnEdit(&table, QStringLiteral("ADET")));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    // Saved from a button that takes no focus: the post is refused with the field's reason.
+    EXPECT_THROW(table.post(), DataSetError);
+    EXPECT_EQ(table.state(), TDataSet::State::Edit);
+    EXPECT_FALSE(table.storedValue(0, 4).isValid());
+    EXPECT_EQ(edit->text(), QStringLiteral("12x"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    table.post();
+    EXPECT_EQ(table.storedValue(0, 4).toInt(), 12);
+}
+
 TEST_F(DBEditTest, ButtonWidthDecidesButtonAndTextArea) {
     struct Case {
         int width;
@@ -447,6 +462,26 @@ TEST_F(DBEditTest, TimeEditOutOfRangeIsRefusedAndNeverStored) {
     leave();
     EXPECT_EQ(exits.count(), 1);
     EXPECT_DOUBLE_EQ(field("GHA_YEDEK_SAATI")->asDateTime(), timeValue(23, 30));
+}
+
+TEST_F(DBEditTest, TimeEditOutOfRangeStopsAPostWithoutLeaving) {
+    table.next(); // 22:15
+    TZbDBTimeEdit *edit = place(boundTimeEdit(&table, QStringLiteral("GHA_YEDEK_SAATI")));
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("25")); // "2_" stood for 02:00 on the way
+    EXPECT_EQ(edit->Text(), QStringLiteral("25:  "));
+    // Saved from a button that takes no focus, or by its shortcut: refused, nothing stored.
+    EXPECT_THROW(table.post(), TimeEditError);
+    EXPECT_EQ(table.state(), TDataSet::State::Edit);
+    EXPECT_DOUBLE_EQ(table.storedValue(1, 2).toDouble(), timeValue(22, 15));
+    EXPECT_EQ(edit->Text(), QStringLiteral("25:  "));
+    // A time typed and not yet left is what a post stores.
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("0745"));
+    table.post();
+    EXPECT_DOUBLE_EQ(table.storedValue(1, 2).toDouble(), timeValue(7, 45));
+    EXPECT_EQ(edit->Text(), QStringLiteral("07:45"));
 }
 
 TEST_F(DBEditTest, TimeEditClearsTheFieldWhenEveryDigitIsDeleted) {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -795,6 +796,72 @@ TEST_F(DataSetTest, FieldLinkEditsItsFieldAndTellsOfChanges) {
     table.close();
     EXPECT_FALSE(link.edit());
     EXPECT_EQ(link.field(), nullptr);
+}
+
+TEST_F(DataSetTest, ControlsHandTheirPendingValuesOverBeforeAPost) {
+    addNamed({"a", "b"});
+    table.first();
+
+    // A control holding a text its field does not have yet, as a time edit in mid-typing.
+    auto control = std::make_unique<QObject>();
+    FieldDataLink link;
+    link.setDataSet(&table);
+    link.setFieldName("YEDEK_ADI");
+    QString pending;
+    bool refuse = false;
+    link.onUpdateData = [&] {
+        if (refuse)
+            throw DataSetError("not a value");
+        if (!pending.isEmpty())
+            link.field()->setAsString(std::exchange(pending, QString()));
+    };
+
+    // The value reaches the record before the before-post check sees it.
+    table.edit();
+    pending = "a2";
+    QString seenByCheck;
+    table.beforePost = [&](TDataSet &ds) { seenByCheck = ds.fieldByName("YEDEK_ADI")->asString(); };
+    table.post();
+    EXPECT_EQ(seenByCheck, QStringLiteral("a2"));
+    EXPECT_EQ(storedNames(), (QStringList{"a2", "b"}));
+
+    // A value that cannot be taken stops the post: nothing is stored, the edit stays.
+    table.edit();
+    refuse = true;
+    EXPECT_THROW(table.post(), DataSetError);
+    EXPECT_EQ(table.state(), TDataSet::State::Edit);
+    // Leaving the record is a post too, and is refused the same way.
+    EXPECT_THROW(table.next(), DataSetError);
+    EXPECT_EQ(table.recNo(), 1);
+    EXPECT_THROW(table.locate("YEDEK_ADI", "b"), DataSetError);
+    EXPECT_EQ(table.recNo(), 1);
+    refuse = false;
+
+    // An edit untouched but for the control's pending value is worth posting on a move.
+    pending = "a3";
+    table.next();
+    EXPECT_EQ(storedNames(), (QStringList{"a3", "b"}));
+    EXPECT_EQ(table.recNo(), 2);
+
+    // Nothing is asked in Browse state, nor of a link that left the data set.
+    refuse = true;
+    table.updateRecord();
+    link.setDataSet(nullptr);
+    table.edit();
+    f("YEDEK_ADI")->setAsString("b2");
+    table.post();
+    EXPECT_EQ(storedNames(), (QStringList{"a3", "b2"}));
+
+    // A plain handler goes with its owner.
+    int calls = 0;
+    table.addUpdateRecordHandler(control.get(), [&] { ++calls; });
+    table.edit();
+    table.post();
+    EXPECT_EQ(calls, 1);
+    control.reset();
+    table.edit();
+    table.post();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(DataSetTableModelTitles, FormTranslationCanSetColumnTitles) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace zb;
 
 namespace {
@@ -30,11 +32,31 @@ TEST(ZbStorage, KeepsOtherSectionsAndReadsValuesBack) {
     addServiceValues(s);
     s.setFileName(dir.file("Ayar.ini"));
     EXPECT_EQ(s.GetValue("dil").toString(), QStringLiteral("English")); // trimmed, found case-blind
-    EXPECT_EQ(s.GetValue("SIMGE").toString(), QString());              // present but empty
+    EXPECT_EQ(s.GetValue("SIMGE").toString(), QString());               // present but empty
     s.SetValue("SIMGE", "false");
     s.SaveValues();
     EXPECT_EQ(dir.readBytes("Ayar.ini"),
               kBom + "[Other]\r\nKey=Değer\r\n\r\n[zbstored]\r\nDIL=English\r\nSIMGE=false\r\n\r\n");
+}
+
+TEST(ZbStorage, NamesMatchCaseBlindAlsoUnderATurkishLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    TZbStorage s;
+    addServiceValues(s);
+    s.addValue("ŞİFRE", "x");
+    struct Case {
+        const char *name;
+        int index;
+    } cases[] = {{"dil", 0}, {"Dil", 0}, {"DIL", 0}, {"simge", 1}, {"şİfre", 2}, {"dıl", -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s.IndexOf(QString::fromUtf8(c.name)), c.index);
+    }
+    s.SetValue("dil", "english"); // changes DIL, adds nothing
+    EXPECT_EQ(s.StoredValues().size(), 3);
+    EXPECT_EQ(s.GetValue("DIL").toString(), QStringLiteral("english"));
+    QLocale::setDefault(previous);
 }
 
 TEST(ZbStorage, FileWithoutSectionKeepsDefaultsAndGainsIt) {
@@ -45,7 +67,8 @@ TEST(ZbStorage, FileWithoutSectionKeepsDefaultsAndGainsIt) {
     s.setFileName(dir.file("Ayar.ini"));
     EXPECT_EQ(s.GetValue("DIL").toString(), QStringLiteral("turkish"));
     s.SaveValues();
-    EXPECT_EQ(dir.readBytes("Ayar.ini"), kBom + "[X]\r\nA=1\r\n\r\n[ZbStored]\r\nDIL=turkish\r\nSIMGE=true\r\n\r\n");
+    EXPECT_EQ(dir.readBytes("Ayar.ini"),
+              kBom + "[X]\r\nA=1\r\n\r\n[ZbStored]\r\nDIL=turkish\r\nSIMGE=true\r\n\r\n");
 }
 
 TEST(ZbStorage, EncodedValueIsComplementedInItemAndFile) {

@@ -1,0 +1,210 @@
+#include "EngineSupport.h"
+
+#include "FolderBackup.h" // copyFileKeepingTime
+#include "ProgramFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace zb::backup {
+
+// ---------------------------------------------------------------------------------------------
+// Texts and log lines
+
+QString translated(const Translator &tr, const QString &text) {
+    return tr ? tr(text) : text;
+}
+
+LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
+                        const Translator &tr) {
+    return {kaynak, hedef,
+            ok ? translated(tr, status::kBasarili) : translated(tr, status::kBasarisiz) + failure};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and folders
+
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void FileDescriptor::reset(int fd) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+bool writeAll(int fd, const char *data, qint64 size, QString *error) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = systemMessage(errno);
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool makeFolderPath(const QString &path, QString *error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (QFileInfo(path).isDir())
+        return true;
+    *error = path + QStringLiteral(": ") +
+             (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR));
+    return false;
+}
+
+QString withoutTrailingSlash(const QString &path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+bool makeServerFolder(const QString &path, QString *error) {
+    // The permission bits proper (Qt's "User" flags only describe the current user's access).
+    constexpr QFileDevice::Permissions kModeBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    if (path.isEmpty()) {
+        if (error)
+            *error = systemMessage(ENOENT);
+        return false;
+    }
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    // The levels that are missing, outermost first.
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo(existing).exists()) {
+        missing.prepend(existing);
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    for (const QString &level : std::as_const(missing)) {
+        const QString parent = QFileInfo(level).path();
+        if (!QDir().mkdir(level) && !QFileInfo(level).isDir()) {
+            if (error)
+                *error = level + QStringLiteral(": ") + systemMessage(errno);
+            return false;
+        }
+        QFile::setPermissions(level, QFile::permissions(parent) & kModeBits);
+    }
+    if (!QFileInfo(absolute).isDir()) {
+        if (error)
+            *error = absolute + QStringLiteral(": ") + systemMessage(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server backups
+
+SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite) {
+    SecondCopy copy;
+    if (secondFolder.isEmpty())
+        return copy;
+    copy.attempted = true;
+    copy.target = withSlash(secondFolder) + QFileInfo(file).fileName();
+    // A server on another computer writes the file there; there is then nothing here to copy.
+    if (!QFileInfo(file).isFile()) {
+        copy.error = file + QStringLiteral(": ") + systemMessage(ENOENT);
+        return copy;
+    }
+    QString error;
+    if (!makeServerFolder(secondFolder, &error)) {
+        copy.error = error;
+        return copy;
+    }
+    switch (copyFileKeepingTime(file, copy.target, overwrite, &error)) {
+    case CopyOutcome::Copied:
+        copy.ok = true;
+        break;
+    case CopyOutcome::Kept:
+        copy.error = copy.target + QStringLiteral(": ") + systemMessage(EEXIST);
+        break;
+    case CopyOutcome::Failed:
+        copy.error = error;
+        break;
+    }
+    return copy;
+}
+
+QString ServerBackupResult::statusText(const Translator &tr) const {
+    switch (outcome) {
+    case ServerBackupOutcome::Succeeded:
+        return {};
+    case ServerBackupOutcome::TargetExists:
+        return translated(tr, status::kHedefMevcut);
+    default:
+        return message;
+    }
+}
+
+QList<LogEntry> ServerBackupResult::logEntries(const Translator &tr) const {
+    QList<LogEntry> entries;
+    switch (outcome) {
+    case ServerBackupOutcome::TargetExists:
+        break;
+    case ServerBackupOutcome::Succeeded:
+        entries.append(statusLogEntry(database, targetFile, true, {}, tr));
+        if (secondCopy.attempted)
+            entries.append(
+                statusLogEntry(targetFile, secondCopy.target, secondCopy.ok, secondCopy.error, tr));
+        break;
+    default:
+        entries.append(statusLogEntry(database, targetFile, false, message, tr));
+        break;
+    }
+    return entries;
+}
+
+bool prepareServerRunFolder(ServerBackupResult &result, const QString &runFolder, bool overwrite) {
+    if (QFileInfo::exists(runFolder) && !overwrite) {
+        result.outcome = ServerBackupOutcome::TargetExists;
+        return false;
+    }
+    QString error;
+    if (!makeServerFolder(runFolder, &error)) {
+        result.outcome = ServerBackupOutcome::RunFolderFailed;
+        result.message = error;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The worker thread
+
+void EngineThread::wait() {
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void EngineThread::stopAndWait() {
+    if (!m_thread)
+        return;
+    cancel();
+    wait();
+}
+
+} // namespace zb::backup

@@ -1,0 +1,187 @@
+#pragma once
+
+// What the backup and restore engines share: the texts and log lines they report with, the small
+// file helpers, the steps of the server backups (Firebird, MS SQL) and the worker thread.
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+namespace zb::backup {
+
+// ---------------------------------------------------------------------------------------------
+// Texts and log lines
+
+// Translates one fixed text of a log line or popup; an empty translator leaves texts as they are.
+using Translator = std::function<QString(const QString &)>;
+QString translated(const Translator &tr, const QString &text);
+
+// The status texts every engine reports with, untranslated (the folder backup adds its own to
+// this namespace).
+namespace status {
+inline const QString kBasarili = QStringLiteral("Başarılı");
+inline const QString kBasarisiz = QStringLiteral("Başarısız.");
+inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
+} // namespace status
+
+// One log line of a server backup or restore; the module, job name, date and time are the log
+// writer's.
+struct LogEntry {
+    QString kaynak;
+    QString hedef;
+    QString durum; // translated
+};
+// A line whose status is "Başarılı" when ok, otherwise "Başarısız." followed directly by failure.
+LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
+                        const Translator &tr);
+
+// ---------------------------------------------------------------------------------------------
+// Files and folders
+
+// The system's message for an errno value.
+QString systemMessage(int error);
+
+// Owns one open file descriptor and closes it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1);
+
+private:
+    int m_fd;
+};
+
+// Writes all of data to fd (retrying interrupted and partial writes); false with the system's
+// message in *error.
+bool writeAll(int fd, const char *data, qint64 size, QString *error);
+
+// Creates a folder with its parents; false with "<path>: <reason>" when it does not exist
+// afterwards.
+bool makeFolderPath(const QString &path, QString *error);
+
+// The path without trailing "/" (the root folder stays "/").
+QString withoutTrailingSlash(const QString &path);
+
+// Creates a folder with its missing parents. Each level created takes the permission bits of the
+// folder it is made in, so that a database server running as another user may write where the
+// user let it write into the parent (the server writes backup files and restored databases
+// itself). True when the folder exists afterwards; otherwise the reason in *error.
+bool makeServerFolder(const QString &path, QString *error = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Server backups (Firebird, MS SQL): the database server writes the backup file into the run
+// folder, the engine copies it into the second run folder.
+
+// The copy of the backup file into the second run folder.
+struct SecondCopy {
+    bool attempted = false; // a second target was set and the backup succeeded
+    bool ok = false;
+    QString target; // the copied file's path
+    QString error;  // why it failed: a path and the system's message
+};
+
+// Copies the backup file into the second run folder (made as makeServerFolder makes it), keeping
+// its modification time; an existing copy is replaced only with overwrite. Nothing is attempted
+// when secondFolder is empty.
+SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite);
+
+enum class ServerBackupOutcome {
+    Succeeded,       // the server made the backup without an error
+    TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
+    RunFolderFailed, // the run folder could not be created
+    Failed,          // the server (or the connection to it) reported an error
+    Cancelled,       // stopped on request (engines that can be cancelled)
+};
+
+struct ServerBackupResult {
+    ServerBackupOutcome outcome = ServerBackupOutcome::Failed;
+    QString database;   // the database: a path without the server part, or a name
+    QString targetFile; // HedefDosya
+    QString message;    // the failure's text (the server's or the driver's); empty on success
+    SecondCopy secondCopy;
+
+    // BackupComplete: only then is the run stored in the job and the cleanup run.
+    bool ok() const { return outcome == ServerBackupOutcome::Succeeded; }
+    // The popup's text: empty on success (the popup's own completion text), otherwise why.
+    QString statusText(const Translator &tr = {}) const;
+    // The backup log lines of the run, in order: success and then the second copy's line (with
+    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
+    // the backup failed or the run was cancelled; none when the run folder existed.
+    QList<LogEntry> logEntries(const Translator &tr = {}) const;
+};
+
+// The step before the server writes: a run folder that exists while overwriting is off gives
+// TargetExists; otherwise the folder is made as makeServerFolder makes it (the server may write
+// as another user), or the result is RunFolderFailed with the reason. False when the result is
+// final.
+bool prepareServerRunFolder(ServerBackupResult &result, const QString &runFolder, bool overwrite);
+
+// ---------------------------------------------------------------------------------------------
+// The worker thread
+
+// Runs an engine's work on a thread of its own, one run at a time, and hands the result back on
+// the thread of the engine (the owner) once the work's thread has ended. It holds the cancel flag
+// the work polls. The owner calls stopAndWait() or wait() in its destructor, before anything the
+// work uses is gone.
+class EngineThread {
+public:
+    explicit EngineThread(QObject *owner) : m_owner(owner) {}
+    ~EngineThread() { stopAndWait(); }
+    EngineThread(const EngineThread &) = delete;
+    EngineThread &operator=(const EngineThread &) = delete;
+
+    bool isRunning() const { return m_thread != nullptr; }
+    // Any thread: asks the work to stop.
+    void cancel() { m_cancel.store(true); }
+    bool cancelled() const { return m_cancel.load(); }
+    const std::atomic_bool *cancelFlag() const { return &m_cancel; }
+    // For work run on the calling thread: a cancel of an earlier run does not stop it.
+    void resetCancel() { m_cancel.store(false); }
+
+    // Clears the cancel flag and runs work() on a new thread; deliver(result) follows on the
+    // owner's thread. False while a run is going on.
+    template <typename Work, typename Deliver>
+    bool start(Work work, Deliver deliver, const QString &threadName = {}) {
+        if (m_thread)
+            return false;
+        m_cancel.store(false);
+        m_thread = QThread::create([this, work = std::move(work), deliver = std::move(deliver)]() mutable {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                m_owner,
+                [this, deliver, result = std::move(result)] {
+                    wait();
+                    deliver(result);
+                },
+                Qt::QueuedConnection);
+        });
+        if (!threadName.isEmpty())
+            m_thread->setObjectName(threadName);
+        m_thread->start();
+        return true;
+    }
+
+    // Waits for the running work's thread to end and releases it.
+    void wait();
+    // Cancels the running work, then waits for it.
+    void stopAndWait();
+
+private:
+    QObject *m_owner;
+    QThread *m_thread = nullptr;
+    std::atomic_bool m_cancel{false};
+};
+
+} // namespace zb::backup
