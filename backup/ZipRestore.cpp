@@ -215,7 +215,13 @@ FileRestoreResult ZipRestoreEngine::work() {
                 const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
                 if (n < 0) {
                     zip_error_t *ze = zip_file_get_error(zf);
-                    wrongPassword = passwordError(zip_error_code_zip(ze));
+                    const int code = zip_error_code_zip(ze);
+                    // The traditional encryption checks a password against one byte only, so about
+                    // one wrong password in 256 passes the check and then yields garbage: for an
+                    // encrypted entry a checksum or inflate error means a wrong password.
+                    wrongPassword = passwordError(code) ||
+                                    (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
+                                                   code == ZIP_ER_COMPRESSED_DATA));
                     *why = zipErrorText(ze);
                     ok = false;
                     break;

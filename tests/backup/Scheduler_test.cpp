@@ -511,10 +511,11 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     TestRunner *runner = static_cast<TestRunner *>(popup->runner());
 
     // Quitting closes every window, the popup of a run in progress too.
+    QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->succeed(); // a result that comes after the close changes nothing
-    EXPECT_TRUE(waitDestroyedLater(popup));
+    emit runner->finished(true, {}, "/fb/muh.fbk"); // a result after the close changes nothing
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup,
               QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb", "/fb",
                                "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});

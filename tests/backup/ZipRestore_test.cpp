@@ -341,3 +341,33 @@ TEST(ZipRestore, SummaryCountsEntriesAndSizeAndTheEngineRunsOnItsOwnThread) {
     EXPECT_EQ(progress.last().at(0).toInt(), 3);
     EXPECT_EQ(readFile(dir.filePath("Hedef/b/c.txt")), QByteArray("2"));
 }
+
+// The traditional encryption checks a password against one byte only: about one wrong password in
+// 256 gets past that check and fails later on the data. Such a password is still reported as wrong.
+TEST(ZipRestore, AWrongPasswordThatPassesTheCheckByteIsStillWrong) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("arsiv.zip");
+    const QByteArray secret = zipPasswordBytes(QStringLiteral("dogru"));
+    ASSERT_EQ(makeArchive(archive, {{"bir.txt", QByteArray(5000, 'a'), ZIP_EM_TRAD_PKWARE}}, secret), QString());
+    // Find a wrong password whose check byte matches this archive's header.
+    QString lucky;
+    {
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        for (int i = 0; i < 100000 && lucky.isEmpty(); ++i) {
+            const QByteArray candidate = "yanlis" + QByteArray::number(i);
+            if (zip_file_t *zf = zip_fopen_index_encrypted(za, 0, 0, candidate.constData())) {
+                zip_fclose(zf);
+                lucky = QString::fromLatin1(candidate);
+            }
+            zip_error_clear(za);
+        }
+        zip_close(za);
+    }
+    ASSERT_FALSE(lucky.isEmpty());
+    const FileRestoreResult result = restore(archive, dir.filePath("Hedef"), lucky);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+    EXPECT_EQ(result.reason, restorestatus::kParolaHatali) << result.statusText().toStdString();
+    EXPECT_EQ(result.filesDone, 0);
+}
