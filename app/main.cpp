@@ -1,7 +1,6 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
 #include "AnaForm.h"
 #include "Globals.h"
-#include "Scheduler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -29,10 +28,11 @@ void installTerminationHandler(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
-        // A scan waiting for a popup must not start the next job once the program is ending.
-        if (mainFormForSignals)
-            mainFormForSignals->scheduler()->stop();
-        QCoreApplication::quit();
+        // Every window closes first, a running backup's popup too (its run ends with it); a window
+        // that refuses (an editor whose user keeps his changes) keeps the program, and its
+        // scheduler, running.
+        if (!mainFormForSignals || mainFormForSignals->closeWindowsToEnd())
+            QCoreApplication::quit();
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminate;
@@ -50,8 +50,9 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("yedekleme"));
-    QApplication::setApplicationDisplayName(kProgramTitle);
+    // The title goes into captions and message boxes. It is the application name rather than the
+    // display name, which the window system would append to every window's own title.
+    QApplication::setApplicationName(kProgramTitle);
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The main form is never shown; closing other windows must not end the service.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -3,14 +3,14 @@
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ProgramFolders.h"
-#include "SkinManager.h"
 #include "Runners.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
+#include "SkinManager.h"
 #include "TextFile.h"
-#include "YedeklemeForm.h"
 #include "YedekGirForm.h"
+#include "YedeklemeForm.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
@@ -42,8 +42,8 @@ QIcon trayIconImage() {
     p.drawRoundedRect(2, 6, 28, 22, 4, 4);
     p.setBrush(Qt::white);
     QPolygon arrow;
-    arrow << QPoint(16, 24) << QPoint(9, 15) << QPoint(13, 15) << QPoint(13, 9) << QPoint(19, 9) << QPoint(19, 15)
-          << QPoint(23, 15);
+    arrow << QPoint(16, 24) << QPoint(9, 15) << QPoint(13, 15) << QPoint(13, 9) << QPoint(19, 9)
+          << QPoint(19, 15) << QPoint(23, 15);
     p.drawPolygon(arrow);
     return QIcon(pm);
 }
@@ -104,12 +104,15 @@ void TAnaFormF::createTray() {
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
     QStyle *st = QApplication::style();
-    QAction *yedekleme = m_menu->addAction(st->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Yedekleme"));
+    QAction *yedekleme =
+        m_menu->addAction(st->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("Yedekleme"));
     yedekleme->setObjectName(QStringLiteral("GenelYedekleme1"));
-    QAction *geri = m_menu->addAction(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Geri Yükleme"));
+    QAction *geri =
+        m_menu->addAction(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Geri Yükleme"));
     geri->setObjectName(QStringLiteral("GeriYkleme2"));
     m_menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    QAction *kapat = m_menu->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
+    QAction *kapat =
+        m_menu->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
     kapat->setObjectName(QStringLiteral("Kapat1"));
 
     connect(yedekleme, &QAction::triggered, this, [this] { YedeklemeGoster(); });
@@ -148,14 +151,15 @@ void TAnaFormF::FormCreate() {
     // 2. Caption; other windows copy it.
     setWindowTitle(kProgramTitle + u' ' + kVersion);
     // 3. Tray hint.
-    m_tray->setToolTip(QGuiApplication::applicationDisplayName());
+    m_tray->setToolTip(TZbGenelCmp::applicationTitle());
 
     // 4. Settings: read what the file holds, then write it back so it always exists.
     try {
         m_fsAyar->setFileName(m_genelCmp->ProgramDizini() + QStringLiteral("Ayar.ini"));
         m_fsAyar->SaveValues();
     } catch (const std::exception &e) {
-        reportStartupError(QStringLiteral("Ayar dosyası okunamadı veya yazılamadı."), QString::fromUtf8(e.what()));
+        reportStartupError(QStringLiteral("Ayar dosyası okunamadı veya yazılamadı."),
+                           QString::fromUtf8(e.what()));
     }
 
     // 5-7. Language.
@@ -169,7 +173,8 @@ void TAnaFormF::FormCreate() {
     // 9. Detailed popups.
     // A value that is no Boolean keeps the default (detailed), as the settings panel shows it.
     AyrintiliBilgi =
-        TSettingsPanel::readBooleanSetting(m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString()).value_or(true);
+        TSettingsPanel::readBooleanSetting(m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString())
+            .value_or(true);
 
     // 10-12. Skin settings: the manager reads its per-computer file when it is given its folder;
     // the five-line Skin.ini is written for older tools and read by nothing here.
@@ -188,7 +193,8 @@ void TAnaFormF::DilDosyasiYukle() {
     // The language name becomes part of a path: only a plain file name may name a file.
     if (dil.isEmpty() || plainFileName(dil) != dil)
         return;
-    const QString path = m_genelCmp->ProgramDizini() + QStringLiteral("Language/") + dil + QStringLiteral(".lng");
+    const QString path =
+        m_genelCmp->ProgramDizini() + QStringLiteral("Language/") + dil + QStringLiteral(".lng");
     if (QFileInfo::exists(path))
         m_fileSearch->setFilename(path);
 }
@@ -226,7 +232,9 @@ void TAnaFormF::DosyaYukle() {
     m_timerOto->start();
 }
 
-void TAnaFormF::TimerOTOTimer() { m_scheduler->TimerOTOTimer(); }
+void TAnaFormF::TimerOTOTimer() {
+    m_scheduler->TimerOTOTimer();
+}
 
 void TAnaFormF::DosyaYedekBaslat(const QString &name, bool Manuel, bool Bekle) {
     m_scheduler->DosyaYedekBaslat(name, Manuel, Bekle);
@@ -247,7 +255,9 @@ void TAnaFormF::GrupListesiDoldur(QComboBox *combo, TDataSet &table, bool hepsi)
         combo->setCurrentIndex(0);
 }
 
-QString TAnaFormF::KayitDizini() const { return zb::backup::KayitDizini(); }
+QString TAnaFormF::KayitDizini() const {
+    return zb::backup::KayitDizini();
+}
 
 TMemTable *TAnaFormF::table(JobKind kind) const {
     switch (kind) {
@@ -312,6 +322,19 @@ void TAnaFormF::GeriYkleme2Click() {
 void TAnaFormF::Kapat1Click() {
     if (close())
         QCoreApplication::quit();
+}
+
+bool TAnaFormF::closeWindowsToEnd() {
+    // Stopped first: a scan waiting for a popup that closes now must not start the next job.
+    m_scheduler->stop();
+    QApplication::closeAllWindows();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && w->windowType() != Qt::Popup) {
+            m_scheduler->resume();
+            return false;
+        }
+    }
+    return true;
 }
 
 void TAnaFormF::closeEvent(QCloseEvent *event) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DataSet.h"
-#include "Prompt.h"
 #include "JobTables.h"
+#include "Prompt.h"
 
 #include <QDate>
 #include <QStringList>
@@ -59,6 +59,12 @@ public:
     void YedeklemeGoster();
     void GeriYkleme2Click();
     void Kapat1Click();
+
+    // The program is told to end from outside (SIGTERM, SIGINT): no job starts any more and every
+    // window is closed, backup and restore popups too (their runs end with them). True when all
+    // closed and the program may quit; a window may refuse (an editor whose user keeps his
+    // changes), and then the program goes on, its scheduler with it.
+    bool closeWindowsToEnd();
 
     zb::TZbGenelCmp *genelCmp() const { return m_genelCmp; }
     zb::TZbStorage *FSAyar() const { return m_fsAyar; }

@@ -37,6 +37,12 @@ void writeRestoreLog(const QString &Modul, const QString &Kaynak, const QString 
            runLogTime(now.time()), Durum);
 }
 
+// The status of a restore whose popup closed while it still worked (the program is ending): the
+// restore goes with the popup, and the log tells that it brought no result.
+QString cutShortStatus() {
+    return tr_(status::kBasarisiz) + tr_(QStringLiteral("Geri yükleme sonuçlanmadan sona erdi."));
+}
+
 // The restore popups have a title in place of the job name.
 void showTitle(PopupFrame &popup, const QString &title) {
     if (QLabel *l = popup.label(QStringLiteral("Label1"))) {
@@ -190,6 +196,11 @@ void TRestoreDosyaF::workDone(const FileRestoreResult &result) {
 }
 
 void TRestoreDosyaF::closeEvent(QCloseEvent *event) {
+    if (m_started && !m_ended) {
+        m_ended = true; // a result that still arrives is ignored
+        TimerSURE->stop();
+        writeRestoreLog(modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin, cutShortStatus());
+    }
     DosyaGeriYukleniyor = false;
     m_closed = true;
     event->accept();
@@ -288,6 +299,12 @@ void TRestoreFBF::workDone() {
 }
 
 void TRestoreFBF::closeEvent(QCloseEvent *event) {
+    if (m_started && !m_ended) {
+        m_ended = true; // a result that still arrives is ignored
+        m_status = cutShortStatus();
+        TimerSURE->stop();
+        writeRestoreLog(tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya, m_status);
+    }
     FBGeriYukleniyor = false;
     m_closed = true;
     event->accept();

@@ -68,9 +68,13 @@ RunnerPopup::RunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner
     // A runner that goes away without a result must not leave its popup open for ever.
     connect(m_runner, &QObject::destroyed, this, [this] {
         if (m_started)
-            failRun(m_context.tr ? m_context.tr(QStringLiteral("Yedekleme sonuçlanmadan sona erdi."))
-                                 : QStringLiteral("Yedekleme sonuçlanmadan sona erdi."));
+            failRun(noResultText());
     });
+}
+
+QString RunnerPopup::noResultText() const {
+    const QString text = QStringLiteral("Yedekleme sonuçlanmadan sona erdi.");
+    return m_context.tr ? m_context.tr(text) : text;
 }
 
 RunnerPopup::~RunnerPopup() {
@@ -161,6 +165,13 @@ void RunnerPopup::logFailure(const QString &reason) {
 }
 
 void RunnerPopup::closeEvent(QCloseEvent *event) {
+    if (m_started && !m_ended) {
+        // Closed while its run still works (the program is ending): the run goes with the popup,
+        // and the log says that it brought no result; a result that still arrives is ignored.
+        m_ended = true;
+        TimerSURE->stop();
+        logFailure(noResultText());
+    }
     if (BackupComplete && MemT) {
         const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
         try {

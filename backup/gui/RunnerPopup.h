@@ -16,7 +16,8 @@ namespace zb::backup {
 //
 // A kind without a runner is not backed up: the popup says that the kind is not available here and
 // logs the run as failed with that reason. An error thrown by the runner is logged the same way.
-// In every case the popup closes, so whoever waits for it is released.
+// In every case the popup closes, so whoever waits for it is released. A popup closed while its run
+// still works (the program is ending) ends the run with it and logs it as failed.
 class RunnerPopup : public PopupFrame {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ private:
     void runFinished(bool ok, const QString &statusText, const QString &targetPath);
     void failRun(const QString &reason);
     void logFailure(const QString &reason);
+    QString noResultText() const; // the reason of a run that ended without a result
 
     RunContext m_context;
     QPointer<BackupRunner> m_runner;

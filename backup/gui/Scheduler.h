@@ -57,6 +57,8 @@ public:
     // The program is ending: no further job is started, by a tick or by a scan that is waiting
     // for a popup. A run in progress is cancelled by its popup when the program closes.
     void stop() { m_stopping = true; }
+    // The program goes on after all (the end was refused): ticks run the due jobs again.
+    void resume() { m_stopping = false; }
     bool stopping() const { return m_stopping; }
 
     // The run-folder stamp of the last tick or start: one clock reading minus 5 seconds. Its time

@@ -285,7 +285,7 @@ QString TsSkinManagerZB::ownerCaption() const {
     for (QObject *o = parent(); o; o = o->parent())
         if (auto *w = qobject_cast<QWidget *>(o))
             return w->window()->windowTitle();
-    return QGuiApplication::applicationDisplayName();
+    return TZbGenelCmp::applicationTitle();
 }
 
 void TsSkinManagerZB::Customize() {
@@ -495,7 +495,7 @@ bool TZbSkinSettingF::SaveSkinSettings() {
                                 DirEditTEMA->text(), &error))
         return true;
     PromptRequest r;
-    r.caption = QGuiApplication::applicationDisplayName() + QStringLiteral(" - ") + TZbGenelCmp::kBilgi;
+    r.caption = TZbGenelCmp::applicationTitle() + QStringLiteral(" - ") + TZbGenelCmp::kBilgi;
     r.text = QStringLiteral("Tema ayarları kaydedilemedi.\r\n%1").arg(error);
     r.icon = PromptIcon::Error;
     m_manager->prompt().ask(r);

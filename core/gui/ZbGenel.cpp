@@ -67,7 +67,7 @@ Prompt &TZbGenelCmp::prompt() {
 
 void TZbGenelCmp::setPrompt(std::unique_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
 
-QString TZbGenelCmp::applicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString TZbGenelCmp::applicationTitle() { return QCoreApplication::applicationName(); }
 
 // ---- translation ----
 

@@ -1,6 +1,7 @@
 #include "AnaForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
+#include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "SkinManager.h"
 #include "TempProgramDir.h"
@@ -13,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -71,10 +74,12 @@ TEST(AnaForm, FirstStartInAnEmptyProgramFolder) {
 
 TEST(AnaForm, LoadsJobFilesSettingsLogsAndLanguage) {
     Started s;
-    s.dir.writeBytes("Data/FileBackup.BSD", "[RecNo1]\r\nAKTIF=1\r\nYEDEK_ADI=Belgeler\r\n\r\n[RecNo2]\r\nYEDEK_ADI=Resim\r\n");
+    s.dir.writeBytes("Data/FileBackup.BSD",
+                     "[RecNo1]\r\nAKTIF=1\r\nYEDEK_ADI=Belgeler\r\n\r\n[RecNo2]\r\nYEDEK_ADI=Resim\r\n");
     s.dir.writeBytes("Data/FBBackup.BSD", "[RecNo1]\r\nYEDEK_ADI=Muhasebe\r\n");
     s.dir.writeBytes("Ayar.ini", kBom + "[Başka]\r\nX=1\r\n\r\n[ZbStored]\r\nDIL=English\r\nSIMGE=FALSE\r\n");
-    s.dir.writeBytes("Language/English.lng", kBom + "Yedekleme=Backup\r\nGeri Yükleme=Restore\r\nKapat=Exit\r\n");
+    s.dir.writeBytes("Language/English.lng",
+                     kBom + "Yedekleme=Backup\r\nGeri Yükleme=Restore\r\nKapat=Exit\r\n");
     QStringEncoder ansi("windows-1254"); // the logs are in the Turkish code page
     s.dir.writeBytes("backup2.ask", ansi(QStringLiteral("MODUL=a|DURUMU=Başarılı\r\nMODUL=b\r\n")));
     s.start();
@@ -198,4 +203,28 @@ TEST(AnaForm, LoadsTheSkinSettingsOfThisComputer) {
     EXPECT_EQ(skin->HueOffset(), 40);
     EXPECT_EQ(skin->Saturation(), 10);
     s.form.reset();
+}
+
+TEST(AnaForm, AnEndRequestThatAWindowRefusesKeepsTheProgramAndItsScheduler) {
+    Started s;
+    s.start();
+    // An editor whose user keeps his unsaved changes refuses to close.
+    struct Editor : QDialog {
+        bool keep = true;
+        void closeEvent(QCloseEvent *e) override { keep ? e->ignore() : e->accept(); }
+    };
+    auto editor = std::make_unique<Editor>();
+    auto other = std::make_unique<QWidget>();
+    editor->show();
+    other->show();
+
+    EXPECT_FALSE(s.form->closeWindowsToEnd());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(s.form->scheduler()->stopping()); // later ticks still run the due jobs
+
+    editor->keep = false;
+    EXPECT_TRUE(s.form->closeWindowsToEnd());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_TRUE(s.form->scheduler()->stopping()); // nothing starts while the program ends
 }

@@ -35,8 +35,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
+#include <functional>
 #include <utility>
 
 using namespace zb;
@@ -616,5 +618,55 @@ TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
         EXPECT_FALSE(log.last().contains(QStringLiteral("yanlis-parola")));
         EXPECT_TRUE(
             log.last().startsWith(QStringLiteral("MODUL=Firebird Geri Yükleme|YEDEKADI=Manuel|TARIH=")));
+    }
+}
+
+TEST(RestorePopups, ARestoreCutShortByItsPopupClosingIsLoggedAsAFailure) {
+    Program program;
+    QTemporaryDir work;
+    const QString archive = folderJobArchive(work.path(), QStringLiteral("Gizli"));
+    auto *zip = new TRestoreDosyaF();
+    zip->ZipDosyasi = archive;
+    zip->HedefDizin = work.filePath("Hedef");
+    zip->ZipGeriYukleme = true;
+    zip->ZipSifre = QStringLiteral("Gizli");
+    auto *fb = new TRestoreFBF();
+    fb->KaynakDosya = work.filePath("YOK.FBK");
+    fb->HedefDosya = work.filePath("Geri/YOK.FDB");
+    fb->KullaniciAdi = QStringLiteral("SYSDBA");
+    fb->KullaniciSifre = QStringLiteral("parola");
+
+    struct Case {
+        PopupFrame *popup;
+        std::function<void()> prepare;
+        QString modul, kaynak, hedef;
+        const bool *flag;
+    };
+    const Case cases[] = {
+        {zip, [zip] { zip->RestoreAyarla(); }, "Geri Yükleme(ZIP)", archive, work.filePath("Hedef") + "/",
+         &DosyaGeriYukleniyor},
+        {fb, [fb] { fb->RestoreAyarla(); }, "Firebird Geri Yükleme", fb->KaynakDosya, fb->HedefDosya,
+         &FBGeriYukleniyor},
+    };
+    int lines = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.modul.toStdString());
+        QPointer<PopupFrame> alive(c.popup);
+        c.prepare();
+        // Open it step by step, without the event loop: the work has started and cannot have ended.
+        while (!c.popup->opened())
+            c.popup->StartYedek();
+        // Quitting closes every window, the popup of a restore in progress too.
+        EXPECT_TRUE(c.popup->close());
+        EXPECT_FALSE(*c.flag);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, kWaitMs));
+
+        const QStringList log = program.restoreLog();
+        ASSERT_EQ(log.size(), ++lines);
+        EXPECT_TRUE(logLine(c.modul, c.kaynak, c.hedef, "Başarısız.Geri yükleme sonuçlanmadan sona erdi.",
+                            QDate::currentDate().addDays(-1), QDate::currentDate())
+                        .match(log.last())
+                        .hasMatch())
+            << log.last().toStdString();
     }
 }

@@ -516,8 +516,7 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     EXPECT_TRUE(OtoYedekFBF.isNull());
     emit runner->finished(true, {}, "/fb/muh.fbk"); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
-    EXPECT_EQ(s.form->RichBackup,
-              QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb", "/fb",
-                               "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});
+    EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
+                                                   "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});
     EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), QDateTime());
 }

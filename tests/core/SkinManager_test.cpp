@@ -475,7 +475,7 @@ TEST_F(SkinManagerTest, CaptionComesFromTheMainForm) {
     owned.reset();
     auto alone = makeManager();
     ShownDialog d(alone.get());
-    EXPECT_EQ(d.dlg.windowTitle(), QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(d.dlg.windowTitle(), zb::TZbGenelCmp::applicationTitle());
 }
 
 TEST_F(SkinManagerTest, CustomizeThroughTheGeneralComponent) {

@@ -8,7 +8,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("ZEMBRAKO Yedekleme Servisi"));
+    QApplication::setApplicationName(QStringLiteral("ZEMBRAKO Yedekleme Servisi"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
