@@ -1,6 +1,7 @@
 #include "AnaForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
+#include "ProgramFixture.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "SkinManager.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -31,20 +31,7 @@ using namespace zb::backup;
 namespace {
 // A started main form over a temporary program folder, with scripted messages and a registry of
 // its own.
-struct Started {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-
-    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
-    ~Started() { form.reset(); }
-};
+using Started = zbtest::ProgramFixture;
 
 const QByteArray kBom("\xEF\xBB\xBF");
 } // namespace

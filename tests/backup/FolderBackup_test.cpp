@@ -1,5 +1,6 @@
 #include "BackupStamp.h"
 #include "DataSet.h"
+#include "FileTreeHelpers.h"
 #include "FolderBackup.h"
 #include "JobTables.h"
 #include "ZbDateTime.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,33 +25,12 @@
 
 using namespace zb;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
 
 const QDate kDate(2011, 3, 12);
 const QTime kTime(14, 5);
-
-void writeFile(const QString &path, const QByteArray &data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every file below a folder (hidden ones and those in dot-folders included), relative, sorted.
-QStringList filesBelow(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // The source tree most tests back up. Files inside a folder whose name begins with "." are never
 // backed up; hidden files elsewhere are.
@@ -957,7 +936,8 @@ TEST(FolderBackupCopy, AFailedOverwriteKeepsTheEarlierCopy) {
     QTemporaryDir dir;
     const QString source = dir.filePath("yeni.dat");
     const QString target = dir.filePath("hedef.dat");
-    for (const auto &[path, bytes] : {std::pair{source, QByteArray("yeni icerik")}, {target, QByteArray("eski")}}) {
+    for (const auto &[path, bytes] :
+         {std::pair{source, QByteArray("yeni icerik")}, {target, QByteArray("eski")}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

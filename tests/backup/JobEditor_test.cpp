@@ -4,16 +4,16 @@
 #include "FBYedeklemeForm.h"
 #include "Globals.h"
 #include "JobEditor.h"
+#include "JobFiles.h"
 #include "JobStore.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "MSSQLYedeklemeForm.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "RunnerPopup.h"
 #include "Scheduler.h"
-#include "ScriptedPrompt.h"
 #include "SqlServerDiscovery.h"
-#include "TempProgramDir.h"
 #include "ZbDBEdits.h"
 #include "ZbDateTime.h"
 #include "ZbGenel.h"
@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -36,6 +35,7 @@
 
 using namespace zb;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
 using Values = QVariantMap;
@@ -49,33 +49,12 @@ struct TempHome {
     QString path() const { return QDir(dir.path()).canonicalPath(); }
 };
 
-// A runner that never finishes: its popup stays open until the test ends.
-class HeldRunner : public BackupRunner {
-public:
-    using BackupRunner::BackupRunner;
-    void start() override {}
-};
-
 // A started main form over a temporary program folder, with scripted prompts.
-struct Service {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
+struct Service : ProgramFixture {
     TempHome home;
     QTemporaryDir sourceDir; // an existing source folder for folder jobs
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-    PopupFrame::Timing savedTiming = PopupFrame::defaultTiming();
 
-    Service() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = t.slideIntervalMs = t.hideIntervalMs = t.pauseMs = 0;
-    }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
+    ~Service() { stop(); }
     QString source() const { return QDir(sourceDir.path()).canonicalPath(); }
     QString file(JobKind kind) const { return jobFilePath(kind); }
     QByteArray bytes(JobKind kind) const { return dir.readBytes("Data/" + jobFileName(kind)); }
@@ -88,64 +67,7 @@ struct Service {
         ::YeniKayit = false;
         return editor;
     }
-    ~Service() {
-        for (QPointer<QWidget> *g : {&OtoYedekDosyaF, &OtoYedekFBF, &OtoYedekMSF})
-            if (*g)
-                delete g->data();
-        form.reset();
-        PopupFrame::defaultTiming() = savedTiming;
-        ::YeniKayit = false;
-        AcilacakYedek.clear();
-        OtoYedekCalisiyor = false;
-        setModalRunner({});
-        setFolderChooser({});
-    }
 };
-
-void writeJobs(JobKind kind, const QList<Values> &jobs) {
-    TMemTable t;
-    t.setFieldDefs(jobFields(kind));
-    t.open();
-    for (const Values &job : jobs) {
-        t.append();
-        for (auto it = job.begin(); it != job.end(); ++it)
-            t.fieldByName(it.key())->setValue(it.value());
-        t.post();
-    }
-    saveDataSetToFile(t, jobFilePath(kind));
-}
-
-std::unique_ptr<TMemTable> readJobs(JobKind kind) {
-    auto t = std::make_unique<TMemTable>();
-    t->setFieldDefs(jobFields(kind));
-    loadDataSetFromFile(*t, jobFilePath(kind));
-    return t;
-}
-
-QStringList jobNames(JobKind kind) {
-    auto t = readJobs(kind);
-    QStringList out;
-    for (t->first(); !t->eof(); t->next())
-        out << t->fieldByName("YEDEK_ADI")->asString();
-    return out;
-}
-
-QString jobField(JobKind kind, const QString &name, const char *field) {
-    auto t = readJobs(kind);
-    return t->locate("YEDEK_ADI", name) ? t->fieldByName(field)->asString() : QStringLiteral("<none>");
-}
-
-QDateTime lastRun(TDataSet &t, const QString &name) {
-    if (!t.locate("YEDEK_ADI", name) || t.fieldByName("SON_YEDEK_GUNU")->isNull())
-        return {};
-    return QDateTime(valueToDate(t.fieldByName("SON_YEDEK_GUNU")->asDateTime()),
-                     valueToTime(t.fieldByName("SON_YEDEK_SAATI")->asDateTime()));
-}
-
-QDateTime lastRunInFile(JobKind kind, const QString &name) {
-    auto t = readJobs(kind);
-    return lastRun(*t, name);
-}
 
 bool activate(QWidget *w) {
     w->activateWindow();

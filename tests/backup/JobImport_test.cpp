@@ -1,11 +1,12 @@
 #include "AnaForm.h"
+#include "FileTreeHelpers.h"
 #include "Globals.h"
 #include "JobImport.h"
 #include "JobStore.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
-#include "ScriptedPrompt.h"
-#include "TempProgramDir.h"
+#include "ModalDriver.h"
+#include "ProgramFixture.h"
 #include "UpgradePanel.h"
 #include "ZbButtons.h"
 #include "ZbDateTime.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -29,20 +29,9 @@
 
 using namespace zb;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Old job files were written in the Turkish code page.
 QByteArray ansi(const QString &text) {
@@ -80,6 +69,13 @@ const QString kB = QStringLiteral("aktif=true\r\n" // names match in any case; t
                                   "PERYOT=x\r\n"
                                   "UZERINE_YAZ=True\r\n");
 
+// The acceptance case's old job files, and a file that is not one, in the folder.
+void writeOldJobFiles(const QTemporaryDir &old) {
+    writeFile(old.filePath("A.nyd"), ansi(kA));
+    writeFile(old.filePath("B.FYD"), ansi(kB));
+    writeFile(old.filePath("notes.txt"), "AKTIF=True\r\n");
+}
+
 struct Folders {
     QTemporaryDir old;
     QTemporaryDir data;
@@ -94,11 +90,7 @@ struct Folders {
         folderJobs.open();
         firebirdJobs.open();
     }
-    void old3() {
-        writeFile(old.filePath("A.nyd"), ansi(kA));
-        writeFile(old.filePath("B.FYD"), ansi(kB));
-        writeFile(old.filePath("notes.txt"), "AKTIF=True\r\n");
-    }
+    void old3() { writeOldJobFiles(old); }
     JobImportResult run() {
         return importOldJobFiles(old.path(), folderJobs, firebirdJobs, folderFile(), firebirdFile());
     }
@@ -114,36 +106,6 @@ QVariant valueOf(TDataSet &table, const QString &job, const char *field) {
         return QStringLiteral("<no job %1>").arg(job);
     return table.fieldByName(QString::fromLatin1(field))->value();
 }
-
-// Runs action on the modal dialog once it shows; a watchdog closes whatever stays open.
-void onModal(std::function<void(QDialog *)> action, int attempt = 0) {
-    QTimer::singleShot(0, qApp, [action, attempt] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (attempt < 50)
-                onModal(action, attempt + 1);
-            return;
-        }
-        action(dialog);
-    });
-}
-
-class ModalWatchdog {
-public:
-    ModalWatchdog() {
-        m_timer.setInterval(20000);
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            while (auto *w = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal dialog was left open: " << w->objectName().toStdString();
-                w->close();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 } // namespace
 
@@ -389,35 +351,24 @@ TEST(JobImport, AFolderThatDoesNotExistImportsNothing) {
 // ---- the panel ----
 
 namespace {
-struct Started {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
+// A started main form with the upgrade panel on a page of a window that is never shown, and a
+// folder for old job files.
+struct Started : ProgramFixture {
     QTemporaryDir old;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
     QWidget window;
     QWidget *page = new QWidget(&window);
     TUpgradePanel *panel = nullptr;
 
-    Started() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        page->hide();
-    }
+    Started() { page->hide(); }
     void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+        ProgramFixture::start();
         panel = new TUpgradePanel(form.get(), page);
     }
     ~Started() {
         delete panel;
-        form.reset();
+        stop();
     }
-    void old3() {
-        writeFile(old.filePath("A.nyd"), ansi(kA));
-        writeFile(old.filePath("B.FYD"), ansi(kB));
-        writeFile(old.filePath("notes.txt"), "AKTIF=True\r\n");
-    }
+    void old3() { writeOldJobFiles(old); }
 };
 } // namespace
 

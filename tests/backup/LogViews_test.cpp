@@ -1,6 +1,7 @@
 #include "AnaForm.h"
 #include "Globals.h"
 #include "LogViews.h"
+#include "ProgramFixture.h"
 #include "RunLog.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSettings>
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -24,19 +24,7 @@ namespace {
 
 // A started main form over a temporary program folder, with scripted messages and a registry of
 // its own.
-struct Started {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-
-    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
-    ~Started() { form.reset(); }
+struct Started : zbtest::ProgramFixture {
     // Logs are written in the Turkish code page.
     void writeLog(const QString &name, const QStringList &lines) {
         QStringEncoder ansi("windows-1254");

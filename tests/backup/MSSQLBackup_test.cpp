@@ -1,6 +1,7 @@
 #include "BackupRunner.h"
 #include "JobTables.h"
 #include "MSSQLBackup.h"
+#include "OdbcHelpers.h"
 #include "Schedule.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 using namespace zb;
 using namespace zb::backup;
+using zbtest::parseConnectionString;
+using zbtest::sqliteOdbcDriver;
 
 namespace {
 
@@ -29,15 +32,6 @@ constexpr int kGuardMs = 60000; // keeps a broken driver from hanging the test p
 
 QString u8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-QString sqliteOdbcDriver() {
-    for (const char *path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-                             "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                             "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
-        if (QFileInfo(QString::fromLatin1(path)).isFile())
-            return QString::fromLatin1(path);
-    return {};
 }
 
 // A port on the loopback address that nothing listens on: taken from the system, then released.
@@ -48,44 +42,6 @@ quint16 closedPort() {
     const quint16 port = server.serverPort();
     server.close();
     return port;
-}
-
-// Splits a connection string the way an ODBC driver manager does: a value in braces runs to the
-// "}" that is not doubled, "}}" standing for "}".
-QList<std::pair<QString, QString>> parseConnectionString(const QString &text) {
-    QList<std::pair<QString, QString>> out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == u';')
-            ++i;
-        const qsizetype eq = text.indexOf(u'=', i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i);
-        i = eq + 1;
-        QString value;
-        if (i < text.size() && text[i] == u'{') {
-            ++i;
-            while (i < text.size()) {
-                if (text[i] == u'}') {
-                    if (i + 1 < text.size() && text[i + 1] == u'}') {
-                        value += u'}';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-        } else {
-            const qsizetype semi = text.indexOf(u';', i);
-            value = text.mid(i, semi < 0 ? -1 : semi - i);
-            i = semi < 0 ? text.size() : semi;
-        }
-        out.append({key, value});
-    }
-    return out;
 }
 
 // The engine with its connection and statement in reach: the real ones, or the SQLite ODBC

@@ -1,5 +1,6 @@
 #include "Globals.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "QtPrinters.h"
 #include "RunnerPopup.h"
 
@@ -17,25 +18,9 @@
 #include <QWindow>
 
 using namespace zb::backup;
+using zbtest::FastPopups;
 
 namespace {
-// Popups made while this lives take no noticeable time to slide, linger or hide.
-struct FastPopups {
-    PopupFrame::Timing saved = PopupFrame::defaultTiming();
-    bool savedDetail = AyrintiliBilgi;
-    FastPopups() {
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = 0;
-        t.slideIntervalMs = 0;
-        t.hideIntervalMs = 0;
-        t.pauseMs = 0;
-    }
-    ~FastPopups() {
-        PopupFrame::defaultTiming() = saved;
-        AyrintiliBilgi = savedDetail;
-    }
-};
-
 PopupFrame::Style styleOf(PopupFrame::Family family, bool doubleClickHides = true) {
     return {bgrColor(0xF0FFFF), bgrColor(0x93FFFF), family, doubleClickHides, false};
 }

@@ -1,13 +1,14 @@
 #include "AnaForm.h"
 #include "FbServices.h"
+#include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
+#include "FirebirdFixture.h"
 #include "FolderBackup.h"
 #include "Globals.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "RestorePopups.h"
 #include "RunLog.h"
-#include "ScriptedPrompt.h"
-#include "TempProgramDir.h"
 #include "TextFile.h"
 #include "YedekGirForm.h"
 #include "ZbButtons.h"
@@ -16,12 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ibase.h>
 #include <zip.h>
 
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,58 +28,25 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 #include <functional>
 #include <utility>
 
 using namespace zb;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
 
 constexpr int kWaitMs = 120000; // keeps a stuck restore from hanging the test program
 
-// Popups made while this lives take no noticeable time to slide, linger or hide.
-struct FastPopups {
-    PopupFrame::Timing saved = PopupFrame::defaultTiming();
-    bool savedDetail = AyrintiliBilgi;
-    FastPopups() {
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = 0;
-        t.slideIntervalMs = 0;
-        t.hideIntervalMs = 0;
-        t.pauseMs = 0;
-    }
-    ~FastPopups() {
-        PopupFrame::defaultTiming() = saved;
-        AyrintiliBilgi = savedDetail;
-    }
-};
-
 // A started program over a temporary program folder: the main form (with its restore log copy)
 // and scripted messages.
-struct Program {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-    FastPopups fast;
-
-    Program() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
-    ~Program() { form.reset(); }
+struct Program : ProgramFixture {
+    Program() { start(); }
 
     QStringList restoreLog() const {
         QString text;
@@ -114,27 +80,6 @@ QRegularExpression logLine(const QString &modul, const QString &kaynak, const QS
         QRegularExpression::escape(QStringLiteral("KAYNAK=") + kaynak + QStringLiteral("|HEDEF=") + hedef +
                                    QStringLiteral("|DURUMU=") + durum) +
         u'$');
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QStringList filesBelow(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 // A zip archive as a folder job makes it, of a small tree; returns its path.
@@ -370,158 +315,9 @@ TEST(RestorePopups, CompactLayoutAndTheRestoreColours) {
 
 namespace {
 
-struct ServerLogin {
-    QString user;
-    QString password;
-    QString skipReason;
-};
-
-QString passwordFileValue(const QString &key) {
-    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        line = line.trimmed();
-        if (!line.startsWith(key + u'='))
-            continue;
-        QString value = line.mid(key.size() + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
-const ServerLogin &serverLogin() {
-    static const ServerLogin login = [] {
-        ServerLogin l;
-        l.user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
-        if (l.user.isEmpty())
-            l.user = QStringLiteral("SYSDBA");
-        l.password = qEnvironmentVariable("ISC_PASSWORD", passwordFileValue(QStringLiteral("ISC_PASSWORD")));
-        if (l.password.isEmpty()) {
-            l.skipReason =
-                QStringLiteral("no SYSDBA password (ISC_PASSWORD or /etc/firebird/3.0/SYSDBA.password)");
-            return l;
-        }
-        FbServices probe;
-        if (!probe.attach(kLocalFirebirdServer, l.user, l.password))
-            l.skipReason = QStringLiteral("no usable Firebird server on 127.0.0.1: ") + probe.errorText();
-        return l;
-    }();
-    return login;
-}
-
-// A temporary folder the server (user "firebird") may write into.
-struct ServerFolder {
-    QTemporaryDir dir;
-    ServerFolder() { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); }
-    QString path(const QString &name) const { return dir.filePath(name); }
-};
-
-QString sqlText(const QString &text) {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-QString createDatabase(const QString &path) {
-    const ServerLogin &login = serverLogin();
-    const QByteArray statement =
-        (QStringLiteral("CREATE DATABASE ") + sqlText(kLocalFirebirdServer + u':' + path) +
-         QStringLiteral(" USER ") + sqlText(login.user) + QStringLiteral(" PASSWORD ") +
-         sqlText(login.password) + QStringLiteral(" DEFAULT CHARACTER SET UTF8"))
-            .toUtf8();
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    isc_dsql_execute_immediate(status, &db, &tr, 0, statement.constData(), 3, nullptr);
-    if (status[0] == 1 && status[1] != 0) {
-        const ISC_STATUS *cursor = status;
-        char buffer[512];
-        QStringList parts;
-        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
-            parts << QString::fromUtf8(buffer);
-        return parts.join(u' ');
-    }
-    isc_detach_database(status, &db);
-    return {};
-}
-
-class Connection {
-public:
-    explicit Connection(const QString &path) : m_name(QUuid::createUuid().toString()) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-        db.setHostName(kLocalFirebirdServer);
-        db.setDatabaseName(path);
-        db.setUserName(serverLogin().user);
-        db.setPassword(serverLogin().password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            m_error = db.lastError().text();
-    }
-    ~Connection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QString error() const { return m_error; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    QString m_error;
-};
-
-using Rows = QList<std::pair<int, QString>>;
-const Rows kRows = {
-    {1, QStringLiteral("Muhasebe")}, {2, QStringLiteral("Şube İzmir")}, {3, QStringLiteral("Çağrı")}};
-
-QString fillDatabase(const QString &path) {
-    Connection connection(path);
-    if (!connection.error().isEmpty())
-        return connection.error();
-    QSqlDatabase db = connection.db();
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("CREATE TABLE KAYIT (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40))")))
-        return query.lastError().text();
-    db.commit();
-    db.transaction();
-    query.prepare(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (?, ?)"));
-    for (const auto &[id, name] : kRows) {
-        query.addBindValue(id);
-        query.addBindValue(name);
-        if (!query.exec())
-            return query.lastError().text();
-    }
-    return db.commit() ? QString() : db.lastError().text();
-}
-
-Rows readRows(const QString &path, QString *error) {
-    Rows rows;
-    Connection connection(path);
-    if (!connection.error().isEmpty()) {
-        *error = connection.error();
-        return rows;
-    }
-    QSqlQuery query(connection.db());
-    if (!query.exec(QStringLiteral("SELECT ID, ADI FROM KAYIT ORDER BY ID"))) {
-        *error = query.lastError().text();
-        return rows;
-    }
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toString()});
-    return rows;
-}
-
-// A backup file made by the server of a database holding kRows.
+// A backup file made by the server of a database holding the sample rows.
 QString sampleBackup(const ServerFolder &folder) {
-    const QString database = folder.path("Muhasebe.fdb");
-    const QString created = createDatabase(database);
-    EXPECT_TRUE(created.isEmpty()) << created.toStdString();
-    const QString filled = fillDatabase(database);
-    EXPECT_TRUE(filled.isEmpty()) << filled.toStdString();
+    const QString database = sampleDatabase(folder);
     const QString backup = folder.path("MUHASEBE.FBK");
     FbServices services;
     EXPECT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password) &&
@@ -533,8 +329,7 @@ QString sampleBackup(const ServerFolder &folder) {
 } // namespace
 
 TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) {
-    if (!serverLogin().skipReason.isEmpty())
-        GTEST_SKIP() << serverLogin().skipReason.toStdString();
+    SKIP_WITHOUT_FIREBIRD();
     Program program;
     ServerFolder folder;
     const QString backup = sampleBackup(folder);
@@ -565,7 +360,7 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     EXPECT_FALSE(FBGeriYukleniyor);
 
     QString error;
-    EXPECT_EQ(readRows(database, &error), kRows) << error.toStdString();
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
     const QStringList log = program.restoreLog();
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(logLine("Firebird Geri Yükleme", backup, database, "Başarılı", from, QDate::currentDate())
@@ -575,8 +370,7 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
 }
 
 TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
-    if (!serverLogin().skipReason.isEmpty())
-        GTEST_SKIP() << serverLogin().skipReason.toStdString();
+    SKIP_WITHOUT_FIREBIRD();
     Program program;
     ServerFolder folder;
     const QString backup = sampleBackup(folder);

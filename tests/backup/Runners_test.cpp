@@ -2,12 +2,14 @@
 // its popup against the real service, logged, stamped and saved.
 #include "AnaForm.h"
 #include "FbServices.h"
+#include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
@@ -17,10 +19,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 using namespace zb;
@@ -28,36 +29,26 @@ using namespace zb::backup;
 using namespace zbtest;
 
 namespace {
-struct FastPopups {
-    PopupFrame::Timing saved = PopupFrame::defaultTiming();
-    FastPopups() {
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = 0;
-        t.slideIntervalMs = 0;
-        t.hideIntervalMs = 0;
-        t.pauseMs = 0;
-    }
-    ~FastPopups() { PopupFrame::defaultTiming() = saved; }
-};
+// Writes the job file of a kind in the program folder with one job of the given field texts;
+// returns its path.
+QString writeJob(const TempProgramDir &dir, JobKind kind, const QList<QPair<QString, QString>> &values) {
+    TMemTable t;
+    t.setFieldDefs(jobFields(kind));
+    t.open();
+    t.append();
+    for (const auto &[k, v] : values)
+        t.fieldByName(k)->setAsString(v);
+    t.post();
+    const QString file = dir.file("Data/" + jobFileName(kind));
+    saveDataSetToFile(t, file);
+    return file;
+}
 
 // A main form over a program folder whose Data/ holds the given Firebird job.
-struct Program {
-    TempProgramDir dir;
-    QTemporaryDir registry;
-    FastPopups fast;
-    std::unique_ptr<TAnaFormF> form;
-
+struct Program : ProgramFixture {
     explicit Program(const QList<QPair<QString, QString>> &fbJob) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        TMemTable t;
-        t.setFieldDefs(firebirdJobFields());
-        t.open();
-        t.append();
-        for (const auto &[k, v] : fbJob)
-            t.fieldByName(k)->setAsString(v);
-        t.post();
-        saveDataSetToFile(t, dir.file("Data/FBBackup.BSD"));
-        form = std::make_unique<TAnaFormF>(nullptr, std::make_unique<ScriptedPrompt>());
+        writeJob(dir, JobKind::Firebird, fbJob);
+        start();
     }
     QStringList logLines() const {
         QString text;
@@ -127,69 +118,46 @@ TEST(FirebirdRunner, FailedRunIsLoggedAndLeavesTheJobDue) {
 }
 
 TEST(MSSQLRunner, UnreachableServerIsAFailureLine) {
-    TempProgramDir dir;
-    QTemporaryDir registry;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-    FastPopups fast;
+    ProgramFixture p;
     QTemporaryDir target;
-    TMemTable t;
-    t.setFieldDefs(mssqlJobFields());
-    t.open();
-    t.append();
-    t.fieldByName("YEDEK_ADI")->setAsString("Satis");
-    t.fieldByName("INSTANCE")->setAsString("127.0.0.1,1"); // nothing listens on port 1
-    t.fieldByName("KAYNAK_DOSYA")->setAsString("Satis DB");
-    t.fieldByName("USERNAME")->setAsString("sa");
-    t.fieldByName("USERPWD")->setAsString("gizli-parola");
-    t.fieldByName("HEDEF_DIZIN")->setAsString(target.path());
-    t.post();
-    saveDataSetToFile(t, dir.file("Data/MSSQLBackup.BSD"));
-    TAnaFormF form(nullptr, std::make_unique<ScriptedPrompt>());
+    const QString file = writeJob(p.dir, JobKind::MSSQL,
+                                  {{"YEDEK_ADI", "Satis"},
+                                   {"INSTANCE", "127.0.0.1,1"}, // nothing listens on port 1
+                                   {"KAYNAK_DOSYA", "Satis DB"},
+                                   {"USERNAME", "sa"},
+                                   {"USERPWD", "gizli-parola"},
+                                   {"HEDEF_DIZIN", target.path()}});
+    p.start();
+    TAnaFormF &form = *p.form;
     form.MSYedekBaslat("Satis", true, true);
     ASSERT_EQ(form.RichBackup.size(), 1);
-    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Manuel MSSQL Yedekleme|YEDEKADI=Satis|")) << form.RichBackup[0];
+    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Manuel MSSQL Yedekleme|YEDEKADI=Satis|"))
+        << form.RichBackup[0];
     EXPECT_TRUE(form.RichBackup[0].contains("DURUMU=Başarısız.")) << form.RichBackup[0];
     EXPECT_FALSE(form.RichBackup[0].contains("gizli-parola"));
-    loadDataSetFromFile(t, dir.file("Data/MSSQLBackup.BSD"));
+    TMemTable t;
+    t.setFieldDefs(mssqlJobFields());
+    loadDataSetFromFile(t, file);
     EXPECT_TRUE(t.fieldByName("SON_YEDEK_GUNU")->isNull());
 }
 
-namespace {
-QString writeFolderJob(TempProgramDir &dir, const QList<QPair<QString, QString>> &values) {
-    TMemTable t;
-    t.setFieldDefs(folderJobFields());
-    t.open();
-    t.append();
-    for (const auto &[k, v] : values)
-        t.fieldByName(k)->setAsString(v);
-    t.post();
-    saveDataSetToFile(t, dir.file("Data/FileBackup.BSD"));
-    return dir.file("Data/FileBackup.BSD");
-}
-} // namespace
-
 TEST(FolderRunner, ZipJobMakesAnArchiveUnzipOpens) {
-    TempProgramDir dir;
-    QTemporaryDir registry;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-    FastPopups fast;
+    ProgramFixture p;
     QTemporaryDir work;
     const QString source = work.filePath("Belgeler");
-    QDir().mkpath(source + "/alt");
     for (const auto &[name, text] : QList<QPair<QString, QByteArray>>{
-             {"a.txt", "birinci"}, {"alt/b.txt", "ikinci"}, {"c.doc", "atlanır"}}) {
-        QFile f(source + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const QString file = writeFolderJob(dir, {{"YEDEK_ADI", "Belge"},
-                                              {"KAYNAK_DIZIN", source},
-                                              {"HEDEF_DIZIN", work.filePath("Yedek")},
-                                              {"ZIP_YEDEKLE", "True"},
-                                              {"ALT_DIZIN", "True"},
-                                              {"ZIP_PAROLA1", "s3cret"},
-                                              {"DOSYA_TURU1", "*.txt"}});
-    TAnaFormF form(nullptr, std::make_unique<ScriptedPrompt>());
+             {"a.txt", "birinci"}, {"alt/b.txt", "ikinci"}, {"c.doc", "atlanır"}})
+        writeFile(source + "/" + name, text);
+    const QString file = writeJob(p.dir, JobKind::Folder,
+                                  {{"YEDEK_ADI", "Belge"},
+                                   {"KAYNAK_DIZIN", source},
+                                   {"HEDEF_DIZIN", work.filePath("Yedek")},
+                                   {"ZIP_YEDEKLE", "True"},
+                                   {"ALT_DIZIN", "True"},
+                                   {"ZIP_PAROLA1", "s3cret"},
+                                   {"DOSYA_TURU1", "*.txt"}});
+    p.start();
+    TAnaFormF &form = *p.form;
     form.DosyaYedekBaslat("Belge", true, true);
 
     QStringList archives;
@@ -199,7 +167,8 @@ TEST(FolderRunner, ZipJobMakesAnArchiveUnzipOpens) {
     ASSERT_EQ(archives.size(), 1);
     EXPECT_TRUE(archives[0].endsWith("/Belgeler.Zip"));
     ASSERT_EQ(form.RichBackup.size(), 1);
-    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Manuel Yedekleme(ZIP)|YEDEKADI=Belge|")) << form.RichBackup[0];
+    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Manuel Yedekleme(ZIP)|YEDEKADI=Belge|"))
+        << form.RichBackup[0];
     EXPECT_TRUE(form.RichBackup[0].endsWith("DURUMU=Başarılı")) << form.RichBackup[0];
     TMemTable t;
     t.setFieldDefs(folderJobFields());
@@ -219,19 +188,19 @@ TEST(FolderRunner, ZipJobMakesAnArchiveUnzipOpens) {
 }
 
 TEST(FolderRunner, MissingSourceIsAFailureAndTheJobStaysDue) {
-    TempProgramDir dir;
-    QTemporaryDir registry;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-    FastPopups fast;
+    ProgramFixture p;
     QTemporaryDir work;
-    const QString file = writeFolderJob(dir, {{"YEDEK_ADI", "Yok"},
-                                              {"KAYNAK_DIZIN", work.filePath("olmayan")},
-                                              {"HEDEF_DIZIN", work.filePath("Yedek")},
-                                              {"DOSYA_TURU1", "*.*"}});
-    TAnaFormF form(nullptr, std::make_unique<ScriptedPrompt>());
+    const QString file = writeJob(p.dir, JobKind::Folder,
+                                  {{"YEDEK_ADI", "Yok"},
+                                   {"KAYNAK_DIZIN", work.filePath("olmayan")},
+                                   {"HEDEF_DIZIN", work.filePath("Yedek")},
+                                   {"DOSYA_TURU1", "*.*"}});
+    p.start();
+    TAnaFormF &form = *p.form;
     form.DosyaYedekBaslat("Yok", false, true);
     ASSERT_EQ(form.RichBackup.size(), 1);
-    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Otomatik Yedekleme|YEDEKADI=Yok|")) << form.RichBackup[0];
+    EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Otomatik Yedekleme|YEDEKADI=Yok|"))
+        << form.RichBackup[0];
     EXPECT_TRUE(form.RichBackup[0].contains("DURUMU=Başarısız.")) << form.RichBackup[0];
     TMemTable t;
     t.setFieldDefs(folderJobFields());
@@ -239,31 +208,11 @@ TEST(FolderRunner, MissingSourceIsAFailureAndTheJobStaysDue) {
     EXPECT_TRUE(t.fieldByName("SON_YEDEK_GUNU")->isNull());
 }
 
-namespace {
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-QStringList treeOf(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-} // namespace
-
 // Two folder jobs in Data/, the program started and its tick reached: the run folders hold exactly
 // the matching trees, the archive opens with its password, the log lines are exact, the jobs are
 // stamped and the hourly copy job with rule "1" keeps its newest two backups.
 TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
-    TempProgramDir dir;
-    QTemporaryDir registry;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-    FastPopups fast;
+    ProgramFixture p;
     QTemporaryDir work;
     const QString src = work.filePath("Kaynak");
     writeFile(src + "/a.txt", "a");
@@ -287,17 +236,37 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
             t.fieldByName(k)->setAsString(v);
         t.post();
     };
-    add({{"YEDEK_ADI", "Kopya.Is"}, {"AKTIF", "True"}, {"KAYNAK_DIZIN", src + "/"}, {"HEDEF_DIZIN", copyTarget},
-         {"ALT_DIZIN", "True"}, {"DOSYA_TURU1", "*.*"}, {"YEDEK_ZAMANI", "1"}, {"PERYOT", "1"},
-         {"YEDEKSIL", "1"}, {"SILGUN", "2"}});
-    add({{"YEDEK_ADI", "Zip"}, {"AKTIF", "True"}, {"KAYNAK_DIZIN", src}, {"HEDEF_DIZIN", zipTarget},
-         {"ALT_DIZIN", "True"}, {"DOSYA_TURU1", "*.txt"}, {"ZIP_YEDEKLE", "True"}, {"ZIP_PAROLA1", "pw"},
-         {"YEDEK_ZAMANI", "2"}, {"PERYOT", "1"}});
-    add({{"YEDEK_ADI", "Pasif"}, {"AKTIF", "False"}, {"KAYNAK_DIZIN", src}, {"HEDEF_DIZIN", zipTarget},
-         {"DOSYA_TURU1", "*.*"}, {"YEDEK_ZAMANI", "1"}, {"PERYOT", "1"}});
-    saveDataSetToFile(t, dir.file("Data/FileBackup.BSD"));
+    add({{"YEDEK_ADI", "Kopya.Is"},
+         {"AKTIF", "True"},
+         {"KAYNAK_DIZIN", src + "/"},
+         {"HEDEF_DIZIN", copyTarget},
+         {"ALT_DIZIN", "True"},
+         {"DOSYA_TURU1", "*.*"},
+         {"YEDEK_ZAMANI", "1"},
+         {"PERYOT", "1"},
+         {"YEDEKSIL", "1"},
+         {"SILGUN", "2"}});
+    add({{"YEDEK_ADI", "Zip"},
+         {"AKTIF", "True"},
+         {"KAYNAK_DIZIN", src},
+         {"HEDEF_DIZIN", zipTarget},
+         {"ALT_DIZIN", "True"},
+         {"DOSYA_TURU1", "*.txt"},
+         {"ZIP_YEDEKLE", "True"},
+         {"ZIP_PAROLA1", "pw"},
+         {"YEDEK_ZAMANI", "2"},
+         {"PERYOT", "1"}});
+    add({{"YEDEK_ADI", "Pasif"},
+         {"AKTIF", "False"},
+         {"KAYNAK_DIZIN", src},
+         {"HEDEF_DIZIN", zipTarget},
+         {"DOSYA_TURU1", "*.*"},
+         {"YEDEK_ZAMANI", "1"},
+         {"PERYOT", "1"}});
+    saveDataSetToFile(t, p.dir.file("Data/FileBackup.BSD"));
 
-    TAnaFormF form(nullptr, std::make_unique<ScriptedPrompt>());
+    p.start();
+    TAnaFormF &form = *p.form;
     const QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
     form.scheduler()->clock = [now] { return now; };
     form.TimerOTOTimer();
@@ -305,10 +274,11 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
     // Copy job: exactly the matching tree ("*.*" matches names without a dot; hidden files are
     // listed; dot-folders are skipped).
     const QString run = copyTarget + "/Kopya_Is_20110312_1405";
-    EXPECT_EQ(treeOf(run), (QStringList{".gizli", "a.txt", "alt/b.txt", "alt/c.bin", "noext"}));
+    EXPECT_EQ(filesBelow(run), (QStringList{".gizli", "a.txt", "alt/b.txt", "alt/c.bin", "noext"}));
     // Rule "1" with X = 2 keeps the newest two of this job's runs, and nothing of another job.
     QStringList runs = QDir(copyTarget).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    EXPECT_EQ(runs, (QStringList{"Kopya_Is_1_20110301_0900", "Kopya_Is_20110312_0900", "Kopya_Is_20110312_1405"}))
+    EXPECT_EQ(runs,
+              (QStringList{"Kopya_Is_1_20110301_0900", "Kopya_Is_20110312_0900", "Kopya_Is_20110312_1405"}))
         << runs.join(",").toStdString();
 
     // Zip job: one archive named after the source's last folder.
@@ -333,15 +303,16 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
 
     // The two log lines, exact; the inactive job did not run.
     EXPECT_EQ(form.RichBackup,
-              (QStringList{"MODUL=Otomatik Yedekleme|YEDEKADI=Kopya.Is|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" + src +
-                               "/|HEDEF=" + run + "|DURUMU=Başarılı",
-                           "MODUL=Otomatik Yedekleme(ZIP)|YEDEKADI=Zip|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
-                               src + "|HEDEF=" + zipTarget + "/Zip_20110312_1405|DURUMU=Başarılı"}));
+              (QStringList{
+                  "MODUL=Otomatik Yedekleme|YEDEKADI=Kopya.Is|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" + src +
+                      "/|HEDEF=" + run + "|DURUMU=Başarılı",
+                  "MODUL=Otomatik Yedekleme(ZIP)|YEDEKADI=Zip|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" + src +
+                      "|HEDEF=" + zipTarget + "/Zip_20110312_1405|DURUMU=Başarılı"}));
 
     // Both jobs stamped, the inactive one not.
     TMemTable back;
     back.setFieldDefs(folderJobFields());
-    loadDataSetFromFile(back, dir.file("Data/FileBackup.BSD"));
+    loadDataSetFromFile(back, p.dir.file("Data/FileBackup.BSD"));
     for (const char *name : {"Kopya.Is", "Zip"}) {
         ASSERT_TRUE(back.locate("YEDEK_ADI", QString::fromLatin1(name)));
         EXPECT_FALSE(back.fieldByName("SON_YEDEK_GUNU")->isNull()) << name;
@@ -370,15 +341,18 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
 
     const QString fbk = target.path("Stok_20110312_1405/STOK.fbk");
     ASSERT_TRUE(QFile::exists(fbk));
-    EXPECT_EQ(p.logLines(), (QStringList{"MODUL=Otomatik FB Yedekleme|YEDEKADI=Stok|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
-                                         database + "|HEDEF=" + fbk + "|DURUMU=Başarılı"}));
+    EXPECT_EQ(
+        p.logLines(),
+        (QStringList{"MODUL=Otomatik FB Yedekleme|YEDEKADI=Stok|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
+                     database + "|HEDEF=" + fbk + "|DURUMU=Başarılı"}));
     EXPECT_FALSE(p.stored("SON_YEDEK_GUNU").isEmpty());
 
     zb::FbServices services;
     ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
         << services.errorText();
     const QString restored = data.path("GERI.FDB");
-    ASSERT_TRUE(services.restore(fbk, restored, zb::FbServices::RestoreMode::CreateOnly)) << services.errorText();
+    ASSERT_TRUE(services.restore(fbk, restored, zb::FbServices::RestoreMode::CreateOnly))
+        << services.errorText();
     services.detach();
     QString error;
     EXPECT_EQ(readRows(restored, &error), sampleRows()) << error;

@@ -4,20 +4,18 @@
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "RunLog.h"
 #include "RunnerPopup.h"
 #include "Schedule.h"
 #include "Scheduler.h"
-#include "ScriptedPrompt.h"
 #include "SilentAbort.h"
-#include "TempProgramDir.h"
 #include "ZbDateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLabel>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,30 +151,17 @@ private:
 
 // A started main form over a temporary program folder with a clock of the test's own, fast popups
 // and test runners for the three kinds.
-struct Service {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-    PopupFrame::Timing savedTiming = PopupFrame::defaultTiming();
+struct Service : zbtest::ProgramFixture {
     QDateTime now = kNow;
     Record rec;
     std::map<QString, Ending> endings;                           // by job name; Later otherwise
     std::map<QString, std::function<void(TestRunner &)>> during; // by job name
     QList<QPointer<RunnerPopup>> popups;
 
-    Service() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = 0;
-        t.slideIntervalMs = 0;
-        t.hideIntervalMs = 0;
-        t.pauseMs = 0;
-    }
+    // The runners and the connections below use this object's members: the form goes first.
+    ~Service() { stop(); }
     void start(bool withRunners = true) {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+        ProgramFixture::start();
         sched()->clock = [this] { return now; };
         QObject::connect(sched(), &Scheduler::runStarted, sched(),
                          [this](JobKind, const QString &, RunnerPopup *popup) { popups << popup; });
@@ -200,14 +185,6 @@ struct Service {
             return true;
         QSignalSpy spy(global.data(), &QObject::destroyed);
         return spy.wait(10000);
-    }
-    ~Service() {
-        for (QPointer<QWidget> *g : {&OtoYedekDosyaF, &OtoYedekFBF, &OtoYedekMSF})
-            if (*g)
-                delete g->data();
-        form.reset();
-        PopupFrame::defaultTiming() = savedTiming;
-        OtoYedekCalisiyor = false;
     }
 };
 

@@ -1,11 +1,14 @@
 #include "AnaForm.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "ModalDriver.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "ScriptedPrompt.h"
 #include "SettingsPanel.h"
 #include "SkinManager.h"
 #include "TempProgramDir.h"
+#include "WidgetProbes.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
@@ -18,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,24 +28,16 @@
 #include <functional>
 
 using namespace zb;
+using zbtest::comboItems;
+using zbtest::ModalWatchdog;
+using zbtest::onModal;
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-struct Started {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-
-    Started() { QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path()); }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
-    ~Started() { form.reset(); }
+// A main form over a temporary program folder, with scripted messages and a registry of its own.
+struct Started : zbtest::ProgramFixture {
     void settings(const QByteArray &dil, const QByteArray &simge) {
         dir.writeBytes("Ayar.ini", kBom + "[ZbStored]\r\nDIL=" + dil + "\r\nSIMGE=" + simge + "\r\n");
     }
@@ -56,44 +50,6 @@ struct Hosted {
     TSettingsPanel *panel;
     explicit Hosted(TAnaFormF *form) : panel(new TSettingsPanel(form, page)) { page->hide(); }
 };
-
-// Runs action on the modal dialog on top once it shows; the action must end that dialog. A
-// watchdog closes whatever is left open, so no test waits for a person.
-void onModal(std::function<void(QDialog *)> action, QDialog *above = nullptr, int attempt = 0) {
-    QTimer::singleShot(0, qApp, [action, above, attempt] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == above) {
-            if (attempt < 50)
-                onModal(action, above, attempt + 1);
-            return;
-        }
-        action(dialog);
-    });
-}
-
-class ModalWatchdog {
-public:
-    ModalWatchdog() {
-        m_timer.setInterval(20000);
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            while (auto *w = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal dialog was left open: " << w->objectName().toStdString();
-                w->close();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-QStringList items(const QComboBox *combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
-}
 
 } // namespace
 
@@ -117,7 +73,7 @@ TEST(SettingsPanel, TheLanguageComboListsTheLanguageFilesAndTurkishSorted) {
         s.start();
         Hosted h(s.form.get());
         h.panel->fill();
-        EXPECT_EQ(items(h.panel->ComboDIL), c.expected);
+        EXPECT_EQ(comboItems(h.panel->ComboDIL), c.expected);
         EXPECT_FALSE(h.panel->ComboDIL->isEditable());
     }
 }
@@ -305,6 +261,6 @@ TEST(SettingsPanel, TextsFollowTheLanguage) {
     });
     h.panel->showDialog();
     EXPECT_EQ(title, QStringLiteral("Interface language"));
-    EXPECT_EQ(items(h.panel->ComboDIL), (QStringList{"English", "Turkish"}));
+    EXPECT_EQ(comboItems(h.panel->ComboDIL), (QStringList{"English", "Turkish"}));
     EXPECT_EQ(h.panel->ComboDIL->currentText(), QStringLiteral("English"));
 }

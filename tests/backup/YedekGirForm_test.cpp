@@ -1,10 +1,10 @@
 #include "AnaForm.h"
+#include "FileTreeHelpers.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "RestorePopups.h"
-#include "ScriptedPrompt.h"
-#include "TempProgramDir.h"
 #include "YedekGirForm.h"
 #include "ZbButtons.h"
 
@@ -14,14 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,45 +27,17 @@
 
 using namespace zb;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
 
 constexpr int kWaitMs = 60000;
 
-struct FastPopups {
-    PopupFrame::Timing saved = PopupFrame::defaultTiming();
-    FastPopups() {
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = 0;
-        t.slideIntervalMs = 0;
-        t.hideIntervalMs = 0;
-        t.pauseMs = 0;
-    }
-    ~FastPopups() { PopupFrame::defaultTiming() = saved; }
-};
-
 // A started program with scripted messages, and a dialog made in it.
-struct Program {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-    FastPopups fast;
-
+struct Program : ProgramFixture {
     explicit Program(bool start = true) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
         if (start)
             this->start();
-    }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
-    ~Program() {
-        FBGeriYukleniyor = false;
-        DosyaGeriYukleniyor = false;
-        form.reset();
     }
     // The one message shown since the last call.
     zb::PromptRequest lastPrompt() {
@@ -78,23 +48,6 @@ struct Program {
         return r;
     }
 };
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QStringList entriesBelow(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 QList<TK_YedekGirF *> openDialogs() {
     QList<TK_YedekGirF *> out;

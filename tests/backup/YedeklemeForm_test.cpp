@@ -4,17 +4,18 @@
 #include "FormHeader.h"
 #include "Globals.h"
 #include "JobEditor.h"
+#include "JobFiles.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "LogViews.h"
 #include "MSSQLYedeklemeForm.h"
 #include "PopupFrame.h"
+#include "ProgramFixture.h"
 #include "RunnerPopup.h"
 #include "Scheduler.h"
-#include "ScriptedPrompt.h"
 #include "SettingsPanel.h"
-#include "TempProgramDir.h"
 #include "UpgradePanel.h"
+#include "WidgetProbes.h"
 #include "YedeklemeForm.h"
 #include "ZbButtons.h"
 #include "ZbDateTime.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
@@ -39,98 +39,29 @@
 #include <QTest>
 
 using namespace zb;
+using zbtest::comboItems;
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
 using Values = QVariantMap;
 
-class HeldRunner : public BackupRunner {
-public:
-    using BackupRunner::BackupRunner;
-    void start() override {}
-};
-
 // A started main form over a temporary program folder, with scripted prompts; the window comes
 // from the tray's "Yedekleme".
-struct Service {
-    zbtest::TempProgramDir dir;
-    QTemporaryDir registry;
+struct Service : ProgramFixture {
     QTemporaryDir sourceDir;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    std::unique_ptr<TAnaFormF> form;
-    PopupFrame::Timing savedTiming = PopupFrame::defaultTiming();
 
-    Service() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, registry.path());
-        PopupFrame::Timing &t = PopupFrame::defaultTiming();
-        t.lingerMs = t.slideIntervalMs = t.hideIntervalMs = t.pauseMs = 0;
-    }
-    void start() {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
-    }
     TK_YedeklemeF *window() {
         form->YedeklemeGoster();
         return K_YedeklemeF;
     }
     QString source() const { return QDir(sourceDir.path()).canonicalPath(); }
-    ~Service() {
-        for (QPointer<QWidget> *g : {&OtoYedekDosyaF, &OtoYedekFBF, &OtoYedekMSF})
-            if (*g)
-                delete g->data();
-        form.reset();
-        PopupFrame::defaultTiming() = savedTiming;
-        ::YeniKayit = false;
-        AcilacakYedek.clear();
-        setModalRunner({});
-    }
 };
-
-void writeJobs(JobKind kind, const QList<Values> &jobs) {
-    TMemTable t;
-    t.setFieldDefs(jobFields(kind));
-    t.open();
-    for (const Values &job : jobs) {
-        t.append();
-        for (auto it = job.begin(); it != job.end(); ++it)
-            t.fieldByName(it.key())->setValue(it.value());
-        t.post();
-    }
-    saveDataSetToFile(t, jobFilePath(kind));
-}
-
-QStringList jobNames(JobKind kind) {
-    TMemTable t;
-    t.setFieldDefs(jobFields(kind));
-    loadDataSetFromFile(t, jobFilePath(kind));
-    QStringList out;
-    for (t.first(); !t.eof(); t.next())
-        out << t.fieldByName("YEDEK_ADI")->asString();
-    return out;
-}
-
-QDateTime lastRunInFile(JobKind kind, const QString &name) {
-    TMemTable t;
-    t.setFieldDefs(jobFields(kind));
-    loadDataSetFromFile(t, jobFilePath(kind));
-    if (!t.locate("YEDEK_ADI", name) || t.fieldByName("SON_YEDEK_GUNU")->isNull())
-        return {};
-    return QDateTime(valueToDate(t.fieldByName("SON_YEDEK_GUNU")->asDateTime()),
-                     valueToTime(t.fieldByName("SON_YEDEK_SAATI")->asDateTime()));
-}
 
 QStringList captions(const TJobListView *view) {
     QStringList out;
     for (int i = 0; i < view->count(); ++i)
         out << view->caption(i);
-    return out;
-}
-
-QStringList items(const QComboBox *combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
     return out;
 }
 
@@ -283,7 +214,7 @@ TEST(YedeklemeForm, ListsShowTheirFileThroughTheGroupFilter) {
     EXPECT_EQ(w->dosyaView->selectedRow(), -1);
 
     QStringList expectedGroups = grupListesi(*s.form->DosyaKayit_T, true, [](const QString &t) { return t; });
-    EXPECT_EQ(items(w->dosyacomboGrup), expectedGroups);
+    EXPECT_EQ(comboItems(w->dosyacomboGrup), expectedGroups);
     EXPECT_EQ(w->dosyacomboGrup->currentText(), QStringLiteral("Hepsi"));
     EXPECT_TRUE(expectedGroups.contains("<Yok>"));
 

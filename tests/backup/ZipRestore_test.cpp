@@ -1,3 +1,4 @@
+#include "FileTreeHelpers.h"
 #include "FolderBackup.h"
 #include "QtPrinters.h"
 #include "ZipRestore.h"
@@ -5,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -16,37 +16,9 @@
 #include <zip.h>
 
 using namespace zb::backup;
+using namespace zbtest;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-void setModified(const QString &path, const QDateTime &when) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every file and folder below root, as paths relative to it, sorted.
-QStringList treeOf(const QString &root) {
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // One entry of an archive made for a test.
 struct Entry {
@@ -169,7 +141,7 @@ TEST(ZipRestore, ArchiveOfTheFolderBackupRestoresItsTreeIntoANewFolder) {
     EXPECT_EQ(result.statusText(), QStringLiteral("Başarılı"));
     EXPECT_EQ(result.filesDone, 3);
     EXPECT_EQ(result.target, target + "/");
-    EXPECT_EQ(treeOf(target), treeOf(source));
+    EXPECT_EQ(entriesBelow(target), entriesBelow(source));
     EXPECT_EQ(readFile(target + "/Alt/Derin/ç.doc"), readFile(source + "/Alt/Derin/ç.doc"));
     EXPECT_EQ(QFileInfo(target + "/a.txt").lastModified(), QFileInfo(source + "/a.txt").lastModified());
 }
@@ -214,7 +186,7 @@ TEST(ZipRestore, EncryptedArchivesOpenWithTheirPasswordOnly) {
                 << result.statusText().toStdString();
             EXPECT_EQ(result.filesDone, 0);
             // No file and no half-written temporary file is left; the folders may be.
-            for (const QString &path : treeOf(target))
+            for (const QString &path : entriesBelow(target))
                 EXPECT_TRUE(QFileInfo(target + "/" + path).isDir()) << path.toStdString();
         }
     }
@@ -238,7 +210,7 @@ TEST(ZipRestore, EntriesLeavingTheTargetAreRefusedAndNothingIsWrittenOutside) {
         {"Alt/iyi2.txt", "good too"},
     };
     ASSERT_EQ(makeArchive(archive, entries, {}), QString());
-    const QStringList before = treeOf(dir.path());
+    const QStringList before = entriesBelow(dir.path());
 
     const QString target = dir.filePath("Hedef");
     const FileRestoreResult result = restore(archive, target, {});
@@ -252,11 +224,11 @@ TEST(ZipRestore, EntriesLeavingTheTargetAreRefusedAndNothingIsWrittenOutside) {
 
     // Outside the target nothing changed; inside, the safe entries are there and "bag" is a plain
     // folder made for "bag/ici.txt", not a link.
-    QStringList after = treeOf(dir.path());
+    QStringList after = entriesBelow(dir.path());
     after.removeIf([](const QString &p) { return p == "Hedef" || p.startsWith("Hedef/"); });
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(treeOf(outside).isEmpty());
-    EXPECT_EQ(treeOf(target), (QStringList{"Alt", "Alt/iyi2.txt", "bag", "bag/ici.txt", "iyi.txt"}));
+    EXPECT_TRUE(entriesBelow(outside).isEmpty());
+    EXPECT_EQ(entriesBelow(target), (QStringList{"Alt", "Alt/iyi2.txt", "bag", "bag/ici.txt", "iyi.txt"}));
     EXPECT_FALSE(QFileInfo(target + "/bag").isSymLink());
 }
 
@@ -274,7 +246,7 @@ TEST(ZipRestore, ALinkAlreadyInTheTargetIsNeverFollowed) {
     const FileRestoreResult result = restore(archive, target, {}, true);
     EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
     EXPECT_EQ(result.reason, restorestatus::kDosyaGeriYuklenemedi);
-    EXPECT_TRUE(treeOf(outside).isEmpty());
+    EXPECT_TRUE(entriesBelow(outside).isEmpty());
     // The link in place of a file is replaced by the file itself, not written through.
     EXPECT_FALSE(QFileInfo(target + "/dosya.txt").isSymLink());
     EXPECT_EQ(readFile(target + "/dosya.txt"), QByteArray("replaced"));
@@ -291,12 +263,12 @@ TEST(ZipRestore, ExistingTargetIsLeftAloneUnlessOverwriteIsAsked) {
     FileRestoreResult result = restore(archive, target, {}, false);
     EXPECT_EQ(result.outcome, FileRestoreOutcome::TargetExists);
     EXPECT_FALSE(result.logged());
-    EXPECT_EQ(treeOf(target), (QStringList{"a.txt", "kalsin.txt"}));
+    EXPECT_EQ(entriesBelow(target), (QStringList{"a.txt", "kalsin.txt"}));
     EXPECT_EQ(readFile(target + "/a.txt"), QByteArray("old"));
 
     result = restore(archive, target, {}, true);
     EXPECT_TRUE(result.ok()) << result.statusText().toStdString();
-    EXPECT_EQ(treeOf(target), (QStringList{"Alt", "Alt/b.txt", "Bos", "a.txt", "kalsin.txt"}));
+    EXPECT_EQ(entriesBelow(target), (QStringList{"Alt", "Alt/b.txt", "Bos", "a.txt", "kalsin.txt"}));
     EXPECT_EQ(readFile(target + "/a.txt"), QByteArray("new"));
     EXPECT_EQ(readFile(target + "/kalsin.txt"), QByteArray("mine"));
 }
@@ -348,7 +320,8 @@ TEST(ZipRestore, AWrongPasswordThatPassesTheCheckByteIsStillWrong) {
     QTemporaryDir dir;
     const QString archive = dir.filePath("arsiv.zip");
     const QByteArray secret = zipPasswordBytes(QStringLiteral("dogru"));
-    ASSERT_EQ(makeArchive(archive, {{"bir.txt", QByteArray(5000, 'a'), ZIP_EM_TRAD_PKWARE}}, secret), QString());
+    ASSERT_EQ(makeArchive(archive, {{"bir.txt", QByteArray(5000, 'a'), ZIP_EM_TRAD_PKWARE}}, secret),
+              QString());
     // Find a wrong password whose check byte matches this archive's header.
     QString lucky;
     {

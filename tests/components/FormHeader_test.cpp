@@ -1,4 +1,5 @@
 #include "FormHeader.h"
+#include "WidgetProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace zb;
+using namespace zbtest;
 
 namespace {
 
@@ -21,32 +23,11 @@ QImage render(TZBFormHeader &header) {
     return header.grab().toImage();
 }
 
-QRgb rgbAt(const QImage &image, int x, int y) {
-    return image.pixel(x, y) & 0x00FFFFFFu;
-}
-QRgb rgbOf(const QColor &colour) {
-    return colour.rgb() & 0x00FFFFFFu;
-}
-
 QPixmap solid(const QColor &colour, int size = 16) {
     QPixmap pixmap(size, size);
     pixmap.fill(colour);
     return pixmap;
 }
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // The bounding box of the pixels that differ between two images of the same size.
 QRect differingPixels(const QImage &a, const QImage &b) {

@@ -1,4 +1,5 @@
 #include "FormHeader.h"
+#include "ModalDriver.h"
 #include "Prompt.h"
 #include "QtPrinters.h"
 #include "ZbGenel.h"
@@ -19,39 +20,10 @@
 #include <memory>
 
 using namespace zb;
+using zbtest::ModalWatchdog;
+using zbtest::onModal;
 
 namespace {
-
-// Runs action on the modal dialog once it is shown. The action must end the dialog; should one
-// stay open anyway, the watchdog of the test closes it, so no test can wait for a person.
-void onModal(std::function<void(QDialog *)> action, int attempt = 0) {
-    QTimer::singleShot(0, qApp, [action, attempt] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (attempt < 50)
-                onModal(action, attempt + 1);
-            return;
-        }
-        action(dialog);
-    });
-}
-
-class ModalWatchdog {
-public:
-    ModalWatchdog() {
-        m_timer.setInterval(20000);
-        QObject::connect(&m_timer, &QTimer::timeout, [] {
-            while (auto *w = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a modal dialog was left open: " << w->objectName().toStdString();
-                w->close();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 bool panelFormExists() {
     for (QWidget *w : QApplication::topLevelWidgets())

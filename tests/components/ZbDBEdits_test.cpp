@@ -1,5 +1,5 @@
 #include "LanguageSearch.h"
-#include "ScriptedPrompt.h"
+#include "ScriptedGenel.h"
 #include "ZbDBEdits.h"
 #include "ZbDateTime.h"
 #include "ZbGenel.h"
@@ -26,12 +26,6 @@ double timeValue(int h, int m, int s = 0) {
 class DBEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        cmp.setPrompt(std::move(p));
-        previous = ::GenelCmp;
-        ::GenelCmp = &cmp;
-
         table.addField(QStringLiteral("KAYNAK_DIZIN"), FieldType::String, 20);
         table.addField(QStringLiteral("KAYNAK_DOSYA"), FieldType::String, 40);
         table.addField(QStringLiteral("GHA_YEDEK_SAATI"), FieldType::Time);
@@ -46,10 +40,7 @@ protected:
         other = new QLineEdit(&window);
         layout->addWidget(other);
     }
-    void TearDown() override {
-        EXPECT_TRUE(prompt->allAnswered());
-        ::GenelCmp = previous;
-    }
+    void TearDown() override { EXPECT_TRUE(prompt->allAnswered()); }
 
     void addRecord(const QString &folder, const QVariant &time, const QVariant &ani) {
         table.append();
@@ -73,12 +64,12 @@ protected:
         QCoreApplication::processEvents(); // a refused exit takes the focus back right after
     }
 
-    TZbGenelCmp cmp;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    TZbGenelCmp *previous = nullptr;
     TMemTable table;
     QWidget window;
     QLineEdit *other = nullptr;
+    // Last, so that GenelCmp is put back before the widgets and the table go.
+    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedPrompt *prompt = genel.prompt;
 };
 
 TZbDBBtnEdit *boundBtnEdit(TDataSet *table, const QString &fieldName) {

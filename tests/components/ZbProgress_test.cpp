@@ -1,3 +1,4 @@
+#include "WidgetProbes.h"
 #include "ZbProgress.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,13 @@
 #include <limits>
 
 using namespace zb;
+using namespace zbtest;
 
 namespace {
-
-QRgb rgbAt(const QImage &image, int x, int y) {
-    return image.pixel(x, y) & 0x00FFFFFFu;
-}
-QRgb rgbOf(const QColor &colour) {
-    return colour.rgb() & 0x00FFFFFFu;
-}
 
 QImage render(TZBProgress &bar) {
     return bar.grab().toImage();
 }
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 // The text the bar draws, caught on its way to the canvas.
 QString drawnText(TZBProgress &bar) {

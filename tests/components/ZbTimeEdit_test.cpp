@@ -1,5 +1,5 @@
 #include "LanguageSearch.h"
-#include "ScriptedPrompt.h"
+#include "ScriptedGenel.h"
 #include "ZbDateTime.h"
 #include "ZbGenel.h"
 #include "ZbTimeEdit.h"
@@ -18,21 +18,10 @@ namespace {
 // Messages go to a scripted prompt through the general component.
 class TimeEditTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto p = std::make_unique<zbtest::ScriptedPrompt>();
-        prompt = p.get();
-        cmp.setPrompt(std::move(p));
-        previous = ::GenelCmp;
-        ::GenelCmp = &cmp;
-    }
-    void TearDown() override {
-        EXPECT_TRUE(prompt->allAnswered());
-        ::GenelCmp = previous;
-    }
+    void TearDown() override { EXPECT_TRUE(prompt->allAnswered()); }
 
-    TZbGenelCmp cmp;
-    zbtest::ScriptedPrompt *prompt = nullptr;
-    TZbGenelCmp *previous = nullptr;
+    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedPrompt *prompt = genel.prompt;
 };
 
 double timeValue(int h, int m, int s = 0) {

@@ -1,4 +1,5 @@
 #include "OdbcConnection.h"
+#include "OdbcHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,55 +10,10 @@
 #include <QTemporaryDir>
 
 using namespace zb;
+using zbtest::BraceRule;
+using zbtest::parseConnectionString;
 
 namespace {
-
-// Reads a connection string back as an ODBC driver does: a key runs to "=", a value that is not
-// in braces to the next ";". A braced value ends, by the ODBC rule, at the "}" that is not
-// doubled; by the rule of the FreeTDS 1.3 driver, at the first "};" (or the end), taken as it
-// stands.
-enum class BraceRule { Odbc, FreeTds13 };
-
-OdbcAttributes parseConnectionString(const QString &s, BraceRule rule = BraceRule::Odbc) {
-    OdbcAttributes out;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        if (s[i] == u';') {
-            ++i;
-            continue;
-        }
-        const qsizetype eq = s.indexOf(u'=', i);
-        if (eq < 0)
-            break;
-        const QString key = s.mid(i, eq - i);
-        i = eq + 1;
-        QString value;
-        if (i < s.size() && s[i] == u'{' && rule == BraceRule::FreeTds13) {
-            const qsizetype end = s.indexOf(QStringLiteral("};"), i + 1);
-            value = s.mid(i + 1, end < 0 ? -1 : end - i - 1);
-            i = end < 0 ? s.size() : end + 1;
-        } else if (i < s.size() && s[i] == u'{') {
-            for (++i; i < s.size(); ++i) {
-                if (s[i] == u'}') {
-                    if (i + 1 < s.size() && s[i + 1] == u'}') {
-                        value += u'}';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += s[i];
-            }
-        } else {
-            const qsizetype end = s.indexOf(u';', i);
-            value = s.mid(i, end < 0 ? -1 : end - i);
-            i = end < 0 ? s.size() : end;
-        }
-        out.append({key, value});
-    }
-    return out;
-}
 
 // Values that try to end their attribute early and add keys of their own.
 const QStringList kHostileValues{

@@ -1,5 +1,6 @@
 #include "LanguageSearch.h"
 #include "SqlServerDiscovery.h"
+#include "WidgetProbes.h"
 #include "ZbGenel.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <functional>
 
 using namespace zb;
+using zbtest::comboItems;
 
 namespace {
 
@@ -374,12 +376,6 @@ protected:
         std::sort(out.begin(), out.end(), [](const Db &a, const Db &b) { return a.name < b.name; });
         return out;
     }
-    static QStringList items(const QComboBox &combo) {
-        QStringList out;
-        for (int i = 0; i < combo.count(); ++i)
-            out << combo.itemText(i);
-        return out;
-    }
 
     QTemporaryDir dir;
     const QString connectionName = QStringLiteral("DatabaseListTest");
@@ -424,21 +420,21 @@ TEST_F(DatabaseList, ComboVeriAktarFillsNamesAndValues) {
     QComboBox combo;
     combo.addItem(QStringLiteral("eski"));
     cmp.ComboVeriAktar(db, kListSql, {&combo}, false);
-    EXPECT_EQ(items(combo), names);
+    EXPECT_EQ(comboItems(&combo), names);
 
     // With a value list it runs parallel to the items, after the blank.
     QStringList values{QStringLiteral("eski")};
     cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
                        {&combo}, true, &values);
-    EXPECT_EQ(items(combo), QStringList{" "} + names);
+    EXPECT_EQ(comboItems(&combo), QStringList{" "} + names);
     EXPECT_EQ(values, QStringList{" "} + ids);
 
     // Two combo boxes each get every row; the value list gets one value per combo box and row.
     QComboBox second;
     cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
                        {&combo, &second}, false, &values);
-    EXPECT_EQ(items(combo), names);
-    EXPECT_EQ(items(second), names);
+    EXPECT_EQ(comboItems(&combo), names);
+    EXPECT_EQ(comboItems(&second), names);
     QStringList doubled;
     for (const QString &id : ids)
         doubled << id << id;
@@ -451,8 +447,8 @@ TEST_F(DatabaseList, ComboVeriAktarWithoutRowsLeavesTheBlank) {
     QStringList values{"v"};
     cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>1000"),
                        {&a, &b}, true, &values);
-    EXPECT_EQ(items(a), QStringList{" "});
-    EXPECT_EQ(items(b), QStringList{" "});
+    EXPECT_EQ(comboItems(&a), QStringList{" "});
+    EXPECT_EQ(comboItems(&b), QStringList{" "});
     EXPECT_EQ(values, QStringList{" "});
 }
 
@@ -475,6 +471,6 @@ TEST_F(DatabaseList, ComboVeriAktarErrorsReachTheCaller) {
         } catch (const SqlQueryError &e) {
             EXPECT_FALSE(e.message().isEmpty()) << c.what;
         }
-        EXPECT_EQ(items(combo), QStringList{" "}) << c.what; // emptied, then only the blank was added
+        EXPECT_EQ(comboItems(&combo), QStringList{" "}) << c.what; // emptied, then only the blank was added
     }
 }

@@ -1,3 +1,4 @@
+#include "OdbcHelpers.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
 #include "ZbAdQuery.h"
@@ -14,6 +15,7 @@
 #include <QUuid>
 
 using namespace zb;
+using zbtest::sqliteOdbcDriver;
 
 namespace {
 
@@ -27,16 +29,6 @@ struct Case {
 
 QString u8(const char *text) {
     return QString::fromUtf8(text);
-}
-
-// The SQLite ODBC driver library; the project's setup installs it.
-QString sqliteOdbcDriver() {
-    for (const char *path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
-                             "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so",
-                             "/usr/lib/odbc/libsqlite3odbc.so", "/usr/lib64/libsqlite3odbc.so"})
-        if (QFileInfo(QString::fromLatin1(path)).isFile())
-            return QString::fromLatin1(path);
-    return {};
 }
 
 // The Unicode flag is program-wide: every test that sets it leaves it off again.
