@@ -73,17 +73,13 @@ QString formatTemplate(const QString &pattern, const QString &argument) {
 QString replaceOneRowTable(const QString &S) {
     static const QRegularExpression table(
         QStringLiteral("RDB\\$DATABASE(?:(\\s+)(?:AS\\s+)?([A-Za-z_][A-Za-z0-9_$]*))?"));
-    static const QStringList notAliases = {
-        QStringLiteral("WHERE"),     QStringLiteral("GROUP"),  QStringLiteral("ORDER"),
-        QStringLiteral("UNION"),     QStringLiteral("JOIN"),   QStringLiteral("INNER"),
-        QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),  QStringLiteral("FULL"),
-        QStringLiteral("CROSS"),     QStringLiteral("OUTER"),  QStringLiteral("HAVING"),
-        QStringLiteral("FOR"),       QStringLiteral("ON"),     QStringLiteral("ROWS"),
-        QStringLiteral("PLAN"),      QStringLiteral("INTO"),   QStringLiteral("EXCEPT"),
-        QStringLiteral("INTERSECT"), QStringLiteral("OPTION"), QStringLiteral("WITH"),
-        QStringLiteral("NATURAL"),   QStringLiteral("FETCH"),  QStringLiteral("OFFSET"),
-        QStringLiteral("RETURNING"), QStringLiteral("AND"),    QStringLiteral("OR"),
-    };
+    // Words that follow a table but cannot be its alias: clauses, and the next statement of a batch.
+    static const QStringList notAliases =
+        QStringLiteral("WHERE GROUP ORDER UNION JOIN INNER LEFT RIGHT FULL CROSS OUTER HAVING FOR ON ROWS "
+                       "PLAN INTO EXCEPT INTERSECT OPTION WITH NATURAL FETCH OFFSET RETURNING AND OR "
+                       "SELECT INSERT UPDATE DELETE MERGE SET DECLARE EXEC EXECUTE IF ELSE BEGIN END WHILE "
+                       "RETURN PRINT CREATE ALTER DROP COMMIT ROLLBACK WHEN THEN GO")
+            .split(u' ');
     static const QString oneRow = QStringLiteral("(SELECT 1 AS ONE_ROW)");
     QString out;
     qsizetype last = 0;

@@ -10,6 +10,8 @@
 #include "JobTables.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
+#include "RunnerPopup.h"
+#include "Runners.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
@@ -21,7 +23,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace zb;
@@ -380,4 +384,67 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
     EXPECT_FALSE(lines[0].contains("yanlis-parola"));
     EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
     EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty());
+}
+
+// The popup closed while its folder run still works (the program is ending): the run is stopped
+// with the popup, the log says it brought no result, a result that still arrives is ignored, and
+// the job stays due.
+TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
+    QTemporaryDir work;
+    const QString source = work.filePath("Kaynak");
+    for (int i = 0; i < 200; ++i)
+        writeFile(source + QStringLiteral("/d%1/f%2.txt").arg(i % 10).arg(i), QByteArray(20000, 'x'));
+
+    TMemTable table;
+    table.setFieldDefs(folderJobFields());
+    table.open();
+    table.append();
+    const QList<QPair<QString, QString>> fields = {{"YEDEK_ADI", "Kapat"},
+                                                   {"KAYNAK_DIZIN", source},
+                                                   {"HEDEF_DIZIN", work.filePath("Yedek")},
+                                                   {"ALT_DIZIN", "True"},
+                                                   {"DOSYA_TURU1", "*.*"}};
+    RunContext ctx;
+    ctx.kind = JobKind::Folder;
+    ctx.jobName = "Kapat";
+    for (const auto &[k, v] : fields) {
+        table.fieldByName(k)->setAsString(v);
+        ctx.job.insert(k, v);
+    }
+    table.post();
+    ctx.table = &table;
+    ctx.stamp = QDateTime(QDate(2011, 3, 12), QTime(14, 5));
+    QStringList lines;
+    ctx.log = [&lines](const QString &modul, const QString &kaynak, const QString &hedef,
+                       const QString &durum) {
+        lines << modul + u'|' + kaynak + u'|' + hedef + u'|' + durum;
+    };
+
+    FastPopups fast;
+    QPointer<RunnerPopup> popup = createRunnerPopup(ctx, std::make_unique<FolderRunner>(ctx));
+    QPointer<FolderRunner> runner = popup->findChild<FolderRunner *>();
+    ASSERT_TRUE(runner);
+    // The first progress report comes from the worker thread while it works: close then.
+    bool closed = false, completeWhenClosed = true;
+    QStringList linesWhenClosed;
+    QObject::connect(runner, &BackupRunner::progress, popup, [&] {
+        if (closed)
+            return;
+        closed = true;
+        popup->close();
+        completeWhenClosed = popup->BackupComplete;
+        linesWhenClosed = lines;
+    });
+    QSignalSpy gone(popup.data(), &QObject::destroyed);
+    popup->YedekAyarla();
+    // Deleting the popup stops the worker and waits for it; nothing reaches the gone popup.
+    ASSERT_TRUE(gone.wait(60000));
+    EXPECT_TRUE(runner.isNull());
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(completeWhenClosed);
+    EXPECT_EQ(linesWhenClosed, QStringList{"Otomatik Yedekleme|" + source + u'|' + work.filePath("Yedek") +
+                                           "|Başarısız.Yedekleme sonuçlanmadan sona erdi."});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines, linesWhenClosed);
+    EXPECT_TRUE(table.fieldByName("SON_YEDEK_GUNU")->isNull());
 }

@@ -70,6 +70,11 @@ TEST(ZbAdQueryTranslate, SqlServerSteps) {
         {"SELECT 1 FROM RDB$DATABASE AS R", "SELECT 1 FROM (SELECT 1 AS ONE_ROW) R"},
         {"SELECT 1 FROM RDB$DATABASE WHERE 1=1",
          "SELECT 1 FROM (SELECT 1 AS ONE_ROW) RDB_DATABASE WHERE 1=1"},
+        // the next statement of a batch is no alias
+        {"SELECT @A=1 FROM RDB$DATABASE\r\nSET @B=2",
+         "SELECT @A=1 FROM (SELECT 1 AS ONE_ROW) RDB_DATABASE\r\nSET @B=2"},
+        {"SELECT 1 FROM RDB$DATABASE\nSELECT 2",
+         "SELECT 1 FROM (SELECT 1 AS ONE_ROW) RDB_DATABASE\nSELECT 2"},
         // functions of the database
         {"SELECT SAYIYUVARLA(A,2) FROM T", "SELECT dbo.SAYIYUVARLA1(A,2) FROM T"},
         {"SELECT TELEFONDUZENLE(A) FROM T", "SELECT dbo.TELEFONDUZENLE1(A) FROM T"},
