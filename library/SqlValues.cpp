@@ -36,14 +36,11 @@ QString SQLTarihCevir(const TZbGenelCmp &Genel, double Tarih, const QString &Nul
     const QDate d = dt.date();
     const QTime t = dt.time();
     const QChar sep = Genel.DatabaseType() == dbtSQLServer ? u':' : u'.';
-    return QStringLiteral("%1.%2.%3 %4%7%5%7%6")
-        .arg(d.day())
-        .arg(QLatin1String(kEnglishMonths[d.month() - 1]))
-        .arg(d.year())
-        .arg(t.hour())
-        .arg(t.minute())
-        .arg(t.second())
-        .arg(sep);
+    return QStringLiteral("%1.%2.%3 ")
+               .arg(d.day())
+               .arg(QLatin1String(kEnglishMonths[d.month() - 1]))
+               .arg(d.year()) +
+           QString::number(t.hour()) + sep + QString::number(t.minute()) + sep + QString::number(t.second());
 }
 
 QString SQLTarihCevirQ(const TZbGenelCmp &Genel, double Tarih) {
