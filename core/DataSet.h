@@ -51,6 +51,12 @@ public:
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
+    // Number formats for views and edits (",0.00;-,0.00" / "0.00;-0.00"); kept, not applied here.
+    const QString &displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
+    const QString &editFormat() const { return m_editFormat; }
+    void setEditFormat(const QString &format) { m_editFormat = format; }
+
     bool isNull() const;
     QVariant value() const;
     void setValue(const QVariant &value); // converted to the field's type; throws DataSetError
@@ -79,6 +85,8 @@ private:
     int m_index;
     FieldDef m_def;
     bool m_readOnly = false;
+    QString m_displayFormat;
+    QString m_editFormat;
 };
 
 // An in-memory table of typed records with a cursor, the Browse/Edit/Insert states and the

@@ -11,7 +11,7 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  libcrypto++-dev libxlsxwriter-dev libcups2-dev
+  libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
   xvfb xauth
 )
 missing=()
