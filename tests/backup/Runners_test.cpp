@@ -5,6 +5,7 @@
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
@@ -27,6 +28,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace zb;
 using namespace zb::backup;
@@ -330,7 +333,9 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder data;
     const QString database = sampleDatabase(data, "STOK.FDB");
-    ServerFolder target;
+    // A fresh folder of the user's own, as the default target is: the server cannot write there.
+    QTemporaryDir target;
+    ASSERT_TRUE(QFile::setPermissions(target.path(), QFileDevice::Permissions(0x7755)));
     Program p({{"YEDEK_ADI", "Stok"},
                {"KAYNAK_DOSYA", database},
                {"USERNAME", serverLogin().user},
@@ -343,23 +348,55 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     p.form->scheduler()->clock = [now] { return now; };
     p.form->TimerOTOTimer();
 
-    const QString fbk = target.path("Stok_20110312_1405/STOK.fbk");
+    const QString fbk = target.filePath("Stok_20110312_1405/STOK.fbk");
     ASSERT_TRUE(QFile::exists(fbk));
+    EXPECT_EQ(QFileInfo(fbk).ownerId(), ::geteuid());
+    EXPECT_EQ(QFileInfo(fbk).groupId(), ::getegid());
     EXPECT_EQ(
         p.logLines(),
         (QStringList{"MODUL=Otomatik FB Yedekleme|YEDEKADI=Stok|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
                      database + "|HEDEF=" + fbk + "|DURUMU=Başarılı"}));
     EXPECT_FALSE(p.stored("SON_YEDEK_GUNU").isEmpty());
 
-    zb::FbServices services;
-    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
-        << services.errorText();
-    const QString restored = data.path("GERI.FDB");
-    ASSERT_TRUE(services.restore(fbk, restored, zb::FbServices::RestoreMode::CreateOnly))
-        << services.errorText();
-    services.detach();
+    // The restore dialog's engine sends the file to the server.
+    FirebirdRestoreJob job;
+    job.kaynakDosya = fbk;
+    job.hedefDosya = data.path("GERI.FDB");
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    ASSERT_TRUE(restored.ok()) << restored.message;
     QString error;
-    EXPECT_EQ(readRows(restored, &error), sampleRows()) << error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error;
+}
+
+// A run that makes nothing leaves nothing behind and keeps the job due: three ticks, three failure
+// lines, no run folder.
+TEST(FirebirdRunner, WrongPasswordAtThreeTicksLeavesNoRunFolder) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    QTemporaryDir target;
+    Program p({{"YEDEK_ADI", "Muh.2011"},
+               {"KAYNAK_DOSYA", database},
+               {"USERNAME", serverLogin().user},
+               {"USERPWD", "yanlis-parola"},
+               {"HEDEF_DIZIN", target.path()},
+               {"AKTIF", "True"},
+               {"YEDEK_ZAMANI", "2"},
+               {"PERYOT", "1"}});
+    QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    p.form->scheduler()->clock = [&now] { return now; };
+    for (int tick = 0; tick < 3; ++tick) {
+        p.form->TimerOTOTimer();
+        now = now.addSecs(300);
+    }
+    const QStringList lines = p.logLines();
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.section("DURUMU=", 1).startsWith("Başarısız.")) << line;
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+    EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty()) << "the job stays due";
 }
 
 TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
