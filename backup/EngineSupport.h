@@ -158,10 +158,10 @@ struct ServerBackupResult {
 };
 
 // The step before the backup is written: a run folder that names no folder here (made from an
-// empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that exists while overwriting is off gives
-// TargetExists; otherwise the folder is made (forServer: as makeServerFolder makes it, since the
-// server writes as another user), or the result is RunFolderFailed with the reason. False when
-// the result is final.
+// empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that
+// exists while overwriting is off gives TargetExists; otherwise the folder is made (forServer: as
+// makeServerFolder makes it, since the server writes as another user), or the result is RunFolderFailed with
+// the reason. False when the result is final.
 bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
                       bool overwrite, bool forServer);
 

@@ -67,8 +67,7 @@ FirebirdBackupResult FirebirdBackup::run() {
     result.database = source.database;
     result.targetFile = firebirdBackupTarget(m_job.hedefDizin, m_job.kaynakDosya);
     RunFolder runFolder(m_job.hedefDizin);
-    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder,
-                          m_job.uzerineYaz, false))
+    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, false))
         return result;
 
     const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message) {
@@ -81,7 +80,8 @@ FirebirdBackupResult FirebirdBackup::run() {
     QByteArray temporary = target + ".zbtmp-XXXXXX";
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!out.valid())
-        return failed(FirebirdBackupOutcome::Failed, result.targetFile + QStringLiteral(": ") + systemMessage(errno));
+        return failed(FirebirdBackupOutcome::Failed,
+                      result.targetFile + QStringLiteral(": ") + systemMessage(errno));
     // The temporary file goes whatever ends the run before its rename.
     struct TemporaryFile {
         QByteArray path;
@@ -114,7 +114,8 @@ FirebirdBackupResult FirebirdBackup::run() {
     if (!done) {
         out.reset();
         pending.drop();
-        return failed(services.isCancelled() ? FirebirdBackupOutcome::Cancelled : FirebirdBackupOutcome::Failed,
+        return failed(services.isCancelled() ? FirebirdBackupOutcome::Cancelled
+                                             : FirebirdBackupOutcome::Failed,
                       services.errorText());
     }
     services.detach();

@@ -60,8 +60,8 @@ using FirebirdLogEntry = LogEntry;
 
 // What one Firebird backup ends with; its database is the path without the server part.
 struct FirebirdBackupResult : ServerBackupResult {
-    QString server;    // the server the backup went to
-    qint64 bytes = 0;  // bytes of the backup file received
+    QString server;   // the server the backup went to
+    qint64 bytes = 0; // bytes of the backup file received
 };
 
 // Runs one Firebird backup without any window. The server sends the backup through its services

@@ -871,7 +871,8 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
     }
     if (!made) {
         if (allOk) // nothing listed could be read, yet nothing said so
-            result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi, firstOf(failures));
+            result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi,
+                                        firstOf(failures));
         return madeNothing(FolderBackupOutcome::Failed);
     }
 

@@ -46,11 +46,11 @@ struct FileListing {
 // first mask first, then those of the second mask not yet listed, and so on; within a mask a
 // folder's own files (sorted by name) come before those of its sub-folders. Hidden files are
 // listed. With `altDizin` the walk enters every sub-folder whose name does not begin with "."
-// (with `hiddenFolders` those too, as a zip archive takes them) and that is not a symbolic link; files that are symbolic links to regular files are listed,
-// other special files are not. Folders in `excludedFolders` (compared after resolving symbolic
-// links) are never entered. A trailing "/" on `kaynak` changes nothing. Target paths are
-// `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be read is
-// recorded in `errors`; the walk goes on with the rest.
+// (with `hiddenFolders` those too, as a zip archive takes them) and that is not a symbolic link; files that
+// are symbolic links to regular files are listed, other special files are not. Folders in `excludedFolders`
+// (compared after resolving symbolic links) are never entered. A trailing "/" on `kaynak` changes nothing.
+// Target paths are `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be
+// read is recorded in `errors`; the walk goes on with the rest.
 FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
                                 const QStringList &maskeler, const QStringList &excludedFolders = {},
                                 bool hiddenFolders = false);

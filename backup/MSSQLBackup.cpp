@@ -237,8 +237,7 @@ MSSQLBackupResult MSSQLBackup::run() {
     result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
     // The server writes the file itself, so its run folder is made for the server.
     RunFolder runFolder(m_job.hedefDizin);
-    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder,
-                          m_job.uzerineYaz, true))
+    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, true))
         return result;
 
     QString error;

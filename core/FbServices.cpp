@@ -321,7 +321,7 @@ bool FbServices::restoreFromStream(const DataSource &source, const QString &data
     QByteArray response(kResponseSize, '\0');
     QByteArray chunk;
     ISC_STATUS_ARRAY status{};
-    qint64 wanted = 0;       // bytes the server asked for and has not been sent yet
+    qint64 wanted = 0;        // bytes the server asked for and has not been sent yet
     bool sourceEnded = false; // the end of the stream was sent (a part of length 0)
 
     // Each query sends what the server asked for in the answer before (never more: the server

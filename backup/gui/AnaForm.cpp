@@ -1,8 +1,8 @@
 #include "AnaForm.h"
 
 #include "FileSearch.h"
-#include "LegacyLanguage.h"
 #include "Globals.h"
+#include "LegacyLanguage.h"
 #include "ProgramFolders.h"
 #include "Runners.h"
 #include "Scheduler.h"

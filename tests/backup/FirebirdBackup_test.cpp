@@ -1,7 +1,7 @@
 #include "FbServices.h"
 #include "FirebirdBackup.h"
-#include "FirebirdRestore.h"
 #include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +304,8 @@ TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
         QVariantMap fields;
         fields[QStringLiteral("KAYNAK_DOSYA")] = QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB");
         fields[QStringLiteral("HEDEF_DIZIN")] = base;
-        FirebirdBackupJob job = FirebirdBackupJob::fromFields(fields, QStringLiteral("Muhasebe_20110312_1405"));
+        FirebirdBackupJob job =
+            FirebirdBackupJob::fromFields(fields, QStringLiteral("Muhasebe_20110312_1405"));
         const FirebirdBackupResult result = FirebirdBackup(job).run();
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
         EXPECT_FALSE(result.ok());

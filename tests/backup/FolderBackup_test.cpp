@@ -770,12 +770,14 @@ TEST(FolderBackupFailure, ARunThatMadeNothingLeavesNothingBehind) {
         EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
         EXPECT_FALSE(r.BackupComplete);
         ASSERT_EQ(r.logLines.size(), 1);
-        EXPECT_TRUE(r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi.")));
+        EXPECT_TRUE(
+            r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi.")));
         if (existing) {
             EXPECT_EQ(filesBelow(plan.HedefDizin), QStringList{QStringLiteral("eski.txt")});
         } else {
             EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
-            EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("Yeni")))) << "nor the parent made for it";
+            EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("Yeni"))))
+                << "nor the parent made for it";
         }
     }
 }

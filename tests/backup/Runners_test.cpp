@@ -228,6 +228,7 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
     writeFile(src + "/alt/b.txt", "b");
     writeFile(src + "/alt/c.bin", "c");
     writeFile(src + "/.git/config", "dot folder");
+    writeFile(src + "/.config/a.txt", "dot folder, zipped only");
     const QString copyTarget = work.filePath("Kopya");
     const QString zipTarget = work.filePath("Arsiv");
     for (const char *old : {"Kopya_Is_20110310_0900", "Kopya_Is_20110311_0900", "Kopya_Is_20110312_0900"})
@@ -297,7 +298,8 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
         ASSERT_TRUE(list.waitForFinished(30000));
         QStringList entries = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         entries.sort();
-        EXPECT_EQ(entries, (QStringList{"a.txt", "alt/b.txt"}));
+        // A zip archive takes the folders whose name begins with "." too; the copy above does not.
+        EXPECT_EQ(entries, (QStringList{".config/a.txt", "a.txt", "alt/b.txt"}));
         QProcess good;
         good.start("/usr/bin/unzip", {"-P", "pw", "-p", archive, "alt/b.txt"});
         ASSERT_TRUE(good.waitForFinished(30000));
@@ -421,6 +423,47 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
     EXPECT_FALSE(lines[0].contains("yanlis-parola"));
     EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
     EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty());
+}
+
+// A partial backup is stamped like a run: a daily job whose second target cannot be made runs once
+// at the first tick, logs the failure with its reason, and waits for its next day; its cleanup does
+// not run, so older whole backups stay.
+TEST(FolderRunner, APartialBackupIsStampedAndNotRepeatedAtEveryTick) {
+    ProgramFixture p;
+    QTemporaryDir work;
+    const QString src = work.filePath("Kaynak");
+    writeFile(src + "/a.txt", "a");
+    const QString target = work.filePath("Yedek");
+    const QString blocked = work.filePath("Dosya");
+    writeFile(blocked, "a file where the second target's folder should be");
+    writeJob(p.dir, JobKind::Folder,
+             {{"YEDEK_ADI", "Gunluk"},
+              {"AKTIF", "True"},
+              {"KAYNAK_DIZIN", src},
+              {"HEDEF_DIZIN", target},
+              {"HEDEFDIZIN2", blocked + "/Ikinci"},
+              {"DOSYA_TURU1", "*.*"},
+              {"YEDEK_ZAMANI", "2"},
+              {"PERYOT", "1"}});
+    p.start();
+    TAnaFormF &form = *p.form;
+    QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    form.scheduler()->clock = [&now] { return now; };
+    for (int tick = 0; tick < 3; ++tick) {
+        form.TimerOTOTimer();
+        now = now.addSecs(300);
+    }
+    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Gunluk_20110312_1405"});
+    ASSERT_EQ(form.RichBackup.size(), 2) << form.RichBackup.join("\n").toStdString();
+    EXPECT_TRUE(form.RichBackup[0].endsWith("DURUMU=Başarılı")) << form.RichBackup[0];
+    EXPECT_TRUE(form.RichBackup[1].contains("DURUMU=Başarısız.İkinci hedefe kopyalanamadı."))
+        << form.RichBackup[1];
+    EXPECT_TRUE(form.RichBackup[1].contains(blocked)) << "the reason names the place";
+    TMemTable back;
+    back.setFieldDefs(folderJobFields());
+    loadDataSetFromFile(back, p.dir.file("Data/FileBackup.BSD"));
+    ASSERT_TRUE(back.locate("YEDEK_ADI", QStringLiteral("Gunluk")));
+    EXPECT_FALSE(back.fieldByName("SON_YEDEK_GUNU")->isNull()) << "stamped like a run";
 }
 
 // The popup closed while its folder run still works (the program is ending): the run is stopped
