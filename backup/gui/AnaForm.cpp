@@ -2,6 +2,7 @@
 
 #include "FileSearch.h"
 #include "Globals.h"
+#include "LegacyLanguage.h"
 #include "ProgramFolders.h"
 #include "Runners.h"
 #include "Scheduler.h"
@@ -203,12 +204,10 @@ void TAnaFormF::EskiDilAyariniAktar() {
     // The previous version kept the language under HKEY_LOCAL_MACHINE\SOFTWARE\ZEMBRAKO\Temrusk3.
     QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZEMBRAKO"),
                   QStringLiteral("Temrusk3"));
-    if (reg.status() != QSettings::NoError || !reg.contains(QStringLiteral("Language")))
+    QString language;
+    if (!takeLegacyLanguage(reg, &language))
         return;
-    const QString language = reg.value(QStringLiteral("Language")).toString();
     m_fsAyar->SetValue(QStringLiteral("DIL"), language);
-    reg.remove(QStringLiteral("Language"));
-    reg.sync();
     try {
         m_fsAyar->SaveValues();
     } catch (const std::exception &e) {
@@ -229,7 +228,10 @@ void TAnaFormF::DosyaYukle() {
     TabloYukle(*DosyaKayit_T, KayitDizini() + kFolderJobFile);
     TabloYukle(*FBYedek_T, KayitDizini() + kFirebirdJobFile);
     TabloYukle(*MSYedek_T, KayitDizini() + kMSSQLJobFile);
-    m_timerOto->start();
+    // Enabling a running timer changes nothing: a reload after an editor's store must not push the
+    // next scan away (restarting it would, at every store).
+    if (!m_timerOto->isActive())
+        m_timerOto->start();
 }
 
 void TAnaFormF::TimerOTOTimer() {
