@@ -8,8 +8,12 @@
 #include "MSSQLBackup.h"
 #include "Scheduler.h"
 
+#include "PopupFrame.h"
+
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 namespace zb::backup {
 
@@ -102,8 +106,22 @@ void FirebirdRunner::start() {
     const FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, runFolderName());
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
+    // "Kapasite" follows the backup file as it grows, and shows its final size at the end.
+    const QString target = firebirdBackupTarget(job.hedefDizin, job.kaynakDosya);
+    const auto showSize = [this, target] {
+        const QFileInfo file(target);
+        if (file.isFile())
+            emit labelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(file.size())));
+    };
+    auto *sizeTimer = new QTimer(this);
+    sizeTimer->setInterval(500);
+    connect(sizeTimer, &QTimer::timeout, this, showSize);
+    sizeTimer->start();
     connect(engine, &FirebirdBackup::finished, this,
-            [this, engine](bool ok, const QString &statusText, const QString &targetFile) {
+            [this, engine, sizeTimer, showSize](bool ok, const QString &statusText, const QString &targetFile) {
+                sizeTimer->stop();
+                if (ok)
+                    showSize();
                 for (const FirebirdLogEntry &e : engine->result().logEntries(context().tr))
                     context().log(context().modulText(), e.kaynak, e.hedef, e.durum);
                 completeRun(ok, statusText, targetFile);

@@ -305,7 +305,8 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
-    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Kaynak dizin bulunamadı."));
+    // A failure reads "Başarısız." with the reason on its own line.
+    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Başarısız.\nKaynak dizin bulunamadı."));
     emit runner->finished(true, {}, {}); // a second result is ignored
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_TRUE(waitDestroyed(popup));

@@ -120,8 +120,8 @@ TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(RestoreDosyaF, popup);
     EXPECT_TRUE(DosyaGeriYukleniyor);
-    EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), archive);
-    EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), target + "/");
+    EXPECT_EQ(popup->labelText("LabelKYDIZIN"), archive);
+    EXPECT_EQ(popup->labelText("LabelHDDIZIN"), target + "/");
     EXPECT_EQ(popup->label("LabelKLASOR")->text(), QStringLiteral("1"));
     EXPECT_EQ(popup->label("LabelDOSYA")->text(), QStringLiteral("3"));
     EXPECT_EQ(popup->label("Label1")->text(), QStringLiteral("Manuel Dosya Geri Yükleme"));
@@ -189,8 +189,10 @@ TEST(RestorePopups, FailureTextIsWhatThePopupShows) {
     QLabel *done = popup->label("LabelTAMAM");
     EXPECT_FALSE(done->isHidden());
     EXPECT_TRUE(popup->ZBProgress1->isHidden());
-    EXPECT_EQ(done->text(), QStringLiteral("Başarısız.Zip parolası hatalı."));
-    EXPECT_TRUE(done->toolTip().startsWith(done->text() + u' '));
+    // The status, then the whole reason with the entry on a line of its own; the log has it on one.
+    EXPECT_TRUE(done->text().startsWith(QStringLiteral("Başarısız.\nZip parolası hatalı. "))) << done->text().toStdString();
+    EXPECT_FALSE(done->text().contains(QStringLiteral("Wrong")));
+    EXPECT_GE(done->height(), done->heightForWidth(done->width()));
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
 }
@@ -261,7 +263,7 @@ TEST(RestorePopups, FolderModeListsCopiesAndLogsWithItsOwnModule) {
         QPointer<TRestoreDosyaF> alive(popup);
         const QDate from = QDate::currentDate();
         popup->RestoreAyarla();
-        EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), source);
+        EXPECT_EQ(popup->labelText("LabelKYDIZIN"), source);
         EXPECT_EQ(popup->label("LabelKLASOR")->text(), QString::fromUtf8(c.folders));
         EXPECT_EQ(popup->label("LabelDOSYA")->text(), QString::fromUtf8(c.files));
         EXPECT_EQ(popup->label("LabelKAPASITE")->text(), QString::fromUtf8(c.capacity));
@@ -349,8 +351,8 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(RestoreFBF, popup);
     EXPECT_TRUE(FBGeriYukleniyor);
-    EXPECT_EQ(popup->label("LabelKYDOSYA")->text(), backup);
-    EXPECT_EQ(popup->label("LabelHDDOSYA")->text(), database);
+    EXPECT_EQ(popup->labelText("LabelKYDOSYA"), backup);
+    EXPECT_EQ(popup->labelText("LabelHDDOSYA"), database);
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));
