@@ -244,9 +244,9 @@ FileRestoreResult ZipRestoreEngine::work() {
                     // The traditional encryption checks a password against one byte only, so about
                     // one wrong password in 256 passes the check and then yields garbage: for an
                     // encrypted entry a checksum or inflate error means a wrong password.
-                    wrongPassword = passwordError(code) ||
-                                    (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
-                                                   code == ZIP_ER_COMPRESSED_DATA));
+                    wrongPassword =
+                        passwordError(code) || (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
+                                                              code == ZIP_ER_COMPRESSED_DATA));
                     *why = zipErrorText(ze);
                     ok = false;
                     break;

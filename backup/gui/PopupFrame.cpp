@@ -245,6 +245,11 @@ void PopupFrame::showCompletion(const QString &text) {
     for (const Place &p : m_places)
         if (qstrcmp(p.name, "LabelTAMAM") == 0)
             top = m_detailed ? p.topDetailed : p.topCompact;
+    // Below every label above it (the compact database layout puts the target's last pixels there).
+    const int designedTop = top;
+    for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (l != done && !l->isHidden() && l->y() < designedTop)
+            top = qMax(top, l->geometry().bottom() + 1);
     const int width = kClientWidth - 2 * done->x();
     const int needed = done->heightForWidth(width);
     QProgressBar *bar = progressBar();

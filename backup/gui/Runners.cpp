@@ -83,14 +83,16 @@ void FolderRunner::start() {
     if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
         throw std::runtime_error("the job is no longer in its table");
     const FolderJob job = FolderJob::fromRecord(*table);
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, context().stamp.date(), context().stamp.time());
+    const FolderBackupPlan plan =
+        FolderBackupPlan::prepare(job, context().stamp.date(), context().stamp.time());
     emit labelText(QStringLiteral("LabelHDDIZIN"), plan.HedefDizin);
     emit labelText(QStringLiteral("LabelKLASOR"), QString::number(qint64(plan.listing.klasorSayisi)));
     emit labelText(QStringLiteral("LabelDOSYA"), QString::number(qint64(plan.listing.dosyaSayisi)));
     emit labelText(QStringLiteral("LabelKAPASITE"), megabytes(plan.listing.toplamBoyut));
 
     auto *engine = new FolderBackupEngine(this);
-    connect(engine, &FolderBackupEngine::progressChanged, this, [this](int percent) { emit progress(percent, 100); });
+    connect(engine, &FolderBackupEngine::progressChanged, this,
+            [this](int percent) { emit progress(percent, 100); });
     const bool zip = job.zipYedekle;
     connect(engine, &FolderBackupEngine::finished, this, [this, zip](const FolderBackupResult &result) {
         for (const BackupLogEntry &e : result.logLines)
@@ -117,15 +119,16 @@ void FirebirdRunner::start() {
     sizeTimer->setInterval(500);
     connect(sizeTimer, &QTimer::timeout, this, showSize);
     sizeTimer->start();
-    connect(engine, &FirebirdBackup::finished, this,
-            [this, engine, sizeTimer, showSize](bool ok, const QString &statusText, const QString &targetFile) {
-                sizeTimer->stop();
-                if (ok)
-                    showSize();
-                for (const FirebirdLogEntry &e : engine->result().logEntries(context().tr))
-                    context().log(context().modulText(), e.kaynak, e.hedef, e.durum);
-                completeRun(ok, statusText, targetFile);
-            });
+    connect(
+        engine, &FirebirdBackup::finished, this,
+        [this, engine, sizeTimer, showSize](bool ok, const QString &statusText, const QString &targetFile) {
+            sizeTimer->stop();
+            if (ok)
+                showSize();
+            for (const FirebirdLogEntry &e : engine->result().logEntries(context().tr))
+                context().log(context().modulText(), e.kaynak, e.hedef, e.durum);
+            completeRun(ok, statusText, targetFile);
+        });
     if (!engine->start())
         throw std::runtime_error("Firebird backup could not start");
 }

@@ -128,9 +128,19 @@ TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
 
     QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
+    // The archive is named: shortened in the middle when long, whole in the tooltip.
+    EXPECT_EQ(popup->label("LabelKYDIZIN")->toolTip(), archive);
+    EXPECT_TRUE(popup->label("LabelKYDIZIN")->text().endsWith(QStringLiteral("Belgeler.Zip")));
     ASSERT_TRUE(finished.wait(kWaitMs));
     EXPECT_EQ(popup->ZBProgress1->Statement(), QStringLiteral("Geri yükleme işlemi tamamlandı."));
     EXPECT_EQ(popup->ZBProgress1->Position(), 0);
+    {
+        // Once done the bar reads its statement alone, not "... %0".
+        ASSERT_TRUE(bool(popup->ZBProgress1->OnProgressChangeText));
+        QString painted = QStringLiteral("Geri yükleme işlemi tamamlandı. %0");
+        popup->ZBProgress1->OnProgressChangeText(popup->ZBProgress1, painted);
+        EXPECT_EQ(painted, QStringLiteral("Geri yükleme işlemi tamamlandı."));
+    }
     ASSERT_TRUE(destroyed.wait(kWaitMs));
     EXPECT_FALSE(DosyaGeriYukleniyor);
     EXPECT_TRUE(RestoreDosyaF.isNull());
@@ -190,7 +200,8 @@ TEST(RestorePopups, FailureTextIsWhatThePopupShows) {
     EXPECT_FALSE(done->isHidden());
     EXPECT_TRUE(popup->ZBProgress1->isHidden());
     // The status, then the whole reason with the entry on a line of its own; the log has it on one.
-    EXPECT_TRUE(done->text().startsWith(QStringLiteral("Başarısız.\nZip parolası hatalı. "))) << done->text().toStdString();
+    EXPECT_TRUE(done->text().startsWith(QStringLiteral("Başarısız.\nZip parolası hatalı. ")))
+        << done->text().toStdString();
     EXPECT_FALSE(done->text().contains(QStringLiteral("Wrong")));
     EXPECT_GE(done->height(), done->heightForWidth(done->width()));
     QSignalSpy destroyed(popup, &QObject::destroyed);
@@ -353,6 +364,9 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     EXPECT_TRUE(FBGeriYukleniyor);
     EXPECT_EQ(popup->labelText("LabelKYDOSYA"), backup);
     EXPECT_EQ(popup->labelText("LabelHDDOSYA"), database);
+    // A small backup file reads in kilobytes, never "0 MB".
+    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), KapasiteMetni(double(QFileInfo(backup).size())));
+    EXPECT_TRUE(popup->label("LabelKAPASITE")->text().endsWith(QStringLiteral(" kB")));
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));
