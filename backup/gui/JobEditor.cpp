@@ -697,7 +697,8 @@ void TJobEditor::browseFolder(TZbDBBtnEdit *edit, const QString &title) {
             return;
         const QString start = edit->text().isEmpty() ? field->asString() : edit->text();
         const QString chosen = chooseFolder(this, title, start);
-        if (chosen.isEmpty())
+        // Cancelled, or the folder already stored: the record stays as it was (no edit starts).
+        if (chosen.isEmpty() || chosen == field->asString())
             return;
         if (!Yedek_T->isEditing())
             Yedek_T->edit();
