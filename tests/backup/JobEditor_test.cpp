@@ -822,3 +822,55 @@ TEST(JobEditor, ACancelledBrowseOrTheSameFolderLeavesAStoredJobUnchanged) {
     fb->Yedek_T->cancel();
     setFolderChooser({});
 }
+
+TEST(JobEditor, TheFolderEditorKeepsItsSizeAndPlaceWhileOptionsAreSwitched) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"},
+                                 {"KAYNAK_DIZIN", s.source()},
+                                 {"HEDEF_DIZIN", s.source()},
+                                 {"ZIP_YEDEKLE", "False"},
+                                 {"YEDEK_ZAMANI", "1"}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false);
+    QApplication::processEvents();
+    const QRect before = ed->geometry();
+    // No framed box stands empty: every shown group holds something shown.
+    const auto noEmptyFrame = [&ed](const char *step) {
+        for (QGroupBox *box : ed->findChildren<QGroupBox *>()) {
+            if (!box->isVisible())
+                continue;
+            bool holdsSomething = false;
+            for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                holdsSomething = holdsSomething || w->isVisible();
+            EXPECT_TRUE(holdsSomething) << step << ": " << box->objectName().toStdString();
+        }
+    };
+    noEmptyFrame("zip off");
+    const auto same = [&](const char *step) {
+        QApplication::processEvents();
+
+        EXPECT_EQ(ed->geometry(), before) << step;
+        noEmptyFrame(step);
+    };
+    ed->CheckZIP->click();
+    ASSERT_TRUE(ed->CheckZIP->isChecked());
+    EXPECT_TRUE(ed->GroupZIP->isVisible());
+    same("zip on");
+    ed->CheckMessenger->click();
+    EXPECT_TRUE(ed->PanelMessenger->isVisible());
+    same("hand-over on");
+    for (int unit : {1, 2, 3, 0}) {
+        ed->RxDBComboBoxAralik->setCurrentIndex(unit);
+        emit ed->RxDBComboBoxAralik->activated(unit);
+        EXPECT_EQ(ed->ZbDBTimeEdit1->isVisible(), unit != 0);
+        same("schedule unit changed");
+    }
+    ed->RxDBComboBoxOtoSil->setCurrentIndex(2);
+    emit ed->RxDBComboBoxOtoSil->activated(2);
+    EXPECT_TRUE(ed->DBEditX->isVisible());
+    same("cleanup with a number");
+    ed->CheckZIP->click();
+    EXPECT_FALSE(ed->GroupZIP->isVisible());
+    same("zip off again");
+    ed->Yedek_T->cancel();
+}
