@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "LegacyLanguage.h"
 #include "ProgramFolders.h"
+#include "QtTranslation.h"
 #include "Runners.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
@@ -191,6 +192,8 @@ void TAnaFormF::FormCreate() {
 
 void TAnaFormF::DilDosyasiYukle() {
     const QString dil = m_fsAyar->GetValue(QStringLiteral("DIL")).toString();
+    // Qt's standard dialogs and edit menus speak the program's language too.
+    loadQtTranslation(dil);
     // The language name becomes part of a path: only a plain file name may name a file.
     if (dil.isEmpty() || plainFileName(dil) != dil)
         return;

@@ -8,8 +8,12 @@
 #include "MSSQLBackup.h"
 #include "Scheduler.h"
 
+#include "PopupFrame.h"
+
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 namespace zb::backup {
 
@@ -105,9 +109,9 @@ void FirebirdRunner::start() {
     const FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, runFolderName());
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
-    // The popup's capacity shows what has arrived of the backup file so far.
+    // "Kapasite" shows what has arrived of the backup file so far; its last figure is the file's size.
     connect(engine, &FirebirdBackup::received, this, [this](qint64 bytes) {
-        emit labelText(QStringLiteral("LabelKAPASITE"), megabytes(double(bytes)));
+        emit labelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(bytes)));
     });
     connect(engine, &FirebirdBackup::finished, this,
             [this, engine](bool ok, const QString &statusText, const QString &targetFile) {

@@ -112,8 +112,15 @@ TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int i = 0; i < widths.size() && i < captions.size(); ++i)
-        m_table->setColumnWidth(i, widths.at(i));
+    // The designed widths, or more where a caption needs more (also after a translation).
+    const auto fitHeaders = [this, widths] {
+        QHeaderView *header = m_table->horizontalHeader();
+        header->ensurePolished();
+        for (int i = 0; i < widths.size() && i < m_model->columnCount(); ++i)
+            m_table->setColumnWidth(i, qMax(widths.at(i), header->sectionSizeHint(i)));
+    };
+    fitHeaders();
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, fitHeaders);
 
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("IconView"));

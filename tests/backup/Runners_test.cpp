@@ -24,10 +24,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -69,6 +71,31 @@ struct Program : ProgramFixture {
         return t.fieldByName(field)->asString();
     }
 };
+// Reads the Firebird popup's size and end text while it is open (a run that waits for its popup
+// keeps the event loop running meanwhile).
+struct FirebirdPopupWatch {
+    QTimer timer;
+    QString kapasite, tamam, hedefTooltip;
+    bool overlap = false;
+    FirebirdPopupWatch() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *p = qobject_cast<PopupFrame *>(OtoYedekFBF.data());
+            if (!p)
+                return;
+            kapasite = p->label("LabelKAPASITE")->text();
+            hedefTooltip = p->label("LabelHDDIZIN")->toolTip();
+            QLabel *done = p->label("LabelTAMAM");
+            if (done->isHidden())
+                return;
+            tamam = done->text();
+            for (QLabel *l : p->findChildren<QLabel *>())
+                if (l != done && !l->isHidden() && l->geometry().intersects(done->geometry()))
+                    overlap = true;
+        });
+        timer.start();
+    }
+};
 } // namespace
 
 TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
@@ -84,6 +111,7 @@ TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
                {"AKTIF", "True"},
                {"YEDEK_ZAMANI", "1"},
                {"PERYOT", "1"}});
+    FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Muhasebe.Ana", true, true);
     EXPECT_TRUE(OtoYedekFBF.isNull());
 
@@ -94,6 +122,11 @@ TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(backups[0].contains("/Muhasebe_Ana_")); // the job's dots are "_" in its run folder
     EXPECT_GT(QFileInfo(backups[0]).size(), 0);
+    // "Kapasite" shows the backup's size (a small sample database: kilobytes); the target's
+    // tooltip is the backup file itself.
+    EXPECT_EQ(watch.kapasite, KapasiteMetni(double(QFileInfo(backups[0]).size())));
+    EXPECT_TRUE(watch.kapasite.endsWith(" kB")) << watch.kapasite;
+    EXPECT_EQ(watch.hedefTooltip, backups[0]);
 
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
@@ -414,11 +447,17 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
                {"YEDEKSIL", "1"},
                {"YEDEK_ZAMANI", "1"}});
     QDir().mkpath(target.path("Yanlis_20000101_0000"));
+    FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Yanlis", true, true);
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
     const QString status = lines[0].section("DURUMU=", 1);
     EXPECT_TRUE(status.startsWith("Başarısız.")) << lines[0];
+    // The popup: the status, then the server's whole message on lines of its own, over nothing.
+    EXPECT_TRUE(watch.tamam.startsWith("Başarısız.\n")) << watch.tamam;
+    EXPECT_TRUE(
+        watch.tamam.contains(status.mid(QString("Başarısız.").size()).trimmed().section(u'\n', 0, 0)));
+    EXPECT_FALSE(watch.overlap);
     EXPECT_GT(status.size(), QString("Başarısız.").size()) << "the server's message follows";
     EXPECT_FALSE(lines[0].contains("yanlis-parola"));
     EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
