@@ -122,8 +122,8 @@ void TsCustomDateEdit::updateMask() {
     // Qt's notation: "0" an optional digit, "\\" before a separator that is a mask character, and
     // the blank shown as a space, as the text reads.
     static const QString metaCharacters = QStringLiteral("AaNnXx90DdHhBb#><!{}[];\\");
-    const QString sep =
-        metaCharacters.contains(FDateSeparator) ? QStringLiteral("\\") + FDateSeparator : QString(FDateSeparator);
+    const QString sep = metaCharacters.contains(FDateSeparator) ? QStringLiteral("\\") + FDateSeparator
+                                                                : QString(FDateSeparator);
     QString mask;
     for (const QChar c : FDateFormat)
         mask += c == u'/' ? sep : QStringLiteral("0");

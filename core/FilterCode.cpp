@@ -78,19 +78,9 @@ bool isWholeNumber(const QString &text) {
 
 // One number or a comma-separated list of them, as a hand-written condition may use outside quotes.
 bool isNumberList(const QString &text) {
-    static const QRegularExpression list(
-        QStringLiteral("^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)(\\s*,\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+))*\\s*$"));
+    static const QRegularExpression list(QStringLiteral(
+        "^\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)(\\s*,\\s*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+))*\\s*$"));
     return list.match(text).hasMatch();
-}
-
-// The month abbreviation texts and the messages are the program's own; the messages go through
-// the general component's translation where the edits show them.
-QString notWholeNumberMessage(const QString &piece) {
-    return QStringLiteral("Tam sayı olmayan filtre değeri: \"%1\"").arg(piece.trimmed());
-}
-
-QString notNumberMessage(const QString &text) {
-    return QStringLiteral("Sayı olmayan filtre değeri: \"%1\"").arg(text.trimmed());
 }
 
 } // namespace
@@ -121,7 +111,8 @@ QString ApplyStringTemplate(const QString &Field, const QString &Value, TFilterT
     if ((FilterType == ftLike1 || FilterType == ftNotLike1) &&
         (value.contains(u'%') || value.contains(u'_') || value.contains(u'[')))
         value = kLikeLiteralMarker + value + kLikeLiteralMarker;
-    const QString upperFill = (UpperType == sutSART || UpperType == sutVTSART) ? QStringLiteral(" ") : QString();
+    const QString upperFill =
+        (UpperType == sutSART || UpperType == sutVTSART) ? QStringLiteral(" ") : QString();
     // One pass over the template: what goes in is never looked at again.
     QString out;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -151,7 +142,8 @@ FilterCodeResult BuildValueCondition(const QString &Field, const QString &Value,
         return result;
     }
     if (!isWholeNumber(Value)) {
-        result.error = notWholeNumberMessage(Value);
+        result.error = kTamSayiDegil;
+        result.errorValue = Value.trimmed();
         return result;
     }
     const QString number = Value.trimmed();
@@ -207,8 +199,7 @@ FilterCodeResult BuildFilterCode(const QString &Field, const QString &Value, QCh
     for (const QString &piece : std::as_const(pieces)) {
         FilterCodeResult one = BuildValueCondition(Field, piece, FieldType, FilterType, UpperType);
         if (!one.error.isEmpty()) {
-            result.error = one.error;
-            return result;
+            return one;
         }
         conditions << one.code;
     }
@@ -234,7 +225,8 @@ FilterCodeResult ApplySQLCode(const QString &SQLCode, const QString &Text, const
                 } else if (isNumberList(Text)) {
                     out += Text;
                 } else {
-                    result.error = notNumberMessage(Text);
+                    result.error = kSayiDegil;
+                    result.errorValue = Text.trimmed();
                     return result;
                 }
                 ++i;
@@ -317,8 +309,8 @@ QString CalcFilterCode(const QString &Field, TDateFilterType FilterType, std::op
     return QStringLiteral(" AND ") + Field + FilterOperator(FilterType) + FloatToSQLText(*value);
 }
 
-QString TimeFilterCode(const QString &Field, TDateFilterType FilterType, double time, TFiltreDateType FieldType,
-                       bool hasLinkedDate, int DatabaseType) {
+QString TimeFilterCode(const QString &Field, TDateFilterType FilterType, double time,
+                       TFiltreDateType FieldType, bool hasLinkedDate, int DatabaseType) {
     QString value = FormatFilterTime(time, DatabaseType);
     if (FieldType == dtTimeStamp)
         value = QStringLiteral("30.Dec.1899 ") + value;

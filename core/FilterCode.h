@@ -34,7 +34,16 @@ enum TFilterType {
 Q_ENUM_NS(TFilterType)
 
 // The comparison of a date, number or time filter edit.
-enum TDateFilterType { dftEsit, dftKucuk, dftBuyuk, dftEsitDegil, dftKucukEsit, dftBuyukEsit, dftIsNull, dftIsNotNull };
+enum TDateFilterType {
+    dftEsit,
+    dftKucuk,
+    dftBuyuk,
+    dftEsitDegil,
+    dftKucukEsit,
+    dftBuyukEsit,
+    dftIsNull,
+    dftIsNotNull
+};
 Q_ENUM_NS(TDateFilterType)
 
 // How the values of a text filter edit are compared: as texts or as whole numbers.
@@ -59,9 +68,17 @@ inline const QString kLikeLiteralMarker = QStringLiteral("#005");
 
 // A fragment, or why none could be made from the user's text.
 struct FilterCodeResult {
-    QString code;  // the fragment ("" when there is no condition)
-    QString error; // not empty when the text holds a value that cannot be used; code is then ""
+    QString code;       // the fragment ("" when there is no condition)
+    QString error;      // not empty when the text holds a value that cannot be used; code is then ""
+    QString errorValue; // the value the error is about; error holds "%1" where it belongs
+
+    // The message with the value in it; translate the error text first where it is shown.
+    QString message() const { return QString(error).arg(errorValue); }
 };
+
+// The messages of the builder, in the program's language; shown through the translation.
+inline const QString kTamSayiDegil = QStringLiteral("Tam sayı olmayan filtre değeri: \"%1\"");
+inline const QString kSayiDegil = QStringLiteral("Sayı olmayan filtre değeri: \"%1\"");
 
 // The two template tables, indexed by the ordinal of TFilterType.
 const QString &StringTemplate(Filtre::TFilterType filterType);

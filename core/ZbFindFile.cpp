@@ -208,7 +208,8 @@ bool TZbFindFile::ScanFiles(bool FileNameOnly, bool Sorted) {
     return true;
 }
 
-bool TZbFindFile::fileContainsText(const QString &path, const QString &text, const std::shared_ptr<bool> &alive) {
+bool TZbFindFile::fileContainsText(const QString &path, const QString &text,
+                                   const std::shared_ptr<bool> &alive) {
     if (text.isEmpty())
         return true;
     QFile file(path);

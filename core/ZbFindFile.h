@@ -90,7 +90,8 @@ public:
 
     // Whether some line of the file contains text, A-Z compared case-blind. The file is read in
     // chunks (by its byte-order mark, else as Windows-1254); one that cannot be read gives false.
-    static bool fileContainsText(const QString &path, const QString &text, const std::shared_ptr<bool> &alive = {});
+    static bool fileContainsText(const QString &path, const QString &text,
+                                 const std::shared_ptr<bool> &alive = {});
 
 private:
     QString FCurDirectroy;

@@ -81,9 +81,15 @@ TEST_F(DateEditTest, EnterCompletesWhatWasTyped) {
         QDate expected; // invalid: nothing happens, the text stays as typed
     };
     const Case cases[] = {
-        {"5", QDate(2011, 3, 5)},         {"15", QDate(2011, 3, 15)},       {"5.3", QDate(2011, 3, 5)},
-        {"1506", QDate(2011, 6, 15)},     {"15062009", QDate(2009, 6, 15)}, {"150609", QDate(2009, 6, 15)},
-        {"31022011", QDate()},            {"151306", QDate()},              {"15.06.201", QDate()},
+        {"5", QDate(2011, 3, 5)},
+        {"15", QDate(2011, 3, 15)},
+        {"5.3", QDate(2011, 3, 5)},
+        {"1506", QDate(2011, 6, 15)},
+        {"15062009", QDate(2009, 6, 15)},
+        {"150609", QDate(2009, 6, 15)},
+        {"31022011", QDate()},
+        {"151306", QDate()},
+        {"15.06.201", QDate()},
     };
     for (const Case &c : cases) {
         Window w;
