@@ -37,7 +37,8 @@ bool isRealFolder(const QFileInfo &info) {
 // The attribute bits a file carries here.
 int attributesOf(const QFileInfo &info) {
     int bits = 0;
-    if (!info.isWritable())
+    // The file's own read-only flag: its owner may not write it (whoever runs the scan).
+    if (!(info.permissions() & QFileDevice::WriteOwner))
         bits |= TZbFindFile::foReadOnly;
     if (info.fileName().startsWith(u'.'))
         bits |= TZbFindFile::foHidden;

@@ -11,11 +11,11 @@ namespace zb {
 // Collects the sub-folders of a folder, or those of its files that match a name mask, attribute
 // options, a size or date limit and a text they must contain, optionally walking all sub-folders.
 //
-// The attribute options keep their Windows bit values. Here a file carries foReadOnly when the
-// user may not write it and foHidden when its name begins with "."; the system, volume and archive
-// bits do not exist on this platform and no file carries them. A candidate file is taken when every
-// bit it carries is among the options, so [foReadOnly] takes writable and read-only files that are
-// not hidden, and leaves hidden ones out.
+// The attribute options keep their Windows bit values. Here a file carries foReadOnly when its
+// owner may not write it (its mode has no owner write bit) and foHidden when its name begins with "."; the
+// system, volume and archive bits do not exist on this platform and no file carries them. A candidate file is
+// taken when every bit it carries is among the options, so [foReadOnly] takes writable and read-only files
+// that are not hidden, and leaves hidden ones out.
 //
 // Symbolic links to folders are never walked into (a link loop cannot trap a scan); a link to a
 // file counts as that file. The scans let the application handle its pending events once per
