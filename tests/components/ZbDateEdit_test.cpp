@@ -107,3 +107,99 @@ TEST_F(DateEditTest, EnterCompletesWhatWasTyped) {
         }
     }
 }
+
+TEST_F(DateEditTest, CompletionTakesTodayAtTheMomentOfEnter) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.now = QDate(2011, 1, 31); // the window was opened in January ...
+    w.enterEdit();
+    w.type("5");
+    w.now = QDate(2011, 2, 1); // ... and Enter comes in February
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 2, 5));
+}
+
+TEST_F(DateEditTest, EnterOnlyAfterTyping) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.enter();
+    w.enter();
+    EXPECT_EQ(w.edit->Text(), "  .  .    ");
+
+    w.type("7");
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 7));
+    w.enter(); // a second Enter sets the same date again
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 7));
+
+    // After leaving, a date left in the text is not completed until a key is typed again.
+    w.leave();
+    EXPECT_FALSE(w.edit->KeyDegisti());
+    w.edit->setText("09.  .    ");
+    w.enterEdit();
+    w.enter();
+    EXPECT_EQ(w.edit->Text(), "09.  .    ");
+    w.edit->setCursorPosition(1);
+    w.type("9");
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 9));
+}
+
+TEST_F(DateEditTest, TodayKeyAndPlusMinus) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("t");
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 20));
+    w.type("+-");
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 20));
+}
+
+TEST_F(DateEditTest, CalendarSetsTheDateAndEnterThereDoesNotComplete) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("5");
+    QTest::mouseClick(w.edit->Button(), Qt::LeftButton);
+    ASSERT_TRUE(w.edit->DroppedDown());
+    DateEditCalendar *popup = w.edit->Calendar();
+    EXPECT_GE(popup->pos().y(), w.edit->mapToGlobal(QPoint(0, w.edit->height())).y());
+    // Enter while the calendar is down is not the edit's: "5" stays incomplete.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    w.edit->event(&enter);
+    EXPECT_EQ(w.edit->Text(), "5 .  .    ");
+    // Picking a day sets it.
+    emit popup->calendar()->clicked(QDate(2012, 7, 14));
+    EXPECT_FALSE(w.edit->DroppedDown());
+    EXPECT_EQ(w.edit->date(), QDate(2012, 7, 14));
+}
+
+TEST_F(DateEditTest, InvalidDateIsRefusedOnExitThroughThePrompt) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("31022011");
+    prompt->expect("Invalid Date");
+    w.leave();
+    EXPECT_TRUE(w.edit->hasFocus());
+    EXPECT_TRUE(w.edit->KeyDegisti());
+}
+
+TEST_F(DateEditTest, EnterReachesTheDialogsDefaultButton) {
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new TsDateEdit(&dialog);
+    auto *ok = new QPushButton("Tamam", &dialog);
+    ok->setDefault(true);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QTest::keyClicks(edit, "1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->date().day(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
