@@ -13,6 +13,7 @@
 #include "TextFile.h"
 #include "YedekGirForm.h"
 #include "YedeklemeForm.h"
+#include "ZbFindFile.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
@@ -64,6 +65,9 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_fileSearch = new TFileSearch(this);
     m_fileSearch->setObjectName(QStringLiteral("FileSearch1"));
     m_fileSearch->setCaseSensitive(false);
+
+    m_findFile = new TZbFindFile(this);
+    m_findFile->setObjectName(QStringLiteral("ZbFindFile1"));
 
     m_skinManager = new TsSkinManagerZB(this);
     m_skinManager->setObjectName(QStringLiteral("sSkinManagerZB1"));
