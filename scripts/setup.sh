@@ -12,7 +12,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
