@@ -13,7 +13,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
