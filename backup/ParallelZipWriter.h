@@ -27,7 +27,7 @@ struct ZipEntryList {
 struct ZipWriteOptions {
     QByteArray password;     // the bytes the keys are made from; every entry is encrypted (also with "")
     int level = 6;           // deflate level
-    int threads = 0;         // workers; 0: one per hardware thread
+    int threads = 0;         // workers; 0: one per processor this process may run on
     qsizetype blockSize = 0; // a larger file is deflated in blocks of this size; 0: 512 KiB
     // The bound on memory: file bytes read but not yet in the archive, and entries in flight.
     // 0: derived from the number of workers.
