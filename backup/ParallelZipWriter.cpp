@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -644,10 +645,8 @@ int openScratch(const QString &folder) {
     return fd;
 }
 
-} // namespace
-
-ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &list,
-                               const ZipWriteOptions &options) {
+ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list,
+                            const ZipWriteOptions &options) {
     ZipWriteResult result;
     const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
     const int threads = options.threads > 0 ? options.threads : availableProcessors();
@@ -869,6 +868,17 @@ ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &l
     keepTemp = true;
     result.entries = qint64(entries);
     result.ok = true;
+    return result;
+}
+
+} // namespace
+
+ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &entries,
+                               const ZipWriteOptions &options) {
+    ZipWriteResult result = writeArchive(archivePath, entries, options);
+    // The workers' buffers came from arenas of their own; what they freed goes back to the system
+    // now, not at some later allocation (a service keeps running long after its backups).
+    ::malloc_trim(0);
     return result;
 }
 
