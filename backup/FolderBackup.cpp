@@ -702,7 +702,8 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResul
         return false;
     }
     QString verifyError;
-    if (!verifyZipArchive(archive, written.entries, &verifyError)) {
+    // A check that reads the directory record by record: memory stays flat however many files.
+    if (!checkZipArchive(archive, written.entries, &verifyError)) {
         result.targetPath = archive;
         failures.prepend(verifyError);
         return false;

@@ -882,4 +882,155 @@ ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &e
     return result;
 }
 
+namespace {
+
+std::uint16_t get16(const unsigned char *p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint32_t get32(const unsigned char *p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+std::uint64_t get64(const unsigned char *p) {
+    return std::uint64_t(get32(p)) | (std::uint64_t(get32(p + 4)) << 32);
+}
+
+bool readAt(int fd, std::uint64_t at, unsigned char *data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkZipArchive(const QString &path, qint64 expectedEntries, QString *error) {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QString damaged = QStringLiteral("Arşiv bozuk.");
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return fail(systemMessage(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(systemMessage(EINVAL));
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size < 22)
+        return fail(damaged);
+
+    // The end record, behind at most a comment of 64 KiB.
+    const size_t tail = size_t(std::min<std::uint64_t>(size, 22 + 0xFFFF));
+    Bytes buf(tail);
+    if (!readAt(fd.get(), size - tail, buf.data(), tail))
+        return fail(systemMessage(errno ? errno : EIO));
+    std::int64_t eocd = -1;
+    for (std::int64_t i = std::int64_t(tail) - 22; i >= 0; --i) {
+        if (get32(buf.data() + i) == 0x06054b50 &&
+            std::uint64_t(i) + 22 + get16(buf.data() + i + 20) == tail) {
+            eocd = i;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return fail(damaged);
+    const unsigned char *e = buf.data() + eocd;
+    std::uint64_t entries = get16(e + 10);
+    std::uint64_t cdSize = get32(e + 12);
+    std::uint64_t cdOffset = get32(e + 16);
+    std::uint64_t cdEnd = size - tail + std::uint64_t(eocd);
+    // zip64 end records, when the locator stands before the end record, hold the real values.
+    unsigned char locator[20];
+    const bool zip64 =
+        cdEnd >= 20 && readAt(fd.get(), cdEnd - 20, locator, 20) && get32(locator) == 0x07064b50;
+    if (zip64) {
+        const std::uint64_t at = get64(locator + 8);
+        unsigned char record[56];
+        if (at + 56 > cdEnd || !readAt(fd.get(), at, record, 56) || get32(record) != 0x06064b50)
+            return fail(damaged);
+        entries = get64(record + 32);
+        cdSize = get64(record + 40);
+        cdOffset = get64(record + 48);
+        cdEnd = at;
+    } else if (entries == 0xFFFF || cdSize == kMax32 || cdOffset == kMax32) {
+        return fail(damaged);
+    }
+    if (cdOffset > cdEnd || cdSize != cdEnd - cdOffset)
+        return fail(damaged);
+    if (expectedEntries >= 0 && entries != std::uint64_t(expectedEntries))
+        return fail(QStringLiteral("%1 / %2").arg(entries).arg(expectedEntries));
+
+    // The directory record by record, through one buffer.
+    Bytes dir(std::min<std::uint64_t>(cdSize, 1 << 20));
+    std::uint64_t bufStart = cdOffset, bufEnd = cdOffset;
+    const auto fetch = [&](std::uint64_t at, size_t need) -> const unsigned char * {
+        if (at + need > cdEnd)
+            return nullptr;
+        if (at < bufStart || at + need > bufEnd) {
+            const size_t length =
+                size_t(std::min<std::uint64_t>(std::max<size_t>(dir.size(), need), cdEnd - at));
+            if (dir.size() < length)
+                dir.resize(length);
+            if (!readAt(fd.get(), at, dir.data(), length))
+                return nullptr;
+            bufStart = at;
+            bufEnd = at + length;
+        }
+        return dir.data() + (at - bufStart);
+    };
+    std::uint64_t at = cdOffset;
+    Bytes local;
+    for (std::uint64_t n = 0; n < entries; ++n) {
+        const unsigned char *c = fetch(at, 46);
+        if (!c || get32(c) != 0x02014b50)
+            return fail(damaged);
+        const std::uint16_t nameLength = get16(c + 28), extraLength = get16(c + 30),
+                            commentLength = get16(c + 32);
+        std::uint64_t compressed = get32(c + 20), uncompressed = get32(c + 24), offset = get32(c + 42);
+        const unsigned char *r = fetch(at, 46 + size_t(nameLength) + extraLength + commentLength);
+        if (!r)
+            return fail(damaged);
+        const QByteArray name(reinterpret_cast<const char *>(r + 46), nameLength);
+        // zip64 values replace the fields that hold all ones, in this order.
+        for (size_t x = 0; x + 4 <= extraLength;) {
+            const unsigned char *f = r + 46 + nameLength + x;
+            const std::uint16_t id = get16(f), length = get16(f + 2);
+            if (x + 4 + length > extraLength)
+                return fail(damaged);
+            if (id == 0x0001) {
+                size_t k = 4;
+                for (std::uint64_t *v : {&uncompressed, &compressed, &offset}) {
+                    if (*v != kMax32)
+                        continue;
+                    if (k + 8 > size_t(length) + 4)
+                        return fail(damaged);
+                    *v = get64(f + k);
+                    k += 8;
+                }
+            }
+            x += 4 + size_t(length);
+        }
+        local.resize(30 + size_t(nameLength));
+        if (offset + local.size() > cdOffset || !readAt(fd.get(), offset, local.data(), local.size()) ||
+            get32(local.data()) != 0x04034b50 || get16(local.data() + 26) != nameLength ||
+            std::memcmp(local.data() + 30, name.constData(), nameLength) != 0)
+            return fail(damaged + u' ' + QString::fromUtf8(name));
+        const std::uint64_t dataStart = offset + 30 + nameLength + get16(local.data() + 28);
+        if (dataStart + compressed > cdOffset)
+            return fail(damaged + u' ' + QString::fromUtf8(name));
+        at += 46 + std::uint64_t(nameLength) + extraLength + commentLength;
+    }
+    if (at != cdEnd)
+        return fail(damaged);
+    return true;
+}
+
 } // namespace zb::backup

@@ -63,4 +63,10 @@ struct ZipWriteResult {
 ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &entries,
                                const ZipWriteOptions &options);
 
+// Checks a written archive without holding its directory in memory: the end records, then every
+// central directory record in turn against its local header (signature, name, and the data lying
+// before the directory). False with "<path>: <reason>" when something does not fit or the archive
+// holds another number of entries than `expectedEntries` (-1: any number).
+bool checkZipArchive(const QString &path, qint64 expectedEntries, QString *error = nullptr);
+
 } // namespace zb::backup

@@ -284,6 +284,8 @@ TEST(ParallelZipWriter, Zip64RecordsAndMoreEntriesThanTheOldFormatHolds) {
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0].readOk && entries[1].readOk);
     EXPECT_EQ(entries[0].data, t.files.value(QStringLiteral("a.txt")));
+    QString why;
+    EXPECT_TRUE(checkZipArchive(forced, 2, &why)) << why.toStdString();
 
     // 70000 entries need the zip64 end records; the same small file under many names.
     const QString many = t.path(QStringLiteral("many.Zip"));
@@ -301,6 +303,7 @@ TEST(ParallelZipWriter, Zip64RecordsAndMoreEntriesThanTheOldFormatHolds) {
     zip_t *za = zip_open(QFile::encodeName(many).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     ASSERT_NE(za, nullptr);
     EXPECT_EQ(zip_get_num_entries(za, 0), count);
+    EXPECT_TRUE(checkZipArchive(many, count, &why)) << why.toStdString();
     EXPECT_STREQ(zip_get_name(za, count - 1, 0), "d69/f69999.bin");
     zip_discard(za);
 }
@@ -404,4 +407,52 @@ TEST(ParallelZipWriter, SameContentWhateverTheNumberOfWorkersAndBounds) {
                 reference = entries;
         }
     }
+}
+
+TEST(ParallelZipWriter, TheCheckFindsDamageAndAcceptsOtherWritersArchives) {
+    Tree t;
+    addMixedFiles(t);
+    const QString archive = t.path(QStringLiteral("x.Zip"));
+    ASSERT_TRUE(writeZipArchive(archive, t.list(), options("pw")).ok);
+    QString why;
+    EXPECT_TRUE(checkZipArchive(archive, t.names.size(), &why)) << why.toStdString();
+    EXPECT_TRUE(checkZipArchive(archive, -1, &why));
+    EXPECT_FALSE(checkZipArchive(archive, t.names.size() + 1, &why));
+
+    const QByteArray good = readFile(archive);
+    const qsizetype central = good.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    struct Damage {
+        const char *what;
+        QByteArray bytes;
+    };
+    QByteArray badLocal = good;
+    badLocal[0] = 'X'; // the first local header's signature
+    QByteArray badCentral = good;
+    badCentral[central + 46] = char(badCentral[central + 46] ^ 0x20); // a name no longer matches
+    QByteArray badOffset = good;
+    badOffset[central + 42] = char(0x7f); // a local header that is not where the directory says
+    const Damage cases[] = {{"cut short", good.left(good.size() - 10)},
+                            {"cut in the data", good.left(central - 100)},
+                            {"local signature", badLocal},
+                            {"name", badCentral},
+                            {"offset", badOffset},
+                            {"empty", QByteArray()}};
+    for (const Damage &d : cases) {
+        SCOPED_TRACE(d.what);
+        const QString damaged = t.path(QStringLiteral("bad.Zip"));
+        writeFile(damaged, d.bytes);
+        EXPECT_FALSE(checkZipArchive(damaged, -1, &why));
+        EXPECT_TRUE(why.startsWith(damaged + QStringLiteral(": "))) << why.toStdString();
+    }
+    EXPECT_FALSE(checkZipArchive(t.path(QStringLiteral("yok.Zip")), -1, &why));
+
+    // An archive written by Info-ZIP passes too.
+    requireProgram("zip");
+    const QString infoZip = t.path(QStringLiteral("info.zip"));
+    QProcess p;
+    p.setWorkingDirectory(t.src);
+    p.start(QStringLiteral("zip"), {QStringLiteral("-qr"), infoZip, QStringLiteral(".")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_TRUE(checkZipArchive(infoZip, t.names.size() + 3, &why)) << why.toStdString(); // + 3 folders
 }
