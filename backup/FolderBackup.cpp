@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "DataSet.h"
+#include "ParallelZipWriter.h"
 #include "ZbDateTime.h"
 
 #include <QDir>
@@ -321,14 +322,6 @@ BackupLogEntry failLine(const QString &source, const QString &target, const QStr
                         const QString &detail = {}) {
     return {source, target, false, reason, detail};
 }
-
-struct ZipHandle {
-    zip_t *za = nullptr;
-    ~ZipHandle() {
-        if (za)
-            zip_discard(za);
-    }
-};
 
 } // namespace
 
@@ -685,92 +678,45 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
 bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResult &result,
                                  QStringList &failures) {
     const QString archive = plan.archivePath();
-    int err = 0;
-    ZipHandle zip;
-    zip.za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!zip.za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        failures << archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return false;
-    }
-    const QByteArray password = zipPasswordBytes(plan.job.zipParola1);
     const QString prefix = plan.listing.root.endsWith(u'/') ? plan.listing.root : plan.listing.root + u'/';
-    qint64 added = 0;
-    qint64 bytes = 0;
-    for (const QString &path : plan.listing.kaynakListesi) {
-        if (cancelled())
-            return false;
-        const QByteArray native = QFile::encodeName(path);
-        // libzip reads the files only while the archive is written; one unreadable file would
-        // then sink the whole archive, so each is tried here and reported on its own.
-        FileDescriptor probe(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (!probe.valid() || ::fstat(probe.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            failures << path + QStringLiteral(": ") + systemMessage(probe.valid() ? EINVAL : errno);
-            continue;
-        }
-        probe.reset();
-        zip_source_t *source = zip_source_file(zip.za, native.constData(), 0, -1);
-        if (!source) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            continue;
-        }
-        const QByteArray entryName = path.mid(prefix.size()).toUtf8();
-        const zip_int64_t index = zip_file_add(zip.za, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            zip_source_free(source);
-            continue;
-        }
-        const zip_uint64_t idx = zip_uint64_t(index);
-        // Level 6 is what Info-ZIP uses by default; libzip's own default is the slowest level.
-        if (isPackedFormat(path))
-            zip_set_file_compression(zip.za, idx, ZIP_CM_STORE, 0);
-        else
-            zip_set_file_compression(zip.za, idx, ZIP_CM_DEFLATE, 6);
-        if (zip_file_set_encryption(zip.za, idx, ZIP_EM_TRAD_PKWARE, password.constData()) != 0) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            zip_delete(zip.za, idx);
-            continue;
-        }
-        ++added;
-        bytes += qint64(st.st_size);
-    }
-
+    const QStringList &sources = plan.listing.kaynakListesi;
+    ZipWriteOptions options;
+    options.password = zipPasswordBytes(plan.job.zipParola1);
+    options.storeUncompressed = [](const QString &path) { return isPackedFormat(path); };
+    options.cancel = m_worker.cancelFlag();
+    options.totalBytes = qint64(plan.listing.toplamBoyut);
+    options.progress = [this](qint64 done, qint64 total) { reportProgress(done, total); };
     m_lastPercent = -1;
     reportProgress(0, 100);
-    zip_register_progress_callback_with_state(
-        zip.za, 0.01,
-        [](zip_t *, double fraction, void *self) {
-            static_cast<FolderBackupEngine *>(self)->reportProgress(qint64(fraction * 1000), 1000);
-        },
-        nullptr, this);
-    zip_register_cancel_callback_with_state(
-        zip.za,
-        [](zip_t *, void *self) { return static_cast<FolderBackupEngine *>(self)->cancelled() ? 1 : 0; },
-        nullptr, this);
-    if (zip_close(zip.za) != 0) {
-        if (!cancelled())
-            failures.prepend(archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za)));
-        return false; // the handle is discarded; nothing of a half-written archive is left
+    // Unreadable files are left out and reported one by one; the archive holds the rest.
+    const ZipWriteResult written = writeZipArchive(archive,
+                                                   {sources.size(),
+                                                    [&](qsizetype i, QString &path, QString &name) {
+                                                        path = sources.at(i);
+                                                        name = path.mid(prefix.size());
+                                                    }},
+                                                   options);
+    failures << written.failures;
+    if (!written.ok) {
+        if (!written.cancelled && !cancelled())
+            failures.prepend(written.error);
+        return false; // nothing of a half-written archive is left
     }
-    zip.za = nullptr;
     if (cancelled()) {
         QFile::remove(archive);
         return false;
     }
     QString verifyError;
-    if (!verifyZipArchive(archive, added, &verifyError)) {
+    // A check that reads the directory record by record: memory stays flat however many files.
+    if (!checkZipArchive(archive, written.entries, &verifyError)) {
         result.targetPath = archive;
         failures.prepend(verifyError);
         return false;
     }
     reportProgress(100, 100);
     result.targetPath = archive;
-    result.filesDone = int(added);
-    result.bytesDone = bytes;
+    result.filesDone = int(written.entries);
+    result.bytesDone = written.bytesIn;
     return true;
 }
 
