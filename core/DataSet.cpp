@@ -791,8 +791,10 @@ void TDataSet::setFieldDefs(const QList<FieldDef> &defs) {
     std::vector<std::unique_ptr<TField>> old;
     old.swap(m_fields);
     try {
-        for (const FieldDef &def : defs)
+        for (const FieldDef &def : defs) {
             addField(def.name, def.type, def.size);
+            m_fields.back()->setOrigin(def.origin);
+        }
     } catch (...) {
         m_fields.swap(old);
         throw;
@@ -802,7 +804,7 @@ void TDataSet::setFieldDefs(const QList<FieldDef> &defs) {
 QList<FieldDef> TDataSet::fieldDefs() const {
     QList<FieldDef> defs;
     for (const auto &f : m_fields)
-        defs.append(FieldDef{f->fieldName(), f->dataType(), f->size()});
+        defs.append(FieldDef{f->fieldName(), f->dataType(), f->size(), f->origin()});
     return defs;
 }
 

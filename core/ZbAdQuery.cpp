@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 
 namespace zb {
 
@@ -463,6 +464,75 @@ QString TZbAdQuery::ReplaceDialectMarkers(const QString &DriverName, const QStri
     return out;
 }
 
+// ---- where columns come from ----
+
+QString positionalPlaceholders(const QString &sql) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
+                ++j;
+            out += u'?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The "ALIAS.COLUMN" items of a select list, in order ("" for an item of another form).
+QList<ColumnOrigin> selectListOrigins(const QString &sql) {
+    QList<ColumnOrigin> out;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*SELECT\\s+(?:DISTINCT\\s+)?(?:(?:FIRST|TOP)\\s+\\d+\\s+)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return out;
+    // The select list ends at the FROM of its own level.
+    int depth = 0;
+    qsizetype end = -1;
+    QStringList items;
+    qsizetype start = m.capturedEnd();
+    for (qsizetype i = start; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && c == u',') {
+            items.append(sql.mid(start, i - start));
+            start = i + 1;
+        } else if (depth == 0 && sql.mid(i, 4).compare(QStringLiteral("FROM"), Qt::CaseInsensitive) == 0 &&
+                   i > 0 && sql[i - 1].isSpace() && (i + 4 >= sql.size() || sql[i + 4].isSpace())) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return out;
+    items.append(sql.mid(start, end - start));
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$]*)\\.([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(?:AS\\s+)?[A-Za-z_]"
+                       "[A-Za-z0-9_$]*)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : items) {
+        const QRegularExpressionMatch im = item.match(text);
+        out.append(ColumnOrigin{im.hasMatch() ? im.captured(1) + u'.' + im.captured(2) : QString(), 0});
+    }
+    return out;
+}
+
+} // namespace
+
 // ---- parameters ----
 
 bool TZbParam::isText() const {
@@ -697,10 +767,7 @@ TZbAdQuery::ResultSet TZbAdQuery::readResult(QSqlQuery &query) {
         default:
             break;
         }
-        // The column's table, as the driver reports it, names where the value comes from.
-        const QString table = f.tableName().trimmed();
-        const QString origin = table.isEmpty() ? QString() : table + u'.' + f.name().trimmed();
-        result.defs.append(FieldDef{name, type, 0, origin});
+        result.defs.append(FieldDef{name, type, 0, {}});
     }
     while (query.next()) {
         QVector<QVariant> row(record.count());
@@ -792,6 +859,20 @@ void TZbAdQuery::Open() {
         throw SqlQueryError(query->lastError().text());
     if (m_resultSets.isEmpty())
         m_resultSets.append(ResultSet{});
+    // The first result's columns: where they come from, and the size of text columns.
+    QList<ColumnOrigin> origins;
+    if (connectionKind() == TZbConnectionKind::Firebird && m_zbConnection)
+        origins = m_zbConnection->describeColumns(m_sql);
+    if (origins.isEmpty())
+        origins = selectListOrigins(m_sql);
+    QList<FieldDef> &defs = m_resultSets.first().defs;
+    if (origins.size() == defs.size())
+        for (int i = 0; i < defs.size(); ++i) {
+            if (defs[i].origin.isEmpty())
+                defs[i].origin = origins[i].origin;
+            if (defs[i].type == FieldType::String && origins[i].size > 0)
+                defs[i].size = origins[i].size;
+        }
     showResult(m_resultSets.first());
 }
 

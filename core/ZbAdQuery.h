@@ -48,6 +48,16 @@ QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode
 // starts at Start with one parenthesis open; -1 when it never closes.
 int FindClosingParen(const QString &S, int Start);
 
+// Where a query's column comes from ("TABLE.COLUMN" or "ALIAS.COLUMN", empty when unknown) and
+// how many characters a text column holds (0 when unknown).
+struct ColumnOrigin {
+    QString origin;
+    int size = 0;
+};
+
+// ":NAME" placeholders outside string literals become "?".
+QString positionalPlaceholders(const QString &sql);
+
 // ---- query parameters ----
 
 enum class TZbParamType {

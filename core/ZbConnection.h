@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace zb {
 
 class TZbConnection;
@@ -74,7 +76,17 @@ public:
     // A query on this connection (the caller owns it).
     std::unique_ptr<TZbAdQuery> createQuery(const QString &sql = {}) const;
 
+    // Firebird: the table and column each column of a statement comes from and the size of text
+    // columns, asked of the client library (Qt's driver tells neither) over an attachment of its
+    // own, made on first use. Empty for other databases or when the statement cannot be prepared.
+    QList<ColumnOrigin> describeColumns(const QString &sql);
+
 private:
+    struct DescribeAttachment;
+    DescribeAttachment *attachForDescribe();
+    void detachDescribe();
+    std::unique_ptr<DescribeAttachment> m_describe;
+
     QString m_name;
     TZbConnectionKind m_kind;
     TZbConnectionParams m_params;
