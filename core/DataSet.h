@@ -117,6 +117,8 @@ public:
     // Texts: Boolean "True"/"False", numbers with ".", Date "dd.MM.yyyy", Time "HH:mm:ss",
     // DateTime "dd.MM.yyyy HH:mm:ss"; NULL gives "".
     QString asString() const;
+    // The asString text of a value of the given type (NULL gives "").
+    static QString textOf(FieldType type, const QVariant &value);
     void setAsString(const QString &text); // "" sets NULL; throws DataSetError on a bad text
     int asInteger() const;                 // NULL gives 0
     void setAsInteger(int value);
@@ -133,8 +135,6 @@ public:
 
 private:
     friend class DataSetTableModel;
-    // The asString text of a value of the given type (NULL gives "").
-    static QString textOf(FieldType type, const QVariant &value);
     void store(const QVariant &converted);
 
     QString formatted(const QString &format) const;

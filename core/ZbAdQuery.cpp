@@ -780,13 +780,28 @@ TZbAdQuery::ResultSet TZbAdQuery::readResult(QSqlQuery &query) {
     return result;
 }
 
+namespace {
+
+// A field the caller retyped (a text made wide, a time stamp made a date) still takes the column.
+bool compatibleTypes(FieldType prepared, FieldType read) {
+    if (prepared == read)
+        return true;
+    if (isTextType(prepared) && isTextType(read))
+        return true;
+    if (isDateTimeType(prepared) && isDateTimeType(read))
+        return true;
+    return false;
+}
+
+} // namespace
+
 void TZbAdQuery::showResult(const ResultSet &result) {
     close();
     // Fields the caller prepared (captions, formats, keys) stay when the columns are the same.
     const QList<FieldDef> current = fieldDefs();
     bool same = current.size() == result.defs.size();
     for (int i = 0; same && i < current.size(); ++i)
-        same = equalsAZ(current[i].name, result.defs[i].name) && current[i].type == result.defs[i].type;
+        same = equalsAZ(current[i].name, result.defs[i].name) && compatibleTypes(current[i].type, result.defs[i].type);
     if (!same)
         setFieldDefs(result.defs);
     else
