@@ -172,7 +172,8 @@ QList<ColumnOrigin> TZbConnection::describeColumns(const QString &sql) {
             if (!rel.isEmpty() && !col.isEmpty())
                 c.origin = rel + u'.' + col;
             const int type = v.sqltype & ~1;
-            if (type == SQL_TEXT || type == SQL_VARYING) {
+            // CHAR values come padded to their byte length: only VARCHAR tells the characters.
+            if (type == SQL_VARYING) {
                 const int charset = v.sqlsubtype & 0xff;
                 const int bytesPerChar = charset == 4 ? 4 : charset == 3 ? 3 : 1; // UTF8, UNICODE_FSS
                 c.size = v.sqllen / bytesPerChar;

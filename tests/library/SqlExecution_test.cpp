@@ -13,25 +13,29 @@ protected:
     // The generator procedure the maker's databases carry; the Firebird rewrite of GEN_ID calls it.
     void addGenerators() {
         exec(QStringLiteral("CREATE GENERATOR GEN_KAYIT"));
-        exec(QStringLiteral(
-            "CREATE PROCEDURE SP_GEN_ID (GEN_NAME VARCHAR(63), INCREMENT BIGINT) RETURNS (GEN_VALUE BIGINT) AS "
-            "BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(' || GEN_NAME || ', ' || INCREMENT || ') FROM RDB$DATABASE' "
-            "INTO :GEN_VALUE; SUSPEND; END"));
+        exec(QStringLiteral("CREATE PROCEDURE SP_GEN_ID (GEN_NAME VARCHAR(63), INCREMENT BIGINT) RETURNS "
+                            "(GEN_VALUE BIGINT) AS "
+                            "BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(' || GEN_NAME || ', ' || INCREMENT || ') "
+                            "FROM RDB$DATABASE' "
+                            "INTO :GEN_VALUE; SUSPEND; END"));
     }
 };
 
 } // namespace
 
 TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"), QStringLiteral("yok"))
+    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"),
+                           QStringLiteral("yok"))
                   .toString(),
               QStringLiteral("Şube İzmir"));
     EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NULL FROM RDB$DATABASE"), 7).toInt(), 7);
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=99"), 8).toInt(), 8);
+    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=99"), 8).toInt(),
+              8);
 
     // An insert-select is a command: the default comes back and the rows are committed.
     QString error;
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("insert into KAYIT (ID, ADI) SELECT ID+10, ADI FROM KAYIT"), -5,
+    EXPECT_EQ(SQLCalistir1(genel.cmp, *db,
+                           QStringLiteral("insert into KAYIT (ID, ADI) SELECT ID+10, ADI FROM KAYIT"), -5,
                            &error)
                   .toInt(),
               -5);
@@ -42,11 +46,15 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
     // A failure never commits the shared transaction's work: it is rolled back and reported.
     auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (50, 'Bekleyen')"));
     pending->ExecSQL();
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error).toInt(), 3);
+    EXPECT_EQ(
+        SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error).toInt(),
+        3);
     EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH_COLUMN"))) << error.toStdString();
     EXPECT_FALSE(db->Transaction().Active());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 0);
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50"), -1).toInt(), 0);
+    EXPECT_EQ(
+        SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50"), -1).toInt(),
+        0);
 }
 
 TEST_F(SqlExecution, GeneratorsStaySixtyFourBit) {
@@ -74,9 +82,11 @@ TEST_F(SqlExecution, GeneratorsStaySixtyFourBit) {
 
 TEST_F(SqlExecution, RecordLockReportsConflicts) {
     QString error;
-    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"), 1, *db, &error))
+    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                             1, *db, &error))
         << error.toStdString();
-    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"), 99, *db, &error));
+    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                              99, *db, &error));
     EXPECT_FALSE(error.isEmpty());
 
     // Our snapshot began before another user changed the record: the lock is refused at once.
@@ -89,7 +99,8 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
         QSqlQuery q(other.database());
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE KAYIT SET ADI='Baska' WHERE ID=2")));
     }
-    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"), 2, *db, &error));
+    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                              2, *db, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("conflict"), Qt::CaseInsensitive) ||
                 error.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive))
         << error.toStdString();
