@@ -801,7 +801,8 @@ void TZbAdQuery::showResult(const ResultSet &result) {
     const QList<FieldDef> current = fieldDefs();
     bool same = current.size() == result.defs.size();
     for (int i = 0; same && i < current.size(); ++i)
-        same = equalsAZ(current[i].name, result.defs[i].name) && compatibleTypes(current[i].type, result.defs[i].type);
+        same = equalsAZ(current[i].name, result.defs[i].name) &&
+               compatibleTypes(current[i].type, result.defs[i].type);
     if (!same)
         setFieldDefs(result.defs);
     else
@@ -1044,8 +1045,11 @@ void TZbAdQuery::ExecSQL() {
 
 bool drainResults(QSqlQuery &query, QString *error) {
     do {
-        while (query.next()) {
-        }
+        // Only a result with columns has rows to read (Firebird's driver fails on fetching from
+        // a statement that returns none, such as an EXECUTE BLOCK without output).
+        if (query.isSelect() && query.record().count() > 0)
+            while (query.next()) {
+            }
         if (query.lastError().isValid())
             break;
     } while (query.nextResult());

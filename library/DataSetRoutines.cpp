@@ -96,14 +96,16 @@ void retypeFields(TDataSet &Ds, const std::function<bool(const TField &)> &chose
 } // namespace
 
 void DataSetTimeStampToDate(TDataSet &Ds, FieldType FieldClass) {
-    retypeFields(Ds, [](const TField &f) { return f.dataType() == FieldType::TimeStamp; }, FieldClass);
+    retypeFields(
+        Ds, [](const TField &f) { return f.dataType() == FieldType::TimeStamp; }, FieldClass);
 }
 
 void FieldToUnicode(const TZbGenelCmp &Genel, QObject *Form, bool ForceChange) {
     if (!Form || (!Genel.DBIsUnicode() && !ForceChange))
         return;
     for (TZbAdQuery *query : Form->findChildren<TZbAdQuery *>(QString(), Qt::FindDirectChildrenOnly))
-        retypeFields(*query, [](const TField &f) { return f.dataType() == FieldType::String; }, FieldType::WideString);
+        retypeFields(
+            *query, [](const TField &f) { return f.dataType() == FieldType::String; }, FieldType::WideString);
 }
 
 int FieldOldValueInt(const TField &Field, int Default) {

@@ -45,10 +45,19 @@ QStringList FirebirdUDFKopyala(const QStringList &Files, const QString &FBPasswo
 QString firebirdClientVersion() {
     char text[256] = {};
     isc_get_client_version(text);
-    // "LI-V3.0.11.33637 Firebird 3.0": the four numbers after the platform's prefix.
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("(\\d+\\.\\d+\\.\\d+\\.\\d+)")).match(QString::fromLatin1(text));
-    return m.hasMatch() ? m.captured(1) : QString();
+    // "LI-V6.3.11.33637 Firebird 3.0": the first two numbers are the InterBase version the client
+    // stands for; the product's own follow its name, release and build come from the first part.
+    const QString t = QString::fromLatin1(text);
+    const QRegularExpressionMatch numbers =
+        QRegularExpression(QStringLiteral("\\d+\\.\\d+\\.(\\d+)\\.(\\d+)")).match(t);
+    const QRegularExpressionMatch product =
+        QRegularExpression(QStringLiteral("Firebird\\s+(\\d+)\\.(\\d+)")).match(t);
+    if (!numbers.hasMatch())
+        return {};
+    if (!product.hasMatch())
+        return numbers.captured(0);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(product.captured(1), product.captured(2), numbers.captured(1), numbers.captured(2));
 }
 
 bool isSupportedFirebirdClient(const QString &version) {

@@ -6,8 +6,8 @@
 #include "SqlExecution.h"
 #include "TextFile.h"
 
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace zb {
@@ -37,8 +37,8 @@ QString quoted(const QString &text) {
 
 void SQLInsertEkle(QStringList &Script, const QString &TableName, const QStringList &Columns,
                    const QStringList &Values) {
-    Script.append(QStringLiteral("INSERT INTO ") + TableName + u'(' + joinValues(Columns) + QStringLiteral(") VALUES(") +
-                  joinValues(Values) + QStringLiteral(");"));
+    Script.append(QStringLiteral("INSERT INTO ") + TableName + u'(' + joinValues(Columns) +
+                  QStringLiteral(") VALUES(") + joinValues(Values) + QStringLiteral(");"));
 }
 
 QString AliasReplaceStr(const TZbGenelCmp &Genel, const QString &Text, const QStringList &OldAliases,
@@ -52,8 +52,8 @@ QString AliasReplaceStr(const TZbGenelCmp &Genel, const QString &Text, const QSt
         if (OldAliases[i].isEmpty())
             continue;
         // Only a whole name: no letter, digit, "_" or "$" right before it.
-        const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_$])") + QRegularExpression::escape(OldAliases[i]) +
-                                       QStringLiteral("\\."));
+        const QRegularExpression alias(QStringLiteral("(?<![A-Za-z0-9_$])") +
+                                       QRegularExpression::escape(OldAliases[i]) + QStringLiteral("\\."));
         result.replace(alias, NewAliases[i] + u'.');
     }
     if (Genel.DatabaseType() == dbtSQLServer)
@@ -114,14 +114,15 @@ QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines) {
         return lines;
     }
     // The ORDER BY line, and the lines that only go on with its sort items ("B DESC, C").
-    static const QRegularExpression sortItems(
-        QStringLiteral("^\\s*,?\\s*[A-Za-z_][A-Za-z0-9_$.]*(\\s+(ASC|DESC|ASCENDING|DESCENDING))?"
-                       "(\\s*,\\s*[A-Za-z_][A-Za-z0-9_$.]*(\\s+(ASC|DESC|ASCENDING|DESCENDING))?)*\\s*,?\\s*$"));
+    static const QRegularExpression sortItems(QStringLiteral(
+        "^\\s*,?\\s*[A-Za-z_][A-Za-z0-9_$.]*(\\s+(ASC|DESC|ASCENDING|DESCENDING))?"
+        "(\\s*,\\s*[A-Za-z_][A-Za-z0-9_$.]*(\\s+(ASC|DESC|ASCENDING|DESCENDING))?)*\\s*,?\\s*$"));
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].left(8) != u"ORDER BY")
             continue;
         lines.removeAt(i);
-        while (i < lines.size() && lines[i].contains(QLatin1String("DESC")) && sortItems.match(lines[i]).hasMatch())
+        while (i < lines.size() && lines[i].contains(QLatin1String("DESC")) &&
+               sortItems.match(lines[i]).hasMatch())
             lines.removeAt(i);
         break;
     }
@@ -134,7 +135,8 @@ QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines) {
 }
 
 void QueryMathAyarla(const TZbGenelCmp &Genel, TZbAdQuery &Query) {
-    Query.setSQL(QueryMathLines(Genel, Query.SQL().split(QStringLiteral("\r\n"))).join(QStringLiteral("\r\n")));
+    Query.setSQL(
+        QueryMathLines(Genel, Query.SQL().split(QStringLiteral("\r\n"))).join(QStringLiteral("\r\n")));
 }
 
 namespace {
@@ -182,8 +184,8 @@ int KayitSayisiAl1(const TZbGenelCmp &Genel, TZbAdQuery &Ds, const QString &Tabl
     if (Error)
         Error->clear();
     try {
-        auto copy = aggregateCopy(Genel, Ds, QStringLiteral("SELECT COUNT(") + Kod + QStringLiteral(") FROM ") + TableName,
-                                  true);
+        auto copy = aggregateCopy(
+            Genel, Ds, QStringLiteral("SELECT COUNT(") + Kod + QStringLiteral(") FROM ") + TableName, true);
         copy->Open();
         if (copy->fieldCount() == 0 || copy->isEmpty())
             return -1;
@@ -200,7 +202,8 @@ int KayitSayisiAl2(const TZbGenelCmp &Genel, TZbConnection &Connection, const QS
     const QString trimmed = Sart.trimmed();
     const QString keyword =
         !trimmed.isEmpty() && trimmed.left(5).toLower() != u"where" ? QStringLiteral("WHERE ") : QString();
-    const QString sql = QStringLiteral("SELECT COUNT(%1) FROM %2 %3%4").arg(BlKoduName, TableName, keyword, Sart);
+    const QString sql =
+        QStringLiteral("SELECT COUNT(%1) FROM %2 %3%4").arg(BlKoduName, TableName, keyword, Sart);
     QString error;
     const QVariant value = SQLCalistir1(Genel, Connection, sql, ResultDefault, &error);
     if (!error.isEmpty())
