@@ -74,7 +74,10 @@ QString withoutTrailingSlash(const QString &path) {
     return trimmed;
 }
 
-bool makeServerFolder(const QString &path, QString *error) {
+namespace {
+// Creates the missing levels of path; forServer: each level takes the permission bits of the
+// folder it is made in.
+bool makeLevels(const QString &path, bool forServer, QString *error, QStringList *created) {
     // The permission bits proper (Qt's "User" flags only describe the current user's access).
     constexpr QFileDevice::Permissions kModeBits =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -98,12 +101,19 @@ bool makeServerFolder(const QString &path, QString *error) {
     }
     for (const QString &level : std::as_const(missing)) {
         const QString parent = QFileInfo(level).path();
-        if (!QDir().mkdir(level) && !QFileInfo(level).isDir()) {
-            if (error)
-                *error = level + QStringLiteral(": ") + systemMessage(errno);
-            return false;
+        if (!QDir().mkdir(level)) {
+            const int err = errno;
+            if (!QFileInfo(level).isDir()) {
+                if (error)
+                    *error = level + QStringLiteral(": ") + systemMessage(err);
+                return false;
+            }
+            continue; // made by someone else meanwhile: not ours
         }
-        QFile::setPermissions(level, QFile::permissions(parent) & kModeBits);
+        if (created)
+            created->append(level);
+        if (forServer)
+            QFile::setPermissions(level, QFile::permissions(parent) & kModeBits);
     }
     if (!QFileInfo(absolute).isDir()) {
         if (error)
@@ -111,6 +121,36 @@ bool makeServerFolder(const QString &path, QString *error) {
         return false;
     }
     return true;
+}
+} // namespace
+
+bool makeServerFolder(const QString &path, QString *error, QStringList *created) {
+    return makeLevels(path, true, error, created);
+}
+
+bool isUsableTarget(const QString &baseFolder) {
+    return !baseFolder.trimmed().isEmpty() && QDir::isAbsolutePath(baseFolder);
+}
+
+bool RunFolder::make(bool forServer, QString *error) {
+    m_created.clear();
+    m_existed = QFileInfo::exists(m_path);
+    return makeLevels(m_path, forServer, error, &m_created);
+}
+
+void RunFolder::discard() {
+    if (m_created.isEmpty())
+        return;
+    // The innermost level is the run folder itself when this run made it.
+    const QString runFolder = QDir::cleanPath(QDir(m_path).absolutePath());
+    if (m_created.last() == runFolder) {
+        QDir(runFolder).removeRecursively();
+        m_created.removeLast();
+    }
+    // Parents made for it go only when nothing else has come into them.
+    for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
+        QDir().rmdir(*it);
+    m_created.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -122,14 +162,20 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
         return copy;
     copy.attempted = true;
     copy.target = withSlash(secondFolder) + QFileInfo(file).fileName();
+    if (!QDir::isAbsolutePath(secondFolder)) {
+        copy.error = status::kHedefGecersiz + u' ' + secondFolder;
+        return copy;
+    }
     // A server on another computer writes the file there; there is then nothing here to copy.
     if (!QFileInfo(file).isFile()) {
         copy.error = file + QStringLiteral(": ") + systemMessage(ENOENT);
         return copy;
     }
     QString error;
-    if (!makeServerFolder(secondFolder, &error)) {
+    RunFolder folder(secondFolder);
+    if (!folder.make(false, &error)) {
         copy.error = error;
+        folder.discard();
         return copy;
     }
     switch (copyFileKeepingTime(file, copy.target, overwrite, &error)) {
@@ -141,6 +187,7 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
         break;
     case CopyOutcome::Failed:
         copy.error = error;
+        folder.discard(); // a copy that failed leaves nothing in a folder made for it
         break;
     }
     return copy;
@@ -149,9 +196,11 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
 QString ServerBackupResult::statusText(const Translator &tr) const {
     switch (outcome) {
     case ServerBackupOutcome::Succeeded:
-        return {};
+        return whole() ? QString() : translated(tr, status::kBasarisiz) + secondCopy.error;
     case ServerBackupOutcome::TargetExists:
         return translated(tr, status::kHedefMevcut);
+    case ServerBackupOutcome::InvalidTarget:
+        return translated(tr, status::kBasarisiz) + translated(tr, status::kHedefGecersiz) + u' ' + message;
     default:
         return message;
     }
@@ -168,6 +217,10 @@ QList<LogEntry> ServerBackupResult::logEntries(const Translator &tr) const {
             entries.append(
                 statusLogEntry(targetFile, secondCopy.target, secondCopy.ok, secondCopy.error, tr));
         break;
+    case ServerBackupOutcome::InvalidTarget:
+        entries.append(statusLogEntry(database, targetFile, false,
+                                      translated(tr, status::kHedefGecersiz) + u' ' + message, tr));
+        break;
     default:
         entries.append(statusLogEntry(database, targetFile, false, message, tr));
         break;
@@ -175,15 +228,22 @@ QList<LogEntry> ServerBackupResult::logEntries(const Translator &tr) const {
     return entries;
 }
 
-bool prepareServerRunFolder(ServerBackupResult &result, const QString &runFolder, bool overwrite) {
-    if (QFileInfo::exists(runFolder) && !overwrite) {
+bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
+                      bool overwrite, bool forServer) {
+    if (!isUsableTarget(runFolder.path())) {
+        result.outcome = ServerBackupOutcome::InvalidTarget;
+        result.message = baseFolder;
+        return false;
+    }
+    if (QFileInfo::exists(runFolder.path()) && !overwrite) {
         result.outcome = ServerBackupOutcome::TargetExists;
         return false;
     }
     QString error;
-    if (!makeServerFolder(runFolder, &error)) {
+    if (!runFolder.make(forServer, &error)) {
         result.outcome = ServerBackupOutcome::RunFolderFailed;
         result.message = error;
+        runFolder.discard();
         return false;
     }
     return true;

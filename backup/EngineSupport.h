@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -28,6 +29,7 @@ namespace status {
 inline const QString kBasarili = QStringLiteral("Başarılı");
 inline const QString kBasarisiz = QStringLiteral("Başarısız.");
 inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
+inline const QString kHedefGecersiz = QStringLiteral("Hedef dizin geçersiz.");
 } // namespace status
 
 // One log line of a server backup or restore; the module, job name, date and time are the log
@@ -76,9 +78,34 @@ QString withoutTrailingSlash(const QString &path);
 
 // Creates a folder with its missing parents. Each level created takes the permission bits of the
 // folder it is made in, so that a database server running as another user may write where the
-// user let it write into the parent (the server writes backup files and restored databases
-// itself). True when the folder exists afterwards; otherwise the reason in *error.
-bool makeServerFolder(const QString &path, QString *error = nullptr);
+// user let it write into the parent (the server writes restored databases and MS SQL backup files
+// itself). True when the folder exists afterwards; otherwise the reason in *error. `created`
+// receives the levels this call made, outermost first.
+bool makeServerFolder(const QString &path, QString *error = nullptr, QStringList *created = nullptr);
+
+// Whether a target base folder (HEDEF_DIZIN, HEDEFDIZIN2) names a folder here: an empty or relative
+// path (such as "D:\Yedek" from an old Windows job) would put run folders below whatever the
+// working folder is.
+bool isUsableTarget(const QString &baseFolder);
+
+// The run folder of one run, and what its making created. A run that made nothing leaves nothing
+// behind: discard() removes the run folder with everything in it when this run created it, and
+// the parents it created when they are empty; a folder that existed before is never touched.
+class RunFolder {
+public:
+    explicit RunFolder(QString path = {}) : m_path(std::move(path)) {}
+    const QString &path() const { return m_path; }
+    bool existed() const { return m_existed; }
+    // Makes the folder with its parents; forServer: as makeServerFolder (a database server that
+    // runs as another user writes into it), else with the user's own default mode.
+    bool make(bool forServer, QString *error);
+    void discard();
+
+private:
+    QString m_path;
+    QStringList m_created;
+    bool m_existed = false;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Server backups (Firebird, MS SQL): the database server writes the backup file into the run
@@ -92,15 +119,17 @@ struct SecondCopy {
     QString error;  // why it failed: a path and the system's message
 };
 
-// Copies the backup file into the second run folder (made as makeServerFolder makes it), keeping
-// its modification time; an existing copy is replaced only with overwrite. Nothing is attempted
-// when secondFolder is empty.
+// Copies the backup file into the second run folder, keeping its modification time; an existing
+// copy is replaced only with overwrite. Nothing is attempted when secondFolder is empty; a relative
+// secondFolder is refused ("Hedef dizin geçersiz."). A second run folder this call created is
+// removed again when the copy failed.
 SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite);
 
 enum class ServerBackupOutcome {
     Succeeded,       // the server made the backup without an error
     TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
     RunFolderFailed, // the run folder could not be created
+    InvalidTarget,   // HEDEF_DIZIN is empty or relative: no folder made
     Failed,          // the server (or the connection to it) reported an error
     Cancelled,       // stopped on request (engines that can be cancelled)
 };
@@ -112,21 +141,29 @@ struct ServerBackupResult {
     QString message;    // the failure's text (the server's or the driver's); empty on success
     SecondCopy secondCopy;
 
-    // BackupComplete: only then is the run stored in the job and the cleanup run.
+    // BackupComplete: a backup was made (the server's part succeeded), so the run is stamped in
+    // the job and the next run comes at its normal time.
     bool ok() const { return outcome == ServerBackupOutcome::Succeeded; }
-    // The popup's text: empty on success (the popup's own completion text), otherwise why.
+    // A whole backup: made and, when a second target is set, copied there. Only then do old
+    // backups go; a partial one keeps them.
+    bool whole() const { return ok() && (!secondCopy.attempted || secondCopy.ok); }
+    // The popup's text: empty after a whole backup (the popup's own completion text), otherwise
+    // why not ("Başarısız." and the reason of a failed second copy).
     QString statusText(const Translator &tr = {}) const;
     // The backup log lines of the run, in order: success and then the second copy's line (with
     // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
-    // the backup failed or the run was cancelled; none when the run folder existed.
+    // the backup failed, the target was not usable or the run was cancelled; none when the run
+    // folder existed.
     QList<LogEntry> logEntries(const Translator &tr = {}) const;
 };
 
-// The step before the server writes: a run folder that exists while overwriting is off gives
-// TargetExists; otherwise the folder is made as makeServerFolder makes it (the server may write
-// as another user), or the result is RunFolderFailed with the reason. False when the result is
-// final.
-bool prepareServerRunFolder(ServerBackupResult &result, const QString &runFolder, bool overwrite);
+// The step before the backup is written: a run folder that names no folder here (made from an
+// empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that
+// exists while overwriting is off gives TargetExists; otherwise the folder is made (forServer: as
+// makeServerFolder makes it, since the server writes as another user), or the result is RunFolderFailed with
+// the reason. False when the result is final.
+bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
+                      bool overwrite, bool forServer);
 
 // ---------------------------------------------------------------------------------------------
 // The worker thread

@@ -3,9 +3,21 @@
 #include "FbServices.h"
 #include "ProgramFolders.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace zb::backup {
+
+namespace {
+// How many bytes arrive between two reports of the amount received.
+constexpr qint64 kReportEvery = 256 * 1024;
+} // namespace
 
 FirebirdSource splitFirebirdSource(const QString &kaynakDosya) {
     const qsizetype colon = kaynakDosya.indexOf(u':');
@@ -34,7 +46,8 @@ FirebirdBackupJob FirebirdBackupJob::fromFields(const QVariantMap &fields, const
     job.kaynakDosya = text("KAYNAK_DOSYA");
     job.userName = text("USERNAME");
     job.password = text("USERPWD");
-    job.hedefDizin = withSlash(text("HEDEF_DIZIN")) + runFolderName + u'/';
+    job.hedefTaban = text("HEDEF_DIZIN");
+    job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
     const QString second = text("HEDEFDIZIN2");
     job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
     job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
@@ -53,25 +66,75 @@ FirebirdBackupResult FirebirdBackup::run() {
     result.server = source.server;
     result.database = source.database;
     result.targetFile = firebirdBackupTarget(m_job.hedefDizin, m_job.kaynakDosya);
-    if (!prepareServerRunFolder(result, m_job.hedefDizin, m_job.uzerineYaz))
+    RunFolder runFolder(m_job.hedefDizin);
+    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, false))
         return result;
 
+    const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message) {
+        result.outcome = outcome;
+        result.message = message;
+        runFolder.discard();
+        return result;
+    };
+    const QByteArray target = QFile::encodeName(result.targetFile);
+    QByteArray temporary = target + ".zbtmp-XXXXXX";
+    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!out.valid())
+        return failed(FirebirdBackupOutcome::Failed,
+                      result.targetFile + QStringLiteral(": ") + systemMessage(errno));
+    // The temporary file goes whatever ends the run before its rename.
+    struct TemporaryFile {
+        QByteArray path;
+        void drop() {
+            if (!path.isEmpty())
+                ::unlink(path.constData());
+            path.clear();
+        }
+        ~TemporaryFile() { drop(); }
+    } pending{temporary};
+
+    qint64 reported = 0;
+    const auto sink = [&](const char *data, qint64 size, QString *error) {
+        if (!writeAll(out.get(), data, size, error)) {
+            *error = result.targetFile + QStringLiteral(": ") + *error;
+            return false;
+        }
+        result.bytes += size;
+        // A few signals per megabyte are plenty for the popup.
+        if (result.bytes - reported >= kReportEvery) {
+            reported = result.bytes;
+            emit received(result.bytes);
+        }
+        return true;
+    };
     FbServices services;
     services.setCancelFlag(m_worker.cancelFlag());
-    const auto onLine = [this, &result](const QString &text) {
-        ++result.lineCount;
-        emit line(text);
-        emit progress(result.lineCount);
-    };
     const bool done = services.attach(source.server, m_job.userName, m_job.password) &&
-                      services.backup(source.database, result.targetFile, onLine, true);
+                      services.backupToStream(source.database, sink);
     if (!done) {
-        result.outcome =
-            services.isCancelled() ? FirebirdBackupOutcome::Cancelled : FirebirdBackupOutcome::Failed;
-        result.message = services.errorText();
-        return result;
+        out.reset();
+        pending.drop();
+        return failed(services.isCancelled() ? FirebirdBackupOutcome::Cancelled
+                                             : FirebirdBackupOutcome::Failed,
+                      services.errorText());
     }
     services.detach();
+    emit received(result.bytes);
+
+    // The file counts only once it is on the disk whole.
+    QString error;
+    if (result.bytes == 0)
+        error = result.targetFile + QStringLiteral(": ") + systemMessage(ENODATA);
+    else if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
+        error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
+    else if (::rename(temporary.constData(), target.constData()) != 0)
+        error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
+    if (!error.isEmpty()) {
+        out.reset();
+        pending.drop();
+        return failed(FirebirdBackupOutcome::Failed, error);
+    }
+    pending.path.clear();
     result.outcome = FirebirdBackupOutcome::Succeeded;
     result.secondCopy = copyToSecondFolder(result.targetFile, m_job.hedefDizin2, m_job.uzerineYaz);
     return result;

@@ -43,6 +43,7 @@ struct FirebirdBackupJob {
     QString kaynakDosya;     // KAYNAK_DOSYA as stored, with any server part
     QString userName;        // USERNAME
     QString password;        // USERPWD: goes to the server only, never into a text of the run
+    QString hedefTaban;      // HEDEF_DIZIN as stored (named when it is refused)
     QString hedefDizin;      // the run folder
     QString hedefDizin2;     // the second run folder; empty when there is no second target
     bool uzerineYaz = false; // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
@@ -52,19 +53,25 @@ struct FirebirdBackupJob {
     static FirebirdBackupJob fromFields(const QVariantMap &fields, const QString &runFolderName);
 };
 
-// A Firebird backup has Succeeded when the server ran it to the end of its output without an error.
+// A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error
+// and the file was stored under its name.
 using FirebirdBackupOutcome = ServerBackupOutcome;
 using FirebirdLogEntry = LogEntry;
 
 // What one Firebird backup ends with; its database is the path without the server part.
 struct FirebirdBackupResult : ServerBackupResult {
-    QString server;    // the server the backup went to
-    int lineCount = 0; // output lines the server sent
+    QString server;   // the server the backup went to
+    qint64 bytes = 0; // bytes of the backup file received
 };
 
-// Runs one Firebird backup without any window. run() works on the calling thread; start() runs it
-// on a thread of its own: line() and progress() then come from that thread (queued to receivers
-// elsewhere) and finished() from the engine's own thread once the work is over.
+// Runs one Firebird backup without any window. The server sends the backup through its services
+// manager and this program writes it into the run folder: first under a temporary name beside the
+// target, renamed to the target once the service has ended without an error. So the run folder
+// and the file are the user's own, wherever the server runs and whichever user it runs as. A
+// backup that fails leaves nothing behind: the temporary file goes, and the run folder too when
+// this run made it. run() works on the calling thread; start() runs it on a thread of its own:
+// received() then comes from that thread (queued to receivers elsewhere) and finished() from the
+// engine's own thread once the work is over.
 class FirebirdBackup : public QObject {
     Q_OBJECT
 public:
@@ -86,8 +93,7 @@ public:
     const FirebirdBackupResult &result() const { return m_result; }
 
 signals:
-    void line(const QString &text); // one verbose output line of the server
-    void progress(int lines);       // output lines so far
+    void received(qint64 bytes); // bytes of the backup file received so far
     // ok = BackupComplete; statusText as FirebirdBackupResult::statusText; targetFile = HedefDosya.
     void finished(bool ok, const QString &statusText, const QString &targetFile);
 

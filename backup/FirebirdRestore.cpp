@@ -2,7 +2,10 @@
 
 #include "FbServices.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace zb::backup {
 
@@ -22,6 +25,15 @@ FirebirdRestoreResult FirebirdRestore::run() {
     result.backupFile = m_job.kaynakDosya;
     result.database = m_job.hedefDosya;
 
+    QFile backup(m_job.kaynakDosya);
+    if (!QFileInfo(m_job.kaynakDosya).isFile() || !backup.open(QIODevice::ReadOnly)) {
+        const int err = QFileInfo::exists(m_job.kaynakDosya) ? EACCES : ENOENT;
+        result.outcome = FirebirdRestoreOutcome::Failed;
+        result.message = m_job.kaynakDosya + QStringLiteral(": ") +
+                         (backup.error() == QFileDevice::NoError ? systemMessage(err) : backup.errorString());
+        return result;
+    }
+
     // The server reports a folder it cannot write into; that text says more than ours would.
     makeServerFolder(QFileInfo(m_job.hedefDosya).path());
 
@@ -32,9 +44,19 @@ FirebirdRestoreResult FirebirdRestore::run() {
         emit line(text);
         emit progress(result.lineCount);
     };
+    const auto source = [this, &backup, &result](char *data, qint64 size, QString *error) -> qint64 {
+        const qint64 got = backup.read(data, size);
+        if (got < 0) {
+            *error = m_job.kaynakDosya + QStringLiteral(": ") + backup.errorString();
+            return -1;
+        }
+        result.bytes += got;
+        emit sent(result.bytes);
+        return got;
+    };
     const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
     const bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre) &&
-                      services.restore(m_job.kaynakDosya, m_job.hedefDosya, mode, onLine, m_job.verbose);
+                      services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
     if (!done) {
         result.outcome =
             services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;

@@ -9,7 +9,7 @@ namespace zb::backup {
 
 // What one Firebird restore is given.
 struct FirebirdRestoreJob {
-    QString kaynakDosya;    // the backup file (".fbk"), a path the server can read
+    QString kaynakDosya;    // the backup file (".fbk"), read by this program and sent to the server
     QString hedefDosya;     // the database file to create or replace
     QString kullaniciAdi;   // Firebird user
     QString kullaniciSifre; // its password: goes to the server only, never into a text of the run
@@ -28,6 +28,7 @@ struct FirebirdRestoreResult {
     QString database;   // HedefDosya
     QString message;    // the server's text when the restore failed; empty on success
     int lineCount = 0;
+    qint64 bytes = 0; // bytes of the backup file sent
 
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
     // The popup's text: empty on success (the popup's own completion text), otherwise why.
@@ -47,8 +48,10 @@ public:
 
     const FirebirdRestoreJob &job() const { return m_job; }
 
-    // Creates the folder of the database (with its parents, see makeServerFolder; a failure shows
-    // in the server's answer), then has the server restore the backup file into it.
+    // Opens the backup file, creates the folder of the database (with its parents, see
+    // makeServerFolder; a failure shows in the server's answer), then sends the file to the
+    // server's restore service, which reads it as its standard input. Any backup file this
+    // program's user can read restores, whoever the server runs as.
     FirebirdRestoreResult run();
     bool start(); // false when a restore is already running
     bool isRunning() const { return m_worker.isRunning(); }
@@ -59,6 +62,7 @@ public:
 signals:
     void line(const QString &text);
     void progress(int lines);
+    void sent(qint64 bytes); // bytes of the backup file sent so far
     // ok = the database was restored; statusText as FirebirdRestoreResult::statusText;
     // targetFile = HedefDosya.
     void finished(bool ok, const QString &statusText, const QString &targetFile);

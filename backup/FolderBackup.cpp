@@ -113,6 +113,7 @@ bool isInside(const QString &child, const QString &parent) {
 
 struct Walker {
     bool altDizin = false;
+    bool hiddenFolders = false;
     std::vector<Mask> masks;
     QSet<QString> excluded;           // resolved paths
     std::vector<QStringList> buckets; // per mask, in walk order
@@ -215,7 +216,7 @@ struct Walker {
         if (!altDizin)
             return;
         for (const Entry &d : dirs) {
-            if (d.name.startsWith(u'.'))
+            if (d.name.startsWith(u'.') && !hiddenFolders)
                 continue;
             const QString resolvedChild = joinPath(resolvedFolder, d.name);
             if (excluded.contains(resolvedChild))
@@ -338,11 +339,13 @@ bool maskMatches(const QString &mask, const QString &name) {
 }
 
 FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
-                                const QStringList &maskeler, const QStringList &excludedFolders) {
+                                const QStringList &maskeler, const QStringList &excludedFolders,
+                                bool hiddenFolders) {
     FileListing listing;
     listing.root = cleanFolder(kaynak);
     Walker walker;
     walker.altDizin = altDizin;
+    walker.hiddenFolders = hiddenFolders;
     walker.out = &listing;
     for (const QString &mask : maskeler) {
         const QString trimmed = mask.trimmed();
@@ -599,8 +602,10 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
         plan.listing.errors << plan.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT);
         return plan;
     }
+    // A zip archive takes the sub-folders whose name begins with "." too (what an archiver given
+    // the folder with recursion and hidden files packs); copies skip them.
     plan.listing = DosyaListesiOlustur(job.altDizin, plan.kaynakDizin, plan.HedefDizin, job.dosyaTurleri,
-                                       plan.excludedFolders);
+                                       plan.excludedFolders, job.zipYedekle);
     return plan;
 }
 
@@ -810,12 +815,23 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         result.outcome = FolderBackupOutcome::NothingToBackUp;
         return result;
     }
-    // 5. The run folder.
-    if (!QDir().mkpath(plan.HedefDizin) || !QFileInfo(plan.HedefDizin).isDir()) {
-        result.outcome = FolderBackupOutcome::Failed;
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, plan.HedefDizin);
-        result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+    // 5. The run folder; a run that makes nothing removes it again when it made it.
+    RunFolder runFolder(plan.HedefDizin);
+    RunFolder runFolder2(plan.HedefDizin2);
+    const auto madeNothing = [&](FolderBackupOutcome outcome) {
+        result.outcome = outcome;
+        result.BackupComplete = false;
+        result.targetPath.clear();
+        result.secondTargetPath.clear();
+        runFolder2.discard();
+        runFolder.discard();
         return result;
+    };
+    QString folderError;
+    if (!runFolder.make(false, &folderError)) {
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, folderError);
+        result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+        return madeNothing(FolderBackupOutcome::Failed);
     }
 
     // 6. The backup itself.
@@ -827,14 +843,14 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         copyList(plan.listing.kaynakListesi, plan.listing.hedefListesi, job.uzerineYaz, result, failures,
                  true);
         result.targetPath = plan.HedefDizin;
-        made = !cancelled();
+        // A run folder into which no file could be copied holds no backup.
+        made = !cancelled() && (result.filesDone > 0 || result.filesKept > 0);
     }
     result.errors << plan.listing.errors << failures;
 
     if (cancelled()) {
-        result.outcome = FolderBackupOutcome::Cancelled;
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kIptal);
-        return result;
+        return madeNothing(FolderBackupOutcome::Cancelled);
     }
     bool allOk = true;
     if (!plan.listing.complete()) {
@@ -853,17 +869,22 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
     } else {
         result.logLines << okLine(kaynak, plan.HedefDizin);
     }
-    if (job.zipYedekle && !made)
-        result.targetPath.clear();
+    if (!made) {
+        if (allOk) // nothing listed could be read, yet nothing said so
+            result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi,
+                                        firstOf(failures));
+        return madeNothing(FolderBackupOutcome::Failed);
+    }
 
     // 7. The second target gets what the first one holds.
     if (made && !plan.HedefDizin2.isEmpty()) {
         QStringList failures2;
         QString second;
+        QString error2;
         if (!QDir::isAbsolutePath(plan.HedefDizin2)) {
             failures2 << status::kHedefGecersiz + u' ' + job.hedefDizin2;
-        } else if (!QDir().mkpath(plan.HedefDizin2) || !QFileInfo(plan.HedefDizin2).isDir()) {
-            failures2 << plan.HedefDizin2 + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+        } else if (!runFolder2.make(false, &error2)) {
+            failures2 << status::kHedefOlusturulamadi + u' ' + error2;
         } else if (job.zipYedekle) {
             second = plan.archivePath2();
             m_lastPercent = -1;
@@ -882,9 +903,8 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             copyList(again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2, false);
         }
         if (cancelled()) {
-            result.outcome = FolderBackupOutcome::Cancelled;
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);
-            return result;
+            return madeNothing(FolderBackupOutcome::Cancelled);
         }
         result.errors << failures2;
         if (failures2.isEmpty()) {
@@ -892,14 +912,18 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             result.logLines << okLine(plan.HedefDizin, plan.HedefDizin2);
         } else {
             allOk = false;
+            // A second run folder made for a copy that brought nothing into it goes again.
+            if (QDir(plan.HedefDizin2).isEmpty())
+                runFolder2.discard();
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef,
                                         firstOf(failures2));
         }
     }
 
-    result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Failed;
-    result.BackupComplete = allOk;
-    // 8. Old backups go only after a backup that fully succeeded.
+    // A backup was made: the run is stamped, whole or not.
+    result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
+    result.BackupComplete = true;
+    // 8. Old backups go only after a whole backup, so older whole ones stay beside a partial one.
     if (allOk) {
         const CleanupJob cleanup = job.cleanupJob();
         if (cleanup.hasRule())

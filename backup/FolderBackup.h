@@ -46,13 +46,14 @@ struct FileListing {
 // first mask first, then those of the second mask not yet listed, and so on; within a mask a
 // folder's own files (sorted by name) come before those of its sub-folders. Hidden files are
 // listed. With `altDizin` the walk enters every sub-folder whose name does not begin with "."
-// and that is not a symbolic link; files that are symbolic links to regular files are listed,
-// other special files are not. Folders in `excludedFolders` (compared after resolving symbolic
-// links) are never entered. A trailing "/" on `kaynak` changes nothing. Target paths are
-// `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be read is
-// recorded in `errors`; the walk goes on with the rest.
+// (with `hiddenFolders` those too, as a zip archive takes them) and that is not a symbolic link; files that
+// are symbolic links to regular files are listed, other special files are not. Folders in `excludedFolders`
+// (compared after resolving symbolic links) are never entered. A trailing "/" on `kaynak` changes nothing.
+// Target paths are `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be
+// read is recorded in `errors`; the walk goes on with the rest.
 FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
-                                const QStringList &maskeler, const QStringList &excludedFolders = {});
+                                const QStringList &maskeler, const QStringList &excludedFolders = {},
+                                bool hiddenFolders = false);
 // The same with the lists and counters passed by reference (they are emptied first); false when a
 // folder could not be read.
 bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &Hedef,
@@ -114,7 +115,6 @@ void recordSuccessfulRun(TDataSet &table, const QDateTime &when);
 // writer passes them through the translation.
 namespace status {
 inline const QString kKaynakYok = QStringLiteral("Kaynak dizin bulunamadı.");
-inline const QString kHedefGecersiz = QStringLiteral("Hedef dizin geçersiz.");
 inline const QString kHedefOlusturulamadi = QStringLiteral("Hedef dizin oluşturulamadı.");
 inline const QString kKlasorOkunamadi = QStringLiteral("Bazı klasörler okunamadı.");
 inline const QString kDosyaKopyalanamadi = QStringLiteral("Bazı dosyalar yedeklenemedi.");
@@ -139,7 +139,8 @@ struct BackupLogEntry {
 
 enum class FolderBackupOutcome {
     Success,         // everything listed was backed up (and copied to the second target)
-    Failed,          // something failed; the log lines say what
+    Partial,         // a backup was made but not a whole one; the log lines say what failed
+    Failed,          // nothing was made; the log lines say why
     SourceMissing,   // the source folder does not exist
     TargetExists,    // the run folder exists and overwriting is off: nothing done
     NothingToBackUp, // no file matched: nothing done, nothing logged
@@ -166,8 +167,8 @@ struct FolderBackupPlan {
 
 struct FolderBackupResult {
     FolderBackupOutcome outcome = FolderBackupOutcome::Failed;
-    // True only when the whole run succeeded: the job's last-run time is then stored and the
-    // cleanup has run. Anything else leaves the job due.
+    // A backup was made, whole or partial: the job's last-run time is then stored, so the next
+    // run comes at its normal time. A run that made nothing leaves the job due.
     bool BackupComplete = false;
     QString targetPath;             // the run folder (copy mode) or the archive (zip mode)
     QString secondTargetPath;       // the same in the second target; empty when none was made
@@ -180,12 +181,16 @@ struct FolderBackupResult {
     QStringList deletedBackups; // run folders removed by the cleanup
 
     bool ok() const { return BackupComplete; }
+    // Everything was backed up: only then have old backups been cleaned up.
+    bool whole() const { return outcome == FolderBackupOutcome::Success; }
     // The text for the popup: the first failing line's status, or "Başarılı"; empty when nothing
     // was attempted (TargetExists, NothingToBackUp).
     QString statusText(const Translator &tr = {}) const;
 };
 
-// Runs folder jobs without any window. run() works on the calling thread; start() runs the same
+// Runs folder jobs without any window. A run that made nothing (the run folder could not be made,
+// no file could be copied, the archive failed, the run was cancelled) removes the run folders it
+// created with everything in them. run() works on the calling thread; start() runs the same
 // work on a thread of its own and reports with finished() on the engine's thread. Progress is a
 // percentage of the current step (the copy, the archive, the second copy).
 class FolderBackupEngine : public QObject {

@@ -79,7 +79,23 @@ QString freeTdsDriver() {
 
 // ---- the statement ----
 
+bool isBracketedIdentifier(const QString &name) {
+    if (name.size() < 3 || !name.startsWith(u'[') || !name.endsWith(u']'))
+        return false;
+    const QStringView inner = QStringView(name).mid(1, name.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] != u']')
+            continue;
+        if (i + 1 >= inner.size() || inner[i + 1] != u']')
+            return false; // a "]" of its own would end the identifier there
+        ++i;
+    }
+    return true;
+}
+
 QString msSqlIdentifier(const QString &name) {
+    if (isBracketedIdentifier(name))
+        return name;
     QString quoted = name;
     quoted.replace(u']', QStringLiteral("]]"));
     return u'[' + quoted + u']';
@@ -133,7 +149,8 @@ MSSQLBackupJob MSSQLBackupJob::fromFields(const QVariantMap &fields, const QStri
     job.userName = text("USERNAME");
     job.password = text("USERPWD");
     job.database = text("KAYNAK_DOSYA");
-    job.hedefDizin = withSlash(text("HEDEF_DIZIN")) + runFolderName + u'/';
+    job.hedefTaban = text("HEDEF_DIZIN");
+    job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
     const QString second = text("HEDEFDIZIN2");
     job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
     job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
@@ -218,7 +235,9 @@ MSSQLBackupResult MSSQLBackup::run() {
     MSSQLBackupResult result;
     result.database = m_job.database;
     result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
-    if (!prepareServerRunFolder(result, m_job.hedefDizin, m_job.uzerineYaz))
+    // The server writes the file itself, so its run folder is made for the server.
+    RunFolder runFolder(m_job.hedefDizin);
+    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, true))
         return result;
 
     QString error;
@@ -247,6 +266,8 @@ MSSQLBackupResult MSSQLBackup::run() {
     if (!done) {
         result.outcome = MSSQLBackupOutcome::Failed;
         result.message = masked(error.trimmed());
+        // Whatever a failed statement left in a run folder of this run is no backup.
+        runFolder.discard();
         return result;
     }
     result.outcome = MSSQLBackupOutcome::Succeeded;

@@ -21,8 +21,12 @@ QString freeTdsDriver();
 
 // ---- the statement ----
 
+// Whether a name is exactly one bracketed SQL Server identifier: "[" ... "]" with every "]" inside
+// doubled (as a stored name that was written for the unquoted statement may be, "[Muh-2011]").
+bool isBracketedIdentifier(const QString &name);
 // A name as a SQL Server identifier: in brackets with every "]" doubled, so that blanks, hyphens
-// and quotes are part of the name and nothing in it can end the statement.
+// and quotes are part of the name and nothing in it can end the statement. A name that already is
+// one bracketed identifier is used as it stands.
 QString msSqlIdentifier(const QString &name);
 // A text as a SQL Server string literal: in single quotes with every quote doubled.
 QString msSqlStringLiteral(const QString &text);
@@ -49,6 +53,7 @@ struct MSSQLBackupJob {
     QString userName;            // USERNAME
     QString password;            // USERPWD: goes to the server only, never into a text of the run
     QString database;            // KAYNAK_DOSYA: the database name
+    QString hedefTaban;          // HEDEF_DIZIN as stored (named when it is refused)
     QString hedefDizin;          // the run folder
     QString hedefDizin2;         // the second run folder; empty when there is no second target
     bool uzerineYaz = false;     // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace zb::backup {
@@ -130,15 +131,38 @@ FileRestoreResult ZipRestoreEngine::work() {
         result.fail(status::kArsivOkunamiyor, why);
         return result;
     }
+    // The folders this restore creates, outermost first: a failed restore takes them away again
+    // (those it left empty), so that it leaves no empty tree behind.
+    QStringList created;
+    const auto noteMissing = [&created](const QString &path) {
+        if (!QFileInfo::exists(path) && !created.contains(path))
+            created << path;
+    };
+    for (QString up = QFileInfo(withoutTrailingSlash(result.target)).absoluteFilePath();
+         !QFileInfo::exists(up) && up != QFileInfo(up).absolutePath(); up = QFileInfo(up).absolutePath())
+        created.prepend(up);
+    const auto removeCreated = [&created] {
+        for (auto it = created.crbegin(); it != created.crend(); ++it)
+            ::rmdir(QFile::encodeName(*it).constData()); // only an empty folder goes
+    };
     if (!makeFolderPath(result.target, &why)) {
+        removeCreated();
         result.fail(status::kHedefOlusturulamadi, why);
         return result;
     }
     RestoreTarget target(result.target);
     if (!target.isOpen()) {
+        removeCreated();
         result.fail(status::kHedefOlusturulamadi, target.error());
         return result;
     }
+    const auto noteLevels = [&](const QStringList &levels, qsizetype count) {
+        QString path = withoutTrailingSlash(result.target);
+        for (qsizetype i = 0; i < count && i < levels.size(); ++i) {
+            path += u'/' + levels.at(i);
+            noteMissing(path);
+        }
+    };
 
     const QByteArray password = zipPasswordBytes(m_job.zipSifre);
     const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(archive.za, 0), 0);
@@ -181,6 +205,7 @@ FileRestoreResult ZipRestoreEngine::work() {
 
         QString error;
         if (isFolder || S_ISDIR(unixMode)) {
+            noteLevels(levels, levels.size());
             if (!target.makeFolder(levels, &error))
                 result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
             emit progress(int(i + 1), int(count));
@@ -219,9 +244,9 @@ FileRestoreResult ZipRestoreEngine::work() {
                     // The traditional encryption checks a password against one byte only, so about
                     // one wrong password in 256 passes the check and then yields garbage: for an
                     // encrypted entry a checksum or inflate error means a wrong password.
-                    wrongPassword = passwordError(code) ||
-                                    (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
-                                                   code == ZIP_ER_COMPRESSED_DATA));
+                    wrongPassword =
+                        passwordError(code) || (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
+                                                              code == ZIP_ER_COMPRESSED_DATA));
                     *why = zipErrorText(ze);
                     ok = false;
                     break;
@@ -242,6 +267,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         if (hasTime)
             mtime.tv_sec = st.mtime;
         const int mode = (unixMode & 0777) != 0 ? int(unixMode & 0777) : -1;
+        noteLevels(levels, levels.size() - 1);
         switch (
             target.placeFile(levels, extract, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
         case RestoreTarget::Placed::Written:
@@ -254,13 +280,18 @@ FileRestoreResult ZipRestoreEngine::work() {
         case RestoreTarget::Placed::Failed:
             if (cancelled())
                 break;
-            result.fail(wrongPassword ? restorestatus::kParolaHatali : restorestatus::kDosyaGeriYuklenemedi,
-                        error);
+            // A wrong password is told in the program's words, with the entry it stopped at.
+            if (wrongPassword)
+                result.fail(restorestatus::kParolaHatali, name);
+            else
+                result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
             break;
         }
         emit progress(int(i + 1), int(count));
     }
     result.conclude(cancelled());
+    if (!result.ok())
+        removeCreated();
     return result;
 }
 

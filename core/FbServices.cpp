@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -16,6 +17,10 @@ constexpr int kQuerySeconds = 1;
 constexpr int kConnectSeconds = 30;
 // The response buffer of one query; a verbose line is far shorter.
 constexpr int kResponseSize = 16 * 1024;
+// The response buffer of one query of a backup stream (its length travels in 16 bits).
+constexpr int kStreamResponseSize = 60 * 1024;
+// The largest part of a restore stream sent in one query (a send buffer's length is 16 bits).
+constexpr qint64 kStreamChunk = 32 * 1024;
 
 // A parameter buffer that is wiped when it goes away, since the attach buffer holds a password.
 class ParamBuffer {
@@ -49,6 +54,7 @@ public:
         m_bytes.append(text);
         return true;
     }
+    void append(const char *data, qint64 size) { m_bytes.append(data, size); }
     const QByteArray &bytes() const { return m_bytes; }
     void wipe() {
         if (!m_bytes.isEmpty()) {
@@ -192,37 +198,221 @@ bool FbServices::backup(const QString &database, const QString &backupFile, cons
     return runService(spb.bytes(), onLine);
 }
 
-bool FbServices::restore(const QString &backupFile, const QString &database, RestoreMode mode,
-                         const LineHandler &onLine, bool verbose) {
+QByteArray FbServices::restoreStart(const QString &backupFile, const QString &database, RestoreMode mode,
+                                    bool verbose, bool *fits) {
     ParamBuffer spb;
     spb.byte(isc_action_svc_restore);
-    if (!spb.longText(isc_spb_bkp_file, nameBytes(backupFile)) ||
-        !spb.longText(isc_spb_dbname, nameBytes(database)))
-        return fail(QStringLiteral("A file name is too long for the services manager."));
+    *fits = spb.longText(isc_spb_bkp_file, nameBytes(backupFile)) &&
+            spb.longText(isc_spb_dbname, nameBytes(database));
     spb.byte(isc_spb_options);
     spb.int32(mode == RestoreMode::Replace ? (isc_spb_res_replace | isc_spb_res_create) : isc_spb_res_create);
     if (verbose)
         spb.byte(isc_spb_verbose);
-    return runService(spb.bytes(), onLine);
+    return spb.bytes();
 }
 
-bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &onLine) {
+bool FbServices::restore(const QString &backupFile, const QString &database, RestoreMode mode,
+                         const LineHandler &onLine, bool verbose) {
+    bool fits = false;
+    const QByteArray start = restoreStart(backupFile, database, mode, verbose, &fits);
+    if (!fits)
+        return fail(QStringLiteral("A file name is too long for the services manager."));
+    return runService(start, onLine);
+}
+
+bool FbServices::cancelledFail() {
+    detach();
+    return failFromStatus(std::array<ISC_STATUS, 3>{isc_arg_gds, isc_cancelled, isc_arg_end}.data());
+}
+
+bool FbServices::startService(const QByteArray &startBuffer) {
     m_errorText.clear();
     m_errorCode = 0;
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
-    const auto cancelled = [this] {
-        detach();
-        return failFromStatus(std::array<ISC_STATUS, 3>{isc_arg_gds, isc_cancelled, isc_arg_end}.data());
-    };
     if (isCancelled())
-        return cancelled();
-
+        return cancelledFail();
     ISC_STATUS_ARRAY status{};
     isc_service_start(status, &m_svc->value, nullptr, static_cast<unsigned short>(startBuffer.size()),
                       startBuffer.constData());
     if (status[0] == 1 && status[1] != 0)
         return failFromStatus(status);
+    return true;
+}
+
+bool FbServices::backupToStream(const QString &database, const DataSink &sink) {
+    ParamBuffer spb;
+    spb.byte(isc_action_svc_backup);
+    if (!spb.longText(isc_spb_dbname, nameBytes(database)) ||
+        !spb.longText(isc_spb_bkp_file, QByteArrayLiteral("stdout")))
+        return fail(QStringLiteral("A file name is too long for the services manager."));
+    if (!startService(spb.bytes()))
+        return false;
+
+    ParamBuffer send;
+    send.byte(isc_info_svc_timeout);
+    send.byte(4);
+    send.byte(0);
+    send.int32(kQuerySeconds);
+    const char request[] = {isc_info_svc_to_eof};
+    QByteArray response(kStreamResponseSize, '\0');
+    ISC_STATUS_ARRAY status{};
+
+    // Each answer carries the next part of the backup file. The stream has ended when an answer
+    // brings no data and neither says that more is coming nor that the wait only timed out.
+    for (;;) {
+        if (isCancelled())
+            return cancelledFail();
+        std::memset(status, 0, sizeof status);
+        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
+                          send.bytes().constData(), sizeof request, request,
+                          static_cast<unsigned short>(response.size()), response.data());
+        if (status[0] == 1 && status[1] != 0)
+            return failFromStatus(status);
+
+        bool more = false;
+        bool gotData = false;
+        bool answered = false;
+        const char *p = response.constData();
+        const char *end = p + response.size();
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_to_eof) {
+                if (end - p < 2)
+                    return fail(noAnswerText());
+                const int length = readLength(p);
+                p += 2;
+                if (length > end - p)
+                    return fail(noAnswerText());
+                answered = true;
+                if (length > 0) {
+                    gotData = true;
+                    QString error;
+                    if (!sink(p, length, &error)) {
+                        detach(); // the server ends the service when nobody reads it any more
+                        return fail(error);
+                    }
+                }
+                p += length;
+            } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready ||
+                       item == isc_info_truncated) {
+                more = true;
+            } else {
+                return fail(noAnswerText());
+            }
+        }
+        if (!answered && !more)
+            return fail(noAnswerText());
+        if (!gotData && !more)
+            return true;
+    }
+}
+
+bool FbServices::restoreFromStream(const DataSource &source, const QString &database, RestoreMode mode,
+                                   const LineHandler &onLine, bool verbose) {
+    bool fits = false;
+    const QByteArray start = restoreStart(QStringLiteral("stdin"), database, mode, verbose, &fits);
+    if (!fits)
+        return fail(QStringLiteral("A file name is too long for the services manager."));
+    if (!startService(start))
+        return false;
+
+    const char request[] = {isc_info_svc_stdin, isc_info_svc_line};
+    QByteArray response(kResponseSize, '\0');
+    QByteArray chunk;
+    ISC_STATUS_ARRAY status{};
+    qint64 wanted = 0;        // bytes the server asked for and has not been sent yet
+    bool sourceEnded = false; // the end of the stream was sent (a part of length 0)
+
+    // Each query sends what the server asked for in the answer before (never more: the server
+    // refuses that), and brings its next request and any output line. The service has ended when
+    // an answer asks for nothing, brings no line and did not merely time out.
+    for (;;) {
+        if (isCancelled())
+            return cancelledFail();
+        ParamBuffer send;
+        if (wanted > 0) {
+            const qint64 size = std::min<qint64>(wanted, kStreamChunk);
+            chunk.resize(size);
+            qint64 got = 0;
+            if (!sourceEnded) {
+                QString error;
+                got = source(chunk.data(), size, &error);
+                if (got < 0) {
+                    detach();
+                    return fail(error);
+                }
+            }
+            if (got == 0)
+                sourceEnded = true;
+            send.byte(isc_info_svc_line);
+            send.byte(int(got));
+            send.byte(int(got) >> 8);
+            send.append(chunk.constData(), got);
+        }
+        send.byte(isc_info_svc_timeout);
+        send.byte(4);
+        send.byte(0);
+        send.int32(kQuerySeconds);
+
+        std::memset(status, 0, sizeof status);
+        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
+                          send.bytes().constData(), sizeof request, request,
+                          static_cast<unsigned short>(response.size()), response.data());
+        if (status[0] == 1 && status[1] != 0)
+            return failFromStatus(status);
+
+        wanted = 0;
+        bool more = false;
+        bool answered = false;
+        QByteArray line;
+        const char *p = response.constData();
+        const char *end = p + response.size();
+        while (p < end && *p != isc_info_end) {
+            const char item = *p++;
+            if (item == isc_info_svc_stdin) {
+                if (end - p < 4)
+                    return fail(noAnswerText());
+                wanted = qint64(quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) |
+                                (quint32(quint8(p[2])) << 16) | (quint32(quint8(p[3])) << 24));
+                p += 4;
+                answered = true;
+            } else if (item == isc_info_svc_line) {
+                if (end - p < 2)
+                    return fail(noAnswerText());
+                const int length = readLength(p);
+                p += 2;
+                if (length > end - p)
+                    return fail(noAnswerText());
+                line = QByteArray(p, length);
+                p += length;
+                answered = true;
+            } else if (item == isc_info_svc_timeout || item == isc_info_data_not_ready ||
+                       item == isc_info_truncated) {
+                more = true;
+            } else {
+                return fail(noAnswerText());
+            }
+        }
+        if (!answered && !more)
+            return fail(noAnswerText());
+        if (!line.isEmpty()) {
+            while (!line.isEmpty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.chop(1);
+            if (onLine && !line.isEmpty())
+                onLine(QString::fromUtf8(line));
+            continue;
+        }
+        if (wanted > 0 || more)
+            continue;
+        return true;
+    }
+}
+
+bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &onLine) {
+    if (!startService(startBuffer))
+        return false;
+    ISC_STATUS_ARRAY status{};
 
     ParamBuffer send;
     send.byte(isc_info_svc_timeout);
@@ -236,7 +426,7 @@ bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &on
     // service's own failure comes back in the status vector of the query that sees it.
     for (;;) {
         if (isCancelled())
-            return cancelled();
+            return cancelledFail();
         std::memset(status, 0, sizeof status);
         isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
                           send.bytes().constData(), sizeof request, request,

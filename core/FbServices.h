@@ -26,6 +26,12 @@ public:
     // Receives each output line of a running service (verbose backup or restore), without its
     // line break and trailing blanks. Called on the thread that runs the service.
     using LineHandler = std::function<void(const QString &line)>;
+    // Receives the next block of a backup stream; false (with the reason in *error) stops the
+    // service, for example when the file it goes to cannot be written.
+    using DataSink = std::function<bool(const char *data, qint64 size, QString *error)>;
+    // Fills data with at most size bytes of a restore stream: the number of bytes given, 0 at its
+    // end, -1 (with the reason in *error) when it cannot be read.
+    using DataSource = std::function<qint64(char *data, qint64 size, QString *error)>;
 
     enum class RestoreMode {
         CreateOnly, // the target database must not exist yet
@@ -54,6 +60,18 @@ public:
     bool restore(const QString &backupFile, const QString &database, RestoreMode mode,
                  const LineHandler &onLine = {}, bool verbose = false);
 
+    // The backup as a stream: the server reads `database` and sends the backup file ("stdout" on
+    // its side) to this program, block by block into `sink`, until the service's output ends. So
+    // the file is written by this program, wherever its user may write, whoever the server runs
+    // as. Verbose output is not available in this mode. True only when the whole stream arrived
+    // and the service ended without an error.
+    bool backupToStream(const QString &database, const DataSink &sink);
+    // The restore from a stream: the server asks for the backup file ("stdin" on its side) and
+    // this program sends it from `source` in the portions the server asks for, so any backup file
+    // this program's user can read restores. True only when the service ended without an error.
+    bool restoreFromStream(const DataSource &source, const QString &database, RestoreMode mode,
+                           const LineHandler &onLine = {}, bool verbose = false);
+
     // The server's installation folder (its $FIREBIRD), as the server gives it; empty and false on
     // failure.
     bool serverRootFolder(QString *folder);
@@ -79,6 +97,10 @@ public:
 
 private:
     bool runService(const QByteArray &startBuffer, const LineHandler &onLine);
+    bool startService(const QByteArray &startBuffer);
+    bool cancelledFail();
+    static QByteArray restoreStart(const QString &backupFile, const QString &database, RestoreMode mode,
+                                   bool verbose, bool *fits);
     bool queryText(char item, QString *text);
     bool failFromStatus(const void *status);
     bool fail(const QString &text);

@@ -139,6 +139,38 @@ struct LineCursor {
     }
 };
 
+// A value that a filter marked with "#005" on both sides stands in a starts-with condition; under
+// SQL Server that condition becomes a LIKE, where "%", "_" and "[" would be wildcards, so they are
+// bracketed to stand for themselves. Firebird's STARTING WITH takes them literally already.
+QString resolveLikeLiterals(const QString &S, bool mssql) {
+    static const QString marker = QStringLiteral("#005");
+    if (!S.contains(marker))
+        return S;
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = S.indexOf(marker, from);
+        const qsizetype close = open < 0 ? -1 : S.indexOf(marker, open + marker.size());
+        if (close < 0) {
+            out += S.mid(from);
+            return out;
+        }
+        out += S.mid(from, open - from);
+        const QString value = S.mid(open + marker.size(), close - open - marker.size());
+        if (!mssql) {
+            out += value;
+        } else {
+            for (const QChar c : value) {
+                if (c == u'[' || c == u'%' || c == u'_')
+                    out += u'[' + QString(c) + u']';
+                else
+                    out += c;
+            }
+        }
+        from = close + marker.size();
+    }
+}
+
 } // namespace
 
 QString dialectName(TZbConnectionKind kind) {
@@ -171,7 +203,7 @@ QString TranslateSQL(const QString &DriverName, const QString &SQL) {
 }
 
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode) {
-    QString S = SQL;
+    QString S = resolveLikeLiterals(SQL, DriverName == kDialectMSSQL);
     if (DriverName == kDialectMSSQL) {
         S = replaceOneRowTable(S);
         S = replaceAll(S, {{u"SAYIYUVARLA(", u"dbo.SAYIYUVARLA1("},

@@ -40,7 +40,8 @@ bool SQLUnicode();
 
 // SQL written in the Firebird dialect, rewritten for the dialect DriverName ("IB" or "MSSQL").
 // The first form uses the program-wide Unicode flag; the second is given it. Rewriting the result
-// again changes nothing.
+// again changes nothing. A text between two "#005" marks (a filter's starts-with value) loses the
+// marks; under SQL Server its "%", "_" and "[" are bracketed, since STARTING WITH becomes LIKE.
 QString TranslateSQL(const QString &DriverName, const QString &SQL);
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode);
 

@@ -1,5 +1,7 @@
 #include "BlobFiles.h"
 
+#include "ShellFiles.h"
+
 #include <zlib.h>
 
 #include <QDateTime>
@@ -274,7 +276,7 @@ QByteArray GDBFileLoad(TZbGenelCmp &Genel, const QString &FileName, QLabel *Imag
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const bool opened =
-        Opener ? Opener(path, ShellCommand) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        Opener ? Opener(path, ShellCommand) : shellHandler().openUrl(QUrl::fromLocalFile(path));
     if (!opened) {
         Genel.MesajBilgi(
             Genel._(QStringLiteral("Bu dosyayı açacak herhangi bir program sisteminizde yüklü değil")), 1);

@@ -1,5 +1,7 @@
 #include "DataSetRoutines.h"
 
+#include "NumberRoutines.h"
+
 #include <QComboBox>
 
 namespace zb {
@@ -110,12 +112,7 @@ void FieldToUnicode(const TZbGenelCmp &Genel, QObject *Form, bool ForceChange) {
 
 int FieldOldValueInt(const TField &Field, int Default) {
     const int fallback = Default == -1 ? Field.asInteger() : 0;
-    const QVariant old = Field.oldValue();
-    if (!old.isValid() || old.isNull())
-        return fallback;
-    bool ok = false;
-    const int value = old.toInt(&ok);
-    return ok ? value : fallback;
+    return VarToInteger(Field.oldValue(), fallback);
 }
 
 void AssignDsRecord(const TDataSet &Source, TDataSet &Dest, const QStringList &LeaveOut) {

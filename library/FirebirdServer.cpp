@@ -1,6 +1,7 @@
 #include "FirebirdServer.h"
 
 #include "FbServices.h"
+#include "ShellFiles.h"
 #include "SqlExecution.h"
 
 #include <ibase.h>
@@ -80,7 +81,7 @@ bool FirebirdSurumKontrol(TZbGenelCmp &Genel, const QString &ClientVersion,
     request.icon = PromptIcon::Information;
     Genel.prompt().ask(request);
     const QString guide = Genel.ProgramDizini() + QStringLiteral("FIREBIRD2KURULUM.TXT");
-    const bool opened = OpenFile ? OpenFile(guide) : QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
+    const bool opened = OpenFile ? OpenFile(guide) : ShellExec(guide);
     if (!opened)
         Genel.MesajBilgi(
             Genel._(QStringLiteral("Kurulum bilgisi açılamadı:")) + QStringLiteral("\r\n") + guide, 1);

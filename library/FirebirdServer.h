@@ -39,7 +39,7 @@ bool isSupportedFirebirdClient(const QString &version);
 
 // True for a supported client library. Otherwise tells the user which version was found and
 // which is needed, opens the installation guide "FIREBIRD2KURULUM.TXT" of the program folder
-// through OpenFile (the desktop's handler by default), and returns false.
+// through OpenFile (ShellExec by default), and returns false.
 bool FirebirdSurumKontrol(TZbGenelCmp &Genel, const QString &ClientVersion = firebirdClientVersion(),
                           const std::function<bool(const QString &path)> &OpenFile = {});
 

@@ -4,6 +4,7 @@
 #include "FloatText.h"
 #include "ProgramFolders.h"
 #include "SqlExecution.h"
+#include "SqlValues.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -27,10 +28,6 @@ bool isLimited(const TZbGenelCmp &Genel, const QString &text) {
     if (Genel.DatabaseType() == dbtSQLServer)
         return text.contains(QLatin1String("TOP "));
     return text.contains(QLatin1String("FIRST ")) || text.contains(QLatin1String("ROWS "));
-}
-
-QString quoted(const QString &text) {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
 } // namespace
@@ -86,7 +83,7 @@ QString ZbSQLListFunc(TDataSet &Ds, const QString &FieldName, bool *Truncated) {
                     break;
                 }
                 seen.insert(foldAZ(text));
-                values.append(bare ? text : quoted(text));
+                values.append(bare ? text : SQLQuoted(text));
             }
             if (Ds.recNo() >= Ds.recordCount())
                 break;

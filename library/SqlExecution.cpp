@@ -1,6 +1,7 @@
 #include "SqlExecution.h"
 
 #include "CaseFold.h"
+#include "SqlValues.h"
 #include "Transactions.h"
 #include "ZbDateTime.h"
 
@@ -12,10 +13,6 @@
 namespace zb {
 
 namespace {
-
-QString quotedText(const QString &text) {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
 
 // An integer value as a 64-bit integer, also when the driver gives it as text or a double.
 std::optional<qint64> toLargeInt(const QVariant &value) {
@@ -109,7 +106,7 @@ qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Ste
         Genel, Connection,
         QStringLiteral("DECLARE @GEN_VALUE2 BIGINT EXECUTE SP_GEN_ID @GEN_NAME=%1,@INCREMENT=%2,"
                        "@GEN_VALUE=@GEN_VALUE2 OUTPUT SELECT @GEN_VALUE2")
-            .arg(quotedText(GenName))
+            .arg(SQLQuoted(GenName))
             .arg(Step));
 }
 

@@ -7,12 +7,13 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-sqlite
+  qt6-translations-l10n
   libgl-dev
   libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  libcrypto++-dev libxlsxwriter-dev libcups2-dev
-  xvfb xauth
+  libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
+  xvfb xauth xdg-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

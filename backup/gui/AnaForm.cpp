@@ -2,7 +2,9 @@
 
 #include "FileSearch.h"
 #include "Globals.h"
+#include "LegacyLanguage.h"
 #include "ProgramFolders.h"
+#include "QtTranslation.h"
 #include "Runners.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
@@ -11,6 +13,7 @@
 #include "TextFile.h"
 #include "YedekGirForm.h"
 #include "YedeklemeForm.h"
+#include "ZbFindFile.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
@@ -62,6 +65,9 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_fileSearch = new TFileSearch(this);
     m_fileSearch->setObjectName(QStringLiteral("FileSearch1"));
     m_fileSearch->setCaseSensitive(false);
+
+    m_findFile = new TZbFindFile(this);
+    m_findFile->setObjectName(QStringLiteral("ZbFindFile1"));
 
     m_skinManager = new TsSkinManagerZB(this);
     m_skinManager->setObjectName(QStringLiteral("sSkinManagerZB1"));
@@ -190,6 +196,8 @@ void TAnaFormF::FormCreate() {
 
 void TAnaFormF::DilDosyasiYukle() {
     const QString dil = m_fsAyar->GetValue(QStringLiteral("DIL")).toString();
+    // Qt's standard dialogs and edit menus speak the program's language too.
+    loadQtTranslation(dil);
     // The language name becomes part of a path: only a plain file name may name a file.
     if (dil.isEmpty() || plainFileName(dil) != dil)
         return;
@@ -203,12 +211,10 @@ void TAnaFormF::EskiDilAyariniAktar() {
     // The previous version kept the language under HKEY_LOCAL_MACHINE\SOFTWARE\ZEMBRAKO\Temrusk3.
     QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZEMBRAKO"),
                   QStringLiteral("Temrusk3"));
-    if (reg.status() != QSettings::NoError || !reg.contains(QStringLiteral("Language")))
+    QString language;
+    if (!takeLegacyLanguage(reg, &language))
         return;
-    const QString language = reg.value(QStringLiteral("Language")).toString();
     m_fsAyar->SetValue(QStringLiteral("DIL"), language);
-    reg.remove(QStringLiteral("Language"));
-    reg.sync();
     try {
         m_fsAyar->SaveValues();
     } catch (const std::exception &e) {
@@ -229,7 +235,10 @@ void TAnaFormF::DosyaYukle() {
     TabloYukle(*DosyaKayit_T, KayitDizini() + kFolderJobFile);
     TabloYukle(*FBYedek_T, KayitDizini() + kFirebirdJobFile);
     TabloYukle(*MSYedek_T, KayitDizini() + kMSSQLJobFile);
-    m_timerOto->start();
+    // Enabling a running timer changes nothing: a reload after an editor's store must not push the
+    // next scan away (restarting it would, at every store).
+    if (!m_timerOto->isActive())
+        m_timerOto->start();
 }
 
 void TAnaFormF::TimerOTOTimer() {

@@ -25,6 +25,7 @@ class TZbGenelCmp;
 class TZbStorage;
 class TFileSearch;
 class TsSkinManagerZB;
+class TZbFindFile;
 } // namespace zb
 
 // The hidden main form: it owns the general component, the settings, the language lookup, the
@@ -69,6 +70,8 @@ public:
     zb::TZbGenelCmp *genelCmp() const { return m_genelCmp; }
     zb::TZbStorage *FSAyar() const { return m_fsAyar; }
     zb::TFileSearch *FileSearch1() const { return m_fileSearch; }
+    // The file finder the form carries with its defaults; nothing of the service scans with it.
+    zb::TZbFindFile *ZbFindFile1() const { return m_findFile; }
     QTimer *TimerOTO() const { return m_timerOto; }
     zb::TsSkinManagerZB *sSkinManagerZB1() const { return m_skinManager; }
     QSystemTrayIcon *RxTrayIcon1() const { return m_tray; }
@@ -102,6 +105,7 @@ private:
     zb::TZbGenelCmp *m_genelCmp = nullptr;
     zb::TZbStorage *m_fsAyar = nullptr;
     zb::TFileSearch *m_fileSearch = nullptr;
+    zb::TZbFindFile *m_findFile = nullptr;
     QTimer *m_timerOto = nullptr;
     zb::TsSkinManagerZB *m_skinManager = nullptr;
     zb::backup::Scheduler *m_scheduler = nullptr;

@@ -43,6 +43,11 @@ TK_DosyaYedeklemeF::TK_DosyaYedeklemeF(QWidget *parent) : TJobEditor(JobKind::Fo
     zipForm->addRow(new QLabel(QStringLiteral("Parola"), GroupZIP), EditPWD1);
     zipForm->addRow(new QLabel(QStringLiteral("Parola Tekrar"), GroupZIP), EditPWD2);
     GroupZIP->setEnabled(false);
+    GroupZIP->setSizePolicy([&] {
+        QSizePolicy policy = GroupZIP->sizePolicy();
+        policy.setRetainSizeWhenHidden(true); // zip on or off, the editor keeps its size
+        return policy;
+    }());
     BtnDosyaTurleri = new TsBitBtnZB(optionsBox());
     BtnDosyaTurleri->setObjectName(QStringLiteral("BtnDosyaTurleri"));
     BtnDosyaTurleri->setText(QStringLiteral("Yedeklenecek Dosyalar"));
@@ -63,6 +68,9 @@ void TK_DosyaYedeklemeF::applyChatRule() {
     GroupZIP->setVisible(zip);
     CheckMessenger->setVisible(zip);
     PanelMessenger->setVisible(zip && CheckMessenger->isChecked());
+    // Without zip the hand-over box goes as a whole (keeping its room): no empty frame is left.
+    if (QWidget *chatBox = findChild<QWidget *>(QStringLiteral("GroupBoxMessenger")))
+        chatBox->setVisible(zip);
 }
 
 void TK_DosyaYedeklemeF::DosyaTurleriAc() {

@@ -10,6 +10,7 @@ TK_FBYedeklemeF::TK_FBYedeklemeF(QWidget *parent) : TJobEditor(JobKind::Firebird
     EditPAS = makeEdit(QStringLiteral("EditPAS"), QStringLiteral("USERPWD"), true);
     ZbDBFileEdit1 = new TZbDBFileEdit(this);
     ZbDBFileEdit1->setObjectName(QStringLiteral("ZbDBFileEdit1"));
+    ZbDBFileEdit1->ZbWinButton()->SetGlyphKind(TZbEditButton::gkDefault);
     ZbDBFileEdit1->SetDataSource(Yedek_T);
     ZbDBFileEdit1->SetDataField(QStringLiteral("KAYNAK_DOSYA"));
     ZbDBFileEdit1->OpenDialog()->SetTitle(tr_(QStringLiteral("Dosya Seç")));

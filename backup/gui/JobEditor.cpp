@@ -42,6 +42,14 @@ QString translate(const QString &text) {
     return GenelCmp ? GenelCmp->_(text) : text;
 }
 
+// A control that comes and goes with an option keeps its room while hidden, so the editor keeps
+// its size and place whatever the user switches.
+void keepRoom(QWidget *w) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+}
+
 // Runs a write of a data-aware control; a refusal (a field that cannot take the value) is shown.
 bool writeGuarded(const std::function<void()> &write) {
     return RunComponentHandler(write);
@@ -346,6 +354,13 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     chatForm->addRow(new QLabel(QStringLiteral("Yetki Şifresi"), PanelMessenger), EditPLKMSIFRE);
     chatForm->addRow(CheckMSNFILEDELETE);
     PanelMessenger->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{ZbDBTimeEdit1, Label6, sGroupBoxOtoSil, LabelX,
+                                                       DBEditX, CheckMessenger, PanelMessenger, chatBox})
+        keepRoom(w);
+    // "bir yedekle" and "bir; saat" take turns in the sentence: room for the longer one.
+    Label1->setMinimumWidth(qMax(Label1->fontMetrics().horizontalAdvance(QStringLiteral("bir yedekle")),
+                                 Label1->fontMetrics().horizontalAdvance(QStringLiteral("bir; saat"))) +
+                            4);
     chatLayout->addWidget(CheckMessenger);
     chatLayout->addWidget(PanelMessenger);
     m_rightColumn->addWidget(chatBox);
@@ -600,7 +615,11 @@ void TJobEditor::showEvent(QShowEvent *event) {
     if (m_shown)
         return;
     m_shown = true;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // Centred on the window that opened it, or on the screen; the size stays as it is now.
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible())
+        move(owner->frameGeometry().center() - rect().center());
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     guarded([this] { FormShow(); });
 }
@@ -697,7 +716,8 @@ void TJobEditor::browseFolder(TZbDBBtnEdit *edit, const QString &title) {
             return;
         const QString start = edit->text().isEmpty() ? field->asString() : edit->text();
         const QString chosen = chooseFolder(this, title, start);
-        if (chosen.isEmpty())
+        // Cancelled, or the folder already stored: the record stays as it was (no edit starts).
+        if (chosen.isEmpty() || chosen == field->asString())
             return;
         if (!Yedek_T->isEditing())
             Yedek_T->edit();

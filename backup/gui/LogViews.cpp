@@ -116,9 +116,11 @@ QTreeWidget *TLogViewsPanel::makeList(const char *name) {
     list->setObjectName(QString::fromLatin1(name));
     list->setColumnCount(7);
     list->setHeaderLabels(columnCaptions());
+    // The designed widths, or more where a caption needs more.
     const QList<int> widths = columnWidths();
+    list->header()->ensurePolished();
     for (int i = 0; i < widths.size(); ++i)
-        list->setColumnWidth(i, widths[i]);
+        list->setColumnWidth(i, qMax(widths[i], list->header()->sectionSizeHint(i)));
     list->header()->setStretchLastSection(false);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
@@ -164,7 +166,12 @@ void TLogViewsPanel::LoglariGoster(bool backup) {
         QStringList columns;
         for (const char *name : kNames)
             columns << listValue(pairs, QString::fromLatin1(name));
-        items << new QTreeWidgetItem(columns);
+        auto *item = new QTreeWidgetItem(columns);
+        // A cell too narrow for its text (a long path, a server's message) shows it whole here.
+        for (int c = 0; c < columns.size(); ++c)
+            if (!columns.at(c).isEmpty())
+                item->setToolTip(c, columns.at(c));
+        items << item;
     }
     list->addTopLevelItems(items);
 }

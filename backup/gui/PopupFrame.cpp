@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -67,10 +68,37 @@ constexpr int kFolderGaugeTop[2] = {82, 155}; // compact, detailed
 constexpr int kAnimationTop[2] = {94, 164};
 constexpr int kCompletionTop[2] = {80, 147};
 constexpr int kMarqueeTop = 161;
+
+// Labels that show a path are shortened in the middle; the whole text is kept in a property.
+constexpr const char *kPathProperty = "zbPath";
+constexpr const char *kFullTextProperty = "zbFullText";
+// The popup never grows beyond this, whatever a message holds.
+constexpr int kMaxGrownHeight = 480;
 } // namespace
 
 QColor bgrColor(quint32 bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+QString KapasiteMetni(double bytes) {
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const bool kilo = bytes < 1024.0 * 1024.0;
+    QString text = turkish.toString(bytes / (kilo ? 1024.0 : 1024.0 * 1024.0), 'f', 2);
+    const QString point = turkish.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text + (kilo ? QStringLiteral(" kB") : QStringLiteral(" MB"));
+}
+
+QString statusLines(const QString &text, const QString &failedWord) {
+    if (failedWord.isEmpty() || !text.startsWith(failedWord))
+        return text;
+    const QString reason = text.mid(failedWord.size()).trimmed();
+    return reason.isEmpty() ? failedWord : failedWord + u'\n' + reason;
 }
 
 QString SureHesapla(int Seconds) {
@@ -133,6 +161,9 @@ void PopupFrame::buildLayout() {
         p.setColor(QPalette::WindowText, s.caption ? QColor(Qt::black) : kNavy);
         l->setPalette(p);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
+        const QByteArray name(s.name);
+        if (name == "LabelKYDIZIN" || name == "LabelHDDIZIN" || name == "LabelKYDOSYA")
+            l->setProperty(kPathProperty, true);
         m_places.append({s.name, s.left, s.topDetailed, s.topCompact, s.width, 15, s.detailedOnly});
     };
     if (folder) {
@@ -207,10 +238,75 @@ QProgressBar *PopupFrame::progressBar() const {
 void PopupFrame::showCompletion(const QString &text) {
     QLabel *done = label(QStringLiteral("LabelTAMAM"));
     done->setText(text);
-    if (m_style.family == Family::Folder)
-        progressBar()->hide();
+    done->setToolTip(QString());
+    done->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    done->setWordWrap(true);
+    int top = done->y();
+    for (const Place &p : m_places)
+        if (qstrcmp(p.name, "LabelTAMAM") == 0)
+            top = m_detailed ? p.topDetailed : p.topCompact;
+    // Below every label above it (the compact database layout puts the target's last pixels there).
+    const int designedTop = top;
+    for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        if (l != done && !l->isHidden() && l->y() < designedTop)
+            top = qMax(top, l->geometry().bottom() + 1);
+    const int width = kClientWidth - 2 * done->x();
+    const int needed = done->heightForWidth(width);
+    QProgressBar *bar = progressBar();
+    const int oneLine = done->fontMetrics().height() + 2;
+    int height = m_style.family == Family::Folder ? 28 : 15;
+    if (m_style.family == Family::Folder || needed > qMax(height, oneLine)) {
+        // The progress area is free once the work is over: the text takes its room.
+        if (bar)
+            bar->hide();
+        const int full = FActualHeight > 0 ? FActualHeight : this->height();
+        height = full - 6 - top;
+        if (needed > height) {
+            growTo(qMin(kMaxGrownHeight, top + needed + 6));
+            height = (FActualHeight > 0 ? FActualHeight : this->height()) - 6 - top;
+        }
+    }
+    done->setGeometry(done->x(), top, width, qMax(height, 1));
     done->show();
     done->raise();
+}
+
+void PopupFrame::growTo(int h) {
+    const int before = FActualHeight > 0 ? FActualHeight : height();
+    if (h <= before)
+        return;
+    FActualHeight = h;
+    if (!isVisible() || m_bottom == 0) {
+        // Not placed yet: only the size changes.
+        resize(width(), h);
+        return;
+    }
+    // A popup the user hid stays hidden; an open one grows upward.
+    if (!m_hiddenByUser && m_height >= before)
+        setShownHeight(h);
+    update();
+}
+
+void PopupFrame::setLabelText(const QString &name, const QString &text) {
+    QLabel *l = label(name);
+    if (!l)
+        return;
+    l->setProperty(kFullTextProperty, text);
+    if (!l->property(kPathProperty).toBool()) {
+        l->setText(text);
+        return;
+    }
+    const QString shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
+    l->setText(shown);
+    l->setToolTip(text);
+}
+
+QString PopupFrame::labelText(const QString &name) const {
+    const QLabel *l = label(name);
+    if (!l)
+        return {};
+    const QVariant full = l->property(kFullTextProperty);
+    return full.isValid() ? full.toString() : l->text();
 }
 
 void PopupFrame::slideIn() {

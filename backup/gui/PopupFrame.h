@@ -17,6 +17,16 @@ QColor bgrColor(quint32 bgr);
 // general component exists).
 QString SureHesapla(int Seconds);
 
+// The size of a file as the database popups show it under "Kapasite": megabytes with thousands
+// grouped and at most two decimals ("1,5 MB"), kilobytes the same way below one megabyte
+// ("0,5 kB"), so that a small backup never reads "0 MB".
+QString KapasiteMetni(double bytes);
+
+// A status text as a popup shows it: a failure's "Başarısız." on a line of its own and the reason
+// below it (the log keeps them together on one line). failedWord is the translation of
+// "Başarısız."; other texts are returned unchanged.
+QString statusLines(const QString &text, const QString &failedWord);
+
 // The frame every backup and restore popup shares: a borderless window that slides up out of the
 // bottom right corner of the screen's available area, stays on top without ever taking the focus,
 // shows what is being done and for how long, lingers after the work, slides down again and closes
@@ -74,8 +84,16 @@ public:
     // The label or bar of the layout with that objectName (nullptr when the family has none).
     QLabel *label(const QString &name) const;
     QProgressBar *progressBar() const; // sGauge1, RxGIFAnimator1 or sProgressBar1
-    // Shows the completion label (LabelTAMAM) with text.
+    // Shows the completion label (LabelTAMAM) with text. A text that needs more than one line is
+    // wrapped and given the room of the progress area; when even that is too little the popup grows
+    // upward (its bottom edge stays), so that the whole text shows and covers no other label.
     void showCompletion(const QString &text);
+
+    // Sets a label's text. Path labels (source and target) that are too long for the popup show
+    // their beginning and end with "…" between them and carry the whole path as their tooltip.
+    void setLabelText(const QString &name, const QString &text);
+    // The whole text last given to a label (for a path label, the path before any shortening).
+    QString labelText(const QString &name) const;
 
     int Sure = 0;
     int FActualWidth = 0;
@@ -113,6 +131,8 @@ private:
     void buildLayout();
     void setShownHeight(int h);
     void open();
+    // Grows the popup to height h, keeping its bottom edge where it is.
+    void growTo(int h);
 
     Style m_style;
     Timing m_timing;

@@ -54,8 +54,7 @@ void showTitle(PopupFrame &popup, const QString &title) {
 }
 
 void setText(PopupFrame &popup, const char *name, const QString &text) {
-    if (QLabel *l = popup.label(QLatin1String(name)))
-        l->setText(text);
+    popup.setLabelText(QLatin1String(name), text);
 }
 
 QString plainNumber(double value) {
@@ -108,8 +107,9 @@ void TRestoreDosyaF::RestoreAyarla() {
         if (summary.readable) {
             DosyaSayisi = double(summary.entries);
             Kapasite = double(summary.size);
-            setText(*this, "LabelKYDIZIN", ZipDosyasi);
         }
+        // The archive is named even when it cannot be read: the user must see what is restored.
+        setText(*this, "LabelKYDIZIN", ZipDosyasi);
     } else {
         m_plan = std::make_unique<FolderRestorePlan>(
             FolderRestorePlan::prepare({KaynakDizin, HedefDizin, Maske, AltDizin, UzerineYaz}));
@@ -175,6 +175,9 @@ void TRestoreDosyaF::workDone(const FileRestoreResult &result) {
     if (result.logged())
         writeRestoreLog(modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
                         result.statusText(kTranslate));
+    // The bar's work is done: it shows the end statement alone, without a percentage.
+    ZBProgress1->setShowPosition(false);
+    ZBProgress1->OnProgressChangeText = [](TZBProgress *bar, QString &text) { text = bar->Statement(); };
     ZBProgress1->setPosition(0);
     switch (result.outcome) {
     case FileRestoreOutcome::Success:
@@ -187,8 +190,7 @@ void TRestoreDosyaF::workDone(const FileRestoreResult &result) {
     case FileRestoreOutcome::Failed:
     case FileRestoreOutcome::Cancelled:
         ZBProgress1->hide();
-        showCompletion(result.shortStatusText(kTranslate));
-        label(QStringLiteral("LabelTAMAM"))->setToolTip(result.statusText(kTranslate));
+        showCompletion(statusLines(result.statusText(kTranslate), tr_(status::kBasarisiz)));
         break;
     }
     workFinished();
@@ -239,7 +241,7 @@ TRestoreFBF::~TRestoreFBF() {
 void TRestoreFBF::RestoreAyarla() {
     setText(*this, "LabelKYDOSYA", KaynakDosya);
     setText(*this, "LabelHDDOSYA", HedefDosya);
-    setText(*this, "LabelKAPASITE", restoreMegabytes(double(DosyaBoyutu(KaynakDosya))));
+    setText(*this, "LabelKAPASITE", KapasiteMetni(double(DosyaBoyutu(KaynakDosya))));
     setText(*this, "LabelSURE", QStringLiteral(" "));
     slideIn();
 }
@@ -276,24 +278,13 @@ void TRestoreFBF::workDone() {
     writeRestoreLog(tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya, m_status);
 
     QString shown = tr_(QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
-    if (!m_ok) {
-        // The first line of the server's message is its reason; the rest is in the log.
-        const QString reason = result.message.section(u'\n', 0, 0).trimmed();
-        shown = tr_(fbstatus::kBasarisiz) + reason;
-    }
+    if (!m_ok) // the server's whole message, below the status
+        shown = tr_(fbstatus::kBasarisiz) + u'\n' + result.message.trimmed();
     TimerSURE->stop();
     QProgressBar *animation = progressBar();
     animation->setRange(0, 1);
     animation->setValue(0);
     showCompletion(shown);
-    QLabel *done = label(QStringLiteral("LabelTAMAM"));
-    done->setToolTip(m_status);
-    if (!m_ok) {
-        // A reason needs more room than the completion text: it takes the strip's place too.
-        animation->hide();
-        done->setGeometry(done->x(), done->y(), done->width(),
-                          qMax(done->height(), FActualHeight - 6 - done->y()));
-    }
     workFinished();
     emit restoreFinished(m_ok, m_status);
 }

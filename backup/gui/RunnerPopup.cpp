@@ -1,5 +1,6 @@
 #include "RunnerPopup.h"
 
+#include "EngineSupport.h"
 #include "Globals.h"
 #include "SilentAbort.h"
 
@@ -60,10 +61,8 @@ RunnerPopup::RunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner
             bar->setValue(qBound(0, value, maximum));
         }
     });
-    connect(m_runner, &BackupRunner::labelText, this, [this](const QString &name, const QString &text) {
-        if (QLabel *l = label(name))
-            l->setText(text);
-    });
+    connect(m_runner, &BackupRunner::labelText, this,
+            [this](const QString &name, const QString &text) { setLabelText(name, text); });
     connect(m_runner, &BackupRunner::finished, this, &RunnerPopup::runFinished);
     // A runner that goes away without a result must not leave its popup open for ever.
     connect(m_runner, &QObject::destroyed, this, [this] {
@@ -87,10 +86,7 @@ RunnerPopup::~RunnerPopup() {
 void RunnerPopup::YedekAyarla() {
     ManuelYedekleme = m_context.manual;
     MemT = m_context.table;
-    auto set = [this](const char *name, const QString &text) {
-        if (QLabel *l = label(QLatin1String(name)))
-            l->setText(text);
-    };
+    auto set = [this](const char *name, const QString &text) { setLabelText(QLatin1String(name), text); };
     set("LabelYEDEK", m_context.jobName);
     if (m_context.kind == JobKind::Folder)
         set("LabelKYDIZIN", m_context.field(QStringLiteral("KAYNAK_DIZIN")));
@@ -134,13 +130,19 @@ void RunnerPopup::runFinished(bool ok, const QString &statusText, const QString 
     BackupComplete = ok;
     TimerSURE->stop();
     if (!targetPath.isEmpty())
-        if (QLabel *l = label(QStringLiteral("LabelHDDIZIN")))
-            l->setText(targetPath);
+        setLabelText(QStringLiteral("LabelHDDIZIN"), targetPath);
+    const auto tr = [this](const QString &text) { return m_context.tr ? m_context.tr(text) : text; };
     if (ok && style().family != Family::Folder) {
         const QString done = QStringLiteral("Yedekleme İşlemi Tamamlandı.");
-        showCompletion(!statusText.isEmpty() ? statusText : (m_context.tr ? m_context.tr(done) : done));
+        showCompletion(!statusText.isEmpty() ? statusText : tr(done));
     } else if (!statusText.isEmpty()) {
-        showCompletion(statusText);
+        // A failure reads "Başarısız." and below it the reason, whether the runner's text already
+        // begins with the status (the folder runner) or is the server's bare message.
+        const QString failed = tr(status::kBasarisiz);
+        QString shown = statusText;
+        if (!ok && !shown.startsWith(failed) && shown != tr(status::kHedefMevcut))
+            shown = failed + shown;
+        showCompletion(statusLines(shown, failed));
     }
     workFinished();
 }

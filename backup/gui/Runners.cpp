@@ -8,8 +8,12 @@
 #include "MSSQLBackup.h"
 #include "Scheduler.h"
 
+#include "PopupFrame.h"
+
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 namespace zb::backup {
 
@@ -45,11 +49,11 @@ QString EngineRunner::runFolderName() const {
     return zb::backup::runFolderName(c.jobName, c.stamp.date(), c.stamp.time());
 }
 
-void EngineRunner::completeRun(bool ok, const QString &statusText, const QString &targetPath, bool cleanUp,
-                               bool handOver) {
-    if (ok) {
+void EngineRunner::completeRun(bool made, bool whole, const QString &statusText, const QString &targetPath,
+                               bool cleanUp, bool handOver) {
+    if (made) {
         const CleanupJob cleanup = cleanupJob();
-        if (cleanUp && cleanup.hasRule())
+        if (whole && cleanUp && cleanup.hasRule())
             EskiYedekleriSil(cleanup);
         if (handOver && context().job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
             QString reason;
@@ -57,7 +61,7 @@ void EngineRunner::completeRun(bool ok, const QString &statusText, const QString
                 qInfo().noquote() << "Hand-over to the chat program did not happen:" << reason;
         }
     }
-    emit finished(ok, statusText, targetPath);
+    emit finished(made, statusText, targetPath);
 }
 
 namespace {
@@ -79,20 +83,23 @@ void FolderRunner::start() {
     if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
         throw std::runtime_error("the job is no longer in its table");
     const FolderJob job = FolderJob::fromRecord(*table);
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, context().stamp.date(), context().stamp.time());
+    const FolderBackupPlan plan =
+        FolderBackupPlan::prepare(job, context().stamp.date(), context().stamp.time());
     emit labelText(QStringLiteral("LabelHDDIZIN"), plan.HedefDizin);
     emit labelText(QStringLiteral("LabelKLASOR"), QString::number(qint64(plan.listing.klasorSayisi)));
     emit labelText(QStringLiteral("LabelDOSYA"), QString::number(qint64(plan.listing.dosyaSayisi)));
     emit labelText(QStringLiteral("LabelKAPASITE"), megabytes(plan.listing.toplamBoyut));
 
     auto *engine = new FolderBackupEngine(this);
-    connect(engine, &FolderBackupEngine::progressChanged, this, [this](int percent) { emit progress(percent, 100); });
+    connect(engine, &FolderBackupEngine::progressChanged, this,
+            [this](int percent) { emit progress(percent, 100); });
     const bool zip = job.zipYedekle;
     connect(engine, &FolderBackupEngine::finished, this, [this, zip](const FolderBackupResult &result) {
         for (const BackupLogEntry &e : result.logLines)
             context().log(context().modulText(zip), e.source, e.target, e.statusText(context().tr));
         // Only an archive is handed to the chat program; a copied folder is not one file.
-        completeRun(result.ok(), result.statusText(context().tr), result.targetPath, false, zip);
+        completeRun(result.ok(), result.whole(), result.statusText(context().tr), result.targetPath, false,
+                    zip);
     });
     if (!engine->start(plan))
         throw std::runtime_error("folder backup could not start");
@@ -102,11 +109,15 @@ void FirebirdRunner::start() {
     const FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, runFolderName());
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
+    // "Kapasite" shows what has arrived of the backup file so far; its last figure is the file's size.
+    connect(engine, &FirebirdBackup::received, this, [this](qint64 bytes) {
+        emit labelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(bytes)));
+    });
     connect(engine, &FirebirdBackup::finished, this,
             [this, engine](bool ok, const QString &statusText, const QString &targetFile) {
                 for (const FirebirdLogEntry &e : engine->result().logEntries(context().tr))
                     context().log(context().modulText(), e.kaynak, e.hedef, e.durum);
-                completeRun(ok, statusText, targetFile);
+                completeRun(ok, engine->result().whole(), statusText, targetFile);
             });
     if (!engine->start())
         throw std::runtime_error("Firebird backup could not start");
@@ -120,7 +131,7 @@ void MSSQLRunner::start() {
             [this, engine](bool ok, const QString &statusText, const QString &targetFile) {
                 for (const MSSQLLogEntry &e : engine->result().logEntries(context().tr))
                     context().log(context().modulText(), e.kaynak, e.hedef, e.durum);
-                completeRun(ok, statusText, targetFile);
+                completeRun(ok, engine->result().whole(), statusText, targetFile);
             });
     if (!engine->start())
         throw std::runtime_error("MS SQL backup could not start");

@@ -11,8 +11,12 @@ struct CleanupJob;
 struct HandOverArgs;
 
 // The part every runner shares once its backup has ended: the log lines were written by the
-// runner; after a successful run the old backups of the job are cleaned up by its rule and the
-// file is handed to the chat program when the job asks for it. Failed runs do neither.
+// runner. One outcome rule for every kind: a run that made a backup is stamped (finished with ok),
+// also when it is not a whole one (a failed second copy, files that could not be read), so the
+// job's next run comes at its normal time; only after a whole backup are the old backups of the
+// job cleaned up by its rule, so older whole backups stay beside a partial one. A backup that was
+// made is handed to the chat program when the job asks for it. A run that made nothing is not
+// stamped and the job stays due.
 class EngineRunner : public BackupRunner {
     Q_OBJECT
 public:
@@ -23,9 +27,10 @@ public:
     HandOverArgs handOverArgs(const QString &backupFile) const;
 
 protected:
-    // Called by the concrete runner when its engine has finished, after its log lines.
-    void completeRun(bool ok, const QString &statusText, const QString &targetPath, bool cleanUp = true,
-                     bool handOver = true);
+    // Called by the concrete runner when its engine has finished, after its log lines. made: a
+    // backup exists (the run is stamped); whole: and it is complete (the cleanup may run).
+    void completeRun(bool made, bool whole, const QString &statusText, const QString &targetPath,
+                     bool cleanUp = true, bool handOver = true);
     QString runFolderName() const;
 };
 
@@ -46,7 +51,7 @@ public:
 };
 
 // A folder job: copies or one password zip archive, made by the folder engine on a worker thread.
-// The engine itself cleans up old backups after a successful run.
+// The engine itself cleans up old backups after a whole backup.
 class FolderRunner : public EngineRunner {
     Q_OBJECT
 public:

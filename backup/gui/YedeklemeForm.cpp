@@ -1,7 +1,10 @@
 #include "YedeklemeForm.h"
 
+#include "About.h"
 #include "AnaForm.h"
+#include "Araclar.h"
 #include "CaseFold.h"
+#include "DesktopOpen.h"
 #include "DosyaYedeklemeForm.h"
 #include "FBYedeklemeForm.h"
 #include "FileSearch.h"
@@ -13,6 +16,7 @@
 #include "MSSQLYedeklemeForm.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
+#include "SurumKontrol.h"
 #include "UpgradePanel.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
@@ -52,6 +56,7 @@ QPointer<TK_YedeklemeF> K_YedeklemeF;
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 const QString kMakerWebAddress = QStringLiteral("www.zembrako.com");
+const QUrl kMakerWebSite(QStringLiteral("https://www.zembrako.com"));
 
 // Column of each list: caption and width; the description column fills the rest.
 const QList<int> kColumnWidths{150, 100, 250, 250, 110, 100};
@@ -112,8 +117,15 @@ TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int i = 0; i < widths.size() && i < captions.size(); ++i)
-        m_table->setColumnWidth(i, widths.at(i));
+    // The designed widths, or more where a caption needs more (also after a translation).
+    const auto fitHeaders = [this, widths] {
+        QHeaderView *header = m_table->horizontalHeader();
+        header->ensurePolished();
+        for (int i = 0; i < widths.size() && i < m_model->columnCount(); ++i)
+            m_table->setColumnWidth(i, qMax(widths.at(i), header->sectionSizeHint(i)));
+    };
+    fitHeaders();
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, fitHeaders);
 
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("IconView"));
@@ -243,6 +255,8 @@ TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
     : QMainWindow(parent), m_mainForm(mainForm) {
     setObjectName(QStringLiteral("K_YedeklemeF"));
     setWindowFlag(Qt::Window);
+    SurumKontrolAdresi = zb::kDefaultWebServicePage;
+    SurumKontrolSureMs = zb::VersionQuery::kDefaultTimeoutMs;
     createImages();
 
     dosyaListe_T = new TMemTable(this);
@@ -356,6 +370,7 @@ TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
                 [this](const QPoint &pos) { PopupListe->popup(pos); });
 
     createMenus();
+    createToolsMenu();
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
     if (LogViews->logTabs())
@@ -493,13 +508,12 @@ void TK_YedeklemeF::createMenus() {
 
     MenuAraclar = bar->addMenu(QStringLiteral("&Araçlar"));
     MenuAraclar->setObjectName(QStringLiteral("Araclar1"));
-    m_toolsEditItem = MenuAraclar->addAction(QStringLiteral("Araçlar Menüsünü &Düzenle"), this, [this] {
-        if (m_toolsMenuEditor)
-            guarded(m_toolsMenuEditor);
-    });
-    m_toolsEditItem->setObjectName(QStringLiteral("AraclarMenusunuDuzenle1"));
-    m_toolsEditItem->setToolTip(QStringLiteral("Ar.Mn.Dz."));
-    m_toolsEditItem->setEnabled(false);
+    MenuAraclar->setToolTipsVisible(true);
+    AraclarMenusunuDuzenle1 =
+        MenuAraclar->addAction(QStringLiteral("Araçlar Menüsünü &Düzenle"), this,
+                               [this] { guarded([this] { ZbAraclar1->MenuDuzenle(nullptr); }); });
+    AraclarMenusunuDuzenle1->setObjectName(QStringLiteral("AraclarMenusunuDuzenle1"));
+    AraclarMenusunuDuzenle1->setToolTip(QStringLiteral("Ar.Mn.Dz."));
     MenuAraclar->addSeparator();
 
     QMenu *help = bar->addMenu(QStringLiteral("&Yardım"));
@@ -518,49 +532,85 @@ void TK_YedeklemeF::createMenus() {
                                        QStringLiteral("yardim_irtibat.chm"));
                     })
         ->setObjectName(QStringLiteral("Irtibat1"));
-    m_aboutItem = help->addAction(QStringLiteral("&Hakkında"), this, [this] {
-        if (m_aboutOpener)
-            guarded(m_aboutOpener);
-    });
-    m_aboutItem->setObjectName(QStringLiteral("Hakkinda1"));
-    m_aboutItem->setToolTip(QStringLiteral("Hakkında"));
-    m_aboutItem->setEnabled(false);
+    Hakkinda1 = help->addAction(QStringLiteral("&Hakkında"), this, [this] { Hakkinda(); });
+    Hakkinda1->setObjectName(QStringLiteral("Hakkinda1"));
+    Hakkinda1->setToolTip(QStringLiteral("Hakkında"));
     help->addAction(QStringLiteral("Upgrade"), this, [this] { Upgrade(); })
         ->setObjectName(QStringLiteral("Upgrade1"));
     help->addSeparator();
-    QAction *web = help->addAction(kMakerWebAddress, this, [] {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("http://") + kMakerWebAddress));
-    });
-    web->setObjectName(QStringLiteral("WWW1"));
-    web->setToolTip(QStringLiteral("WWW"));
+    WWW1 = help->addAction(kMakerWebAddress, this, [this] { WebSitesi(); });
+    WWW1->setObjectName(QStringLiteral("WWW1"));
+    WWW1->setToolTip(QStringLiteral("WWW"));
     help->addSeparator();
-    m_versionItem = help->addAction(QStringLiteral("Program Sürümünü Kontrol Et"), this, [this] {
-        if (m_versionCheckOpener)
-            guarded(m_versionCheckOpener);
-    });
-    m_versionItem->setObjectName(QStringLiteral("SurumKontrol1"));
-    m_versionItem->setToolTip(QStringLiteral("Sürüm Knt."));
-    m_versionItem->setEnabled(false);
+    SurumKontrol1 =
+        help->addAction(QStringLiteral("Program Sürümünü Kontrol Et"), this, [this] { SurumKontrol(); });
+    SurumKontrol1->setObjectName(QStringLiteral("SurumKontrol1"));
+    SurumKontrol1->setToolTip(QStringLiteral("Sürüm Knt."));
     ActionKapat = help->addAction(QStringLiteral("Kapat"), this, [this] { close(); });
     ActionKapat->setObjectName(QStringLiteral("Kapat1"));
     ActionKapat->setToolTip(QStringLiteral("Kapat"));
     ActionKapat->setShortcut(QKeySequence(Qt::Key_Escape));
     ActionKapat->setShortcutContext(Qt::WindowShortcut);
+
+    ZBAbout1 = new zb::TZBAbout(this);
+    ZBAbout1->setObjectName(QStringLiteral("ZBAbout1"));
 }
 
-void TK_YedeklemeF::setAboutOpener(std::function<void()> opener) {
-    m_aboutOpener = std::move(opener);
-    m_aboutItem->setEnabled(bool(m_aboutOpener));
+void TK_YedeklemeF::createToolsMenu() {
+    // The tools menu under "Araçlar", after the window's own edit item and separator; its two
+    // files live in the INI folder. A click starts the entry's program.
+    ZbAraclar1 = new zb::TZbAraclar(this);
+    ZbAraclar1->setObjectName(QStringLiteral("ZbAraclar1"));
+    ZbAraclar1->setMenuItem(MenuAraclar);
+    ZbAraclar1->setImageList(LargeImages);
+    ZbAraclar1->OnSbtClick = [this](zb::TAraclarMenuItem *item) {
+        if (item->ItemNo() < ZbAraclar1->Sabitler.count())
+            AracCalistir(1, ZbAraclar1->Sabitler.GetItem(item->ItemNo()).FileName);
+    };
+    ZbAraclar1->OnTnmClick = [this](zb::TAraclarMenuItem *item) {
+        if (item->ItemNo() < ZbAraclar1->Tanimlar.count())
+            AracCalistir(2, ZbAraclar1->Tanimlar.GetItem(item->ItemNo()).FileName);
+    };
+    if (!GenelCmp)
+        return;
+    ZbAraclar1->setSbtFileName(GenelCmp->IniDizini() + QStringLiteral("AraclarSabit.Ini"));
+    ZbAraclar1->setTnmFileName(GenelCmp->IniDizini() + QStringLiteral("AraclarTanim.Ini"));
+    ZbAraclar1->ZbGenel = GenelCmp;
+    guarded([this] { ZbAraclar1->AraclarYukle(); });
 }
 
-void TK_YedeklemeF::setVersionCheckOpener(std::function<void()> opener) {
-    m_versionCheckOpener = std::move(opener);
-    m_versionItem->setEnabled(bool(m_versionCheckOpener));
+void TK_YedeklemeF::Hakkinda() {
+    guarded([this] {
+        ZBAbout1->setCaption(windowTitle());
+        ZBAbout1->ZbGenel = GenelCmp;
+        ZBAbout1->setProgramName(kProgramName + u' ' + kVersion);
+        ZBAbout1->Execute();
+    });
 }
 
-void TK_YedeklemeF::setToolsMenuEditor(std::function<void()> editor) {
-    m_toolsMenuEditor = std::move(editor);
-    m_toolsEditItem->setEnabled(bool(m_toolsMenuEditor));
+void TK_YedeklemeF::SurumKontrol() {
+    guarded([this] {
+        // A component of its own for each check, gone when the check ends, also after an error.
+        auto check = std::make_unique<zb::TZBSurumKontrol>(this);
+        check->setObjectName(QStringLiteral("ZBSurumKontrol1"));
+        check->setCaption(windowTitle());
+        check->setSaveFileName((GenelCmp ? GenelCmp->IniDizini() : QString()) + QStringLiteral("Vers.ask"));
+        check->setProgName(kProgramName);
+        check->setProgKod(kProgramCode);
+        check->setProgVers(kFullVersion);
+        check->setWebServicePage(SurumKontrolAdresi);
+        check->TimeoutMs = SurumKontrolSureMs;
+        check->ZbGenel = GenelCmp;
+        check->Execute();
+    });
+}
+
+void TK_YedeklemeF::WebSitesi() {
+    guarded([this] {
+        if (!zb::openUrl(kMakerWebSite))
+            GenelCmp->MesajBilgi(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + kMakerWebSite.toString(),
+                                 1);
+    });
 }
 
 QString TK_YedeklemeF::tr_(const QString &text) const {
@@ -837,30 +887,61 @@ void TK_YedeklemeF::Upgrade() {
     guarded([this] { PanelUPGRADE->showDialog(); });
 }
 
+QString TK_YedeklemeF::hintOf(int kind) const {
+    switch (kind) {
+    case 1:
+        return tr_(
+            QStringLiteral("Bu programı internet sitemizdeki Araçlar bölümünden veya CD nizdeki ZB_ARAC "
+                           "klasöründen kurabilirsiniz."));
+    case 2:
+        return tr_(QStringLiteral("Yolun doğruluğunu kontrol edip yeniden deneyiniz."));
+    case 3:
+        return tr_(QStringLiteral("Yetkili satıcınızla irtibat kurunuz."));
+    default:
+        return {};
+    }
+}
+
+void TK_YedeklemeF::reportMissing(int kind, const QString &path) {
+    const QString hint = hintOf(kind);
+    if (!hint.isEmpty())
+        GenelCmp->MesajBilgi(
+            path + u' ' + tr_(QStringLiteral("dosyası bulunamadı.")) + QStringLiteral("\r\n") + hint, 1);
+}
+
 void TK_YedeklemeF::DosyaAc(int kind, const QString &path) {
     guarded([&] {
         if (QFileInfo(path).isFile()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            if (!zb::openUrl(QUrl::fromLocalFile(path)))
+                GenelCmp->MesajBilgi(
+                    path + u' ' + tr_(QStringLiteral("dosyası açılamadı.")) + QStringLiteral("\r\n") +
+                        tr_(QStringLiteral("Bu tür dosyaları açan bir program kurulu olmayabilir.")),
+                    1);
             return;
         }
-        QString hint;
-        switch (kind) {
-        case 1:
-            hint =
-                QStringLiteral("Bu programı internet sitemizdeki Araçlar bölümünden veya CD nizdeki ZB_ARAC "
-                               "klasöründen kurabilirsiniz.");
-            break;
-        case 2:
-            hint = QStringLiteral("Yolun doğruluğunu kontrol edip yeniden deneyiniz.");
-            break;
-        case 3:
-            hint = QStringLiteral("Yetkili satıcınızla irtibat kurunuz.");
-            break;
-        default:
+        reportMissing(kind, path);
+    });
+}
+
+void TK_YedeklemeF::AracCalistir(int kind, const QString &path) {
+    guarded([&] {
+        const QFileInfo info(path);
+        if (path.trimmed().isEmpty() || !info.isFile()) {
+            reportMissing(kind, path);
             return;
         }
-        GenelCmp->MesajBilgi(
-            path + u' ' + tr_(QStringLiteral("dosyası bulunamadı.")) + QStringLiteral("\r\n") + tr_(hint), 1);
+        if (!info.isExecutable()) {
+            DosyaAc(kind, path); // a document: the desktop's program for it opens it
+            return;
+        }
+        QString error;
+        if (!zb::startProgram(info.absoluteFilePath(), {}, &error)) {
+            QString text =
+                path + u' ' + tr_(QStringLiteral("programı başlatılamadı.")) + QStringLiteral("\r\n") + error;
+            if (const QString hint = hintOf(kind); !hint.isEmpty())
+                text += QStringLiteral("\r\n") + hint;
+            GenelCmp->MesajBilgi(text, 1);
+        }
     });
 }
 

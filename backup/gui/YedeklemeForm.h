@@ -31,7 +31,10 @@ class TUpgradePanel;
 
 namespace zb {
 class ImageList;
+class TAraclarMenuItem;
+class TZBAbout;
 class TZBFormHeader;
+class TZbAraclar;
 class TsBitBtnZB;
 } // namespace zb
 
@@ -127,8 +130,18 @@ public:
     void Upgrade();
 
     // Opens a file that came with the program, or says that it is missing (kind 3); kinds 1 and 2
-    // carry the hints for a missing tool and a wrong user path.
+    // carry the hints for a missing tool and a wrong user path. A file the desktop cannot open is
+    // reported too.
     void DosyaAc(int kind, const QString &path);
+    // Starts the program of a tools-menu entry (kind 1 a fixed entry, 2 a user entry): a program
+    // with no arguments, another file with the desktop's program for it. A missing file or a
+    // failed start is reported with the kind's hint.
+    void AracCalistir(int kind, const QString &path);
+
+    // The help menu's about box, version check and the maker's web site.
+    void Hakkinda();
+    void SurumKontrol();
+    void WebSitesi();
 
     // The list tables, one per kind, loaded from the job files.
     TMemTable *dosyaListe_T = nullptr;
@@ -170,12 +183,17 @@ public:
     QAction *ActionSimdiYedekle = nullptr;
     QAction *ActionKapat = nullptr;
     QMenu *MenuAraclar = nullptr;
+    QAction *AraclarMenusunuDuzenle1 = nullptr;
+    QAction *Hakkinda1 = nullptr;
+    QAction *WWW1 = nullptr;
+    QAction *SurumKontrol1 = nullptr;
 
-    // Menu items whose windows other parts of the program supply: each item is enabled once its
-    // opener is set.
-    void setAboutOpener(std::function<void()> opener);
-    void setVersionCheckOpener(std::function<void()> opener);
-    void setToolsMenuEditor(std::function<void()> editor);
+    // The about box and the tools menu placed on the window.
+    zb::TZBAbout *ZBAbout1 = nullptr;
+    zb::TZbAraclar *ZbAraclar1 = nullptr;
+    // The version service the check asks, and how long it may take.
+    QString SurumKontrolAdresi;
+    int SurumKontrolSureMs;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -195,12 +213,9 @@ private:
     QHash<const TDataSet *, std::function<bool(const TDataSet &, int)>> m_filters;
     QActionGroup *m_styleGroup = nullptr;
     QIcon m_jobIcon;
-    QAction *m_aboutItem = nullptr;
-    QAction *m_versionItem = nullptr;
-    QAction *m_toolsEditItem = nullptr;
-    std::function<void()> m_aboutOpener;
-    std::function<void()> m_versionCheckOpener;
-    std::function<void()> m_toolsMenuEditor;
+    void createToolsMenu();
+    QString hintOf(int kind) const;
+    void reportMissing(int kind, const QString &path);
 };
 
 // The management window once the main form has created it (empty before).

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace zb;
@@ -110,6 +111,30 @@ TEST(AnaForm, TakesOverThePreviousVersionsLanguage) {
     QSettings reg(QSettings::NativeFormat, QSettings::SystemScope, "ZEMBRAKO", "Temrusk3");
     EXPECT_FALSE(reg.contains("Language"));
     EXPECT_EQ(reg.value("Other").toString(), QStringLiteral("kept"));
+}
+
+// A job editor's store or delete and an import reload the tables; the scheduler's rhythm stays: a
+// reload shortly before a tick does not push the tick away.
+TEST(AnaForm, ReloadingTheTablesKeepsTheNextTick) {
+    Started s;
+    s.start();
+    QTimer *timer = s.form->TimerOTO();
+    ASSERT_TRUE(timer->isActive());
+    // The rhythm scaled down: a 1000 ms tick, a reload 600 ms into it. The tick still comes about
+    // 400 ms later; a restarted countdown would bring it only 1000 ms after the reload.
+    timer->setInterval(1000);
+    timer->start();
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTest::qWait(600);
+    ASSERT_TRUE(ticks.isEmpty());
+    s.form->DosyaYukle();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(ticks.wait(750)) << "the reload pushed the tick away";
+
+    // A stopped timer is started by the reload.
+    timer->stop();
+    s.form->DosyaYukle();
+    EXPECT_TRUE(timer->isActive());
 }
 
 TEST(AnaForm, CloseIsRefusedWhileABackupPopupExists) {

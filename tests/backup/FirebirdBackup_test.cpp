@@ -1,7 +1,7 @@
 #include "FbServices.h"
 #include "FirebirdBackup.h"
-#include "FirebirdRestore.h"
 #include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include <QUuid>
 
 #include <utility>
+
+#include <unistd.h>
 
 using namespace zb;
 using namespace zb::backup;
@@ -237,12 +239,14 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder data;
     const QString database = sampleDatabase(data);
-    ServerFolder target;
-    const QString runFolder = target.path(QStringLiteral("Muhasebe_20110312_1405"));
+    // A folder of this program's user alone: the server (user "firebird") cannot even enter it, so
+    // the file there can only have come through the stream.
+    QTemporaryDir target;
+    ASSERT_TRUE(QFile::setPermissions(target.path(), QFileDevice::Permissions(0x7700)));
+    const QString runFolder = target.filePath(QStringLiteral("Muhasebe_20110312_1405"));
 
     FirebirdBackup engine(backupJob(database, runFolder));
-    QSignalSpy lines(&engine, &FirebirdBackup::line);
-    QSignalSpy progress(&engine, &FirebirdBackup::progress);
+    QSignalSpy received(&engine, &FirebirdBackup::received);
     QSignalSpy finished(&engine, &FirebirdBackup::finished);
     ASSERT_TRUE(engine.start());
     EXPECT_FALSE(engine.start()) << "one backup at a time";
@@ -258,11 +262,15 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
     EXPECT_EQ(result.server, kLocalFirebirdServer);
     EXPECT_EQ(result.database, database);
-    EXPECT_GT(result.lineCount, 0) << "a verbose backup reports its steps";
-    EXPECT_EQ(lines.size(), result.lineCount);
-    ASSERT_FALSE(progress.isEmpty());
-    EXPECT_EQ(progress.last()[0].toInt(), result.lineCount);
-    EXPECT_GT(QFileInfo(expectedTarget).size(), 0);
+    EXPECT_GT(result.bytes, 0);
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_EQ(received.last()[0].toLongLong(), result.bytes) << "the popup's capacity ends at the whole file";
+    const QFileInfo made(expectedTarget);
+    EXPECT_EQ(made.size(), result.bytes);
+    EXPECT_EQ(made.ownerId(), ::geteuid()) << "written by this program, not by the server";
+    EXPECT_EQ(QDir(runFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Muhasebe.fbk")})
+        << "no temporary file is left";
     EXPECT_FALSE(result.secondCopy.attempted);
 
     const QList<FirebirdLogEntry> entries = result.logEntries(identity);
@@ -271,17 +279,42 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     EXPECT_EQ(entries[0].hedef, expectedTarget);
     EXPECT_EQ(entries[0].durum, fbstatus::kBasarili);
 
-    // The file is a real backup: the services manager restores it into a new database.
+    // The file is a real backup: the restore engine sends it from the private folder to the
+    // server, which restores it into a new database.
     ServerFolder restored;
-    const QString copy = restored.path(QStringLiteral("Geri.fdb"));
-    FbServices services;
-    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
-        << services.errorText().toStdString();
-    ASSERT_TRUE(services.restore(expectedTarget, copy, FbServices::RestoreMode::CreateOnly))
-        << services.errorText().toStdString();
-    services.detach();
+    FirebirdRestoreJob job;
+    job.kaynakDosya = expectedTarget;
+    job.hedefDosya = restored.path(QStringLiteral("Geri.fdb"));
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    job.replace = false;
+    const FirebirdRestoreResult back = FirebirdRestore(job).run();
+    ASSERT_TRUE(back.ok()) << back.message.toStdString();
+    EXPECT_EQ(back.bytes, result.bytes);
     QString error;
-    EXPECT_EQ(readRows(copy, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+}
+
+TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
+    QTemporaryDir work;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    for (const QString &base : {QString(), QStringLiteral("D:\\Yedek"), QStringLiteral("Yedek")}) {
+        SCOPED_TRACE(base.toStdString());
+        QVariantMap fields;
+        fields[QStringLiteral("KAYNAK_DOSYA")] = QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB");
+        fields[QStringLiteral("HEDEF_DIZIN")] = base;
+        FirebirdBackupJob job =
+            FirebirdBackupJob::fromFields(fields, QStringLiteral("Muhasebe_20110312_1405"));
+        const FirebirdBackupResult result = FirebirdBackup(job).run();
+        EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
+        EXPECT_FALSE(result.ok());
+        const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + status::kHedefGecersiz + u' ' + base);
+        EXPECT_TRUE(QDir(work.path()).isEmpty()) << "nothing made below the working folder";
+    }
+    QDir::setCurrent(before);
 }
 
 TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
@@ -354,7 +387,7 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         FirebirdBackup engine(job);
         const FirebirdBackupResult result = engine.run();
         ASSERT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
-        EXPECT_TRUE(result.ok()) << "the backup itself was made";
+        EXPECT_TRUE(result.ok()) << "the backup itself was made: the run is stamped";
         EXPECT_TRUE(result.secondCopy.attempted);
         EXPECT_EQ(result.secondCopy.target, secondFile);
         const QList<FirebirdLogEntry> entries = result.logEntries(identity);
@@ -373,9 +406,13 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
             ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
             EXPECT_EQ(copy.readAll(), backupBytes);
             EXPECT_EQ(QFileInfo(secondFile).lastModified(), QFileInfo(result.targetFile).lastModified());
+            EXPECT_TRUE(result.whole());
+            EXPECT_TRUE(result.statusText(identity).isEmpty());
         } else {
             EXPECT_FALSE(result.secondCopy.error.isEmpty());
             EXPECT_EQ(entries[1].durum, fbstatus::kBasarisiz + result.secondCopy.error);
+            EXPECT_FALSE(result.whole()) << "a partial backup: no cleanup";
+            EXPECT_EQ(result.statusText(identity), fbstatus::kBasarisiz + result.secondCopy.error);
         }
         if (kind == Second::ExistingKept) {
             QFile kept(secondFile);
@@ -438,19 +475,18 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder data;
     const QString database = sampleDatabase(data);
-    ServerFolder target;
-    FirebirdBackup engine(backupJob(database, target.path(QStringLiteral("Run"))));
-    // Cancel from the worker thread as soon as the server reports its first step.
-    QObject::connect(
-        &engine, &FirebirdBackup::line, &engine, [&engine] { engine.cancel(); }, Qt::DirectConnection);
+    QTemporaryDir target;
+    const QString runFolder = target.filePath(QStringLiteral("Run"));
+    FirebirdBackup engine(backupJob(database, runFolder));
     QSignalSpy finished(&engine, &FirebirdBackup::finished);
     ASSERT_TRUE(engine.start());
+    engine.cancel(); // the worker is still attaching: the service never runs to its end
     ASSERT_TRUE(finished.wait(kGuardMs));
     const FirebirdBackupResult &result = engine.result();
     EXPECT_FALSE(finished[0][0].toBool());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
-    EXPECT_EQ(result.lineCount, 1);
     EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
+    EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
     const QList<FirebirdLogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);

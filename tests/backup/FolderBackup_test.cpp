@@ -66,7 +66,9 @@ struct SourceTree {
     }
     QString path(const QString &rel) const { return tmp.path() + u'/' + rel; }
     // The files a job with the given masks and sub-folders must back up.
-    QStringList expected(bool subFolders, const std::function<bool(const QString &)> &match) const {
+    // hiddenFolders: sub-folders whose name begins with "." are taken too (zip mode).
+    QStringList expected(bool subFolders, const std::function<bool(const QString &)> &match,
+                         bool hiddenFolders = false) const {
         QStringList out;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             const QStringList parts = it.key().split(u'/');
@@ -74,7 +76,7 @@ struct SourceTree {
                 continue;
             bool inDotFolder = false;
             for (qsizetype i = 0; i + 1 < parts.size(); ++i)
-                inDotFolder = inDotFolder || parts[i].startsWith(u'.');
+                inDotFolder = inDotFolder || (parts[i].startsWith(u'.') && !hiddenFolders);
             if (!inDotFolder && match(parts.last()))
                 out << it.key();
         }
@@ -485,7 +487,7 @@ TEST(FolderBackupZip, OneEncryptedArchiveNamedAfterTheSource) {
         const QMap<QString, ZipEntry> entries = readZip(plan.archivePath(), "Gizli123");
         QStringList names = entries.keys();
         names.sort();
-        EXPECT_EQ(names, tree.expected(true, anyName));
+        EXPECT_EQ(names, tree.expected(true, anyName, true));
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
             EXPECT_TRUE(it->encrypted) << it.key().toStdString();
             EXPECT_TRUE(it->readOk) << it.key().toStdString();
@@ -511,7 +513,7 @@ TEST(FolderBackupZip, InfoZipOpensTheArchiveWithThePasswordOnly) {
     EXPECT_EQ(runUnzip({QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("Gizli123"),
                         plan.archivePath(), QStringLiteral("-d"), out}),
               0);
-    const QStringList expected = tree.expected(true, anyName);
+    const QStringList expected = tree.expected(true, anyName, true);
     EXPECT_EQ(filesBelow(out), expected);
     for (const QString &rel : expected)
         EXPECT_EQ(readFile(out + u'/' + rel), tree.files.value(rel)) << rel.toStdString();
@@ -540,7 +542,7 @@ TEST(FolderBackupZip, EveryEntryEncryptedWithWhateverThePasswordHolds) {
         const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
         ASSERT_TRUE(engine.run(plan).BackupComplete);
         const QMap<QString, ZipEntry> entries = readZip(plan.archivePath(), zipPasswordBytes(password));
-        EXPECT_EQ(entries.size(), tree.expected(true, anyName).size());
+        EXPECT_EQ(entries.size(), tree.expected(true, anyName, true).size());
         for (const ZipEntry &e : entries)
             EXPECT_TRUE(e.encrypted && e.readOk);
     }
@@ -601,14 +603,16 @@ TEST(FolderBackupFailure, AFileThatCannotBeBackedUp) {
 
         FolderBackupEngine engine;
         const FolderBackupResult r = engine.run(plan);
-        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
-        EXPECT_FALSE(r.BackupComplete);
+        // A backup was made, not a whole one: stamped, logged as a failure.
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Partial);
+        EXPECT_TRUE(r.BackupComplete);
+        EXPECT_FALSE(r.whole());
         ASSERT_EQ(r.logLines.size(), 1);
         const QString text = r.logLines[0].statusText();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi. ") + gone))
             << text.toStdString();
         // What could be backed up is there.
-        QStringList expected = tree.expected(true, anyName);
+        QStringList expected = tree.expected(true, anyName, zip);
         expected.removeOne(QStringLiteral("sub/d.txt"));
         if (zip) {
             QStringList names = readZip(plan.archivePath(), "Gizli123").keys();
@@ -629,7 +633,8 @@ TEST(FolderBackupFailure, ATargetFileThatCannotBeWritten) {
     writeFile(plan.HedefDizin + QStringLiteral("/sub"), "in the way");
     FolderBackupEngine engine;
     const FolderBackupResult r = engine.run(plan);
-    EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Partial);
+    EXPECT_TRUE(r.BackupComplete);
     ASSERT_FALSE(r.logLines.isEmpty());
     EXPECT_TRUE(
         r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi. ") +
@@ -676,8 +681,8 @@ TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
         const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
         FolderBackupEngine engine;
         const FolderBackupResult r = engine.run(plan);
-        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
-        EXPECT_FALSE(r.BackupComplete);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Partial);
+        EXPECT_TRUE(r.BackupComplete) << "the first target holds a backup: the run is stamped";
         ASSERT_EQ(r.logLines.size(), 2);
         EXPECT_TRUE(r.logLines[0].success);
         EXPECT_FALSE(r.logLines[1].success);
@@ -712,8 +717,8 @@ TEST(FolderBackupFailure, AFolderTheWalkCannotRead) {
         ::chmod(QFile::encodeName(locked).constData(), 0755);
         if (!unreadable)
             GTEST_SKIP() << "this process reads folders regardless of their permissions";
-        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
-        EXPECT_FALSE(r.BackupComplete);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Partial);
+        EXPECT_TRUE(r.BackupComplete);
         ASSERT_EQ(r.logLines.size(), 1);
         EXPECT_TRUE(r.logLines[0].statusText().startsWith(
             QStringLiteral("Başarısız.Bazı klasörler okunamadı. ") + locked + QStringLiteral(": ")))
@@ -742,7 +747,39 @@ TEST(FolderBackupFailure, CancelStopsAndIsNotASuccess) {
     EXPECT_EQ(r.outcome, FolderBackupOutcome::Cancelled);
     EXPECT_FALSE(r.BackupComplete);
     EXPECT_EQ(r.statusText(), QStringLiteral("Başarısız.İptal edildi."));
-    EXPECT_LT(filesBelow(plan.HedefDizin).size(), tree.expected(true, anyName).size());
+    EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin)) << "a cancelled run leaves no run folder behind";
+}
+
+// A run that made nothing removes the run folders it made, with what is in them, and keeps the job
+// due; a run folder it did not make is never touched.
+TEST(FolderBackupFailure, ARunThatMadeNothingLeavesNothingBehind) {
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing run folder" : "fresh run folder");
+        SourceTree tree;
+        FolderJob job = makeJob(tree, false);
+        job.uzerineYaz = existing;
+        job.hedefDizin = tree.path(QStringLiteral("Yeni/Hedef")); // its parent is made too
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
+        if (existing)
+            writeFile(plan.HedefDizin + QStringLiteral("/eski.txt"), "kept");
+        // Every listed file is gone before the work.
+        for (const QString &file : plan.listing.kaynakListesi)
+            ASSERT_TRUE(QFile::remove(file));
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+        EXPECT_FALSE(r.BackupComplete);
+        ASSERT_EQ(r.logLines.size(), 1);
+        EXPECT_TRUE(
+            r.logLines[0].statusText().startsWith(QStringLiteral("Başarısız.Bazı dosyalar yedeklenemedi.")));
+        if (existing) {
+            EXPECT_EQ(filesBelow(plan.HedefDizin), QStringList{QStringLiteral("eski.txt")});
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
+            EXPECT_FALSE(QFileInfo::exists(tree.path(QStringLiteral("Yeni"))))
+                << "nor the parent made for it";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -767,7 +804,7 @@ TEST(FolderBackupTargets, ATargetInsideTheSourceIsNeverBackedUpIntoItself) {
             } else {
                 got = filesBelow(plan.HedefDizin);
             }
-            EXPECT_EQ(got, tree.expected(true, anyName));
+            EXPECT_EQ(got, tree.expected(true, anyName, zip));
         }
     }
 }

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace zb;
@@ -767,4 +769,108 @@ TEST(JobEditor, MSSQLInstanceListFillsWithoutBlockingTheEditor) {
     EXPECT_FALSE(ed->discovery()->isRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(requests, 1);
+}
+
+TEST(JobEditor, ACancelledBrowseOrTheSameFolderLeavesAStoredJobUnchanged) {
+    Service s;
+    TempHome home;
+    const QString stored = home.path();
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", stored}, {"HEDEF_DIZIN", stored}}});
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "F"}, {"KAYNAK_DOSYA", stored + "/DB.FDB"}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false);
+    ASSERT_TRUE(activate(ed.get()));
+    ed->DBComboBox1->setFocus(); // the focus moves to the dialog and back, as it does for a person
+    // A real folder dialog of Qt's own, closed with its Cancel.
+    setFolderChooser([](QWidget *parent, const QString &title, const QString &start) {
+        QFileDialog dialog(parent, title, start);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        QTimer::singleShot(50, &dialog, &QDialog::reject);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    });
+    for (TZbDBBtnEdit *edit : {ed->ZbDBBtnEdit1, ed->ZbDBBtnEdit2}) {
+        edit->ZbWinButton()->click();
+        EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse) << edit->objectName().toStdString();
+        EXPECT_FALSE(ed->DataSetPost1->isEnabled());
+    }
+    // The folder that is already stored, chosen again: no change either.
+    setFolderChooser([&](QWidget *, const QString &, const QString &) { return stored; });
+    ed->ZbDBBtnEdit1->ZbWinButton()->click();
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+    EXPECT_FALSE(ed->DataSetPost1->isEnabled());
+    ed->close();
+    EXPECT_FALSE(ed->isVisible()); // Esc/close asks nothing: there is nothing to save
+
+    // The database file of a Firebird job: cancelled, then the same file again.
+    auto fb = s.open<TK_FBYedeklemeF>(false);
+    QString answer;
+    fb->ZbDBFileEdit1->OpenDialog()->setChooser([&](const TZbFileOpDl &, QWidget *) { return answer; });
+    fb->ZbDBFileEdit1->ZbWinButton()->click();
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Browse);
+    answer = stored + "/DB.FDB";
+    fb->ZbDBFileEdit1->ZbWinButton()->click();
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Browse);
+    answer = stored + "/BASKA.FDB";
+    fb->ZbDBFileEdit1->ZbWinButton()->click();
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Edit);
+    EXPECT_EQ(fb->ZbDBFileEdit1->text(), answer);
+    // Every side button shows its picture.
+    for (TZbDBCustomEdit *edit : fb->findChildren<TZbDBCustomEdit *>())
+        if (edit->ButtonWidth() > 1)
+            EXPECT_FALSE(edit->ZbWinButton()->icon().isNull()) << edit->objectName().toStdString();
+    fb->Yedek_T->cancel();
+    setFolderChooser({});
+}
+
+TEST(JobEditor, TheFolderEditorKeepsItsSizeAndPlaceWhileOptionsAreSwitched) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"},
+                                 {"KAYNAK_DIZIN", s.source()},
+                                 {"HEDEF_DIZIN", s.source()},
+                                 {"ZIP_YEDEKLE", "False"},
+                                 {"YEDEK_ZAMANI", "1"}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false);
+    QApplication::processEvents();
+    const QRect before = ed->geometry();
+    // No framed box stands empty: every shown group holds something shown.
+    const auto noEmptyFrame = [&ed](const char *step) {
+        for (QGroupBox *box : ed->findChildren<QGroupBox *>()) {
+            if (!box->isVisible())
+                continue;
+            bool holdsSomething = false;
+            for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                holdsSomething = holdsSomething || w->isVisible();
+            EXPECT_TRUE(holdsSomething) << step << ": " << box->objectName().toStdString();
+        }
+    };
+    noEmptyFrame("zip off");
+    const auto same = [&](const char *step) {
+        QApplication::processEvents();
+
+        EXPECT_EQ(ed->geometry(), before) << step;
+        noEmptyFrame(step);
+    };
+    ed->CheckZIP->click();
+    ASSERT_TRUE(ed->CheckZIP->isChecked());
+    EXPECT_TRUE(ed->GroupZIP->isVisible());
+    same("zip on");
+    ed->CheckMessenger->click();
+    EXPECT_TRUE(ed->PanelMessenger->isVisible());
+    same("hand-over on");
+    for (int unit : {1, 2, 3, 0}) {
+        ed->RxDBComboBoxAralik->setCurrentIndex(unit);
+        emit ed->RxDBComboBoxAralik->activated(unit);
+        EXPECT_EQ(ed->ZbDBTimeEdit1->isVisible(), unit != 0);
+        same("schedule unit changed");
+    }
+    ed->RxDBComboBoxOtoSil->setCurrentIndex(2);
+    emit ed->RxDBComboBoxOtoSil->activated(2);
+    EXPECT_TRUE(ed->DBEditX->isVisible());
+    same("cleanup with a number");
+    ed->CheckZIP->click();
+    EXPECT_FALSE(ed->GroupZIP->isVisible());
+    same("zip off again");
+    ed->Yedek_T->cancel();
 }

@@ -75,6 +75,10 @@ TEST(LogViews, ListsTheLastLineFirstWithValuesThatHoldEqualSignsWhole) {
     panel.Yenile();
     EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kThird, kSecond, kFirst}));
     EXPECT_EQ(panel.ListRestore->topLevelItemCount(), 0);
+    // Every cell carries its whole text as a tooltip (a failure's reason, a long path).
+    const QTreeWidgetItem *newest = panel.ListBackup->topLevelItem(0);
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(newest->toolTip(c), kThird[c]) << c;
 }
 
 TEST(LogViews, LinesOutsideTheFormatAreStillListed) {
@@ -116,7 +120,9 @@ TEST(LogViews, ColumnsPagesAndLook) {
         ASSERT_EQ(list->columnCount(), 7);
         for (int c = 0; c < 7; ++c) {
             EXPECT_EQ(list->headerItem()->text(c), captions[c]);
-            EXPECT_EQ(list->columnWidth(c), widths[c]);
+            // The designed width, or what the caption needs when that is more.
+            EXPECT_EQ(list->columnWidth(c), qMax(widths[c], list->header()->sectionSizeHint(c)));
+            EXPECT_GT(list->columnWidth(c), list->header()->fontMetrics().horizontalAdvance(captions[c]));
         }
         EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);

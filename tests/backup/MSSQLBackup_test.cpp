@@ -135,6 +135,16 @@ TEST(MSSQLBackupStatement, NameIsAQuotedIdentifierAndPathALiteral) {
         {"O'Neil", "/y/O'Neil.MDB", "BACKUP DATABASE [O'Neil] TO DISK=N'/y/O''Neil.MDB'"},
         {"x]; DROP DATABASE y; --", "/y/x.MDB",
          "BACKUP DATABASE [x]]; DROP DATABASE y; --] TO DISK=N'/y/x.MDB'"},
+        // A name stored as one bracketed identifier (the form the unquoted statement needed) is
+        // used as it stands; anything else that merely looks bracketed is bracketed whole.
+        {"[Muh-2011]", "/y/m.MDB", "BACKUP DATABASE [Muh-2011] TO DISK=N'/y/m.MDB'"},
+        {"[a]]b]", "/y/m.MDB", "BACKUP DATABASE [a]]b] TO DISK=N'/y/m.MDB'"},
+        {"[a]b]", "/y/m.MDB", "BACKUP DATABASE [[a]]b]]] TO DISK=N'/y/m.MDB'"},
+        {"[a]; DROP DATABASE y; --]", "/y/m.MDB",
+         "BACKUP DATABASE [[a]]; DROP DATABASE y; --]]] TO DISK=N'/y/m.MDB'"},
+        {"[x]]]", "/y/m.MDB", "BACKUP DATABASE [x]]] TO DISK=N'/y/m.MDB'"},
+        {"[]", "/y/m.MDB", "BACKUP DATABASE [[]]] TO DISK=N'/y/m.MDB'"},
+        {"[a] [b]", "/y/m.MDB", "BACKUP DATABASE [[a]] [b]]] TO DISK=N'/y/m.MDB'"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MSSQLBackupStatement(u8(c.database), u8(c.target)), u8(c.expected)) << c.database;
@@ -441,6 +451,26 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         EXPECT_TRUE(result.message.contains(QStringLiteral("[SQLite]"))) << result.message.toStdString();
         EXPECT_FALSE(result.secondCopy.attempted);
         EXPECT_FALSE(QFileInfo::exists(job.hedefDizin2));
+        EXPECT_FALSE(QFileInfo::exists(job.hedefDizin)) << "the run folder it made is removed again";
+    }
+    // An empty or relative target (an old job's "D:\Yedek") is refused: no folder made below the
+    // working folder.
+    {
+        const QString before = QDir::currentPath();
+        QTemporaryDir work;
+        ASSERT_TRUE(QDir::setCurrent(work.path()));
+        for (const QString &base : {QString(), QStringLiteral("D:\\Yedek")}) {
+            QVariantMap fields{{QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUH")},
+                               {QStringLiteral("HEDEF_DIZIN"), base}};
+            TestBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("MUH_20110312_1405")));
+            engine.sqliteDatabase = source.path;
+            const MSSQLBackupResult result = engine.run();
+            EXPECT_EQ(result.outcome, MSSQLBackupOutcome::InvalidTarget);
+            ASSERT_EQ(result.logEntries().size(), 1);
+            EXPECT_EQ(result.logEntries()[0].durum, u8("Başarısız.Hedef dizin geçersiz. ") + base);
+            EXPECT_TRUE(QDir(work.path()).isEmpty());
+        }
+        QDir::setCurrent(before);
     }
     // The backup is made but the second copy cannot be: reported as such, the run still counts.
     {
@@ -458,6 +488,8 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         ASSERT_EQ(log.size(), 2);
         EXPECT_EQ(log[1].durum, u8("Başarısız.") + result.secondCopy.error);
         EXPECT_FALSE(result.secondCopy.error.isEmpty());
+        EXPECT_FALSE(result.whole());
+        EXPECT_EQ(result.statusText(), u8("Başarısız.") + result.secondCopy.error);
     }
 }
 

@@ -305,9 +305,105 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
-    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Kaynak dizin bulunamadı."));
+    // A failure reads "Başarısız." with the reason on its own line.
+    EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Başarısız.\nKaynak dizin bulunamadı."));
     emit runner->finished(true, {}, {}); // a second result is ignored
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_TRUE(waitDestroyed(popup));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
+}
+
+TEST(PopupFrame, SizesReadInKilobytesBelowOneMegabyte) {
+    const struct {
+        double bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 kB"},
+        {512, "0,5 kB"},
+        {1536, "1,5 kB"},
+        {1023.0 * 1024, "1.023 kB"},
+        {1024.0 * 1024, "1 MB"},
+        {1.5 * 1024 * 1024, "1,5 MB"},
+        {1500.0 * 1024 * 1024, "1.500 MB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KapasiteMetni(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
+TEST(PopupFrame, AFailureStandsOnALineBelowItsStatus) {
+    const QString failed = QStringLiteral("Başarısız.");
+    EXPECT_EQ(statusLines(failed + "Kaynak dizin bulunamadı.", failed),
+              failed + "\nKaynak dizin bulunamadı.");
+    EXPECT_EQ(statusLines(failed + "\nzaten ayrı", failed), failed + "\nzaten ayrı");
+    EXPECT_EQ(statusLines(failed, failed), failed);
+    EXPECT_EQ(statusLines(QStringLiteral("Başarılı"), failed), QStringLiteral("Başarılı"));
+}
+
+TEST(PopupFrame, LongPathsAreShortenedInTheMiddleAndWholeInTheirTooltip) {
+    FastPopups fast;
+    const QString longPath = QStringLiteral("/home/kullanici/ZB_YEDEK/") + QString(60, u'k') +
+                             QStringLiteral("/Belgeler_20261212_2035");
+    ASSERT_GE(longPath.size(), 100);
+    for (PopupFrame::Family family : {PopupFrame::Family::Folder, PopupFrame::Family::Database}) {
+        for (bool detailed : {true, false}) {
+            AyrintiliBilgi = detailed;
+            PopupFrame popup(styleOf(family));
+            const QString source = family == PopupFrame::Family::Folder ? "LabelKYDIZIN" : "LabelKYDOSYA";
+            for (const QString &name : {source, QStringLiteral("LabelHDDIZIN")}) {
+                SCOPED_TRACE(name.toStdString());
+                popup.setLabelText(name, longPath);
+                QLabel *l = popup.label(name);
+                EXPECT_TRUE(l->text().contains(QChar(0x2026))) << l->text().toStdString();
+                EXPECT_TRUE(l->text().startsWith(QStringLiteral("/home/")));
+                EXPECT_TRUE(l->text().endsWith(QStringLiteral("_2035")));
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+                EXPECT_EQ(l->toolTip(), longPath);
+                EXPECT_EQ(popup.labelText(name), longPath);
+
+                popup.setLabelText(name, QStringLiteral("/yedek")); // a short path stays whole
+                EXPECT_EQ(l->text(), QStringLiteral("/yedek"));
+                EXPECT_EQ(l->toolTip(), QStringLiteral("/yedek"));
+            }
+            popup.setLabelText("LabelYEDEK", longPath); // not a path: not shortened here
+            EXPECT_EQ(popup.label("LabelYEDEK")->text(), longPath);
+        }
+    }
+}
+
+TEST(PopupFrame, AFailureMessageShowsWholeWithoutCoveringAnotherLabel) {
+    FastPopups fast;
+    const QString message =
+        QStringLiteral("Başarısız.\nYour user name and password are not defined. Ask your database "
+                       "administrator to set up a Firebird login.\nunavailable database\n"
+                       "Statement failed, SQLSTATE = 28000");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (PopupFrame::Family family : {PopupFrame::Family::Folder, PopupFrame::Family::Database,
+                                      PopupFrame::Family::DatabaseNoAnimation}) {
+        for (bool detailed : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << int(family) << (detailed ? " detailed" : " compact"));
+            AyrintiliBilgi = detailed;
+            auto *popup = new PopupFrame(styleOf(family));
+            ASSERT_TRUE(openFully(*popup));
+            const int bottom = popup->geometry().bottom();
+            popup->showCompletion(message);
+            QLabel *done = popup->label("LabelTAMAM");
+            EXPECT_FALSE(done->isHidden());
+            EXPECT_EQ(done->text(), message);
+            // The whole text fits inside the label, the label inside the popup.
+            EXPECT_GE(done->height(), done->heightForWidth(done->width()));
+            EXPECT_LE(done->geometry().bottom(), popup->FActualHeight - 4);
+            EXPECT_EQ(popup->shownHeight(), popup->FActualHeight);
+            // It grew upward: the bottom edge stays on the available area's edge.
+            EXPECT_EQ(popup->geometry().bottom(), bottom);
+            EXPECT_EQ(popup->geometry().bottom(), area.y() + area.height() - 1);
+            // No visible label or bar shares a pixel with it.
+            for (QWidget *w : popup->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (w == done || w->isHidden())
+                    continue;
+                EXPECT_FALSE(w->geometry().intersects(done->geometry())) << w->objectName().toStdString();
+            }
+            popup->workFinished();
+            EXPECT_TRUE(waitDestroyed(popup));
+        }
+    }
 }

@@ -120,17 +120,27 @@ TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(RestoreDosyaF, popup);
     EXPECT_TRUE(DosyaGeriYukleniyor);
-    EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), archive);
-    EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), target + "/");
+    EXPECT_EQ(popup->labelText("LabelKYDIZIN"), archive);
+    EXPECT_EQ(popup->labelText("LabelHDDIZIN"), target + "/");
     EXPECT_EQ(popup->label("LabelKLASOR")->text(), QStringLiteral("1"));
     EXPECT_EQ(popup->label("LabelDOSYA")->text(), QStringLiteral("3"));
     EXPECT_EQ(popup->label("Label1")->text(), QStringLiteral("Manuel Dosya Geri Yükleme"));
 
     QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
+    // The archive is named: shortened in the middle when long, whole in the tooltip.
+    EXPECT_EQ(popup->label("LabelKYDIZIN")->toolTip(), archive);
+    EXPECT_TRUE(popup->label("LabelKYDIZIN")->text().endsWith(QStringLiteral("Belgeler.Zip")));
     ASSERT_TRUE(finished.wait(kWaitMs));
     EXPECT_EQ(popup->ZBProgress1->Statement(), QStringLiteral("Geri yükleme işlemi tamamlandı."));
     EXPECT_EQ(popup->ZBProgress1->Position(), 0);
+    {
+        // Once done the bar reads its statement alone, not "... %0".
+        ASSERT_TRUE(bool(popup->ZBProgress1->OnProgressChangeText));
+        QString painted = QStringLiteral("Geri yükleme işlemi tamamlandı. %0");
+        popup->ZBProgress1->OnProgressChangeText(popup->ZBProgress1, painted);
+        EXPECT_EQ(painted, QStringLiteral("Geri yükleme işlemi tamamlandı."));
+    }
     ASSERT_TRUE(destroyed.wait(kWaitMs));
     EXPECT_FALSE(DosyaGeriYukleniyor);
     EXPECT_TRUE(RestoreDosyaF.isNull());
@@ -189,8 +199,11 @@ TEST(RestorePopups, FailureTextIsWhatThePopupShows) {
     QLabel *done = popup->label("LabelTAMAM");
     EXPECT_FALSE(done->isHidden());
     EXPECT_TRUE(popup->ZBProgress1->isHidden());
-    EXPECT_EQ(done->text(), QStringLiteral("Başarısız.Zip parolası hatalı."));
-    EXPECT_TRUE(done->toolTip().startsWith(done->text() + u' '));
+    // The status, then the whole reason with the entry on a line of its own; the log has it on one.
+    EXPECT_TRUE(done->text().startsWith(QStringLiteral("Başarısız.\nZip parolası hatalı. ")))
+        << done->text().toStdString();
+    EXPECT_FALSE(done->text().contains(QStringLiteral("Wrong")));
+    EXPECT_GE(done->height(), done->heightForWidth(done->width()));
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
 }
@@ -261,7 +274,7 @@ TEST(RestorePopups, FolderModeListsCopiesAndLogsWithItsOwnModule) {
         QPointer<TRestoreDosyaF> alive(popup);
         const QDate from = QDate::currentDate();
         popup->RestoreAyarla();
-        EXPECT_EQ(popup->label("LabelKYDIZIN")->text(), source);
+        EXPECT_EQ(popup->labelText("LabelKYDIZIN"), source);
         EXPECT_EQ(popup->label("LabelKLASOR")->text(), QString::fromUtf8(c.folders));
         EXPECT_EQ(popup->label("LabelDOSYA")->text(), QString::fromUtf8(c.files));
         EXPECT_EQ(popup->label("LabelKAPASITE")->text(), QString::fromUtf8(c.capacity));
@@ -349,8 +362,11 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(RestoreFBF, popup);
     EXPECT_TRUE(FBGeriYukleniyor);
-    EXPECT_EQ(popup->label("LabelKYDOSYA")->text(), backup);
-    EXPECT_EQ(popup->label("LabelHDDOSYA")->text(), database);
+    EXPECT_EQ(popup->labelText("LabelKYDOSYA"), backup);
+    EXPECT_EQ(popup->labelText("LabelHDDOSYA"), database);
+    // A small backup file reads in kilobytes, never "0 MB".
+    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), KapasiteMetni(double(QFileInfo(backup).size())));
+    EXPECT_TRUE(popup->label("LabelKAPASITE")->text().endsWith(QStringLiteral(" kB")));
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));

@@ -5,6 +5,7 @@
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
@@ -23,10 +24,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
 
 using namespace zb;
 using namespace zb::backup;
@@ -66,6 +71,31 @@ struct Program : ProgramFixture {
         return t.fieldByName(field)->asString();
     }
 };
+// Reads the Firebird popup's size and end text while it is open (a run that waits for its popup
+// keeps the event loop running meanwhile).
+struct FirebirdPopupWatch {
+    QTimer timer;
+    QString kapasite, tamam, hedefTooltip;
+    bool overlap = false;
+    FirebirdPopupWatch() {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *p = qobject_cast<PopupFrame *>(OtoYedekFBF.data());
+            if (!p)
+                return;
+            kapasite = p->label("LabelKAPASITE")->text();
+            hedefTooltip = p->label("LabelHDDIZIN")->toolTip();
+            QLabel *done = p->label("LabelTAMAM");
+            if (done->isHidden())
+                return;
+            tamam = done->text();
+            for (QLabel *l : p->findChildren<QLabel *>())
+                if (l != done && !l->isHidden() && l->geometry().intersects(done->geometry()))
+                    overlap = true;
+        });
+        timer.start();
+    }
+};
 } // namespace
 
 TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
@@ -81,6 +111,7 @@ TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
                {"AKTIF", "True"},
                {"YEDEK_ZAMANI", "1"},
                {"PERYOT", "1"}});
+    FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Muhasebe.Ana", true, true);
     EXPECT_TRUE(OtoYedekFBF.isNull());
 
@@ -91,6 +122,11 @@ TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
     ASSERT_EQ(backups.size(), 1);
     EXPECT_TRUE(backups[0].contains("/Muhasebe_Ana_")); // the job's dots are "_" in its run folder
     EXPECT_GT(QFileInfo(backups[0]).size(), 0);
+    // "Kapasite" shows the backup's size (a small sample database: kilobytes); the target's
+    // tooltip is the backup file itself.
+    EXPECT_EQ(watch.kapasite, KapasiteMetni(double(QFileInfo(backups[0]).size())));
+    EXPECT_TRUE(watch.kapasite.endsWith(" kB")) << watch.kapasite;
+    EXPECT_EQ(watch.hedefTooltip, backups[0]);
 
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
@@ -225,6 +261,7 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
     writeFile(src + "/alt/b.txt", "b");
     writeFile(src + "/alt/c.bin", "c");
     writeFile(src + "/.git/config", "dot folder");
+    writeFile(src + "/.config/a.txt", "dot folder, zipped only");
     const QString copyTarget = work.filePath("Kopya");
     const QString zipTarget = work.filePath("Arsiv");
     for (const char *old : {"Kopya_Is_20110310_0900", "Kopya_Is_20110311_0900", "Kopya_Is_20110312_0900"})
@@ -294,7 +331,8 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
         ASSERT_TRUE(list.waitForFinished(30000));
         QStringList entries = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         entries.sort();
-        EXPECT_EQ(entries, (QStringList{"a.txt", "alt/b.txt"}));
+        // A zip archive takes the folders whose name begins with "." too; the copy above does not.
+        EXPECT_EQ(entries, (QStringList{".config/a.txt", "a.txt", "alt/b.txt"}));
         QProcess good;
         good.start("/usr/bin/unzip", {"-P", "pw", "-p", archive, "alt/b.txt"});
         ASSERT_TRUE(good.waitForFinished(30000));
@@ -330,7 +368,9 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder data;
     const QString database = sampleDatabase(data, "STOK.FDB");
-    ServerFolder target;
+    // A fresh folder of the user's own, as the default target is: the server cannot write there.
+    QTemporaryDir target;
+    ASSERT_TRUE(QFile::setPermissions(target.path(), QFileDevice::Permissions(0x7755)));
     Program p({{"YEDEK_ADI", "Stok"},
                {"KAYNAK_DOSYA", database},
                {"USERNAME", serverLogin().user},
@@ -343,23 +383,55 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     p.form->scheduler()->clock = [now] { return now; };
     p.form->TimerOTOTimer();
 
-    const QString fbk = target.path("Stok_20110312_1405/STOK.fbk");
+    const QString fbk = target.filePath("Stok_20110312_1405/STOK.fbk");
     ASSERT_TRUE(QFile::exists(fbk));
+    EXPECT_EQ(QFileInfo(fbk).ownerId(), ::geteuid());
+    EXPECT_EQ(QFileInfo(fbk).groupId(), ::getegid());
     EXPECT_EQ(
         p.logLines(),
         (QStringList{"MODUL=Otomatik FB Yedekleme|YEDEKADI=Stok|TARIH=12.03.2011|SAAT=14:05:30|KAYNAK=" +
                      database + "|HEDEF=" + fbk + "|DURUMU=Başarılı"}));
     EXPECT_FALSE(p.stored("SON_YEDEK_GUNU").isEmpty());
 
-    zb::FbServices services;
-    ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password))
-        << services.errorText();
-    const QString restored = data.path("GERI.FDB");
-    ASSERT_TRUE(services.restore(fbk, restored, zb::FbServices::RestoreMode::CreateOnly))
-        << services.errorText();
-    services.detach();
+    // The restore dialog's engine sends the file to the server.
+    FirebirdRestoreJob job;
+    job.kaynakDosya = fbk;
+    job.hedefDosya = data.path("GERI.FDB");
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    ASSERT_TRUE(restored.ok()) << restored.message;
     QString error;
-    EXPECT_EQ(readRows(restored, &error), sampleRows()) << error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error;
+}
+
+// A run that makes nothing leaves nothing behind and keeps the job due: three ticks, three failure
+// lines, no run folder.
+TEST(FirebirdRunner, WrongPasswordAtThreeTicksLeavesNoRunFolder) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    QTemporaryDir target;
+    Program p({{"YEDEK_ADI", "Muh.2011"},
+               {"KAYNAK_DOSYA", database},
+               {"USERNAME", serverLogin().user},
+               {"USERPWD", "yanlis-parola"},
+               {"HEDEF_DIZIN", target.path()},
+               {"AKTIF", "True"},
+               {"YEDEK_ZAMANI", "2"},
+               {"PERYOT", "1"}});
+    QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    p.form->scheduler()->clock = [&now] { return now; };
+    for (int tick = 0; tick < 3; ++tick) {
+        p.form->TimerOTOTimer();
+        now = now.addSecs(300);
+    }
+    const QStringList lines = p.logLines();
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.section("DURUMU=", 1).startsWith("Başarısız.")) << line;
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+    EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty()) << "the job stays due";
 }
 
 TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
@@ -375,15 +447,62 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
                {"YEDEKSIL", "1"},
                {"YEDEK_ZAMANI", "1"}});
     QDir().mkpath(target.path("Yanlis_20000101_0000"));
+    FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Yanlis", true, true);
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
     const QString status = lines[0].section("DURUMU=", 1);
     EXPECT_TRUE(status.startsWith("Başarısız.")) << lines[0];
+    // The popup: the status, then the server's whole message on lines of its own, over nothing.
+    EXPECT_TRUE(watch.tamam.startsWith("Başarısız.\n")) << watch.tamam;
+    EXPECT_TRUE(
+        watch.tamam.contains(status.mid(QString("Başarısız.").size()).trimmed().section(u'\n', 0, 0)));
+    EXPECT_FALSE(watch.overlap);
     EXPECT_GT(status.size(), QString("Başarısız.").size()) << "the server's message follows";
     EXPECT_FALSE(lines[0].contains("yanlis-parola"));
     EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
     EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty());
+}
+
+// A partial backup is stamped like a run: a daily job whose second target cannot be made runs once
+// at the first tick, logs the failure with its reason, and waits for its next day; its cleanup does
+// not run, so older whole backups stay.
+TEST(FolderRunner, APartialBackupIsStampedAndNotRepeatedAtEveryTick) {
+    ProgramFixture p;
+    QTemporaryDir work;
+    const QString src = work.filePath("Kaynak");
+    writeFile(src + "/a.txt", "a");
+    const QString target = work.filePath("Yedek");
+    const QString blocked = work.filePath("Dosya");
+    writeFile(blocked, "a file where the second target's folder should be");
+    writeJob(p.dir, JobKind::Folder,
+             {{"YEDEK_ADI", "Gunluk"},
+              {"AKTIF", "True"},
+              {"KAYNAK_DIZIN", src},
+              {"HEDEF_DIZIN", target},
+              {"HEDEFDIZIN2", blocked + "/Ikinci"},
+              {"DOSYA_TURU1", "*.*"},
+              {"YEDEK_ZAMANI", "2"},
+              {"PERYOT", "1"}});
+    p.start();
+    TAnaFormF &form = *p.form;
+    QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    form.scheduler()->clock = [&now] { return now; };
+    for (int tick = 0; tick < 3; ++tick) {
+        form.TimerOTOTimer();
+        now = now.addSecs(300);
+    }
+    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Gunluk_20110312_1405"});
+    ASSERT_EQ(form.RichBackup.size(), 2) << form.RichBackup.join("\n").toStdString();
+    EXPECT_TRUE(form.RichBackup[0].endsWith("DURUMU=Başarılı")) << form.RichBackup[0];
+    EXPECT_TRUE(form.RichBackup[1].contains("DURUMU=Başarısız.İkinci hedefe kopyalanamadı."))
+        << form.RichBackup[1];
+    EXPECT_TRUE(form.RichBackup[1].contains(blocked)) << "the reason names the place";
+    TMemTable back;
+    back.setFieldDefs(folderJobFields());
+    loadDataSetFromFile(back, p.dir.file("Data/FileBackup.BSD"));
+    ASSERT_TRUE(back.locate("YEDEK_ADI", QStringLiteral("Gunluk")));
+    EXPECT_FALSE(back.fieldByName("SON_YEDEK_GUNU")->isNull()) << "stamped like a run";
 }
 
 // The popup closed while its folder run still works (the program is ending): the run is stopped

@@ -339,7 +339,8 @@ TEST(Scheduler, AKindWithoutRunnerIsReportedNotBackedUp) {
                      });
     s.form->TimerOTOTimer();
     const QString reason = "Bu yedekleme türü bu sürümde henüz yok.";
-    EXPECT_EQ(shown, (QStringList{reason, reason, reason}));
+    const QString popupText = "Başarısız.\n" + reason; // the popup puts the reason on its own line
+    EXPECT_EQ(shown, (QStringList{popupText, popupText, popupText}));
     EXPECT_EQ(s.form->RichBackup, (QStringList{line("Otomatik Yedekleme(ZIP)", "Zipli", kNow, "/belgeler",
                                                     "/yedek", "Başarısız." + reason),
                                                line("Otomatik FB Yedekleme", "Muhasebe", kNow,

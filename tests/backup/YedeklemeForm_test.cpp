@@ -148,11 +148,14 @@ TEST(YedeklemeForm, TabsListsButtonsAndMenusAreLaidOutAndTranslated) {
                                         "Açıklama"}));
         QTableView *report = c.view->reportView();
         EXPECT_EQ(c.view->viewStyle(), TJobListView::vsReport);
-        EXPECT_EQ(report->columnWidth(0), 150);
-        EXPECT_EQ(report->columnWidth(1), 100);
-        EXPECT_EQ(report->columnWidth(2), 250);
-        EXPECT_EQ(report->columnWidth(3), 250);
-        EXPECT_EQ(report->columnWidth(4), 110);
+        // The designed widths, widened where a caption needs more ("Otomatik Yedekleme").
+        const QList<int> designed{150, 100, 250, 250, 110};
+        for (int i = 0; i < designed.size(); ++i) {
+            const int needed = report->horizontalHeader()->sectionSizeHint(i);
+            EXPECT_EQ(report->columnWidth(i), qMax(designed[i], needed)) << i;
+            const int text = report->horizontalHeader()->fontMetrics().horizontalAdvance(headers[i]);
+            EXPECT_GT(report->columnWidth(i), text) << headers[i].toStdString();
+        }
         EXPECT_TRUE(report->horizontalHeader()->stretchLastSection());
         EXPECT_TRUE(report->showGrid());
         EXPECT_EQ(report->selectionBehavior(), QAbstractItemView::SelectRows);

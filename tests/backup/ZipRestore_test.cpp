@@ -182,12 +182,11 @@ TEST(ZipRestore, EncryptedArchivesOpenWithTheirPasswordOnly) {
         } else {
             EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
             EXPECT_EQ(result.reason, restorestatus::kParolaHatali);
-            EXPECT_TRUE(result.statusText().startsWith(QStringLiteral("Başarısız.Zip parolası hatalı. ")))
-                << result.statusText().toStdString();
+            // The program's own words and the entry it stopped at, not the library's English.
+            EXPECT_EQ(result.statusText(), QStringLiteral("Başarısız.Zip parolası hatalı. Klasör/bir.txt"));
             EXPECT_EQ(result.filesDone, 0);
-            // No file and no half-written temporary file is left; the folders may be.
-            for (const QString &path : entriesBelow(target))
-                EXPECT_TRUE(QFileInfo(target + "/" + path).isDir()) << path.toStdString();
+            // Nothing is left: no file, no temporary file, and not the folders it made.
+            EXPECT_FALSE(QFileInfo::exists(target)) << entriesBelow(target).join(u' ').toStdString();
         }
     }
 }
@@ -343,4 +342,39 @@ TEST(ZipRestore, AWrongPasswordThatPassesTheCheckByteIsStillWrong) {
     EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
     EXPECT_EQ(result.reason, restorestatus::kParolaHatali) << result.statusText().toStdString();
     EXPECT_EQ(result.filesDone, 0);
+}
+
+TEST(ZipRestore, AFailedRestoreRemovesTheFoldersItMadeAndNothingElse) {
+    QTemporaryDir dir;
+    const QByteArray secret("doğru");
+    const QString archive = dir.filePath("arsiv.zip");
+    // A plain entry is restored before the encrypted ones fail.
+    const QList<Entry> entries{{"Acik/okunur.txt", "açık", ZIP_EM_NONE},
+                               {"Yeni/", {}, ZIP_EM_NONE},
+                               {"Yeni/Alt/gizli.txt", "gizli", ZIP_EM_TRAD_PKWARE},
+                               {"Var/gizli2.txt", "gizli", ZIP_EM_TRAD_PKWARE}};
+    ASSERT_EQ(makeArchive(archive, entries, secret), QString());
+
+    // The target exists with a folder and a file of the user's.
+    const QString target = dir.filePath("Hedef");
+    ASSERT_TRUE(QDir().mkpath(target + "/Var/Bos"));
+    writeFile(target + "/Var/eski.txt", "eski");
+    const FileRestoreResult result = restore(archive, target, QStringLiteral("yanlış"), true);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+    EXPECT_EQ(result.reason, restorestatus::kParolaHatali);
+    EXPECT_EQ(result.detail, QStringLiteral("Yeni/Alt/gizli.txt"));
+    // What existed stays, the restored file and its folder stay, the empty new folders go.
+    EXPECT_TRUE(QFileInfo(target + "/Var/Bos").isDir());
+    EXPECT_EQ(readFile(target + "/Var/eski.txt"), QByteArray("eski"));
+    EXPECT_EQ(readFile(target + "/Acik/okunur.txt"), QByteArray("açık"));
+    EXPECT_FALSE(QFileInfo::exists(target + "/Yeni"));
+
+    // A target below missing folders: all of them go again.
+    const QString deep = dir.filePath("Derin/Hedef");
+    const QList<Entry> locked{{"Kilitli/", {}, ZIP_EM_NONE}, {"Kilitli/a.txt", "a", ZIP_EM_TRAD_PKWARE}};
+    const QString archive2 = dir.filePath("arsiv2.zip");
+    ASSERT_EQ(makeArchive(archive2, locked, secret), QString());
+    EXPECT_FALSE(restore(archive2, deep, QStringLiteral("yanlış")).ok());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Derin")));
+    EXPECT_TRUE(QFileInfo(archive2).isFile());
 }

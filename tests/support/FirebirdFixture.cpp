@@ -19,7 +19,6 @@ namespace zbtest {
 // ---------------------------------------------------------------------------------------------
 // The local server and its SYSDBA login
 
-
 static QString passwordFileValue(const QString &key) {
     QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
     if (!file.open(QIODevice::ReadOnly))
@@ -35,6 +34,10 @@ static QString passwordFileValue(const QString &key) {
         return value;
     }
     return {};
+}
+
+bool realPartsRequired() {
+    return !qEnvironmentVariableIsEmpty("CI");
 }
 
 const ServerLogin &serverLogin() {
@@ -57,8 +60,9 @@ const ServerLogin &serverLogin() {
     return login;
 }
 
-
-ServerFolder::ServerFolder() { QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)); }
+ServerFolder::ServerFolder() {
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+}
 
 static QString sqlText(const QString &text) {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
@@ -107,8 +111,9 @@ Connection::~Connection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlDatabase Connection::db() const { return QSqlDatabase::database(m_name, false); }
-
+QSqlDatabase Connection::db() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
 const Rows &sampleRows() {
     static const Rows rows = {{1, QStringLiteral("Muhasebe")},

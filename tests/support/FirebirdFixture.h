@@ -2,7 +2,9 @@
 
 // A real Firebird server for the tests: its SYSDBA login, folders the server may write into, and
 // small databases made and read through the client API and Qt's QIBASE driver. Tests call
-// SKIP_WITHOUT_FIREBIRD() first: without a usable server they are skipped with the reason.
+// SKIP_WITHOUT_FIREBIRD() first: without a usable server they are skipped with the reason, except
+// under CI (the variable CI set), where a missing server fails them: CI never passes with the
+// database tests left out.
 
 #include "QtPrinters.h"
 
@@ -26,10 +28,17 @@ struct ServerLogin {
 };
 const ServerLogin &serverLogin();
 
+// Whether a test's real part must be there: under CI it must.
+bool realPartsRequired();
+
 #define SKIP_WITHOUT_FIREBIRD()                                                                              \
     do {                                                                                                     \
-        if (!zbtest::serverLogin().skipReason.isEmpty())                                                     \
+        if (!zbtest::serverLogin().skipReason.isEmpty()) {                                                   \
+            if (zbtest::realPartsRequired())                                                                 \
+                GTEST_FAIL() << "CI needs the Firebird server: "                                             \
+                             << zbtest::serverLogin().skipReason.toStdString();                              \
             GTEST_SKIP() << zbtest::serverLogin().skipReason.toStdString();                                  \
+        }                                                                                                    \
     } while (0)
 
 // A temporary folder the server (user "firebird") may write into.

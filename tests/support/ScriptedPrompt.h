@@ -21,7 +21,9 @@ public:
         int answer;
     };
 
-    void expect(const QString &textContains, int answer = zb::IdOk) { m_script.push_back({textContains, answer}); }
+    void expect(const QString &textContains, int answer = zb::IdOk) {
+        m_script.push_back({textContains, answer});
+    }
     int ask(const zb::PromptRequest &request) override;
 
     const QList<zb::PromptRequest> &shown() const { return m_shown; }

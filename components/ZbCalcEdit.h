@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+
+#include <optional>
+
+class QToolButton;
+
+namespace zb {
+
+// The pocket calculator a number edit drops down: digits, the decimal comma, + - * / worked out
+// from left to right, "=" for the result, "C" to start again and "OK" (or Enter) to take the
+// number into the edit. Esc closes it without a number.
+class TZbCalculator : public QFrame {
+    Q_OBJECT
+public:
+    explicit TZbCalculator(QWidget *owner);
+
+    // Starts from a number (nullopt: from nothing).
+    void start(std::optional<double> value);
+    // What the display shows, with "," as decimal separator.
+    QString display() const { return m_display; }
+    // Presses a key of the calculator: "0"-"9", ",", "+", "-", "*", "/", "=", "C", "OK".
+    void press(const QString &key);
+
+signals:
+    void accepted(double value);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    double current() const;
+    void applyPending();
+    void showNumber(double value);
+
+    QLabel *m_label;
+    QString m_display = QStringLiteral("0");
+    double m_accumulator = 0;
+    QChar m_pending;
+    bool m_fresh = true; // the next digit starts a new number
+};
+
+// A number edit with a calculator drop-down. Its value is empty or a number: an empty edit holds
+// no value, which is not the same as 0. The user sees "," as decimal separator and may type "," or
+// "."; no thousands separators.
+class TZbCalcEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(double Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool IsEmpty READ IsEmpty)
+public:
+    explicit TZbCalcEdit(QWidget *parent = nullptr);
+
+    // The number, or nullopt for an empty (or unreadable) edit.
+    std::optional<double> value() const;
+    double Value() const { return value().value_or(0); }
+    void SetValue(double value);
+    void setValue(std::optional<double> value);
+    bool IsEmpty() const { return !value().has_value(); }
+
+    // The number as the user sees it: 12,5 for twelve and a half.
+    static QString numberText(double value);
+    static std::optional<double> parse(const QString &text);
+
+    void DropDown();
+    bool DroppedDown() const;
+    TZbCalculator *Calculator() const { return m_calculator; }
+    QToolButton *Button() const { return m_button; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    QToolButton *m_button;
+    TZbCalculator *m_calculator = nullptr;
+};
+
+} // namespace zb

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace zb {
+
+// A file-name mask as Windows matches it: "*" any run of characters, "?" exactly one, case-blind
+// over A-Z only; a trailing ".*" also matches a name without a dot (so "*.*" matches every name)
+// and a trailing "." matches only names without a dot. An empty mask matches nothing.
+bool fileMaskMatches(const QString &mask, const QString &name);
+
+} // namespace zb

@@ -1,0 +1,32 @@
+#pragma once
+
+// The routine library of the general component.
+//
+// TZbGenelCmp (core/gui/ZbGenel.h) publishes these routines under these names, but the core cannot
+// depend on the library, so they live here as free functions in namespace zb. A routine that reads the
+// component's state (the database dialect of DatabaseType, the translation function _, the message
+// routines) takes the component as its first argument; the others need nothing from it. A form that
+// holds the program's component calls, for example:
+//
+//     zb::SQLTarihCevirQ(*GenelCmp, tarih);
+//     zb::SayiYuvarla(tutar, 2, zb::sydOtomatik);
+//     zb::AnalizGunBul(*GenelCmp, zb::AnalizAy, tarih, yilSira);
+//
+// Conversion errors are thrown as zb::ConversionError, file errors as zb::FileError.
+
+#include "BlobFiles.h"
+#include "DataSetRoutines.h"
+#include "DateRoutines.h"
+#include "DbErrorMessages.h"
+#include "FirebirdServer.h"
+#include "LibraryCommon.h"
+#include "NumberRoutines.h"
+#include "RecordNavigation.h"
+#include "ShellFiles.h"
+#include "SqlBuilders.h"
+#include "SqlExecution.h"
+#include "SqlValues.h"
+#include "SystemInfo.h"
+#include "TextCrypt.h"
+#include "TextRoutines.h"
+#include "Transactions.h"

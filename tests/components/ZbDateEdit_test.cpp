@@ -1,0 +1,205 @@
+#include "ScriptedGenel.h"
+#include "ZbDateEdit.h"
+#include "ZbDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace zb;
+
+namespace {
+
+class DateEditTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(prompt->allAnswered()); }
+
+    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedPrompt *prompt = genel.prompt;
+};
+
+// A date edit in an active window beside a second control, today fixed at 20.03.2011.
+struct Window {
+    QDate now{2011, 3, 20};
+    QWidget window;
+    TsDateEdit *edit;
+    QLineEdit *other;
+    Window() {
+        auto *layout = new QVBoxLayout(&window);
+        edit = new TsDateEdit(&window);
+        edit->setObjectName(QStringLiteral("RxDateEdit1"));
+        edit->setToday([this] { return now; });
+        other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+    }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+    void enterEdit() {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->setCursorPosition(0);
+    }
+    void type(const QString &keys) { QTest::keyClicks(edit, keys); }
+    void enter() { QTest::keyClick(edit, Qt::Key_Return); }
+    void leave() {
+        other->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(DateEditTest, EmptyEditReadsInTheProgramsDateForm) {
+    TsDateEdit edit;
+    EXPECT_EQ(edit.DateFormat(), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("  .  .    "));
+    EXPECT_EQ(edit.Date(), 0.0);
+    EXPECT_TRUE(edit.IsValidDate());
+    edit.setDate(QDate(2011, 3, 5));
+    EXPECT_EQ(edit.Text(), QStringLiteral("05.03.2011"));
+    EXPECT_EQ(edit.selectedText(), edit.text());
+    EXPECT_EQ(edit.date(), QDate(2011, 3, 5));
+    EXPECT_EQ(TsCustomDateEdit::patternFromShortDateFormat(QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(TsCustomDateEdit::patternFromShortDateFormat(QStringLiteral("M/d/yyyy"), true),
+              QStringLiteral("MM/DD/YY"));
+    EXPECT_EQ(TsCustomDateEdit::patternFromShortDateFormat(QStringLiteral("yyyy-MM-dd")),
+              QStringLiteral("YYYY/MM/DD"));
+}
+
+TEST_F(DateEditTest, EnterCompletesWhatWasTyped) {
+    struct Case {
+        const char *keys;
+        QDate expected; // invalid: nothing happens, the text stays as typed
+    };
+    const Case cases[] = {
+        {"5", QDate(2011, 3, 5)},
+        {"15", QDate(2011, 3, 15)},
+        {"5.3", QDate(2011, 3, 5)},
+        {"1506", QDate(2011, 6, 15)},
+        {"15062009", QDate(2009, 6, 15)},
+        {"150609", QDate(2009, 6, 15)},
+        {"31022011", QDate()},
+        {"151306", QDate()},
+        {"15.06.201", QDate()},
+    };
+    for (const Case &c : cases) {
+        Window w;
+        ASSERT_TRUE(w.active());
+        w.enterEdit();
+        w.type(QString::fromLatin1(c.keys));
+        const QString typed = w.edit->Text();
+        w.enter();
+        SCOPED_TRACE(c.keys);
+        if (c.expected.isValid()) {
+            EXPECT_EQ(w.edit->date(), c.expected) << w.edit->Text().toStdString();
+            EXPECT_EQ(w.edit->selectedText(), w.edit->text());
+        } else {
+            EXPECT_EQ(w.edit->Text(), typed);
+        }
+    }
+}
+
+TEST_F(DateEditTest, CompletionTakesTodayAtTheMomentOfEnter) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.now = QDate(2011, 1, 31); // the window was opened in January ...
+    w.enterEdit();
+    w.type("5");
+    w.now = QDate(2011, 2, 1); // ... and Enter comes in February
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 2, 5));
+}
+
+TEST_F(DateEditTest, EnterOnlyAfterTyping) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.enter();
+    w.enter();
+    EXPECT_EQ(w.edit->Text(), "  .  .    ");
+
+    w.type("7");
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 7));
+    w.enter(); // a second Enter sets the same date again
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 7));
+
+    // After leaving, a date left in the text is not completed until a key is typed again.
+    w.leave();
+    EXPECT_FALSE(w.edit->KeyDegisti());
+    w.edit->setText("09.  .    ");
+    w.enterEdit();
+    w.enter();
+    EXPECT_EQ(w.edit->Text(), "09.  .    ");
+    w.edit->setCursorPosition(1);
+    w.type("9");
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 9));
+}
+
+TEST_F(DateEditTest, TodayKeyAndPlusMinus) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("t");
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 20));
+    w.type("+-");
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 20));
+}
+
+TEST_F(DateEditTest, CalendarSetsTheDateAndEnterThereDoesNotComplete) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("5");
+    QTest::mouseClick(w.edit->Button(), Qt::LeftButton);
+    ASSERT_TRUE(w.edit->DroppedDown());
+    DateEditCalendar *popup = w.edit->Calendar();
+    EXPECT_GE(popup->pos().y(), w.edit->mapToGlobal(QPoint(0, w.edit->height())).y());
+    // Enter while the calendar is down is not the edit's: "5" stays incomplete.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    w.edit->event(&enter);
+    EXPECT_EQ(w.edit->Text(), "5 .  .    ");
+    // Picking a day sets it.
+    emit popup->calendar()->clicked(QDate(2012, 7, 14));
+    EXPECT_FALSE(w.edit->DroppedDown());
+    EXPECT_EQ(w.edit->date(), QDate(2012, 7, 14));
+}
+
+TEST_F(DateEditTest, InvalidDateIsRefusedOnExitThroughThePrompt) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.enterEdit();
+    w.type("31022011");
+    prompt->expect("Invalid Date");
+    w.leave();
+    EXPECT_TRUE(w.edit->hasFocus());
+    EXPECT_TRUE(w.edit->KeyDegisti());
+}
+
+TEST_F(DateEditTest, EnterReachesTheDialogsDefaultButton) {
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *edit = new TsDateEdit(&dialog);
+    auto *ok = new QPushButton("Tamam", &dialog);
+    ok->setDefault(true);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QTest::keyClicks(edit, "1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->date().day(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}

@@ -1,0 +1,221 @@
+#include "FileMask.h"
+#include "QtPrinters.h"
+#include "ZbDateTime.h"
+#include "ZbFindFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace zb;
+
+namespace {
+
+// A tree with files of known sizes, dates and contents, a hidden file, a read-only file, a hidden
+// folder and a symbolic link that points back at the root (a loop).
+//   root/a.txt       10240 bytes, "x"            written 05.03.2011 00:00:00
+//   root/b.TXT       10239 bytes, has "Hello ABC" written 05.03.2011 12:00:00
+//   root/c.log       "ı" in Windows-1254          written 06.03.2011 00:00:00
+//   root/noext       "abc" split over a chunk boundary of a long line
+//   root/.hidden.txt
+//   root/ro.txt      read-only
+//   root/A/d.txt, root/A/A1/e.txt, root/B/f.dat, root/.git/g.txt, root/loop -> root
+class FindFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        write("a.txt", QByteArray(10240, 'x'), QDateTime(QDate(2011, 3, 5), QTime(0, 0)));
+        write("b.TXT", QByteArray("Hello ABC\r\n") + QByteArray(10239 - 11, 'y'),
+              QDateTime(QDate(2011, 3, 5), QTime(12, 0)));
+        write("c.log", QByteArray("\xFD\r\n"), QDateTime(QDate(2011, 3, 6), QTime(0, 0)));
+        QByteArray longLine(64 * 1024 - 1, 'z');
+        longLine += "aBc";
+        write("noext", longLine, QDateTime(QDate(2011, 3, 7), QTime(0, 0)));
+        write(".hidden.txt", "hidden");
+        write("ro.txt", "read only");
+        QFile::setPermissions(path("ro.txt"), QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        write("A/d.txt", "d");
+        write("A/A1/e.txt", "e");
+        write("B/f.dat", "f");
+        write(".git/g.txt", "g");
+        ASSERT_TRUE(QFile::link(root, path("loop")));
+    }
+
+    QString path(const QString &name) const { return root + u'/' + name; }
+    void write(const QString &name, const QByteArray &data, const QDateTime &when = {}) {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        if (when.isValid()) {
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+    QStringList scanFiles(TZbFindFile &finder, bool nameOnly = true) {
+        finder.SetCurDirectory(root);
+        EXPECT_TRUE(finder.ScanFiles(nameOnly, true));
+        return finder.Files();
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+} // namespace
+
+TEST(FileMask, MatchesAsOnWindows) {
+    EXPECT_TRUE(fileMaskMatches("*.*", "noext"));
+    EXPECT_TRUE(fileMaskMatches("*.txt", "B.TXT"));
+    EXPECT_TRUE(fileMaskMatches("?.txt", "a.txt"));
+    EXPECT_FALSE(fileMaskMatches("?.txt", "ab.txt"));
+    EXPECT_TRUE(fileMaskMatches("noext.", "noext"));
+    EXPECT_FALSE(fileMaskMatches("*.", "a.txt"));
+    EXPECT_FALSE(fileMaskMatches("*.TXT", "a.txT\u0131")); // only A-Z fold
+    EXPECT_FALSE(fileMaskMatches("", "a"));
+}
+
+TEST_F(FindFileTest, Defaults) {
+    TZbFindFile finder;
+    EXPECT_EQ(finder.CurDirectory(), QDir::homePath());
+    EXPECT_EQ(finder.FileName(), "*.*");
+    EXPECT_EQ(finder.FileOptions(), TZbFindFile::TFileOpt(TZbFindFile::foAnyFile));
+    EXPECT_EQ(finder.FileState(), TZbFindFile::fsMax);
+    EXPECT_FALSE(finder.SubFiles());
+    EXPECT_EQ(finder.About(), "s1.04");
+    finder.SetAbout("x");
+    EXPECT_EQ(finder.About(), "s1.04");
+}
+
+TEST_F(FindFileTest, ListsByMaskAttributesAndSubFolders) {
+    TZbFindFile finder;
+    struct Case {
+        QString mask;
+        TZbFindFile::TFileOpt options;
+        bool sub;
+        QStringList expected;
+    };
+    const auto any = TZbFindFile::TFileOpt(TZbFindFile::foAnyFile);
+    const Case cases[] = {
+        {"*.*", any, false, {".hidden.txt", "a.txt", "b.TXT", "c.log", "noext", "ro.txt"}},
+        {"*.txt", any, false, {".hidden.txt", "a.txt", "b.TXT", "ro.txt"}},
+        // hidden files need the hidden bit; read-only ones the read-only bit
+        {"*.txt", TZbFindFile::foReadOnly, false, {"a.txt", "b.TXT", "ro.txt"}},
+        {"*.txt", TZbFindFile::foArchive, false, {"a.txt", "b.TXT"}},
+        {"*.txt", TZbFindFile::foHidden, false, {".hidden.txt", "a.txt", "b.TXT"}},
+        // sub-folders are walked only with the directory bit; hidden folders and the link never
+        {"*.txt", any, true, {".hidden.txt", "a.txt", "b.TXT", "d.txt", "e.txt", "ro.txt"}},
+        {"*.txt", TZbFindFile::foArchive, true, {"a.txt", "b.TXT"}},
+        {"*.txt",
+         TZbFindFile::TFileOpt(TZbFindFile::foDirectory),
+         true,
+         {"a.txt", "b.TXT", "d.txt", "e.txt"}},
+        {"noext.", any, true, {"noext"}},
+    };
+    for (const Case &c : cases) {
+        finder.SetFileName(c.mask);
+        finder.SetFileOptions(c.options);
+        finder.SetSubFiles(c.sub);
+        EXPECT_EQ(scanFiles(finder), c.expected) << c.mask.toStdString() << " " << int(c.options);
+    }
+}
+
+TEST_F(FindFileTest, FullPathsAreBuiltFromTheirOwnFolder) {
+    TZbFindFile finder;
+    finder.SetFileName("*.txt");
+    finder.SetFileOptions(TZbFindFile::foArchive | TZbFindFile::foDirectory);
+    finder.SetSubFiles(true);
+    finder.SetCurDirectory(root + u'/'); // a trailing "/" does not double
+    ASSERT_TRUE(finder.ScanFiles(false, false));
+    EXPECT_EQ(finder.Files(),
+              QStringList({path("a.txt"), path("b.TXT"), path("A/d.txt"), path("A/A1/e.txt")}));
+
+    finder.SetCurDirectory(path("missing"));
+    ASSERT_TRUE(finder.ScanFiles(false, false));
+    EXPECT_TRUE(finder.Files().isEmpty());
+}
+
+TEST_F(FindFileTest, SizeAndDateLimits) {
+    TZbFindFile finder;
+    finder.SetFileName("*.*");
+    finder.SetFileOptions(TZbFindFile::foArchive);
+    struct Case {
+        int size;
+        double date;
+        TZbFindFile::TFileSt state;
+        QStringList expected;
+    };
+    const double march5 = dateToValue(QDate(2011, 3, 5));
+    const double march5noon = dateTimeToValue(QDate(2011, 3, 5), QTime(12, 0));
+    const Case cases[] = {
+        {10, 0, TZbFindFile::fsMax, {"a.txt", "noext"}}, // 10240 bytes is 10 KB, 10239 is not
+        {10, 0, TZbFindFile::fsEqual, {"a.txt"}},        //
+        {9, 0, TZbFindFile::fsMax, {"a.txt", "b.TXT", "noext"}},
+        {1, 0, TZbFindFile::fsMin, {"c.log"}},
+        {0, march5, TZbFindFile::fsEqual, {"a.txt"}}, // only what was written at midnight
+        {0, march5noon, TZbFindFile::fsMin, {"a.txt", "b.TXT"}},
+        {0, march5noon, TZbFindFile::fsMax, {"b.TXT", "c.log", "noext"}},
+        {10, march5, TZbFindFile::fsMax, {"a.txt", "noext"}},
+    };
+    for (const Case &c : cases) {
+        finder.SetFileSize(c.size);
+        finder.SetFileDate(c.date);
+        finder.SetFileState(c.state);
+        QStringList found = scanFiles(finder);
+        found.removeAll("ro.txt"); // its date is today; only the dated files are looked at
+        EXPECT_EQ(found, c.expected) << c.size << " " << c.date << " " << int(c.state);
+    }
+}
+
+TEST_F(FindFileTest, ContainedTextIsFoundInChunksAndOnlyAZFold) {
+    TZbFindFile finder;
+    finder.SetFileOptions(TZbFindFile::foArchive);
+    finder.SetFileContents("abc");
+    EXPECT_EQ(scanFiles(finder), QStringList({"b.TXT", "noext"})); // "ABC", and one across a chunk end
+    finder.SetFileContents("\u0131"); // dotless ı is in c.log; "I" does not fold to it
+    EXPECT_EQ(scanFiles(finder), QStringList({"c.log"}));
+    finder.SetFileContents("I");
+    EXPECT_TRUE(scanFiles(finder).isEmpty());
+    finder.SetFileContents("Hello ABC\r\ny"); // no line holds a line break
+    EXPECT_TRUE(scanFiles(finder).isEmpty());
+
+    // A byte-order mark decides the encoding.
+    write("u16.txt", QByteArray("\xFF\xFE") + QByteArray("x\0y\0z\0", 6));
+    EXPECT_TRUE(TZbFindFile::fileContainsText(path("u16.txt"), "XYZ"));
+    EXPECT_FALSE(TZbFindFile::fileContainsText(path("nothing-here"), "x"));
+}
+
+TEST_F(FindFileTest, FoldersDepthFirstWithoutFollowingLinks) {
+    TZbFindFile finder;
+    finder.SetCurDirectory(root);
+    finder.SetSubFiles(true);
+    ASSERT_TRUE(finder.ScanDirectories(false, false));
+    EXPECT_EQ(finder.Files(), QStringList({path("A"), path("A/A1"), path("B"), path("loop")}));
+    finder.SetSubFiles(false);
+    ASSERT_TRUE(finder.ScanDirectories(true, true));
+    EXPECT_EQ(finder.Files(), QStringList({"A", "B", "loop"}));
+}
+
+TEST_F(FindFileTest, ASecondScanWhileOneRunsIsRefused) {
+    TZbFindFile finder;
+    finder.SetCurDirectory(root);
+    finder.SetFileContents("abc");
+    finder.SetFileOptions(TZbFindFile::foArchive);
+    bool inner = true;
+    bool sawScanning = false;
+    // Runs while the scan lets the application handle its events.
+    QTimer::singleShot(0, &finder, [&] {
+        sawScanning = finder.isScanning();
+        inner = finder.ScanFiles(true, false);
+    });
+    ASSERT_TRUE(finder.ScanFiles(true, true));
+    EXPECT_TRUE(sawScanning);
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(finder.Files(), QStringList({"b.TXT", "noext"}));
+    EXPECT_FALSE(finder.isScanning());
+}

@@ -1,0 +1,260 @@
+#include "DataSet.h"
+#include "QtPrinters.h"
+#include "ShellFiles.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace zb;
+
+namespace {
+
+// Records what would have been handed to the desktop or started, and answers as told.
+class FakeShell : public ShellHandler {
+public:
+    FakeShell() { setShellHandler(this); }
+    ~FakeShell() override { setShellHandler(nullptr); }
+    bool openUrl(const QUrl &url) override {
+        urls << url;
+        return answer;
+    }
+    bool startDetached(const QString &program, const QStringList &arguments) override {
+        started << (QStringList{program} + arguments);
+        return answer;
+    }
+    QString findExecutable(const QString &name) override { return programs.value(name); }
+
+    bool answer = true;
+    QMap<QString, QString> programs;
+    QList<QUrl> urls;
+    QList<QStringList> started;
+};
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(ShellExec, ProgramsStartWithArgumentsDocumentsAndAddressesGoToTheDesktop) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath(QStringLiteral("rapor.pdf"));
+    const QString tool = dir.filePath(QStringLiteral("araç.sh"));
+    QFile(doc).open(QIODevice::WriteOnly);
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+
+    FakeShell shell;
+    shell.programs[QStringLiteral("notepad")] = QStringLiteral("/usr/bin/notepad");
+    EXPECT_TRUE(ShellExec(QStringLiteral("notepad"), QStringLiteral("\"a b.txt\" x;rm -rf y")));
+    EXPECT_TRUE(ShellExec(tool, QString()));
+    EXPECT_TRUE(ShellExec(doc, QStringLiteral("ignored")));
+    EXPECT_TRUE(ShellExec(QStringLiteral("https://www.zembrako.com/?a=1")));
+    EXPECT_TRUE(ShellExec(QStringLiteral("mailto:destek@zembrako.com")));
+    EXPECT_FALSE(ShellExec(dir.filePath(QStringLiteral("yok.txt"))));
+    EXPECT_FALSE(ShellExec(QStringLiteral("olmayanprogram")));
+    EXPECT_FALSE(ShellExec(QString()));
+
+    ASSERT_EQ(shell.started.size(), 2);
+    EXPECT_EQ(shell.started[0],
+              (QStringList{QStringLiteral("/usr/bin/notepad"), QStringLiteral("a b.txt"),
+                           QStringLiteral("x;rm"), QStringLiteral("-rf"), QStringLiteral("y")}));
+    EXPECT_EQ(shell.started[1], QStringList{tool});
+    ASSERT_EQ(shell.urls.size(), 3);
+    EXPECT_EQ(shell.urls[0], QUrl::fromLocalFile(doc));
+    EXPECT_EQ(shell.urls[1], QUrl(QStringLiteral("https://www.zembrako.com/?a=1")));
+    EXPECT_EQ(shell.urls[2], QUrl(QStringLiteral("mailto:destek@zembrako.com")));
+
+    shell.answer = false;
+    EXPECT_FALSE(ShellExec(doc)) << "a hand-over that fails is reported";
+}
+
+TEST(ShellExec, ARealProgramGetsItsArgumentsWithoutAShell) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("a b;echo x >c"));
+    ASSERT_TRUE(ShellExec(QStringLiteral("touch"), u'"' + target + u'"'));
+    QElapsedTimer guard;
+    guard.start();
+    while (!QFile::exists(target) && guard.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c"))));
+}
+
+TEST(WebAndMail, AddressesGoToTheDesktop) {
+    FakeShell shell;
+    WebTo(QStringLiteral("www.zembrako.com"));
+    MailTo(QStringLiteral("destek@zembrako.com"));
+    ASSERT_EQ(shell.urls.size(), 2);
+    EXPECT_EQ(shell.urls[0], QUrl(QStringLiteral("http://www.zembrako.com")));
+    EXPECT_EQ(shell.urls[1], QUrl(QStringLiteral("mailto:destek@zembrako.com")));
+}
+
+TEST(HelpFiles, TopicOfTheFormOrTheWholeFile) {
+    QTemporaryDir dir;
+    const QString chm = dir.filePath(QStringLiteral("yardim.chm"));
+    QFile(chm).open(QIODevice::WriteOnly);
+    const QStringList topics{QStringLiteral("TDataSet=kayitlar.htm"),
+                             QStringLiteral("TK_YedeklemeF=yedek.htm")};
+    TDataSet form; // any object stands for a form; its class name picks the topic
+    EXPECT_EQ(FormClassName(&form), QStringLiteral("TDataSet"));
+
+    FakeShell shell;
+    // Without a viewer that takes a topic, the desktop opens the file.
+    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
+    EXPECT_TRUE(RunCHMFile(chm, nullptr, topics));
+    EXPECT_FALSE(RunCHMFile(dir.filePath(QStringLiteral("yok.chm")), nullptr, topics));
+    ASSERT_EQ(shell.urls.size(), 2);
+    EXPECT_EQ(shell.urls[0], QUrl::fromLocalFile(chm));
+
+    shell.programs[QStringLiteral("hh")] = QStringLiteral("/usr/local/bin/hh");
+    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
+    QObject other;
+    EXPECT_TRUE(RunCHMFile(chm, &other, topics));
+    ASSERT_EQ(shell.started.size(), 2);
+    EXPECT_EQ(shell.started[0],
+              (QStringList{QStringLiteral("/usr/local/bin/hh"), chm + QStringLiteral("::/kayitlar.htm")}));
+    EXPECT_EQ(shell.started[1],
+              (QStringList{QStringLiteral("/usr/local/bin/hh"), chm + QStringLiteral("::/")}))
+        << "a form without a line gives an empty topic";
+}
+
+// A page printed through Qt's PDF output is a ready print file that holds its text; spooling it needs
+// a printer, and without one the spooler's failure comes back.
+TEST(Printing, APdfPageHoldsItsTextAndAMissingPrinterFails) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sayfa.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&printer));
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        painter.drawText(QPointF(100, 300), QStringLiteral("Yedekleme raporu 125,50 TL"));
+        painter.end();
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+    EXPECT_EQ(text.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput())
+                    .contains(QStringLiteral("Yedekleme raporu 125,50 TL")));
+
+    EXPECT_EQ(SpoolFile(dir.filePath(QStringLiteral("yok.prn")), QStringLiteral("Herhangi")),
+              kSpoolFileNotReadable);
+    const int missing = SpoolFile(pdf, QStringLiteral("Olmayan_Yazici_7f3a"));
+    EXPECT_NE(missing, 0);
+    EXPECT_NE(missing, kSpoolFileNotReadable);
+}
+
+TEST(SmallFiles, SavedAsLinesInTheAnsiCodePageAtomically) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alt/not.txt"));
+    StringSaveToFile(QStringLiteral("Çağrı\nikinci\r\nson"), path);
+    EXPECT_EQ(readAll(path), QByteArray("\xC7\x61\xF0r\xFD\r\nikinci\r\nson\r\n"));
+    StringSaveToFile(QStringLiteral("€ ≠"), path);
+    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("€ ≠\r\n").toUtf8())
+        << "a character outside the code page: UTF-8 with a byte-order mark, nothing turned into ?";
+    StringSaveToFile(QString(), path);
+    EXPECT_EQ(readAll(path), QByteArray());
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("alt"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("not.txt")})
+        << "no temporary file is left behind";
+
+    QFile blocker(dir.filePath(QStringLiteral("dosya")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(StringSaveToFile(QStringLiteral("x"), dir.filePath(QStringLiteral("dosya/alt.txt"))),
+                 FileError);
+}
+
+TEST(SmallFiles, ValueOfANameInAFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ayar.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[GENEL]\r\nSunucu=192.168.1.5\r\nYOL=C:\\Veri=1\r\nsunucu=ikinci\r\nBo\xFE=\xFE\r\n");
+    f.close();
+    EXPECT_EQ(FileLoadToString(path, QStringLiteral("SUNUCU")), QStringLiteral("192.168.1.5"));
+    EXPECT_EQ(FileLoadToString(path, QStringLiteral("yol")), QStringLiteral("C:\\Veri=1"));
+    EXPECT_EQ(FileLoadToString(path, QStringLiteral("Boş")), QStringLiteral("ş"));
+    EXPECT_EQ(FileLoadToString(path, QStringLiteral("GENEL")), QString());
+    EXPECT_EQ(FileLoadToString(dir.filePath(QStringLiteral("yok.ini")), QStringLiteral("Sunucu")), QString());
+}
+
+TEST(IniLists, ValuesGoIntoTheirSectionOnce) {
+    struct Case {
+        QStringList before;
+        const char *section, *name, *value;
+        QStringList after;
+    };
+    const QString a = QStringLiteral("[A]"), b = QStringLiteral("[B]");
+    const Case cases[] = {
+        {{}, "A", "x", "1", {a, QStringLiteral("x=1")}},
+        {{a, QStringLiteral("x=1"), b, QStringLiteral("y=2")},
+         "A",
+         "z",
+         "3",
+         {a, QStringLiteral("x=1"), QStringLiteral("z=3"), b, QStringLiteral("y=2")}},
+        {{a, QStringLiteral("x=1"), b}, "B", "z", "3", {a, QStringLiteral("x=1"), b, QStringLiteral("z=3")}},
+        {{a, QStringLiteral("x=1")},
+         "C",
+         "z",
+         "3",
+         {a, QStringLiteral("x=1"), QStringLiteral("[C]"), QStringLiteral("z=3")}},
+        // A name already there takes the new value in its place; further copies of it go.
+        {{a, QStringLiteral("x=1"), QStringLiteral("y=2"), b},
+         "a",
+         "X",
+         "9",
+         {a, QStringLiteral("X=9"), QStringLiteral("y=2"), b}},
+        {{a, QStringLiteral("x=1"), QStringLiteral("x=2"), QStringLiteral(" x = 3"), b,
+          QStringLiteral("x=4")},
+         "A",
+         "x",
+         "5",
+         {a, QStringLiteral("x=5"), b, QStringLiteral("x=4")}},
+        {{a, QStringLiteral(" [B] "), QStringLiteral("x=1")},
+         "A",
+         "x",
+         "2",
+         {a, QStringLiteral("x=2"), QStringLiteral(" [B] "), QStringLiteral("x=1")}},
+    };
+    for (const Case &c : cases) {
+        QStringList list = c.before;
+        ZbWriteIniFile(list, QString::fromLatin1(c.section), QString::fromLatin1(c.name),
+                       QString::fromLatin1(c.value));
+        EXPECT_EQ(list, c.after) << c.section << ' ' << c.name;
+    }
+    QStringList twice;
+    ZbWriteIniFile(twice, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"));
+    ZbWriteIniFile(twice, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    EXPECT_EQ(twice, (QStringList{a, QStringLiteral("k=2")}));
+}
+
+TEST(Delay, WaitsAtLeastTheTimeAndNothingForZero) {
+    QElapsedTimer t;
+    t.start();
+    ZbDelay(0);
+    ZbDelay(-5);
+    const qint64 none = t.elapsed();
+    EXPECT_LT(none, 1000);
+    t.restart();
+    ZbDelay(60);
+    EXPECT_GE(t.elapsed(), 59);
+}
