@@ -32,6 +32,24 @@ void openCard(TDataSet &filter, TZbAdQuery &card, const QString &keyColumn) {
 
 } // namespace
 
+QString DsPriorNextStatement(QObject *Sender, QObject *DsFirst, QObject *DsLast, QObject *DsPrior,
+                             const QString &Table, const QString &BlKodu, const QString &EkSart,
+                             qint64 current) {
+    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2").arg(BlKodu, Table);
+    if (Sender == DsFirst)
+        // The first record is the one with the lowest key, not whichever the server sends first.
+        sql += QStringLiteral(" WHERE 1=1 %1 ORDER BY %2").arg(EkSart, BlKodu);
+    else if (Sender == DsLast)
+        sql += QStringLiteral(" WHERE 1=1 %1 ORDER BY %2 DESC").arg(EkSart, BlKodu);
+    else if (Sender == DsPrior)
+        sql += QStringLiteral(" WHERE %1<%2 %3").arg(BlKodu).arg(current).arg(EkSart) +
+               QStringLiteral(" ORDER BY ") + BlKodu + QStringLiteral(" DESC");
+    else
+        sql += QStringLiteral(" WHERE %1>%2 %3").arg(BlKodu).arg(current).arg(EkSart) +
+               QStringLiteral(" ORDER BY ") + BlKodu;
+    return sql;
+}
+
 void DsPriorNext(TZbGenelCmp &Genel, TDataSet *FilterDs, TZbAdQuery &DS, QObject *Sender, QObject *DsFirst,
                  QObject *DsLast, QObject *DsPrior, QObject *DsNext, QWidget *BtnPrior, QWidget *BtnNext,
                  const QString &Table, const QString &BlKodu, const QString &EkSart) {
@@ -70,19 +88,9 @@ void DsPriorNext(TZbGenelCmp &Genel, TDataSet *FilterDs, TZbAdQuery &DS, QObject
         show(Genel, QStringLiteral("Kayıt kartının veritabanı bağlantısı yok."), BtnPrior);
         return;
     }
-    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2").arg(BlKodu, Table);
     const qint64 current = DS.active() && !DS.isEmpty() ? DS.fieldByName(BlKodu)->asLargeInt() : 0;
-    if (Sender == DsFirst)
-        // The first record is the one with the lowest key, not whichever the server sends first.
-        sql += QStringLiteral(" WHERE 1=1 %1 ORDER BY %2").arg(EkSart, BlKodu);
-    else if (Sender == DsLast)
-        sql += QStringLiteral(" WHERE 1=1 %1 ORDER BY %2 DESC").arg(EkSart, BlKodu);
-    else if (Sender == DsPrior)
-        sql += QStringLiteral(" WHERE %1<%2 %3").arg(BlKodu).arg(current).arg(EkSart) +
-               QStringLiteral(" ORDER BY ") + BlKodu + QStringLiteral(" DESC");
-    else
-        sql += QStringLiteral(" WHERE %1>%2 %3").arg(BlKodu).arg(current).arg(EkSart) +
-               QStringLiteral(" ORDER BY ") + BlKodu;
+    const QString sql =
+        DsPriorNextStatement(Sender, DsFirst, DsLast, DsPrior, Table, BlKodu, EkSart, current);
     QString error;
     const QVariant value = SQLCalistir1(Genel, *connection, sql, 0, &error);
     if (!error.isEmpty()) {

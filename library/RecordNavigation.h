@@ -24,6 +24,12 @@ void DsPriorNext(TZbGenelCmp &Genel, TDataSet *FilterDs, TZbAdQuery &DS, QObject
                  QObject *DsLast, QObject *DsPrior, QObject *DsNext, QWidget *BtnPrior, QWidget *BtnNext,
                  const QString &Table, const QString &BlKodu, const QString &EkSart);
 
+// The statement the table mode runs to find the wanted key (Firebird dialect); Current is the key
+// the card shows.
+QString DsPriorNextStatement(QObject *Sender, QObject *DsFirst, QObject *DsLast, QObject *DsPrior,
+                             const QString &Table, const QString &BlKodu, const QString &EkSart,
+                             qint64 Current);
+
 // Closes the query, gives its parameters the values by position (each taking its value's type),
 // opens it and tells whether it has rows. Throws DataSetError when there are more values than
 // parameters; errors of the database are thrown.

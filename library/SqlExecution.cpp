@@ -96,18 +96,35 @@ static qint64 generatorValue(const TZbGenelCmp &Genel, TZbConnection &Connection
     }
 }
 
+static QString firebirdGenerator(int Step, const QString &GenName) {
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(GenName).arg(Step);
+}
+
+static QString sqlServerGenerator(int Step, const QString &GenName) {
+    return QStringLiteral("DECLARE @GEN_VALUE2 BIGINT EXECUTE SP_GEN_ID @GEN_NAME=%1,@INCREMENT=%2,"
+                          "@GEN_VALUE=@GEN_VALUE2 OUTPUT SELECT @GEN_VALUE2")
+        .arg(SQLQuoted(GenName))
+        .arg(Step);
+}
+
+QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName) {
+    return Genel.DatabaseType() == dbtSQLServer ? sqlServerGenerator(Step, GenName)
+                                                : firebirdGenerator(Step, GenName);
+}
+
+QString ServerDateStatement(const TZbGenelCmp &Genel) {
+    QString sql = QStringLiteral("SELECT CURRENT_TIMESTAMP");
+    if (Genel.DatabaseType() == dbtFirebird)
+        sql += QStringLiteral(" FROM RDB$DATABASE");
+    return sql;
+}
+
 qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
-    return generatorValue(Genel, Connection,
-                          QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(GenName).arg(Step));
+    return generatorValue(Genel, Connection, firebirdGenerator(Step, GenName));
 }
 
 qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
-    return generatorValue(
-        Genel, Connection,
-        QStringLiteral("DECLARE @GEN_VALUE2 BIGINT EXECUTE SP_GEN_ID @GEN_NAME=%1,@INCREMENT=%2,"
-                       "@GEN_VALUE=@GEN_VALUE2 OUTPUT SELECT @GEN_VALUE2")
-            .arg(SQLQuoted(GenName))
-            .arg(Step));
+    return generatorValue(Genel, Connection, sqlServerGenerator(Step, GenName));
 }
 
 qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step) {
@@ -163,9 +180,7 @@ bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QStr
 }
 
 QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error) {
-    QString sql = QStringLiteral("SELECT CURRENT_TIMESTAMP");
-    if (Genel.DatabaseType() == dbtFirebird)
-        sql += QStringLiteral(" FROM RDB$DATABASE");
+    const QString sql = ServerDateStatement(Genel);
     QString error;
     QVariant v;
     try {

@@ -31,6 +31,10 @@ bool SQLCalistir2(TZbAdQuery &Query, const QString &SQLStr);
 // failure). Values stay 64-bit all the way.
 qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
 qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
+// The statements the generator routines and GetServerDate run, in the Firebird dialect (the query
+// rewrites them for the connection's driver).
+QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName);
+QString ServerDateStatement(const TZbGenelCmp &Genel);
 // NewKoduFB or NewKoduMSSQL by the component's DatabaseType (note the order: name, then step).
 qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step);
 // Field := NewKodu(Connection, GeneratorName, 1) when Field is NULL; a field with a value keeps it

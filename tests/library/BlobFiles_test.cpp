@@ -1,8 +1,10 @@
 #include "BlobFiles.h"
 #include "LibraryDatabase.h"
+#include "ModalDriver.h"
 #include "TempProgramDir.h"
 #include "Transactions.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace zb;
 using zbtest::LibraryDatabase;
@@ -236,4 +239,22 @@ TEST(BlobFiles, PicturesConvertAndShow) {
     EXPECT_FALSE(ConvertToJPG(genel.cmp, png, jpg));
     EXPECT_TRUE(jpg.isNull());
     EXPECT_TRUE(genel.prompt->allAnswered());
+}
+
+TEST(BlobFiles, PictureWindowIsSizedCentredAndClosedByEsc) {
+    zbtest::ScriptedGenel genel;
+    zbtest::ModalWatchdog watchdog;
+    QImage small(50, 40, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QSize shown;
+    QString pictureName;
+    zbtest::onModal([&](QDialog *dialog) {
+        shown = dialog->size();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Image")))
+            pictureName = label->objectName();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    FotoGoster(genel.cmp, small);
+    EXPECT_EQ(shown, QSize(300, 300)); // never smaller than 300 x 300
+    EXPECT_EQ(pictureName, "Image");
 }
