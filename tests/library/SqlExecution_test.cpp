@@ -125,6 +125,17 @@ TEST_F(SqlExecution, ServerClockReadsOnceThenRunsOnItsOwn) {
     EXPECT_EQ(clock.serverReads(), 1);
     EXPECT_GE(first.msecsTo(clock.ServerDate()), 250);
     EXPECT_EQ(genel.cmp.ServerDate, clock.ServerDate());
+
+    // Without a reading (the server cannot be reached) every tick asks again.
+    zbtest::ServerFolder elsewhere;
+    TZbConnection unreachable(zbtest::firebirdParams(elsewhere.path(QStringLiteral("yok.fdb"))),
+                              TZbConnectionKind::Firebird);
+    genel.cmp.Master_DB = &unreachable;
+    TZbServerClock fresh(genel.cmp);
+    fresh.ServerTarihCreate();
+    fresh.tick();
+    EXPECT_EQ(fresh.serverReads(), 2);
+    EXPECT_FALSE(fresh.ServerDate().isValid());
     genel.cmp.Master_DB = nullptr;
 }
 
