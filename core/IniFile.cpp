@@ -6,15 +6,16 @@
 
 namespace zb {
 
-IniFile::IniFile(QString fileName, Encoding encoding) : m_fileName(std::move(fileName)), m_encoding(encoding) {}
+IniFile::IniFile(QString fileName, Encoding encoding)
+    : m_fileName(std::move(fileName)), m_encoding(encoding) {}
 
 bool IniFile::load(QString *error) {
     m_sections.clear();
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return true;
     QString text;
-    if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi, &text,
-                      error))
+    if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi,
+                      &text, error))
         return false;
     setText(text);
     return true;
@@ -80,7 +81,9 @@ QStringList IniFile::sections() const {
     return out;
 }
 
-bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
+bool IniFile::sectionExists(const QString &section) const {
+    return findSection(section) != nullptr;
+}
 
 QStringList IniFile::keys(const QString &section) const {
     QStringList out;

@@ -39,7 +39,9 @@ bool fitsAnsi(const QString &text) {
     return QString(dec(bytes)) == text;
 }
 
-QByteArray encodeUtf8Bom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+QByteArray encodeUtf8Bom(const QString &text) {
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
 
 QByteArray encodeAnsiOrUtf8Bom(const QString &text) {
     if (!fitsAnsi(text))
