@@ -1,5 +1,6 @@
 #include "BackupStamp.h"
 
+#include "CaseFold.h"
 #include "DataSet.h"
 #include "JobTables.h"
 
@@ -76,6 +77,10 @@ QString runFolderPrefix(const QString &yedekAdi) {
     QString name = yedekAdi;
     name.replace(u'.', u'_');
     return name + u'_';
+}
+
+QString runFolderKey(const QString &yedekAdi) {
+    return foldAZ(runFolderPrefix(yedekAdi));
 }
 
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time) {

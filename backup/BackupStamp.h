@@ -17,6 +17,10 @@ QString TarihSaatCevir(const QDate &date, const QTime &time);
 
 // What every run folder of a job starts with: the job name with each "." turned into "_", then "_".
 QString runFolderPrefix(const QString &yedekAdi);
+// What decides whether two job names share run folders: the run-folder prefix with A-Z folded
+// ("Muh.2011", "Muh_2011" and "muh_2011" have one key). Job names are unique by this key across
+// the three job tables.
+QString runFolderKey(const QString &yedekAdi);
 // The run folder's name: the prefix followed by the stamp, e.g. "Muhasebe_20110312_1405".
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time);
 
