@@ -25,6 +25,9 @@ struct RunContext {
     // a record position across the run.
     QPointer<TMemTable> table;
     QVariantMap job; // the job's fields by name when the run was started
+    // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
+    // names with the same run-folder key and the same target. The cleanup then deletes nothing.
+    QStringList sharedBy;
     // The run-folder stamp: one clock reading minus 5 seconds, date and time together.
     QDateTime stamp;
     std::function<QDateTime()> clock;           // the program's clock (tests install their own)
