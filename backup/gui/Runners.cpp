@@ -27,6 +27,7 @@ CleanupJob EngineRunner::cleanupJob() const {
     const int x = c.field(QStringLiteral("SILGUN")).trimmed().toInt(&ok);
     job.silGun = ok ? x : 1;
     job.yedekZamani = c.field(QStringLiteral("YEDEK_ZAMANI")).toInt();
+    job.sharedBy = c.sharedBy;
     return job;
 }
 
@@ -53,8 +54,13 @@ void EngineRunner::completeRun(bool made, bool whole, const QString &statusText,
                                bool cleanUp, bool handOver) {
     if (made) {
         const CleanupJob cleanup = cleanupJob();
-        if (whole && cleanUp && cleanup.hasRule())
-            EskiYedekleriSil(cleanup);
+        if (whole && cleanUp && cleanup.hasRule()) {
+            if (cleanup.sharedBy.isEmpty())
+                EskiYedekleriSil(cleanup);
+            else
+                context().log(context().modulText(), cleanup.hedefDizin, targetPath,
+                              cleanup.sharedText(context().tr));
+        }
         if (handOver && context().job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
             QString reason;
             if (!MesajciyaGonder(handOverArgs(targetPath), &reason))
@@ -82,7 +88,8 @@ void FolderRunner::start() {
     TMemTable *table = context().table;
     if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
         throw std::runtime_error("the job is no longer in its table");
-    const FolderJob job = FolderJob::fromRecord(*table);
+    FolderJob job = FolderJob::fromRecord(*table);
+    job.sharedBy = context().sharedBy;
     const FolderBackupPlan plan =
         FolderBackupPlan::prepare(job, context().stamp.date(), context().stamp.time());
     emit labelText(QStringLiteral("LabelHDDIZIN"), plan.HedefDizin);
@@ -106,7 +113,8 @@ void FolderRunner::start() {
 }
 
 void FirebirdRunner::start() {
-    const FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, runFolderName());
+    FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, runFolderName());
+    job.sharedBy = context().sharedBy;
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
     // "Kapasite" shows what has arrived of the backup file so far; its last figure is the file's size.

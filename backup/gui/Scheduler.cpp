@@ -1,6 +1,7 @@
 #include "Scheduler.h"
 
 #include "AnaForm.h"
+#include "BackupStamp.h"
 #include "Globals.h"
 #include "LanguageSearch.h"
 #include "RunLog.h"
@@ -10,6 +11,7 @@
 #include "ZbGenel.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
 #include <QSet>
 
@@ -135,6 +137,27 @@ RunContext Scheduler::makeContext(JobKind kind, const QString &name, bool manual
     for (int i = 0; i < table->fieldCount(); ++i) {
         const TField *f = table->field(i);
         ctx.job.insert(f->fieldName(), f->value());
+    }
+    // Stored names that clash (reported at start) must not cost one job the other's backups.
+    const auto cleanTarget = [](const QString &folder) {
+        return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
+    };
+    const QString key = runFolderKey(name);
+    const QString target = cleanTarget(ctx.field(QStringLiteral("HEDEF_DIZIN")));
+    for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+        const TMemTable *t = m_form->table(other);
+        const TField *n = t ? t->findField(kYedekAdi) : nullptr;
+        const TField *h = t ? t->findField(QStringLiteral("HEDEF_DIZIN")) : nullptr;
+        if (!n || !h || !t->active())
+            continue;
+        for (int row = 0; row < t->recordCount(); ++row) {
+            if (t == table && row == table->recNo() - 1)
+                continue; // the job itself
+            const QString otherName = t->storedValue(row, n->index()).toString();
+            if (runFolderKey(otherName) == key &&
+                cleanTarget(t->storedValue(row, h->index()).toString()) == target)
+                ctx.sharedBy << otherName;
+        }
     }
     ctx.stamp = m_stamp;
     QPointer<Scheduler> self(this);
