@@ -506,8 +506,6 @@ void TZBRXDBGrid::SetOptions(TGridOptions v) {
 void TZBRXDBGrid::SetDataSource(TDataSet *dataSet) {
     FDataSet = dataSet;
     hideEditors();
-    for (auto *editor : {static_cast<QObject *>(FDateEdit), static_cast<QObject *>(FCheckBox)})
-        Q_UNUSED(editor);
     FDateEdit->SetDataSource(dataSet);
     FTimeEdit->SetDataSource(dataSet);
     FCheckBox->SetDataSource(dataSet);
@@ -706,7 +704,7 @@ void TZBRXDBGrid::hideEditors() {
 }
 
 void TZBRXDBGrid::placeEditors() {
-    if (FReadOnly || !(FOptions & dgEditing) || !FDataSet || !FDataSet->active())
+    if (!FDateEdit || FReadOnly || !(FOptions & dgEditing) || !FDataSet || !FDataSet->active())
         return;
     const QModelIndex cur = currentIndex();
     if (!cur.isValid())
@@ -982,7 +980,11 @@ void TZBRXDBGrid::Load(const QString &FileName) {
 
 QString TZBRXDBGrid::LayoutBaseName() const {
     const QWidget *owner = window() == this ? parentWidget() : window();
-    const QString ownerClass = owner ? FormClassName(owner) : QString();
+    // Forms carry their class name as their object name (translations and settings rely on it);
+    // a form without one is known by its C++ class.
+    const QString ownerClass = !owner                           ? QString()
+                               : !owner->objectName().isEmpty() ? owner->objectName()
+                                                                : FormClassName(owner);
     return QStringLiteral("%1_%2%3").arg(ownerClass, objectName(), FIniEkParam);
 }
 

@@ -271,7 +271,7 @@ public:
     void Save(const QString &FileName);
     void Load(const QString &FileName);
     void RaporGridSakla();
-    // "owner class" + "_" + name + ZB_IniEkParam.
+    // The owner form's class name (its object name when set) + "_" + the grid's name + ZB_IniEkParam.
     QString LayoutBaseName() const;
 
     // Exports (DosyaDurum 1: text for a spreadsheet, 3: text for the office suite's spreadsheet,
@@ -324,11 +324,11 @@ private:
     QPointer<TDataSet> FDataSet;
     QList<TColumn> FColumns;
     int FFixedCols = 0;
-    ZbGridModel *FModel;
-    QTableView *FFrozen;
-    TZbDGDateEdit *FDateEdit;
-    TZbDGTimeEdit *FTimeEdit;
-    TZbDGCheckBox *FCheckBox;
+    ZbGridModel *FModel = nullptr;
+    QTableView *FFrozen = nullptr;
+    TZbDGDateEdit *FDateEdit = nullptr;
+    TZbDGTimeEdit *FTimeEdit = nullptr;
+    TZbDGCheckBox *FCheckBox = nullptr;
     QWidget *FGroupDATE = nullptr;
     QMetaObject::Connection m_currentConnection;
     bool m_syncing = false;
