@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -534,4 +535,87 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     AssignZbWinButton(&button, &store);
     EXPECT_EQ(button.Color(), QColor(255, 0, 0));
     EXPECT_EQ(button.FontColor(), QColor(0, 0, 0));
+}
+
+TEST(DataGridOnFirebird, InCellDateAndCheckBoxEditsReachTheTable) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("Grid.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    zbtest::Connection connection(path);
+    ASSERT_EQ(connection.error(), QString());
+    QSqlDatabase db = connection.db();
+    for (const char *sql :
+         {"CREATE TABLE CARI (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40), TARIH DATE, "
+          "AKTIF SMALLINT, TUTAR NUMERIC(15,2))",
+          "INSERT INTO CARI VALUES (1, '<b>&', '2011-03-08', 1, -12.25)",
+          "INSERT INTO CARI VALUES (2, 'Veli', '2011-03-09', 0, 0)"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        db.commit();
+    }
+    TZbAdQuery query(db, TZbConnectionKind::Firebird);
+    query.setSQL(QStringLiteral("SELECT ID, ADI, TARIH, AKTIF, TUTAR FROM CARI ORDER BY ID"));
+    query.Open();
+    query.UpdateTableName = QStringLiteral("CARI");
+    query.fieldByName(QStringLiteral("ID"))->setInKey(true);
+    query.setCachedUpdates(true);
+
+    QWidget form;
+    form.setObjectName(QStringLiteral("TK_CariF"));
+    TZBRXDBGrid grid(&form);
+    grid.setObjectName(QStringLiteral("RxDBGrid1"));
+    grid.resize(600, 300);
+    grid.BoolControlsList() << QStringLiteral("AKTIF");
+    grid.SetDataSource(&query);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    grid.setFocus();
+    const int dateColumn = GriddeAlanBulIndex(&grid, QStringLiteral("TARIH"), true);
+    const int checkColumn = GriddeAlanBulIndex(&grid, QStringLiteral("AKTIF"), true);
+    ASSERT_GE(dateColumn, 0);
+    ASSERT_GE(checkColumn, 0);
+
+    grid.setCurrentIndex(grid.model()->index(1, dateColumn));
+    ASSERT_TRUE(grid.DGDateEdit()->isVisible());
+    for (const QChar c : QStringLiteral("01022012"))
+        key(QApplication::focusWidget(), Qt::Key(c.unicode()), Qt::NoModifier, QString(c));
+    key(grid.DGDateEdit(), Qt::Key_Return);
+    ASSERT_EQ(grid.currentIndex().column(), checkColumn);
+    ASSERT_TRUE(grid.DGCheckBox()->isVisible());
+    EXPECT_FALSE(grid.DGCheckBox()->isChecked());
+    key(&grid, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_TRUE(grid.DGCheckBox()->isChecked());
+    key(&grid, Qt::Key_Up); // moving to another record posts the edit
+    EXPECT_EQ(query.state(), TDataSet::State::Browse);
+    EXPECT_EQ(query.recNo(), 1);
+
+    ASSERT_TRUE(db.transaction());
+    EXPECT_EQ(query.ApplyUpdates(), 0);
+    ASSERT_TRUE(db.commit());
+    query.CommitUpdates();
+
+    QSqlQuery check(db);
+    ASSERT_TRUE(check.exec(QStringLiteral("SELECT TARIH, AKTIF FROM CARI WHERE ID = 2")));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toDate(), QDate(2012, 2, 1));
+    EXPECT_EQ(check.value(1).toInt(), 1);
+
+    // The same rows exported: the text file, the HTML and the workbook.
+    QTemporaryDir dir;
+    FakeShell shell;
+    const QString text = grid.ExcelAktar(dir.filePath(QStringLiteral("Cari")), 0, 1, QString());
+    EXPECT_TRUE(decodeText(zbtest::readFile(text), TextFallback::Ansi).contains(QStringLiteral("<b>&\t")));
+    const QString html = grid.HTMLAktar(dir.filePath(QStringLiteral("Cari")));
+    EXPECT_TRUE(zbtest::readFile(html).contains("<TD>&lt;b&gt;&amp;</TD>"));
+    const QString book = grid.ExcelAktar(dir.filePath(QStringLiteral("Cari")), 0, 0, QString());
+    EXPECT_TRUE(book.endsWith(QStringLiteral("Cari0.xlsx")));
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
+        ASSERT_TRUE(unzip.waitForFinished(20000));
+        EXPECT_TRUE(unzip.readAllStandardOutput().contains("<v>-12.25</v>"));
+    }
 }
