@@ -741,13 +741,20 @@ QString qtDateFormat(const QString &format) {
 } // namespace
 
 QString TField::formatted(const QString &format) const {
-    const QVariant v = value();
+    return formattedValue(value(), format);
+}
+
+QString TField::displayTextOf(const QVariant &value) const {
+    return formattedValue(value, m_displayFormat);
+}
+
+QString TField::formattedValue(const QVariant &v, const QString &format) const {
     if (!v.isValid())
         return {};
     if (format.isEmpty()) {
         if (isFloatType(m_def.type))
             return floatToText(v.toDouble()).replace(u'.', u',');
-        return asString();
+        return textOf(m_def.type, v);
     }
     if (isFloatType(m_def.type) || isIntegerType(m_def.type))
         return formatNumber(v.toDouble(), format);
@@ -755,7 +762,7 @@ QString TField::formatted(const QString &format) const {
         const double d = v.toDouble();
         return QDateTime(valueToDate(d), valueToTime(d)).toString(qtDateFormat(format));
     }
-    return asString();
+    return textOf(m_def.type, v);
 }
 
 QString TField::displayText() const {

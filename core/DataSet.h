@@ -94,6 +94,8 @@ public:
     // The text a control shows (display format applied, decimal comma) and the text it edits.
     QString displayText() const;
     QString editText() const;
+    // The text a control shows for a value of this field in any record (a grid's other rows).
+    QString displayTextOf(const QVariant &value) const;
     // Characters a column needs to show the field; by type unless set.
     int displayWidth() const;
     void setDisplayWidth(int width) { m_displayWidth = width; }
@@ -138,6 +140,7 @@ private:
     void store(const QVariant &converted);
 
     QString formatted(const QString &format) const;
+    QString formattedValue(const QVariant &value, const QString &format) const;
 
     TDataSet *m_owner;
     int m_index;

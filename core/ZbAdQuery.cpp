@@ -1,4 +1,5 @@
 #include "ZbAdQuery.h"
+#include "ZbDateTime.h"
 
 #include "ZbConnection.h"
 
@@ -974,6 +975,23 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
         if (field(i)->inKey())
             keys.append(i);
 
+    // Date and time fields hold day counts; the database is given them as dates and times, not as
+    // numbers it would count from its own epoch.
+    const auto sqlValue = [&](int i, const QVariant &v) -> QVariant {
+        if (!v.isValid())
+            return v;
+        switch (field(i)->dataType()) {
+        case FieldType::Date:
+            return valueToDate(v.toDouble());
+        case FieldType::Time:
+            return valueToTime(v.toDouble());
+        case FieldType::DateTime:
+        case FieldType::TimeStamp:
+            return valueToDateTime(v.toDouble());
+        default:
+            return v;
+        }
+    };
     int errors = 0;
     const auto run = [&](const QString &sql, const QVariantList &values) {
         QSqlQuery q(db);
@@ -1014,7 +1032,7 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
                 parts.append(column + QStringLiteral(" IS NULL"));
             } else {
                 parts.append(column + QStringLiteral("=?"));
-                values.append(original.value(i));
+                values.append(sqlValue(i, original.value(i)));
             }
         }
         return parts.join(QStringLiteral(" AND "));
@@ -1039,7 +1057,7 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
                 if (values.value(i) != original.value(i) ||
                     values.value(i).isValid() != original.value(i).isValid()) {
                     sets.append(sqlIdentifier(field(i)->originColumn()) + QStringLiteral("=?"));
-                    bound.append(values.value(i));
+                    bound.append(sqlValue(i, values.value(i)));
                 }
             if (sets.isEmpty())
                 continue;
@@ -1053,7 +1071,7 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
                     continue; // the table's defaults and triggers fill what the record leaves out
                 columns.append(sqlIdentifier(field(i)->originColumn()));
                 marks.append(QStringLiteral("?"));
-                bound.append(values.value(i));
+                bound.append(sqlValue(i, values.value(i)));
             }
             run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(tableSql, columns.join(u','), marks.join(u',')),

@@ -1,0 +1,75 @@
+#pragma once
+
+// The grid's exports of a data set, without any widget: a tab-separated text file (plain, or every
+// cell encrypted under a password), an HTML table and a workbook (".xlsx"). Each walks every record
+// from the first, writes the given columns in their order, and reports each record to a progress
+// callback. Files are written whole and replaced atomically; errors are thrown as FileError.
+
+#include "DataSet.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zb {
+
+struct ExportColumn {
+    QString title;
+    QString fieldName;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+using ExportProgress = std::function<void()>;
+
+// The word an encrypted export carries in its header (encrypted) and its marker.
+inline const QString kExportCheckWord = QStringLiteral("ZEMBRAKO");
+inline const QString kExportEncryptedMarker = QStringLiteral("SAWED!!125");
+
+// A cell of the tab-separated file: every CR LF, CR, LF and TAB becomes one blank and every
+// double-quote character goes, so a value never breaks its row or shifts its columns.
+QString tabExportCell(const QString &text);
+// The header line: titles joined by TAB; with a password (not blank after trimming), then TAB, the
+// encrypted check word, TAB and the marker.
+QString tabExportHeader(const QStringList &titles, const QString &password);
+// A record line: the cells joined by TAB, each encrypted under the password when one is given.
+QString tabExportRecord(const QStringList &cells, const QString &password);
+
+// Text for an HTML cell: "&", "<" and ">" escaped, then every blank written as "&nbsp".
+QString htmlExportText(const QString &text);
+// The fixed lines of the HTML file around the rows.
+QStringList htmlExportHead();
+QString htmlExportHeaderRow(const QStringList &titles);
+QString htmlExportRecordRow(const QStringList &cells, const QList<Qt::Alignment> &alignments);
+QString htmlExportTail();
+
+// The workbook number format of a numeric column from its display format: the decimals after the
+// first "." (up to 10 characters, cut at a ";") as "0.<decimals>"; "" (general) when the display
+// format gives none.
+QString workbookNumberFormat(const QString &displayFormat);
+
+// The first of base + n + extension (n = 1, 2, ...) that is free: not there, and without an office
+// program's lock file beside it. Throws FileError after maxTries numbers.
+QString freeNumberedExportFile(const QString &base, const QString &extension, int maxTries = 999);
+// True when an office program holds a lock file for path ("~$name", ".~lock.name#").
+bool exportFileLocked(const QString &path);
+
+// Walks every record of the data set from the first with its scroll hook taken off and its
+// controls disabled; puts both back (and runs the scroll hook once) also when perRecord throws.
+void walkRecords(TDataSet &dataSet, const std::function<void()> &perRecord);
+
+// DosyaAdi + n + ".txt": the header and one line per record, in the Turkish ANSI code page (UTF-8
+// with a byte-order mark when a character does not fit), CR LF. Returns the file written.
+QString exportTabText(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
+                      const QString &password, const ExportProgress &progress = {});
+// DosyaAdi + ".html". Returns the file written.
+QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
+                   const ExportProgress &progress = {});
+// DosyaAdi + "0.xlsx": row 1 the titles (bold, centred), then one row per record with the fields'
+// values (every non-null number, dates as dates); numeric columns get their number format, and
+// every column a width that fits its texts. Returns the file written.
+QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
+                       const ExportProgress &progress = {});
+
+} // namespace zb

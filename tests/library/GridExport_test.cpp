@@ -1,0 +1,314 @@
+#include "DataSet.h"
+#include "GridColors.h"
+#include "GridExport.h"
+#include "GridLayoutFile.h"
+#include "QtPrinters.h"
+#include "TextCrypt.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+using namespace zb;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A table of three records: a text with line breaks, a tab and quotes, numbers with zero and
+// negative values, a date.
+std::unique_ptr<TMemTable> sampleTable() {
+    auto t = std::make_unique<TMemTable>();
+    t->addField(QStringLiteral("ADI"), FieldType::String, 60);
+    t->addField(QStringLiteral("TUTAR"), FieldType::Float);
+    t->addField(QStringLiteral("ADET"), FieldType::Integer);
+    t->addField(QStringLiteral("TARIH"), FieldType::Date);
+    t->open();
+    t->fieldByName(QStringLiteral("TUTAR"))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    const auto add = [&](const QVariant &a, const QVariant &b, const QVariant &c, const QVariant &d) {
+        t->append();
+        t->fieldByName(QStringLiteral("ADI"))->setValue(a);
+        t->fieldByName(QStringLiteral("TUTAR"))->setValue(b);
+        t->fieldByName(QStringLiteral("ADET"))->setValue(c);
+        t->fieldByName(QStringLiteral("TARIH"))->setValue(d);
+        t->post();
+    };
+    add(QStringLiteral("Ali\r\nVeli\rX\nY\tZ \"q\""), 1234.5, 3, 40610.0);
+    add(QStringLiteral("<b>&  iki"), 0.0, 0, QVariant());
+    add(QStringLiteral("Şükrü"), -12.25, -7, 40611.0);
+    return t;
+}
+
+QList<ExportColumn> sampleColumns() {
+    return {{QStringLiteral("Adı Soyadı"), QStringLiteral("ADI"), Qt::AlignLeft},
+            {QStringLiteral("Tutar"), QStringLiteral("TUTAR"), Qt::AlignRight},
+            {QStringLiteral("Adet"), QStringLiteral("ADET"), Qt::AlignHCenter},
+            {QStringLiteral("Tarih"), QStringLiteral("TARIH"), Qt::AlignLeft}};
+}
+
+QString ansi(const QByteArray &bytes) {
+    return decodeText(bytes, TextFallback::Ansi);
+}
+
+} // namespace
+
+TEST(GridColors, NumbersNamesAndTextsMapBothWays) {
+    struct Case {
+        TColor color;
+        QString text;
+    };
+    const Case cases[] = {
+        {clWindow, QStringLiteral("clWindow")},
+        {clWindowText, QStringLiteral("clWindowText")},
+        {0x0000FF, QStringLiteral("clRed")},
+        {0x00FF8000, QStringLiteral("$00FF8000")},
+        {15507575, QStringLiteral("$00ECA077")},
+        {clNone, QStringLiteral("clNone")},
+        {TColor(0xFF0000FFu), QStringLiteral("$FF0000FF")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ColorToString(c.color), c.text);
+        EXPECT_EQ(StringToColor(c.text), std::optional<TColor>(c.color)) << c.text.toStdString();
+    }
+    EXPECT_EQ(StringToColor(QStringLiteral("CLWINDOW")), std::optional<TColor>(clWindow));
+    EXPECT_EQ(StringToColor(QStringLiteral("16777215")), std::optional<TColor>(clWhite));
+    EXPECT_FALSE(StringToColor(QStringLiteral("mavi")).has_value());
+    EXPECT_FALSE(StringToColor(QStringLiteral("$123456789")).has_value());
+    EXPECT_FALSE(StringToColor(QString()).has_value());
+    // BGR: the low byte is red.
+    EXPECT_EQ(colorFromWin(0x00FF8000), QColor(0x00, 0x80, 0xFF));
+    EXPECT_EQ(winFromColor(QColor(0x00, 0x80, 0xFF)), 0x00FF8000);
+    EXPECT_FALSE(colorFromWin(clNone).isValid());
+}
+
+TEST(GridExportText, CellsNeverBreakTheirRowAndPasswordsEncryptEveryCell) {
+    EXPECT_EQ(tabExportCell(QStringLiteral("a\r\nb\rc\nd\te\"f")), QStringLiteral("a b c d ef"));
+    EXPECT_EQ(tabExportCell(QStringLiteral("\r\r\n")), QStringLiteral("  "));
+    EXPECT_EQ(tabExportHeader({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("   ")),
+              QStringLiteral("A\tB"));
+    const QString header =
+        tabExportHeader({QStringLiteral("A"), QStringLiteral("B")}, QStringLiteral("gizli"));
+    const QStringList parts = header.split(u'\t');
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[3], kExportEncryptedMarker);
+    EXPECT_EQ(MadSifreCoz(parts[2], QStringLiteral("gizli")), kExportCheckWord);
+    const QStringList cells =
+        tabExportRecord({QStringLiteral("x\ty"), QStringLiteral("Çağ")}, QStringLiteral("gizli"))
+            .split(u'\t');
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_EQ(MadSifreCoz(cells[0], QStringLiteral("gizli")), QStringLiteral("x\ty"));
+    EXPECT_EQ(MadSifreCoz(cells[1], QStringLiteral("gizli")), QStringLiteral("Çağ"));
+}
+
+TEST(GridExportText, FileHoldsHeaderAndOneLinePerRecordInTheAnsiCodePage) {
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    int scrolls = 0;
+    t->afterScroll = [&](TDataSet &) { ++scrolls; };
+    int steps = 0;
+    const QString base = dir.filePath(QStringLiteral("yeni/klasor/Liste"));
+    const QString path = exportTabText(*t, sampleColumns(), base, QString(), [&] { ++steps; });
+    EXPECT_EQ(path, base + QStringLiteral("1.txt"));
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(scrolls, 1); // the hook was off during the walk and runs once after it
+    EXPECT_TRUE(bool(t->afterScroll));
+    EXPECT_FALSE(t->controlsDisabled());
+    const QByteArray bytes = readAll(path);
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")); // every character fits Windows-1254
+    EXPECT_EQ(ansi(bytes), QStringLiteral("Adı Soyadı\tTutar\tAdet\tTarih\r\n"
+                                          "Ali Veli X Y Z q\t1.234,50\t3\t08.03.2011\r\n"
+                                          "<b>&  iki\t0,00\t0\t\r\n"
+                                          "Şükrü\t-12,25\t-7\t09.03.2011\r\n"));
+
+    // A second export takes the next number; a lock file of an office program makes a number taken.
+    QFile(base + QStringLiteral("2.txt")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/.~lock.Liste3.txt#"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste4.txt"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("5.txt"));
+    EXPECT_THROW(freeNumberedExportFile(base, QStringLiteral(".txt"), 4), FileError);
+
+    // An empty table gives the header alone; an encrypted export decrypts back.
+    TMemTable empty;
+    empty.addField(QStringLiteral("ADI"), FieldType::String, 10);
+    empty.open();
+    const QString emptyPath = exportTabText(empty, {{QStringLiteral("Ad"), QStringLiteral("ADI")}},
+                                            dir.filePath(QStringLiteral("Bos")), QStringLiteral("  "));
+    EXPECT_EQ(readAll(emptyPath), QByteArray("Ad\r\n"));
+    const QString secret =
+        exportTabText(*t, sampleColumns(), dir.filePath(QStringLiteral("Gizli")), QStringLiteral("şifre"));
+    const QStringList lines = splitLines(ansi(readAll(secret)));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(u'\t' + kExportEncryptedMarker));
+    const QStringList first = lines[1].split(u'\t');
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(MadSifreCoz(first[0], QStringLiteral("şifre")), QStringLiteral("Ali\r\nVeli\rX\nY\tZ \"q\""));
+    EXPECT_EQ(MadSifreCoz(first[1], QStringLiteral("şifre")), QStringLiteral("1.234,50"));
+}
+
+TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
+    EXPECT_EQ(htmlExportText(QStringLiteral("<b>&  x")), QStringLiteral("&lt;b&gt;&amp;&nbsp&nbspx"));
+    EXPECT_EQ(
+        htmlExportRecordRow({QStringLiteral(" "), QString(), QStringLiteral("5"), QStringLiteral("o\"k")},
+                            {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}),
+        QStringLiteral("<TR><TD>&nbsp</TD><TD>&nbsp</TD><TD class=ALIGNRIGHT>5</TD>"
+                       "<TD class=ALIGNCENTER>ok</TD></TR>"));
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    const QString path = exportHtml(*t, sampleColumns(), dir.filePath(QStringLiteral("Rapor")));
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("Rapor.html")));
+    const QStringList lines = splitLines(ansi(readAll(path)));
+    ASSERT_GE(lines.size(), 6 + 1 + 3 + 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("<TR>")).size(), 3);
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("<TR><TD>&lt;b&gt;&amp;&nbsp&nbspiki</TD><TD class=ALIGNRIGHT>0,00</TD>"
+                                      "<TD class=ALIGNCENTER>0</TD><TD>&nbsp</TD></TR>")));
+    EXPECT_EQ(lines[0], QStringLiteral("<HTML>"));
+    EXPECT_EQ(lines[1], QStringLiteral("<HTML>"));
+    EXPECT_EQ(lines[3], QStringLiteral("<title>Rapor</title>"));
+    EXPECT_EQ(lines[6],
+              QStringLiteral("<TR style=\"BACKGROUND=silver; color:black\"><TD><strong>Adı&nbspSoyadı"
+                             "</strong></TD><TD><strong>Tutar</strong></TD><TD><strong>Adet</strong></TD>"
+                             "<TD><strong>Tarih</strong></TD></TR>"));
+    EXPECT_EQ(lines.last(), QStringLiteral("</TABLE> </BODY> </HTML>"));
+}
+
+TEST(GridExportWorkbook, NumberFormatsFollowTheDisplayFormat) {
+    struct Case {
+        const char *display;
+        const char *format;
+    };
+    const Case cases[] = {{"#,##0.00", "0.00"},
+                          {"#,##0.00;-#,##0.00", "0.00"},
+                          {"0.###", "0.###"},
+                          {"#,##0", ""},
+                          {"", ""},
+                          {"0.00 TL", "0.00"},
+                          {"0.00000000000000", "0.0000000000"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(workbookNumberFormat(QString::fromLatin1(c.display)), QString::fromLatin1(c.format))
+            << c.display;
+}
+
+TEST(GridExportWorkbook, SheetHoldsEveryNumberZeroAndNegativeIncluded) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    // More than 26 columns: the workbook has no column limit.
+    QList<ExportColumn> columns = sampleColumns();
+    for (int i = 0; i < 30; ++i)
+        columns << ExportColumn{QStringLiteral("K%1").arg(i), QStringLiteral("ADET")};
+    const QString base = dir.filePath(QStringLiteral("Kitap"));
+    QFile old(base + QStringLiteral("0.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("eski");
+    old.close();
+    const QString path = exportWorkbook(*t, columns, base);
+    EXPECT_EQ(path, base + QStringLiteral("0.xlsx"));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>-12.25</v>"))) << sheet.left(2000).toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>-7</v>")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"B3\"")));  // the zero amount has its cell
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>40610</v>"))); // a date as a date value
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"AH4\""))); // column 34, row 4
+    EXPECT_FALSE(sheet.contains(QStringLiteral("<c r=\"D3\""))); // a NULL date: no cell
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(QStringLiteral("Şükrü")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("&lt;b&gt;&amp;  iki")));
+    EXPECT_TRUE(strings.contains(QStringLiteral("Adı Soyadı")));
+    // Nothing of the work is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Kitap0.xlsx")});
+}
+
+TEST(GridLayoutRecords, NamesSectionsAndOldRecords) {
+    EXPECT_EQ(layoutAgrPath(QStringLiteral("/a/b.c/TForm_Grid1.ini")),
+              QStringLiteral("/a/b.c/TForm_Grid1.agr"));
+    EXPECT_EQ(layoutAgrPath(QStringLiteral("/a/TForm_Grid1_o.INI")), QStringLiteral("/a/TForm_Grid1_o.agr"));
+    EXPECT_EQ(layoutAgrPath(QStringLiteral("/a.b/Liste")), QStringLiteral("/a.b/Liste.agr"));
+    EXPECT_TRUE(hasOldLayoutExtension(QStringLiteral("/a/x.ini")));
+    EXPECT_FALSE(hasOldLayoutExtension(QStringLiteral("/a/x.INI")));
+    EXPECT_FALSE(hasOldLayoutExtension(QStringLiteral("/a.ini/x")));
+
+    IniFile ini;
+    ini.setText(
+        QStringLiteral("[ADI]\r\n[TUTAR]\r\nVISIBLE=2\r\nCOLOR=$00FF8000\r\nFONT_BOLD=1\r\nFONT_ITALIC=2\r\n"
+                       "[BOZUK]\r\nCOLOR=yesil\r\n"));
+    const auto empty = readColumnSection(ini, QStringLiteral("ADI"), 0, 77);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->index, 0);
+    EXPECT_EQ(empty->color, clWindow);
+    EXPECT_TRUE(empty->visible);
+    EXPECT_EQ(empty->width, 77);
+    EXPECT_EQ(empty->fontName, QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(empty->fontSize, 8);
+    EXPECT_EQ(empty->fontColor, clWindow);
+    const auto tutar = readColumnSection(ini, QStringLiteral("TUTAR"), 1, 50);
+    ASSERT_TRUE(tutar.has_value());
+    EXPECT_EQ(tutar->index, 1);
+    EXPECT_TRUE(tutar->visible);
+    EXPECT_EQ(tutar->color, 0x00FF8000);
+    EXPECT_TRUE(tutar->bold);
+    EXPECT_FALSE(tutar->italic); // only 1 sets a style
+    EXPECT_FALSE(readColumnSection(ini, QStringLiteral("BOZUK"), 2, 50).has_value());
+
+    IniFile out;
+    GridColumnLayout c;
+    c.fieldName = QStringLiteral("ADI");
+    c.index = 3;
+    c.visible = false;
+    c.width = 120;
+    c.fontName = QStringLiteral("Tahoma");
+    c.italic = true;
+    writeColumnSection(out, c);
+    EXPECT_EQ(out.keys(QStringLiteral("ADI")),
+              (QStringList{"INDEX", "COLOR", "VISIBLE", "WIDTH", "FONT_NAME", "FONT_COLOR", "FONT_SIZE",
+                           "FONT_BOLD", "FONT_ITALIC", "FONT_UNDERLINE", "FONT_STRIKEOUT"}));
+    EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("VISIBLE")), QStringLiteral("0"));
+    EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("COLOR")), QStringLiteral("clWindow"));
+    EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("FONT_ITALIC")), QStringLiteral("1"));
+
+    TZbGridFile r;
+    r.TitleFontName = QStringLiteral("Tahoma");
+    r.TitleFontSize = 9;
+    r.TitleFontStyle = 1 | 8;
+    r.TitleCaption = QStringLiteral("Müşteri Adı");
+    r.ColumnFontName = QStringLiteral("Arial");
+    r.ColumnFontSize = 10;
+    r.ColumnColor = 0x00C0FFFF;
+    r.ColumnWidth = 143;
+    r.ColumnVisible = false;
+    r.ColumnFieldName = QStringLiteral("MUSTERI_ADI");
+    r.ReadOnly = true;
+    r.ButtonStyle = 2;
+    const QByteArray bytes = r.toBytes();
+    ASSERT_EQ(bytes.size(), 492);
+    EXPECT_EQ(quint8(bytes[64]), 11);       // the caption's length byte
+    EXPECT_EQ(quint8(bytes[65 + 1]), 0xFC); // "ü" in Windows-1254
+    EXPECT_EQ(quint8(bytes[180]), 143);     // the width, little-endian
+    const TZbGridFile back = TZbGridFile::fromBytes(bytes);
+    EXPECT_EQ(back.TitleCaption, r.TitleCaption);
+    EXPECT_EQ(back.TitleFontStyle, 9);
+    EXPECT_EQ(back.ColumnFieldName, r.ColumnFieldName);
+    EXPECT_EQ(back.ColumnColor, r.ColumnColor);
+    EXPECT_EQ(back.ColumnWidth, 143);
+    EXPECT_FALSE(back.ColumnVisible);
+    EXPECT_TRUE(back.ReadOnly);
+    EXPECT_EQ(back.ButtonStyle, 2);
+}
