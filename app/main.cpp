@@ -1,6 +1,6 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
 #include "AnaForm.h"
-#include "FbServices.h"
+#include "EngineSupport.h"
 #include "Globals.h"
 #include "Scheduler.h"
 
@@ -16,15 +16,11 @@ namespace {
 int signalPipe[2] = {-1, -1};
 TAnaFormF *mainFormForSignals = nullptr;
 
-// The Firebird client library is shut down once, before anything of the program goes: a run that
-// waits for the server (a login the server delays, a service's output) is released at once, and
-// none of the library's threads is left running while the program ends.
+// The end of the program while a backup may run: the Firebird client library is shut down before
+// anything of the program goes, so a run waiting for the server is released, and a run that still
+// cannot end within a moment (a login the server delays) does not keep the program alive.
 void shutDownFirebirdClient() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    zb::FbServices::shutdownClient();
+    zb::backup::beginProgramEnd();
 }
 
 void onTerminate(int) {
@@ -81,7 +77,7 @@ int main(int argc, char **argv) {
     TAnaFormF mainForm;
     mainFormForSignals = &mainForm;
     const int code = app.exec();
-    shutDownFirebirdClient();
+    zb::backup::finishProgramEnd();
     mainFormForSignals = nullptr;
     return code;
 }

@@ -1,16 +1,22 @@
 #include "EngineSupport.h"
 
+#include "FbServices.h"
 #include "FolderBackup.h" // copyFileKeepingTime
 #include "ProgramFolders.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -301,9 +307,61 @@ bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, Run
 // ---------------------------------------------------------------------------------------------
 // The worker thread
 
+namespace {
+std::atomic_int runningWork{0};
+// The moment by which the program's end must be done (steady-clock milliseconds; -1 while the
+// program is not ending), and what ends the process when it is not.
+std::atomic<qint64> endingDeadlineMs{-1};
+std::function<void()> onStuckAtEnd; // set once, before endingDeadlineMs
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Milliseconds left until the end's deadline; -1 while the program is not ending.
+int msLeftToEnd() {
+    const qint64 deadline = endingDeadlineMs.load();
+    return deadline < 0 ? -1 : int(qMax<qint64>(0, deadline - steadyMs()));
+}
+} // namespace
+
+EngineThread::WorkCount::WorkCount() {
+    runningWork.fetch_add(1);
+}
+
+EngineThread::WorkCount::~WorkCount() {
+    runningWork.fetch_sub(1);
+}
+
+void EngineThread::beginEnding(int graceMs, std::function<void()> onStuck) {
+    if (endingDeadlineMs.load() >= 0)
+        return;
+    onStuckAtEnd = std::move(onStuck);
+    endingDeadlineMs.store(steadyMs() + qMax(0, graceMs));
+}
+
+int EngineThread::workRunning() {
+    return runningWork.load();
+}
+
+bool EngineThread::waitForAllWork(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (runningWork.load() > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 void EngineThread::wait() {
     if (!m_thread)
         return;
+    const int left = msLeftToEnd();
+    if (left >= 0 && !m_thread->wait(QDeadlineTimer(left)) && onStuckAtEnd)
+        onStuckAtEnd();
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
@@ -314,6 +372,47 @@ void EngineThread::stopAndWait() {
         return;
     cancel();
     wait();
+}
+
+namespace {
+[[noreturn]] void endProcessNow() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+std::atomic_bool clientShutDown{false};
+
+bool waitForClientShutdown(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!clientShutDown.load()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+} // namespace
+
+void beginProgramEnd(int graceMs) {
+    static std::atomic_bool begun{false};
+    if (begun.exchange(true))
+        return;
+    EngineThread::beginEnding(graceMs, [] { endProcessNow(); });
+    // The client's shutdown releases calls waiting for the server, but it waits itself for a login
+    // the server delays (several seconds after failed logins), whatever its time-out: it runs on a
+    // thread of its own, and the end does not wait for it longer than the grace.
+    std::thread([] {
+        FbServices::shutdownClient();
+        clientShutDown.store(true);
+    }).detach();
+    waitForClientShutdown(msLeftToEnd());
+}
+
+void finishProgramEnd(int graceMs) {
+    beginProgramEnd(graceMs);
+    // Memory goes when main returns: nothing of the client library or of an engine may still run.
+    if (!waitForClientShutdown(msLeftToEnd()) || !EngineThread::waitForAllWork(msLeftToEnd()))
+        endProcessNow();
 }
 
 } // namespace zb::backup

@@ -211,6 +211,7 @@ public:
             return false;
         m_cancel.store(false);
         m_thread = QThread::create([this, work = std::move(work), deliver = std::move(deliver)]() mutable {
+            WorkCount counting;
             auto result = work();
             QMetaObject::invokeMethod(
                 m_owner,
@@ -231,10 +232,37 @@ public:
     // Cancels the running work, then waits for it.
     void stopAndWait();
 
+    // Ending the program while work runs. Some work cannot be stopped from outside at once (a
+    // Firebird login the server answers only after its failed-login delay), and a process must not
+    // end its memory under a thread that still works in it. From beginEnding() on, a wait for work
+    // lasts at most graceMs; work still running then calls onStuck, which ends the process at once
+    // (every file the program keeps is replaced atomically, and a run's folder still carries its
+    // temporary name, so nothing half-done looks finished). Any thread.
+    static void beginEnding(int graceMs, std::function<void()> onStuck);
+    // Work of any engine running now (counted until its work function returns).
+    static int workRunning();
+    // Waits until no work runs, at most ms; true when none runs.
+    static bool waitForAllWork(int ms);
+
 private:
+    struct WorkCount {
+        WorkCount();
+        ~WorkCount();
+        WorkCount(const WorkCount &) = delete;
+        WorkCount &operator=(const WorkCount &) = delete;
+    };
+
     QObject *m_owner;
     QThread *m_thread = nullptr;
     std::atomic_bool m_cancel{false};
 };
+
+// The program's end while backups may run, in two steps: beginProgramEnd() when the end is asked
+// for (the Firebird client is shut down, so a call waiting for the server returns, and from then on
+// no wait for an engine lasts longer than graceMs), finishProgramEnd() when the event loop has
+// ended (work still running after graceMs ends the process at once instead of letting the
+// program's memory go under it). Both are safe to call more than once.
+void beginProgramEnd(int graceMs = 1500);
+void finishProgramEnd(int graceMs = 1500);
 
 } // namespace zb::backup

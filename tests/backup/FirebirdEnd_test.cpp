@@ -1,0 +1,103 @@
+// Ending the program while a Firebird backup runs: the client library is shut down first, so a
+// login the server delays or a running service returns at once and none of the library's threads
+// outlives the program's memory. Each end runs in a process of its own that must exit normally.
+#include "FbServices.h"
+#include "FirebirdFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <time.h>
+
+using namespace zbtest;
+
+namespace {
+
+// Milliseconds of the system's monotonic clock, the same in every process.
+qint64 monotonicMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct ChildEnd {
+    bool normal = false; // ended by returning from main, not by a signal
+    int code = -1;
+    qint64 endMs = -1; // from the moment the end began to the process being gone; -1: never began
+    QString output;
+};
+
+ChildEnd runChild(const QString &database, const QString &password, const QString &runFolder,
+                  int endAfterMs) {
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ZB_FIREBIRD_END_CHILD),
+            {database, serverLogin().user, password, runFolder, QString::number(endAfterMs)});
+    ChildEnd end;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        end.output = QStringLiteral("did not end within a minute");
+        return end;
+    }
+    const qint64 gone = monotonicMs();
+    end.normal = p.exitStatus() == QProcess::NormalExit;
+    end.code = p.exitCode();
+    end.output = QString::fromLocal8Bit(p.readAll());
+    const qsizetype at = end.output.indexOf(QLatin1String("ending at "));
+    if (at >= 0)
+        end.endMs = gone - end.output.mid(at + 10).section(u'\n', 0, 0).toLongLong();
+    return end;
+}
+
+} // namespace
+
+TEST(FirebirdEnd, AnEndDuringADelayedLoginIsNotKeptWaiting) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    // Wrong passwords: after a few failed logins the server answers the next ones only after a
+    // delay of several seconds. Each end must still come within two seconds.
+    for (int i = 0; i < 6; ++i) {
+        ServerFolder target;
+        const ChildEnd end =
+            runChild(database, QStringLiteral("Yanlis-Parola"), target.path(QStringLiteral("Run")), 300);
+        EXPECT_TRUE(end.normal && end.code == 0) << end.output.toStdString();
+        EXPECT_GE(end.endMs, 0) << end.output.toStdString();
+        EXPECT_LE(end.endMs, 2000) << "login " << i << ": the end took " << end.endMs << " ms";
+    }
+}
+
+TEST(FirebirdEnd, EndingAtAnyMomentOfABackupNeverCrashes) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    // ZB_FIREBIRD_END_RUNS sets how many ends are tried (the default keeps the suite quick).
+    const int runs = qEnvironmentVariableIsSet("ZB_FIREBIRD_END_RUNS")
+                         ? qEnvironmentVariableIntValue("ZB_FIREBIRD_END_RUNS")
+                         : 60;
+    QRandomGenerator random(20261212);
+    int crashes = 0;
+    int slow = 0;
+    for (int i = 0; i < runs; ++i) {
+        ServerFolder target;
+        // From before the login to after the last byte of a small database's backup.
+        const int endAfter = int(random.bounded(0, 500));
+        const ChildEnd end =
+            runChild(database, serverLogin().password, target.path(QStringLiteral("Run")), endAfter);
+        if (!end.normal || end.code != 0) {
+            ++crashes;
+            ADD_FAILURE() << "run " << i << " ended after " << endAfter
+                          << " ms by a crash or an error: " << end.output.toStdString();
+        } else if (end.endMs < 0 || end.endMs > 2000) {
+            ++slow;
+            ADD_FAILURE() << "run " << i << " (end after " << endAfter << " ms) took " << end.endMs
+                          << " ms to end: " << end.output.toStdString();
+        }
+    }
+    EXPECT_EQ(crashes, 0);
+    EXPECT_EQ(slow, 0);
+}
