@@ -260,8 +260,10 @@ void TAnaFormF::TabloYukle(TDataSet &table, const QString &fileName) {
                                    report.messageLines([this](const QString &t) { return m_genelCmp->_(t); })
                                        .join(QStringLiteral("\r\n")));
     } catch (const std::exception &e) {
+        // The reason usually names the file already; otherwise the file goes in front of it.
+        const QString reason = QString::fromUtf8(e.what());
         reportStartupError(QStringLiteral("Yedekleme kayıt dosyası okunamadı."),
-                           fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                           reason.contains(fileName) ? reason : fileName + QStringLiteral(": ") + reason);
     }
 }
 

@@ -567,3 +567,41 @@ TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
     EXPECT_EQ(lines, linesWhenClosed);
     EXPECT_TRUE(table.fieldByName("SON_YEDEK_GUNU")->isNull());
 }
+
+// A job file that cannot be read as a job table is reported at start and left as it is; the jobs
+// of the other kinds still run at the tick.
+TEST(FolderRunner, ADamagedJobFileOfAnotherKindDoesNotStopTheTick) {
+    ProgramFixture p;
+    QTemporaryDir work;
+    const QString src = work.filePath("Kaynak");
+    writeFile(src + "/a.txt", "a");
+    const QString target = work.filePath("Yedek");
+    writeJob(p.dir, JobKind::Folder,
+             {{"YEDEK_ADI", "Belgeler"},
+              {"AKTIF", "True"},
+              {"KAYNAK_DIZIN", src},
+              {"HEDEF_DIZIN", target},
+              {"DOSYA_TURU1", "*.*"},
+              {"YEDEK_ZAMANI", "1"},
+              {"PERYOT", "1"}});
+    const QString damaged = p.dir.file("Data/FBBackup.BSD");
+    const QByteArray garbage("\x00\x01[RecNo1]\x00YEDEK_ADI=\xff\xfe", 24);
+    writeFile(damaged, garbage);
+    p.start();
+    TAnaFormF &form = *p.form;
+    ASSERT_FALSE(p.prompt->shown().isEmpty()) << "the damaged file is reported";
+    EXPECT_TRUE(p.prompt->shown().first().modeless) << "a start-up error never blocks the scheduler";
+    EXPECT_TRUE(p.prompt->shown().first().text.contains("FBBackup.BSD"))
+        << p.prompt->shown().first().text.toStdString();
+
+    QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
+    form.scheduler()->clock = [&now] { return now; };
+    form.TimerOTOTimer();
+    EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"Belgeler_20110312_1405"});
+    ASSERT_EQ(form.RichBackup.size(), 1) << form.RichBackup.join("\n").toStdString();
+    EXPECT_TRUE(form.RichBackup[0].endsWith("DURUMU=Başarılı")) << form.RichBackup[0];
+    QFile again(damaged);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), garbage) << "a file that is not a job table is never written over";
+}
