@@ -41,8 +41,8 @@ struct PromptRequest {
 // A request for one line of text (a name to save something under, and the like).
 struct TextPromptRequest {
     QString caption;
-    QString label; // the question shown above the edit
-    QString text;  // what the edit holds at first
+    QString label;     // the question shown above the edit
+    QString text;      // what the edit holds at first
     int maxLength = 0; // 0: no limit
 };
 

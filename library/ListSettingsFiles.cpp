@@ -68,7 +68,8 @@ void SortFile::ensureExists() const {
         return;
     QString error;
     if (!writeFileAtomic(m_path, QByteArray(), &error))
-        throw FileError(QStringLiteral("%1 cannot be created: %2").arg(QDir::toNativeSeparators(m_path), error));
+        throw FileError(
+            QStringLiteral("%1 cannot be created: %2").arg(QDir::toNativeSeparators(m_path), error));
 }
 
 QList<SortRecord> SortFile::records() const {
@@ -76,7 +77,8 @@ QList<SortRecord> SortFile::records() const {
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+        throw FileError(QStringLiteral("%1 cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.size() % SortRecord::kSize != 0)
         throw FileError(QStringLiteral("%1 is damaged: %2 bytes are not a whole number of %3-byte records")
@@ -102,8 +104,8 @@ int SortFile::write(const SortRecord &record) const {
     QByteArray bytes;
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            throw FileError(
-                QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), file.errorString()));
+            throw FileError(QStringLiteral("%1 cannot be read: %2")
+                                .arg(QDir::toNativeSeparators(m_path), file.errorString()));
         bytes = file.readAll();
         file.close();
     }
@@ -117,7 +119,8 @@ int SortFile::write(const SortRecord &record) const {
     const QByteArray recordBytes = stored.toBytes();
     int position = int(bytes.size() / SortRecord::kSize);
     for (int i = 0; i < bytes.size() / SortRecord::kSize; ++i) {
-        if (SortRecord::fromBytes(bytes.mid(qsizetype(i) * SortRecord::kSize, SortRecord::kSize)).key == stored.key) {
+        if (SortRecord::fromBytes(bytes.mid(qsizetype(i) * SortRecord::kSize, SortRecord::kSize)).key ==
+            stored.key) {
             position = i;
             break;
         }
@@ -128,7 +131,8 @@ int SortFile::write(const SortRecord &record) const {
         bytes.replace(qsizetype(position) * SortRecord::kSize, SortRecord::kSize, recordBytes);
     QString error;
     if (!writeFileAtomic(m_path, bytes, &error))
-        throw FileError(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(m_path), error));
+        throw FileError(
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(m_path), error));
     return position;
 }
 
@@ -144,7 +148,8 @@ std::optional<QStringList> readNameValueFile(const QString &path) {
 void writeNameValueFile(const QString &path, const QStringList &lines) {
     QString error;
     if (!writeFileAtomic(path, encodeAnsiOrUtf8Bom(joinLinesCrLf(lines)), &error))
-        throw FileError(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), error));
+        throw FileError(
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), error));
 }
 
 const QList<NavigatorShortcut> &navigatorShortcuts() {

@@ -94,7 +94,8 @@ struct NavigatorShortcut {
 const QList<NavigatorShortcut> &navigatorShortcuts();
 // The shortcut text of a navigator action (its name compared in lower case): from the file's lines
 // when given (empty when the key is absent), else its default; nullopt for other names.
-std::optional<QString> navigatorShortcutText(const QString &actionName, const std::optional<QStringList> &databaseIni);
+std::optional<QString> navigatorShortcutText(const QString &actionName,
+                                             const std::optional<QStringList> &databaseIni);
 
 // ---- first-run language ----
 

@@ -24,7 +24,7 @@ void loadIni(IniFile &ini) {
 } // namespace
 
 QString todayPlaceholder(QChar sep) {
-    return QStringLiteral("11%1" "11%1" "1111").arg(sep);
+    return QStringLiteral("11") + sep + QStringLiteral("11") + sep + QStringLiteral("1111");
 }
 
 QString FFormPopupKriteriKaydet(TZbGenelCmp &Genel, QWidget *Form, const QString &IniFileName,

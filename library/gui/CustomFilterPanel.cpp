@@ -92,8 +92,8 @@ QGroupBox *FFormOzelFiltreCreate(TZbGenelCmp &Genel, const QString &GoruntuAdi, 
         edit->show();
     };
 
-    const bool twoRows = FieldTyp == FieldType::Integer || FieldTyp == FieldType::Float ||
-                         FieldTyp == FieldType::LargeInt;
+    const bool twoRows =
+        FieldTyp == FieldType::Integer || FieldTyp == FieldType::Float || FieldTyp == FieldType::LargeInt;
     if (FieldTyp == FieldType::String || FieldTyp == FieldType::WideString) {
         auto *e = new TZbFiltreEdit(box);
         e->setGeometry(10, 15, width - 40, 21);
@@ -112,7 +112,8 @@ QGroupBox *FFormOzelFiltreCreate(TZbGenelCmp &Genel, const QString &GoruntuAdi, 
         }
         if (twoRows)
             height = 63;
-    } else if (FieldTyp == FieldType::Date || FieldTyp == FieldType::Time || FieldTyp == FieldType::TimeStamp) {
+    } else if (FieldTyp == FieldType::Date || FieldTyp == FieldType::Time ||
+               FieldTyp == FieldType::TimeStamp) {
         const bool withDate = FieldTyp != FieldType::Time;
         const bool withTime = FieldTyp != FieldType::Date;
         for (int row = 1; row <= 2; ++row) {
@@ -172,18 +173,21 @@ void FFormOzelKriterKaydet(TZbGenelCmp &Genel, QWidget *Form) {
             ini.writeString(section, c->objectName(), c->property("F_FieldName").toString());
         }
         saveIni(ini);
-    } else if (auto *combo = qobject_cast<TZbLangComboBox *>(ownedComponent(Form, QStringLiteral("ComboOZEL")))) {
+    } else if (auto *combo =
+                   qobject_cast<TZbLangComboBox *>(ownedComponent(Form, QStringLiteral("ComboOZEL")))) {
         IniFile ini(Genel.IniDizini() + kCustomCriteriaFile);
         loadIni(ini);
         if (combo->currentIndex() >= 0) {
-            ini.writeString(section, QStringLiteral("Value"), combo->FieldList().value(combo->currentIndex()));
+            ini.writeString(section, QStringLiteral("Value"),
+                            combo->FieldList().value(combo->currentIndex()));
             saveIni(ini);
         }
     }
 }
 
-void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Combo, const QStringList &Aliases,
-                          TDataSet *Ds, QObject *KeyPress, const QStringList &Groups) {
+void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Combo,
+                          const QStringList &Aliases, TDataSet *Ds, QObject *KeyPress,
+                          const QStringList &Groups) {
     const QString section = SettingsClassName(Form);
     if (auto *scroll = qobject_cast<QScrollArea *>(ownedComponent(Form, QStringLiteral("SCRL_OZEL")))) {
         IniFile ini(Genel.IniDizini() + kCustomFieldFile);
@@ -202,10 +206,11 @@ void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Co
             const int position = int(Combo->FieldList().indexOf(value));
             if (!field || position < 0)
                 continue;
-            FFormOzelFiltreCreate(Genel, Combo->itemText(position), value, field->dataType(), scroll, KeyPress,
-                                  group);
+            FFormOzelFiltreCreate(Genel, Combo->itemText(position), value, field->dataType(), scroll,
+                                  KeyPress, group);
         }
-    } else if (auto *combo = qobject_cast<TZbLangComboBox *>(ownedComponent(Form, QStringLiteral("ComboOZEL")))) {
+    } else if (auto *combo =
+                   qobject_cast<TZbLangComboBox *>(ownedComponent(Form, QStringLiteral("ComboOZEL")))) {
         try {
             if (Combo) {
                 QStringList items;
@@ -256,7 +261,8 @@ void FFormOzellestirmeYukle(TZbGenelCmp &Genel, QWidget *Form) {
             if (!customisedCriteriaEdit(c) || !ini.valueExists(section, c->objectName()))
                 continue;
             bool ok = false;
-            const int value = ini.readString(section, c->objectName(), QStringLiteral("0")).trimmed().toInt(&ok);
+            const int value =
+                ini.readString(section, c->objectName(), QStringLiteral("0")).trimmed().toInt(&ok);
             if (!ok)
                 continue;
             if (auto *e = qobject_cast<TZbFiltreEdit *>(c)) {

@@ -35,8 +35,9 @@ QGroupBox *FFormOzelFiltreCreate(TZbGenelCmp &Genel, const QString &GoruntuAdi, 
 void FFormOzelKriterKaydet(TZbGenelCmp &Genel, QWidget *Form);
 // Rebuilds the picked fields: Combo (the first sort combo) gives their display names, Ds their
 // types, the aliases and the parallel groups their filter groups.
-void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Combo, const QStringList &Aliases,
-                          TDataSet *Ds, QObject *KeyPress, const QStringList &Groups);
+void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Combo,
+                          const QStringList &Aliases, TDataSet *Ds, QObject *KeyPress,
+                          const QStringList &Groups);
 // Saves the comparison of every customised text, date and number filter edit.
 void FFormOzellestirmeKaydet(TZbGenelCmp &Genel, QWidget *Form);
 // Restores them. A stored value that is not a comparison of the edit's kind, or IS NULL / IS NOT

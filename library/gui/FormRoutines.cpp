@@ -187,7 +187,8 @@ void PanelBackground(const QList<QWidget *> &Panels) {
 
 TK_PanelPopupFormF *PanelPopupGoster(TZbGenelCmp &Genel, QWidget *Panel, QWidget *PositionComp,
                                      const QString &Title, bool ShowTitle) {
-    TK_PanelPopupFormF *popup = TK_PanelPopupFormF::PanelPopupGoster(Panel, PositionComp, Title, ShowTitle, &Genel);
+    TK_PanelPopupFormF *popup =
+        TK_PanelPopupFormF::PanelPopupGoster(Panel, PositionComp, Title, ShowTitle, &Genel);
     if (Panel)
         Genel.ThemeControlRefresh(componentOwner(Panel));
     return popup;

@@ -22,7 +22,8 @@ void VeritabaniDilDosyasiCikarTek(const QString &DosyaAdi, QWidget *Form) {
     if (!developerMarkerExists() || !Form)
         return;
     QObject *frame = ownedComponent(Form, QStringLiteral("FR_FilterSort1"));
-    auto *combo = qobject_cast<TZbLangComboBox *>(ownedComponent(frame ? frame : Form, QStringLiteral("ComboSIRA2")));
+    auto *combo =
+        qobject_cast<TZbLangComboBox *>(ownedComponent(frame ? frame : Form, QStringLiteral("ComboSIRA2")));
     if (!combo)
         return;
     QStringList skeleton = readNameValueFile(DosyaAdi).value_or(QStringList());

@@ -27,7 +27,7 @@ namespace {
 // QObject::isSignalConnected is protected; a member pointer taken through a class that makes it
 // public calls it on any object.
 struct SignalPeek : QObject {
-    using QObject::isSignalConnected;
+    using QObject::receivers;
 };
 
 QList<QAction *> allMenuActions(const QWidget *menu) {
@@ -45,8 +45,14 @@ QList<QAction *> allMenuActions(const QWidget *menu) {
 bool HasClickHandler(const QAction *Item) {
     if (!Item)
         return false;
-    bool (QObject::*connected)(const QMetaMethod &) const = &SignalPeek::isSignalConnected;
-    return (Item->*connected)(QMetaMethod::fromSignal(&QAction::triggered));
+    // Every menu and menu bar that shows the item listens to its triggered signal itself; a click
+    // handler is a listener beyond those.
+    int (QObject::*receiverCount)(const char *) const = &SignalPeek::receivers;
+    int shownIn = 0;
+    for (QObject *o : Item->associatedObjects())
+        if (qobject_cast<QMenu *>(o) || qobject_cast<QMenuBar *>(o))
+            ++shownIn;
+    return (Item->*receiverCount)(SIGNAL(triggered(bool))) > shownIn;
 }
 
 bool MenuItemParentKontrol(const QAction *MenuItem) {
@@ -95,7 +101,8 @@ void KisayolAktarForm(TZbGenelCmp &Genel, TActionList *Action) {
     if (!ini.sectionExists(section))
         return;
     for (QAction *a : Action->actions())
-        a->setShortcut(textToShortCut(ini.readString(section, a->objectName(), shortCutToText(a->shortcut()))));
+        a->setShortcut(
+            textToShortCut(ini.readString(section, a->objectName(), shortCutToText(a->shortcut()))));
 }
 
 void KisayolAktarNavigator(TZbGenelCmp &Genel, TActionList *ActList) {
@@ -119,15 +126,15 @@ void KisayolAktarNavigator(TZbGenelCmp &Genel, TActionList *ActList) {
     const struct {
         int hint;
         const char *action;
-    } buttons[] = {{1, "dsprior"}, {2, "dsnext"}, {4, "dsinsert"}, {5, "dsdelete"},
+    } buttons[] = {{1, "dsprior"}, {2, "dsnext"},   {4, "dsinsert"}, {5, "dsdelete"},
                    {7, "dspost"},  {8, "dscancel"}, {9, "dsrefresh"}};
     QStringList hints32 = nav32->Hints();
     const QStringList hints16 = nav16->Hints();
     while (hints32.size() < TsDBNavigator::kButtonCount)
         hints32 << QString();
     for (const auto &b : buttons)
-        hints32[b.hint] = hints16.value(b.hint) + QStringLiteral(" (") +
-                          shortcutOf(QString::fromLatin1(b.action)) + u')';
+        hints32[b.hint] =
+            hints16.value(b.hint) + QStringLiteral(" (") + shortcutOf(QString::fromLatin1(b.action)) + u')';
     nav32->SetHints(hints32);
 }
 
@@ -135,7 +142,8 @@ void KisayolMenuCaptionAyarla(TZbGenelCmp &Genel, TZbStorage *FsAyar, QAction *K
     if (!FsAyar || !KisayolMenuItem)
         return;
     const bool classic = FsAyar->GetValue(kMenuTypeKey).toString().trimmed() == QStringLiteral("1");
-    KisayolMenuItem->setText(Genel._(classic ? QStringLiteral("Masaüstü Menüye Geç") : QStringLiteral("Klasik Menüye Geç")));
+    KisayolMenuItem->setText(
+        Genel._(classic ? QStringLiteral("Masaüstü Menüye Geç") : QStringLiteral("Klasik Menüye Geç")));
     KisayolMenuItem->setToolTip(Genel._(QStringLiteral("Masaüstü Menü")));
 }
 

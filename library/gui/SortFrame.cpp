@@ -10,8 +10,8 @@
 #include "ZbGenel.h"
 #include "ZbLangComboBox.h"
 
-#include <QCheckBox>
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QCollator>
 #include <QLabel>
 #include <QTabWidget>
@@ -135,7 +135,8 @@ void FFormSiralamaComboAktar(TZbGenelCmp &Genel, TDataSet *Ds, const QList<TZbLa
     for (int i = 0; i < Ds->fieldCount(); ++i) {
         TField *f = Ds->field(i);
         const QString origin = f->origin();
-        if (origin.trimmed().isEmpty() || f->dataType() == FieldType::Blob || f->dataType() == FieldType::Memo)
+        if (origin.trimmed().isEmpty() || f->dataType() == FieldType::Blob ||
+            f->dataType() == FieldType::Memo)
             continue;
         QString display = Genel._(origin);
         if (aliases.size() >= 2)
@@ -165,6 +166,11 @@ void FFormSiralamaComboAktar(TZbGenelCmp &Genel, TDataSet *Ds, const QList<TZbLa
         Combos[i]->addItems(all);
         Combos[i]->SetFieldList(first->FieldList());
     }
+    // Nothing is chosen until a stored choice (or the user) chooses.
+    for (TZbLangComboBox *c : Combos) {
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(-1);
+    }
 }
 
 namespace {
@@ -176,7 +182,8 @@ QObject *sortContainer(QObject *Form) {
 
 QString FFormSiralamaSQLAktar(QObject *Form, TDataSet *Ds, const QString &Prefix) {
     QObject *container = sortContainer(Form);
-    auto *first = qobject_cast<TZbLangComboBox *>(ownedComponent(container, Prefix + QStringLiteral("ComboSIRA1")));
+    auto *first =
+        qobject_cast<TZbLangComboBox *>(ownedComponent(container, Prefix + QStringLiteral("ComboSIRA1")));
     if (!first)
         return {};
     QString text;
@@ -191,8 +198,8 @@ QString FFormSiralamaSQLAktar(QObject *Form, TDataSet *Ds, const QString &Prefix
         if (f.isEmpty() || chosen.contains(f))
             continue;
         chosen << f;
-        auto *check =
-            qobject_cast<QCheckBox *>(ownedComponent(container, Prefix + QStringLiteral("CheckTERS%1").arg(n)));
+        auto *check = qobject_cast<QCheckBox *>(
+            ownedComponent(container, Prefix + QStringLiteral("CheckTERS%1").arg(n)));
         text += u' ' + f + (check && check->isChecked() ? QStringLiteral(" DESC") : QString()) + u',';
     }
     text.chop(1);
@@ -222,8 +229,9 @@ void FFormSiralamaKaydet(TZbGenelCmp &Genel, QObject *Form, const QList<TZbLangC
     SortRecord record;
     record.key = Prefix + SettingsClassName(Form);
     for (int i = 0; i < 5; ++i) {
-        record.fields[i] = Combos[i]->currentIndex() >= 0 ? Combos[i]->FieldList().value(Combos[i]->currentIndex())
-                                                          : QString();
+        record.fields[i] = Combos[i]->currentIndex() >= 0
+                               ? Combos[i]->FieldList().value(Combos[i]->currentIndex())
+                               : QString();
         record.descending[i] = Checks[i]->isChecked();
     }
     file.write(record);
@@ -258,7 +266,8 @@ template <typename T> QList<T *> numbered(QObject *container, const QString &bas
 void FFormAyarKaydet(TZbGenelCmp &Genel, QWidget *Form, const QString &Prefix) {
     QObject *container = sortContainer(Form);
     if (ownedComponent(container, QStringLiteral("ComboSIRA1")))
-        FFormSiralamaKaydet(Genel, container, numbered<TZbLangComboBox>(container, QStringLiteral("ComboSIRA")),
+        FFormSiralamaKaydet(Genel, container,
+                            numbered<TZbLangComboBox>(container, QStringLiteral("ComboSIRA")),
                             numbered<QCheckBox>(container, QStringLiteral("CheckTERS")), Prefix);
     FFormOzellestirmeKaydet(Genel, Form);
     FFormOzelKriterKaydet(Genel, Form);
@@ -272,8 +281,8 @@ void FFormAyarYukle(TZbGenelCmp &Genel, QWidget *Form, const QStringList &Aliase
     if (first) {
         const auto combos = numbered<TZbLangComboBox>(container, QStringLiteral("ComboSIRA"));
         FFormSiralamaComboAktar(Genel, Ds, combos);
-        FFormSiralamaYukle(Genel, container, combos, numbered<QCheckBox>(container, QStringLiteral("CheckTERS")),
-                           Prefix);
+        FFormSiralamaYukle(Genel, container, combos,
+                           numbered<QCheckBox>(container, QStringLiteral("CheckTERS")), Prefix);
     }
     FFormOzelKriterYukle(Genel, Form, first, Aliases, Ds, KeyPress, Groups);
     FFormOzellestirmeYukle(Genel, Form);

@@ -111,7 +111,8 @@ TEST(FirstRunLanguage, TheChoiceIsStoredAndSavedBeforeTheFileGoes) {
     zbtest::TempProgramDir dir;
     EXPECT_FALSE(IlkCalistirmaDilAyarla(nullptr)); // no first-run file: nothing happens
 
-    dir.writeBytes(QStringLiteral("SelectedLang.Ini"), QByteArray("X=1\r\nlanguagefile=T\xfcrk\xe7""e.lng\r\n"));
+    dir.writeBytes(QStringLiteral("SelectedLang.Ini"), QByteArray("X=1\r\nlanguagefile=T\xfcrk\xe7"
+                                                                  "e.lng\r\n"));
     TZbStorage store;
     store.setFileName(dir.file(QStringLiteral("Ayar.ini")));
     ASSERT_TRUE(IlkCalistirmaDilAyarla(&store));
@@ -142,15 +143,16 @@ TEST(FirstRunLanguage, AStoreThatCannotBeWrittenKeepsTheFirstRunFile) {
 
 TEST(LanguageSkeleton, FieldAndTableLinesOnceUserFieldsNeverCaseVariantsReplaced) {
     QStringList skeleton{QStringLiteral("Cari.Adi=Name"), QStringLiteral("STOK=Stock")};
-    addSkeletonLines(skeleton, {QStringLiteral("CARI.ADI"), QStringLiteral("CARI.NO"),
-                                QStringLiteral("STOK.KODU"), QStringLiteral("OZELALANTANIM_X.Y"),
-                                QStringLiteral("TEK")});
+    addSkeletonLines(skeleton,
+                     {QStringLiteral("CARI.ADI"), QStringLiteral("CARI.NO"), QStringLiteral("STOK.KODU"),
+                      QStringLiteral("OZELALANTANIM_X.Y"), QStringLiteral("TEK")});
     EXPECT_EQ(skeleton, QStringList({QStringLiteral("CARI.ADI= "), QStringLiteral("STOK=Stock"),
                                      QStringLiteral("CARI= "), QStringLiteral("CARI.NO= "),
                                      QStringLiteral("STOK.KODU= "), QStringLiteral("TEK= ")}));
 }
 
 TEST(LanguageSkeleton, DeveloperPathsLieBelowTheHomeFolder) {
-    EXPECT_EQ(developerMarkerFile(), QDir::homePath() + QStringLiteral("/Zembrako/programci_dil_dosyasi.txt"));
+    EXPECT_EQ(developerMarkerFile(),
+              QDir::homePath() + QStringLiteral("/Zembrako/programci_dil_dosyasi.txt"));
     EXPECT_EQ(activeFormListFile(), QDir::homePath() + QStringLiteral("/activeform.ini"));
 }

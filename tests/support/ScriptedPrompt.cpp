@@ -14,8 +14,9 @@ int ScriptedPrompt::ask(const zb::PromptRequest &request) {
     }
     Expectation e = m_script.front();
     m_script.pop_front();
-    EXPECT_FALSE(e.textPrompt) << "a message \"" << request.text.toStdString() << "\" where the text prompt \""
-                               << e.textContains.toStdString() << "\" was expected";
+    EXPECT_FALSE(e.textPrompt) << "a message \"" << request.text.toStdString()
+                               << "\" where the text prompt \"" << e.textContains.toStdString()
+                               << "\" was expected";
     EXPECT_TRUE(request.text.contains(e.textContains))
         << "prompt \"" << request.text.toStdString() << "\" where \"" << e.textContains.toStdString()
         << "\" was expected";
@@ -30,8 +31,9 @@ std::optional<QString> ScriptedPrompt::askText(const zb::TextPromptRequest &requ
     }
     Expectation e = m_script.front();
     m_script.pop_front();
-    EXPECT_TRUE(e.textPrompt) << "a text prompt \"" << request.label.toStdString() << "\" where the message \""
-                              << e.textContains.toStdString() << "\" was expected";
+    EXPECT_TRUE(e.textPrompt) << "a text prompt \"" << request.label.toStdString()
+                              << "\" where the message \"" << e.textContains.toStdString()
+                              << "\" was expected";
     EXPECT_TRUE(request.label.contains(e.textContains))
         << "text prompt \"" << request.label.toStdString() << "\" where \"" << e.textContains.toStdString()
         << "\" was expected";

@@ -12,9 +12,9 @@
 namespace zbtest {
 
 // A prompt that answers from a script instead of a person. Each expected prompt names a piece of
-// its text (for a text prompt: of its label) and the answer to give, in the order they come; a prompt that was not expected fails the running test and is
-// answered with its default button, so no test can hang on a dialog. Balloons and modeless
-// reports are recorded and need no script entry.
+// its text (for a text prompt: of its label) and the answer to give, in the order they come; a prompt that
+// was not expected fails the running test and is answered with its default button, so no test can hang on a
+// dialog. Balloons and modeless reports are recorded and need no script entry.
 class ScriptedPrompt : public zb::Prompt {
 public:
     struct Expectation {
