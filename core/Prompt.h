@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace zb {
 
 // Button codes as the message routines return them.
@@ -36,6 +38,14 @@ struct PromptRequest {
     bool modeless = false;
 };
 
+// A request for one line of text (a name to save something under, and the like).
+struct TextPromptRequest {
+    QString caption;
+    QString label;     // the question shown above the edit
+    QString text;      // what the edit holds at first
+    int maxLength = 0; // 0: no limit
+};
+
 // Every modal question and information box of the program goes through one of these, so that
 // tests can answer them from a script instead of a person.
 class Prompt {
@@ -43,6 +53,8 @@ public:
     virtual ~Prompt() = default;
     // Shows the request and returns the pressed button (a balloon returns IdOk at once).
     virtual int ask(const PromptRequest &request) = 0;
+    // Asks for a line of text; nullopt when the user cancels.
+    virtual std::optional<QString> askText(const TextPromptRequest &request) = 0;
 };
 
 } // namespace zb

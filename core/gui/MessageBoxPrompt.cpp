@@ -3,6 +3,8 @@
 #include "ZbGenel.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolTip>
@@ -117,6 +119,23 @@ int MessageBoxPrompt::ask(const PromptRequest &request) {
     if (!clicked)
         return request.buttons.contains(IdCancel) ? IdCancel : request.defaultButton;
     return fromStandard(box.standardButton(clicked));
+}
+
+std::optional<QString> MessageBoxPrompt::askText(const TextPromptRequest &request) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.caption);
+    dialog.setLabelText(request.label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(request.text);
+    if (request.maxLength > 0) {
+        if (auto *edit = dialog.findChild<QLineEdit *>())
+            edit->setMaxLength(request.maxLength);
+    }
+    dialog.setOkButtonText(buttonText(IdOk));
+    dialog.setCancelButtonText(buttonText(IdCancel));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 } // namespace zb

@@ -9,6 +9,7 @@ namespace zb {
 class MessageBoxPrompt : public Prompt {
 public:
     int ask(const PromptRequest &request) override;
+    std::optional<QString> askText(const TextPromptRequest &request) override;
 };
 
 } // namespace zb

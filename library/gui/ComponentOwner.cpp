@@ -1,0 +1,111 @@
+#include "ComponentOwner.h"
+
+#include "ShellFiles.h" // FormClassName
+
+#include <QWidget>
+
+namespace zb {
+namespace {
+
+// Kept as a child of the owned object, so the link goes with it and never dangles.
+class OwnerLink : public QObject {
+public:
+    OwnerLink(QObject *component, QObject *owner) : QObject(component), owner(owner) {
+        setObjectName(QStringLiteral("zb_owner_link"));
+    }
+    QPointer<QObject> owner;
+};
+
+OwnerLink *linkOf(const QObject *component) {
+    for (QObject *child : component->children())
+        if (auto *link = dynamic_cast<OwnerLink *>(child))
+            return link;
+    return nullptr;
+}
+
+bool ownsOwnComponents(const QObject *o) {
+    if (qobject_cast<const TZbFrame *>(o))
+        return true;
+    auto *w = qobject_cast<const QWidget *>(o);
+    return w && w->isWindow();
+}
+
+void collect(QObject *owner, QObject *under, QList<QObject *> &out) {
+    for (QObject *child : under->children()) {
+        if (dynamic_cast<OwnerLink *>(child))
+            continue;
+        if (componentOwner(child) == owner)
+            out.append(child);
+        collect(owner, child, out);
+    }
+}
+
+} // namespace
+
+void setComponentOwner(QObject *component, QObject *owner) {
+    if (!component)
+        return;
+    if (OwnerLink *link = linkOf(component))
+        link->owner = owner;
+    else
+        new OwnerLink(component, owner);
+}
+
+QObject *componentOwner(const QObject *component) {
+    if (!component)
+        return nullptr;
+    if (OwnerLink *link = linkOf(component))
+        return link->owner;
+    if (auto *w = qobject_cast<const QWidget *>(component); w && w->isWindow())
+        return nullptr;
+    for (QObject *p = component->parent(); p; p = p->parent())
+        if (ownsOwnComponents(p) || !p->parent())
+            return p;
+    return nullptr;
+}
+
+QList<QObject *> ownedComponents(QObject *owner) {
+    QList<QObject *> out;
+    if (owner)
+        collect(owner, owner, out);
+    return out;
+}
+
+QObject *ownedComponent(QObject *owner, const QString &name) {
+    for (QObject *o : ownedComponents(owner))
+        if (o->objectName() == name)
+            return o;
+    return nullptr;
+}
+
+QList<QObject *> ownedComponentsThroughFrames(QObject *owner) {
+    QList<QObject *> out;
+    for (QObject *o : ownedComponents(owner)) {
+        if (qobject_cast<TZbFrame *>(o))
+            out += ownedComponentsThroughFrames(o);
+        else
+            out.append(o);
+    }
+    return out;
+}
+
+QString SettingsClassName(const QObject *component) {
+    if (!component)
+        return {};
+    auto *w = qobject_cast<const QWidget *>(component);
+    if (w && w->isWindow() && !w->objectName().isEmpty())
+        return w->objectName();
+    return FormClassName(component);
+}
+
+} // namespace zb
+
+#include <QAction>
+
+namespace zb {
+
+QList<QAction *> TActionList::actions() const {
+    return findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+}
+
+} // namespace zb
