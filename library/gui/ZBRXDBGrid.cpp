@@ -519,7 +519,10 @@ QList<TColumn> TZBRXDBGrid::DefaultColumns() const {
     QList<TColumn> columns;
     if (!FDataSet)
         return columns;
-    const int charWidth = qMax(1, fontMetrics().averageCharWidth());
+    // A field's display width counts characters as wide as a digit (dates and amounts are digits;
+    // the average character of a proportional font is narrower and would cut them).
+    const QFontMetrics metrics = fontMetrics();
+    const int charWidth = qMax(1, qMax(metrics.averageCharWidth(), metrics.horizontalAdvance(u'0')));
     for (int i = 0; i < FDataSet->fieldCount(); ++i) {
         const TField *f = FDataSet->field(i);
         if (!f->visible())
@@ -530,7 +533,8 @@ QList<TColumn> TZBRXDBGrid::DefaultColumns() const {
         c.Font = font();
         c.Title.Font = font();
         const int chars = qMax(f->displayWidth(), int(c.Title.Caption.size()));
-        c.Width = qBound(40, chars * charWidth + 8, 400);
+        // The cell's own margins come on top of the text.
+        c.Width = qBound(40, chars * charWidth + 12, 400);
         if (isFloatType(f->dataType()) || isIntegerType(f->dataType()))
             c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
         columns << c;
