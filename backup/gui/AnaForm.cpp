@@ -5,7 +5,8 @@
 #include "LegacyLanguage.h"
 #include "ProgramFolders.h"
 #include "QtTranslation.h"
-#include "Runners.h"
+#include "EngineRunners.h"
+#include "RunQueue.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
@@ -78,7 +79,7 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto->setInterval(300000);
     m_scheduler = new Scheduler(this);
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
-    installRunners(*m_scheduler);
+    installRunners(*m_scheduler->queue());
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));

@@ -126,8 +126,7 @@ public:
             QTimer::singleShot(0, this, [this] { succeed(); });
             break;
         case Ending::Fail:
-            context().log(context().modulText(), "k", "h", "Başarısız.olmadı");
-            emit finished(false, "olmadı", {});
+            emit finished(RunResult{.statusText = "olmadı", .logEntries = {{"k", "h", "Başarısız.olmadı"}}});
             break;
         case Ending::Throw:
             throw std::runtime_error("disk dolu\nikinci satır");
@@ -139,8 +138,8 @@ public:
         }
     }
     void succeed() {
-        context().log(context().modulText(), "k", "h", "Başarılı");
-        emit finished(true, {}, "/hedef/run");
+        emit finished(RunResult{
+            .made = true, .whole = true, .targetPath = "/hedef/run", .logEntries = {{"k", "h", "Başarılı"}}});
     }
 
 private:
@@ -176,6 +175,11 @@ struct Service : zbtest::ProgramFixture {
             });
     }
     Scheduler *sched() const { return form->scheduler(); }
+    // A tick of TimerOTO and the scan it starts, to its end.
+    void tick() {
+        form->TimerOTOTimer();
+        EXPECT_TRUE(waitForRuns());
+    }
     QStringList logLines() const {
         QStringList lines = form->RichBackup;
         return lines;
@@ -209,6 +213,7 @@ TEST(Scheduler, NoBackupRunsBeforeTheFirstTick) {
 
     // The timer's tick is what runs the scheduler.
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    EXPECT_TRUE(s.waitForRuns());
     EXPECT_EQ(s.rec.started, QStringList{"Dosya:Belgeler"});
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 }
@@ -226,7 +231,7 @@ TEST(Scheduler, RunsTheDueJobsOfTheThreeKindsInOrderEachAfterThePreviousPopup) {
     s.start();
     s.endings["Aylik"] = Ending::Now; // finishing inside start() works as well as later
 
-    s.form->TimerOTOTimer();
+    s.tick();
 
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Saatlik", "Dosya:Aylik", "FB:Muhasebe", "MS:Stok"}));
     EXPECT_TRUE(s.rec.othersOpen.isEmpty()) << s.rec.othersOpen.join("; ").toStdString();
@@ -254,7 +259,7 @@ TEST(Scheduler, RunsTheDueJobsOfTheThreeKindsInOrderEachAfterThePreviousPopup) {
     // Stamped jobs are not due at the next tick.
     s.rec.started.clear();
     s.now = kNow.addSecs(300);
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_TRUE(s.rec.started.isEmpty());
 }
 
@@ -271,7 +276,7 @@ TEST(Scheduler, AReloadDuringARunDoesNotStampAnotherJob) {
         s.form->DosyaYukle();
         s.form->DosyaKayit_T->first();
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, QStringList{"Dosya:A"});
     EXPECT_EQ(storedLastRun(JobKind::Folder, "A"), kNow);
     EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), bLast);
@@ -286,7 +291,7 @@ TEST(Scheduler, AJobDeletedDuringItsRunIsNotStampedAndTheScanGoesOn) {
         writeJobFile(JobKind::Folder, {{.name = "B"}});
         s.form->DosyaYukle();
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:A", "Dosya:B"}));
     EXPECT_FALSE(jobInFile(JobKind::Folder, "A"));
     EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), kNow);
@@ -297,7 +302,7 @@ TEST(Scheduler, FailedRunsAreLoggedNotStampedAndTheirPopupsClose) {
     writeJobFile(JobKind::Folder, {{.name = "Red"}, {.name = "Hata"}, {.name = "Kayip"}, {.name = "Iyi"}});
     s.start();
     s.endings = {{"Red", Ending::Fail}, {"Hata", Ending::Throw}, {"Kayip", Ending::Vanish}};
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Red", "Dosya:Hata", "Dosya:Kayip", "Dosya:Iyi"}));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
     EXPECT_FALSE(OtoYedekCalisiyor);
@@ -314,7 +319,7 @@ TEST(Scheduler, FailedRunsAreLoggedNotStampedAndTheirPopupsClose) {
 
     // They stay due: the next tick runs them again.
     s.rec.started.clear();
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Red", "Dosya:Hata", "Dosya:Kayip"}));
 }
 
@@ -337,7 +342,7 @@ TEST(Scheduler, AKindWithoutRunnerIsReportedNotBackedUp) {
                              shown << (l->isHidden() ? QString("(hidden)") : l->text());
                          });
                      });
-    s.form->TimerOTOTimer();
+    s.tick();
     const QString reason = "Bu yedekleme türü bu sürümde henüz yok.";
     const QString popupText = "Başarısız.\n" + reason; // the popup puts the reason on its own line
     EXPECT_EQ(shown, (QStringList{popupText, popupText, popupText}));
@@ -385,7 +390,7 @@ TEST(Scheduler, ManualStartDoesNotWaitAndASecondStartOfTheKindIsRefused) {
     s.form->DosyaYedekBaslat("Yok", true, false);
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 
-    emit popup->runner()->finished(true, {}, {});
+    emit popup->runner()->finished(RunResult{.made = true, .whole = true});
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
     EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), s.now);
 }
@@ -403,6 +408,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     s.form->TimerOTOTimer();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.rec.started.size() == 2; }, 10000));
+    EXPECT_TRUE(s.waitForScan());
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Belgeler", "FB:Elle"}));
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_FALSE(OtoYedekCalisiyor);
@@ -410,7 +416,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
     ASSERT_NE(popup, nullptr);
-    emit popup->runner()->finished(false, "iptal", {});
+    emit popup->runner()->finished(RunResult{.statusText = "iptal"});
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
 }
 
@@ -432,7 +438,7 @@ TEST(Scheduler, StampsComeFromOneReadingOfTheClock) {
             return readings.last();
         };
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(contextStamp, QDateTime(QDate(2011, 3, 12), QTime(23, 59, 57)));
     EXPECT_EQ(s.sched()->stamp(), contextStamp);
     EXPECT_EQ(s.form->RxDateEdit1, QDate(2011, 3, 13));
@@ -457,7 +463,7 @@ TEST(Scheduler, AJobFileThatCannotBeSavedIsLogged) {
         QFile::remove(jobFilePath(JobKind::Folder));
         QDir().mkpath(jobFilePath(JobKind::Folder) + "/engel"); // a folder where the file should be
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
     ASSERT_EQ(s.form->RichBackup.size(), 2);
     EXPECT_TRUE(s.form->RichBackup[1].contains("DURUMU=Başarısız.Yedekleme zamanı iş dosyasına yazılamadı: "))
@@ -471,7 +477,7 @@ TEST(Scheduler, AStopDuringARunStartsNoFurtherJob) {
     s.start();
     // The program is told to end while the first run works (as on SIGTERM).
     s.during["Bir"] = [&s](TestRunner &) { s.sched()->stop(); };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
     s.form->TimerOTOTimer(); // later ticks start nothing either
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
@@ -492,7 +498,7 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->finished(true, {}, "/fb/muh.fbk"); // a result after the close changes nothing
+    emit runner->finished(RunResult{.made = true, .whole = true, .targetPath = "/fb/muh.fbk"}); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
                                                    "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});
