@@ -54,10 +54,10 @@ QString runModule(JobKind kind, bool manual);
 // was made is handed to the chat program when the job asks for it and it is one file. A run that
 // made nothing is not stamped and the job stays due.
 struct RunResult {
-    bool made = false;  // a backup exists: the job's last run is stored
-    bool whole = false; // and it is complete: the cleanup may run
-    QString statusText; // shown in the popup; empty: the popup's own completion text
-    QString targetPath; // the run folder or file that was written
+    bool made = false;          // a backup exists: the job's last run is stored
+    bool whole = false;         // and it is complete: the cleanup may run
+    QString statusText;         // shown in the popup; empty: the popup's own completion text
+    QString targetPath;         // the run folder or file that was written
     QList<LogEntry> logEntries; // the run's backup-log lines, in order (their status translated)
     bool handOver = true;       // the backup is one file the chat program may take
     bool cleanUp = true;        // the run's cleanup is still to be done (the folder engine does its own)
@@ -86,8 +86,8 @@ signals:
     void progress(int value, int maximum); // the popup's progress bar
     // What a folder run found to back up: sub-folders, files and their bytes.
     void listed(double folders, double files, double bytes);
-    void received(qint64 bytes);                // bytes of the backup file that have arrived so far
-    void targetChanged(const QString &path);    // where the run writes
+    void received(qint64 bytes);             // bytes of the backup file that have arrived so far
+    void targetChanged(const QString &path); // where the run writes
     void finished(const zb::backup::RunResult &result);
 
 private:

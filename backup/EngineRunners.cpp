@@ -23,38 +23,36 @@ void FolderRunner::start() {
     const QTime time = context().stamp.time();
     // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
     // with its listing.
-    const bool walking = m_walker.start([job, date, time] { return FolderBackupPlan::prepare(job, date, time); },
-                                        [this](const FolderBackupPlan &plan) {
-                                            emit targetChanged(plan.HedefDizin);
-                                            emit listed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi,
-                                                        plan.listing.toplamBoyut);
-                                            auto *engine = new FolderBackupEngine(this);
-                                            connect(engine, &FolderBackupEngine::progressChanged, this,
-                                                    [this](int percent) { emit progress(percent, 100); });
-                                            const bool zip = plan.job.zipYedekle;
-                                            connect(engine, &FolderBackupEngine::finished, this,
-                                                    [this, zip](const FolderBackupResult &r) {
-                                                        RunResult result;
-                                                        result.made = r.ok();
-                                                        result.whole = r.whole();
-                                                        result.statusText = r.statusText(context().tr);
-                                                        result.targetPath = r.targetPath;
-                                                        for (const BackupLogEntry &e : r.logLines)
-                                                            result.logEntries << LogEntry{
-                                                                e.source, e.target, e.statusText(context().tr)};
-                                                        // Only an archive goes to the chat program; a
-                                                        // copied folder is not one file.
-                                                        result.handOver = zip;
-                                                        result.cleanUp = false;
-                                                        emit finished(result);
-                                                    });
-                                            if (!engine->start(plan)) {
-                                                RunResult failed;
-                                                failed.statusText = QStringLiteral("folder backup could not start");
-                                                emit finished(failed);
-                                            }
-                                        },
-                                        QStringLiteral("FolderWalk"));
+    const bool walking = m_walker.start(
+        [job, date, time] { return FolderBackupPlan::prepare(job, date, time); },
+        [this](const FolderBackupPlan &plan) {
+            emit targetChanged(plan.HedefDizin);
+            emit listed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi, plan.listing.toplamBoyut);
+            auto *engine = new FolderBackupEngine(this);
+            connect(engine, &FolderBackupEngine::progressChanged, this,
+                    [this](int percent) { emit progress(percent, 100); });
+            const bool zip = plan.job.zipYedekle;
+            connect(engine, &FolderBackupEngine::finished, this, [this, zip](const FolderBackupResult &r) {
+                RunResult result;
+                result.made = r.ok();
+                result.whole = r.whole();
+                result.statusText = r.statusText(context().tr);
+                result.targetPath = r.targetPath;
+                for (const BackupLogEntry &e : r.logLines)
+                    result.logEntries << LogEntry{e.source, e.target, e.statusText(context().tr)};
+                // Only an archive goes to the chat program; a
+                // copied folder is not one file.
+                result.handOver = zip;
+                result.cleanUp = false;
+                emit finished(result);
+            });
+            if (!engine->start(plan)) {
+                RunResult failed;
+                failed.statusText = QStringLiteral("folder backup could not start");
+                emit finished(failed);
+            }
+        },
+        QStringLiteral("FolderWalk"));
     if (!walking)
         throw std::runtime_error("folder backup could not start");
 }

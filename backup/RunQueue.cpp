@@ -185,8 +185,7 @@ void BackupRun::acknowledgeClose() {
 // ---------------------------------------------------------------------------------------------
 // The queue
 
-RunQueue::RunQueue(QObject *parent)
-    : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
+RunQueue::RunQueue(QObject *parent) : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("RunQueue"));
     qRegisterMetaType<RunResult>();
 }
@@ -348,12 +347,12 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     ctx.clock = [self] { return self ? self->now() : QDateTime::currentDateTime(); };
     ctx.tr = translator;
     QPointer<RunLogBook> book(m_log);
-    ctx.log = [book, name, clock = ctx.clock](const QString &Modul, const QString &Kaynak, const QString &Hedef,
-                                              const QString &Durum) {
+    ctx.log = [book, name, clock = ctx.clock](const QString &Modul, const QString &Kaynak,
+                                              const QString &Hedef, const QString &Durum) {
         const QDateTime reading = clock();
         if (book) {
-            book->write(true, Modul, name, Kaynak, Hedef, runLogDate(reading.date()), runLogTime(reading.time()),
-                        Durum);
+            book->write(true, Modul, name, Kaynak, Hedef, runLogDate(reading.date()),
+                        runLogTime(reading.time()), Durum);
             return;
         }
         QStringList backupLines, restoreLines;

@@ -101,9 +101,9 @@ public:
     explicit RunQueue(QObject *parent = nullptr);
     ~RunQueue() override;
 
-    Clock clock;        // the clock of every due check, stamp and log line
+    Clock clock;           // the clock of every due check, stamp and log line
     Translator translator; // translation of the program's texts
-    TableLookup tables; // the main table of each kind
+    TableLookup tables;    // the main table of each kind
 
     // The runner of a job kind. A kind without one still gets its run, which reports that the kind
     // is not available and logs the run as failed.

@@ -6,8 +6,8 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -83,8 +83,9 @@ RunnerPopup::RunnerPopup(BackupRun *run, QWidget *parent)
         setLabelText(QStringLiteral("LabelKAPASITE"), megabytes(bytes));
     });
     // "Kapasite" shows what has arrived of the backup file so far; its last figure is the size.
-    connect(run, &BackupRun::received, this,
-            [this](qint64 bytes) { setLabelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(bytes))); });
+    connect(run, &BackupRun::received, this, [this](qint64 bytes) {
+        setLabelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(bytes)));
+    });
     connect(run, &BackupRun::finished, this, &RunnerPopup::runFinished);
 }
 

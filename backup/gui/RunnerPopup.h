@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BackupRunner.h"
-#include "RunQueue.h"
 #include "PopupFrame.h"
+#include "RunQueue.h"
 
 #include <QPointer>
 

@@ -33,7 +33,8 @@ Scheduler::Scheduler(TAnaFormF *form)
         if (m_form)
             m_form->RxDateEdit1 = today;
     });
-    connect(m_queue, &RunQueue::stampChanged, this, [](const QDateTime &stamp) { YedekSaati = stamp.time(); });
+    connect(m_queue, &RunQueue::stampChanged, this,
+            [](const QDateTime &stamp) { YedekSaati = stamp.time(); });
     connect(m_queue, &RunQueue::scanningChanged, this, [](bool scanning) { OtoYedekCalisiyor = scanning; });
     connect(m_queue, &RunQueue::runStarted, this, &Scheduler::showRun);
     connect(m_queue, &RunQueue::scanRefused, this, [this] {

@@ -300,8 +300,9 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_EQ(popup->progressBar()->maximum(), 10);
     EXPECT_EQ(popup->progressBar()->value(), 5);
 
-    emit runner->finished(
-        RunResult{.made = false, .statusText = "Kaynak dizin bulunamadı.", .targetPath = "/yedek/Belgeler_20110312_1358"});
+    emit runner->finished(RunResult{.made = false,
+                                    .statusText = "Kaynak dizin bulunamadı.",
+                                    .targetPath = "/yedek/Belgeler_20110312_1358"});
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));

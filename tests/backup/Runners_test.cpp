@@ -1,6 +1,7 @@
 // The runners as the program uses them: a job in its job file, started from the main form, run in
 // its popup against the real service, logged, stamped and saved.
 #include "AnaForm.h"
+#include "EngineRunners.h"
 #include "FbServices.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
@@ -12,7 +13,6 @@
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "RunnerPopup.h"
-#include "EngineRunners.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"

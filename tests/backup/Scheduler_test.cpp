@@ -498,7 +498,9 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->finished(RunResult{.made = true, .whole = true, .targetPath = "/fb/muh.fbk"}); // a result after the close changes nothing
+    emit runner->finished(RunResult{.made = true,
+                                    .whole = true,
+                                    .targetPath = "/fb/muh.fbk"}); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
                                                    "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});

@@ -12,12 +12,12 @@
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
 
-#include <QPointer>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QSettings>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
