@@ -1,6 +1,8 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
 #include "AnaForm.h"
+#include "FbServices.h"
 #include "Globals.h"
+#include "Scheduler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -13,6 +15,17 @@
 namespace {
 int signalPipe[2] = {-1, -1};
 TAnaFormF *mainFormForSignals = nullptr;
+
+// The Firebird client library is shut down once, before anything of the program goes: a run that
+// waits for the server (a login the server delays, a service's output) is released at once, and
+// none of the library's threads is left running while the program ends.
+void shutDownFirebirdClient() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    zb::FbServices::shutdownClient();
+}
 
 void onTerminate(int) {
     const char c = 1;
@@ -28,11 +41,16 @@ void installTerminationHandler(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
-        // Every window closes first, a running backup's popup too (its run ends with it); a window
-        // that refuses (an editor whose user keeps his changes) keeps the program, and its
-        // scheduler, running.
-        if (!mainFormForSignals || mainFormForSignals->closeWindowsToEnd())
-            QCoreApplication::quit();
+        // The system asks the program to end (a shutdown, a service stop): it ends whatever window
+        // is open. No job starts any more, the runs still waiting for a server are released, and
+        // every window closes, a running backup's popup too (its run ends with it, logged as
+        // failed). Every file is replaced atomically, so none is left half-written.
+        if (mainFormForSignals)
+            mainFormForSignals->scheduler()->stop();
+        shutDownFirebirdClient();
+        if (mainFormForSignals)
+            mainFormForSignals->closeWindowsToEnd();
+        QCoreApplication::quit();
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminate;
@@ -58,7 +76,12 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationHandler(app);
 
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { shutDownFirebirdClient(); });
+
     TAnaFormF mainForm;
     mainFormForSignals = &mainForm;
-    return app.exec();
+    const int code = app.exec();
+    shutDownFirebirdClient();
+    mainFormForSignals = nullptr;
+    return code;
 }

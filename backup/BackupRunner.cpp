@@ -41,16 +41,27 @@ bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when
     table.checkBrowseMode();
     if (!table.locate(QStringLiteral("YEDEK_ADI"), jobName))
         return false;
+    // Only the job's two stamps change in the file; every other record stays as it stands there
+    // (a record the table could not hold included), and the file is written before the table
+    // changes, so the two never disagree after a failed write.
+    JobTableText file = JobTableText::readFile(path);
+    const int row = file.indexOf(QStringLiteral("YEDEK_ADI"), jobName);
+    if (row < 0)
+        return false;
     table.edit();
     try {
-        table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->setAsDateTime(dateToValue(when.date()));
-        table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->setAsDateTime(timeToValue(when.time()));
+        TField *day = table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"));
+        TField *time = table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"));
+        day->setAsDateTime(dateToValue(when.date()));
+        time->setAsDateTime(timeToValue(when.time()));
+        file.record(row).setValue(day->fieldName(), FieldToIniText(*day));
+        file.record(row).setValue(time->fieldName(), FieldToIniText(*time));
+        file.save(path);
         table.post();
     } catch (...) {
         table.cancel();
         throw;
     }
-    saveDataSetToFile(table, path);
     return true;
 }
 

@@ -28,6 +28,9 @@ struct RunContext {
     // when it stores the run's time.
     QPointer<TMemTable> table;
     QVariantMap job; // the job's fields by name when the run was started
+    // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
+    // names with the same run-folder key and the same target. The cleanup then deletes nothing.
+    QStringList sharedBy;
     // The run-folder stamp: one clock reading minus 5 seconds, date and time together.
     QDateTime stamp;
     std::function<QDateTime()> clock; // the program's clock (tests install their own)
@@ -98,9 +101,11 @@ using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunConte
 
 // Stores the end of a successful run in its job: finds the job again by YEDEK_ADI (the table may
 // have been reloaded and reordered while the run worked), sets SON_YEDEK_GUNU and SON_YEDEK_SAATI
-// from the one reading `when`, posts, and saves the whole table to path. Returns false, changing
-// nothing, when the job is no longer in the table; throws FileError or DataSetError when the record
-// cannot be stored or the file cannot be written. The one writer of a job's last run.
+// from the one reading `when`, and writes those two values into the job's record of the file at
+// path, leaving every other record as it stands there. Returns false, changing nothing, when the
+// job is no longer in the table or the file; throws FileError or DataSetError (the table then
+// unchanged) when the record cannot be stored or the file cannot be read or written. The one writer of a
+// job's last run.
 bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path);
 
 } // namespace zb::backup

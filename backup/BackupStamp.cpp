@@ -1,6 +1,8 @@
 #include "BackupStamp.h"
 
+#include "CaseFold.h"
 #include "DataSet.h"
+#include "EngineSupport.h"
 #include "JobTables.h"
 
 #include <QDir>
@@ -38,9 +40,14 @@ bool deleteRunFolder(const QString &hedefDizin, const QString &yedekAdi, const Q
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
+    // The folder first loses its run folder's name, so a deletion cut short never leaves a
+    // half-deleted folder that still looks like a backup; the job's next run removes the rest.
+    const QByteArray doomed = native + QFile::encodeName(kDeletingSuffix);
+    if (::rename(native.constData(), doomed.constData()) != 0)
+        return false;
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(native.toStdString()), ec);
-    return !ec;
+    std::filesystem::remove_all(std::filesystem::path(doomed.toStdString()), ec);
+    return true;
 }
 
 // Only real stamps take part: a foreign text would otherwise count as a run (and, sorting after the
@@ -76,6 +83,10 @@ QString runFolderPrefix(const QString &yedekAdi) {
     QString name = yedekAdi;
     name.replace(u'.', u'_');
     return name + u'_';
+}
+
+QString runFolderKey(const QString &yedekAdi) {
+    return foldAZ(runFolderPrefix(yedekAdi));
 }
 
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time) {
@@ -120,6 +131,33 @@ QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekA
     }
     stamps.sort();
     return stamps;
+}
+
+QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedekAdi) {
+    QStringList removed;
+    if (hedefDizin.isEmpty() || yedekAdi.isEmpty() || !QDir::isAbsolutePath(hedefDizin))
+        return removed;
+    const QString prefix = runFolderPrefix(yedekAdi);
+    QDirIterator it(hedefDizin, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.startsWith(prefix))
+            continue;
+        for (const QString &suffix : {kPartialRunSuffix, kDeletingSuffix}) {
+            if (!name.endsWith(suffix))
+                continue;
+            const QString stamp = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+            if (!isRunFolderStamp(stamp))
+                continue;
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(it.filePath()).toStdString()),
+                                        ec);
+            if (!ec)
+                removed << it.filePath();
+        }
+    }
+    return removed;
 }
 
 QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
@@ -179,12 +217,24 @@ CleanupJob CleanupJob::fromRecord(const TDataSet &table) {
     return job;
 }
 
+QString CleanupJob::sharedText(const std::function<QString(const QString &)> &tr) const {
+    if (sharedBy.isEmpty())
+        return {};
+    const QString text =
+        QStringLiteral("Eski yedekler silinmedi: bu hedefte aynı yedek klasörü adını kullanan "
+                       "yedekleme var:");
+    return (tr ? tr(text) : text) + u' ' + sharedBy.join(QStringLiteral(", "));
+}
+
 bool CleanupJob::hasRule() const {
     return !yedekSil.isEmpty() && yedekSil != QLatin1String("0") && yedekZamani == 1;
 }
 
 QStringList EskiYedekleriSil(const CleanupJob &job) {
     if (job.yedekZamani != 1 || job.hedefDizin.isEmpty() || job.yedekAdi.isEmpty())
+        return {};
+    // Another job's run folders carry the same name here: which are whose cannot be told.
+    if (!job.sharedBy.isEmpty())
         return {};
     try {
         const QStringList stamps = YedekListesiOlustur(job.hedefDizin, job.yedekAdi);

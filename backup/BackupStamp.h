@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTime>
 
+#include <functional>
+
 namespace zb {
 class TDataSet;
 }
@@ -17,6 +19,10 @@ QString TarihSaatCevir(const QDate &date, const QTime &time);
 
 // What every run folder of a job starts with: the job name with each "." turned into "_", then "_".
 QString runFolderPrefix(const QString &yedekAdi);
+// What decides whether two job names share run folders: the run-folder prefix with A-Z folded
+// ("Muh.2011", "Muh_2011" and "muh_2011" have one key). Job names are unique by this key across
+// the three job tables.
+QString runFolderKey(const QString &yedekAdi);
 // The run folder's name: the prefix followed by the stamp, e.g. "Muhasebe_20110312_1405".
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time);
 
@@ -38,9 +44,18 @@ bool isRunFolderStamp(const QString &text);
 // unreadable base folder gives an empty list.
 QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekAdi);
 
+// What a run folder's name carries while the cleanup deletes it.
+inline const QString kDeletingSuffix = QStringLiteral(".zbdel");
+
+// Removes what runs of the job cut short left in a base folder: folders named the job's prefix, a
+// valid stamp and ".zbpart" (a run that did not end) or ".zbdel" (a deletion that did not end).
+// Nothing else is touched; symbolic links are not followed. Returns the folders removed.
+QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedekAdi);
+
 // The rule routines. Each does nothing for an empty list or X <= 0, sorts the stamps oldest
 // first and deletes the run folders base + prefix + stamp (with everything in them, symbolic
-// links removed, never followed). Texts that are not valid stamps are dropped first. They
+// links removed, never followed; each is renamed with ".zbdel" first, so a deletion cut short
+// leaves no folder that looks like a backup). Texts that are not valid stamps are dropped first. They
 // return the folders they deleted; a folder that cannot be deleted is left and not returned.
 // Rule "1": keep the newest X.
 QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
@@ -56,15 +71,22 @@ struct CleanupJob {
     QString yedekSil;    // YEDEKSIL: "1" to "5"; empty or "0" = no rule
     int silGun = 1;      // SILGUN: the rule's X (1 when the stored text is not a number)
     int yedekZamani = 0; // YEDEK_ZAMANI: only hourly jobs (1) are cleaned
+    // Other jobs whose run folders in HEDEF_DIZIN carry the same names (runFolderKey): the
+    // cleanup then deletes nothing.
+    QStringList sharedBy;
 
     // The current record of a job table (any of the three kinds).
     static CleanupJob fromRecord(const TDataSet &table);
     // Whether the job carries a rule that the runners apply after a successful run.
     bool hasRule() const;
+    // Why the cleanup deletes nothing, for the run's log line; empty when no other job shares the
+    // run folders' names.
+    QString sharedText(const std::function<QString(const QString &)> &tr = {}) const;
 };
 
 // The old-backup cleanup of one job: lists its run folders in HEDEF_DIZIN and applies its rule
-// ("1" to "3"; "4", "5" and anything else delete nothing) when the job is hourly. Never throws;
+// ("1" to "3"; "4", "5" and anything else delete nothing) when the job is hourly and no other job
+// shares its run folders' names there (sharedBy). Never throws;
 // returns the folders deleted. Runners call it only after a successful backup.
 QStringList EskiYedekleriSil(const CleanupJob &job);
 QStringList EskiYedekleriSil(const TDataSet &table);

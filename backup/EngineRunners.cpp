@@ -18,7 +18,8 @@ void FolderRunner::start() {
     TMemTable *table = context().table;
     if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
         throw std::runtime_error("the job is no longer in its table");
-    const FolderJob job = FolderJob::fromRecord(*table);
+    FolderJob job = FolderJob::fromRecord(*table);
+    job.sharedBy = context().sharedBy;
     const QDate date = context().stamp.date();
     const QTime time = context().stamp.time();
     // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
@@ -72,7 +73,8 @@ RunResult serverResult(const ServerBackupResult &r, const QString &statusText, c
 } // namespace
 
 void FirebirdRunner::start() {
-    const FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, context().runFolderName());
+    FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, context().runFolderName());
+    job.sharedBy = context().sharedBy;
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
     connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);

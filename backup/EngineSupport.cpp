@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -134,23 +137,64 @@ bool isUsableTarget(const QString &baseFolder) {
 
 bool RunFolder::make(bool forServer, QString *error) {
     m_created.clear();
+    m_work.clear();
     m_existed = QFileInfo::exists(m_path);
-    return makeLevels(m_path, forServer, error, &m_created);
+    if (m_existed || forServer || m_path.isEmpty())
+        return makeLevels(m_path, forServer, error, &m_created);
+    const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
+    if (!makeLevels(QFileInfo(absolute).path(), false, error, &m_created))
+        return false;
+    const QString work = absolute + kPartialRunSuffix;
+    const QByteArray native = QFile::encodeName(work);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0) {
+        // Left by a run of this minute that was killed: nothing in it is a backup.
+        if (S_ISDIR(st.st_mode))
+            QDir(work).removeRecursively();
+        else
+            ::unlink(native.constData());
+    }
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (error)
+            *error = m_path + QStringLiteral(": ") + systemMessage(errno);
+        return false;
+    }
+    m_work = work;
+    m_created.append(work);
+    return true;
+}
+
+bool RunFolder::commit(QString *error) {
+    if (m_work.isEmpty())
+        return true;
+    const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
+    // Never over a run folder that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
+                    QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0) {
+        if (error)
+            *error = m_path + QStringLiteral(": ") + systemMessage(errno);
+        return false;
+    }
+    if (!m_created.isEmpty() && m_created.last() == m_work)
+        m_created.last() = absolute;
+    m_work.clear();
+    return true;
 }
 
 void RunFolder::discard() {
     if (m_created.isEmpty())
         return;
-    // The innermost level is the run folder itself when this run made it.
-    const QString runFolder = QDir::cleanPath(QDir(m_path).absolutePath());
-    if (m_created.last() == runFolder) {
-        QDir(runFolder).removeRecursively();
+    // The innermost level is the folder the run worked in when this run made it.
+    const QString inner = m_work.isEmpty() ? QDir::cleanPath(QDir(m_path).absolutePath()) : m_work;
+    if (m_created.last() == inner) {
+        QDir(inner).removeRecursively();
         m_created.removeLast();
     }
     // Parents made for it go only when nothing else has come into them.
     for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
         QDir().rmdir(*it);
     m_created.clear();
+    m_work.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,9 +222,14 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
         folder.discard();
         return copy;
     }
-    switch (copyFileKeepingTime(file, copy.target, overwrite, &error)) {
+    const QString working = withSlash(folder.workPath()) + QFileInfo(file).fileName();
+    switch (copyFileKeepingTime(file, working, overwrite, &error)) {
     case CopyOutcome::Copied:
-        copy.ok = true;
+        copy.ok = folder.commit(&error);
+        if (!copy.ok) {
+            copy.error = error;
+            folder.discard();
+        }
         break;
     case CopyOutcome::Kept:
         copy.error = copy.target + QStringLiteral(": ") + systemMessage(EEXIST);

@@ -88,21 +88,37 @@ bool makeServerFolder(const QString &path, QString *error = nullptr, QStringList
 // working folder is.
 bool isUsableTarget(const QString &baseFolder);
 
-// The run folder of one run, and what its making created. A run that made nothing leaves nothing
-// behind: discard() removes the run folder with everything in it when this run created it, and
+// What a run folder's name carries while its run works: a folder so named is no backup (its run
+// did not end) and is removed at the job's next run.
+inline const QString kPartialRunSuffix = QStringLiteral(".zbpart");
+
+// The run folder of one run, and what its making created. A run that has not ended works in the
+// folder under a temporary name (the run folder's name + ".zbpart", readable by the user alone)
+// and commit() gives it the run folder's name once the run is done, so only a completed run ever
+// carries a run folder's name. A run folder that exists already (a second run of the same minute
+// that may overwrite) is worked in as it is. A run that made nothing leaves nothing behind:
+// discard() removes the folder it worked in with everything in it when this run created it, and
 // the parents it created when they are empty; a folder that existed before is never touched.
 class RunFolder {
 public:
     explicit RunFolder(QString path = {}) : m_path(std::move(path)) {}
     const QString &path() const { return m_path; }
+    // Where the run writes: the temporary folder until commit(), the run folder itself after it
+    // (or when it existed, or for a server's folder).
+    const QString &workPath() const { return m_work.isEmpty() ? m_path : m_work; }
     bool existed() const { return m_existed; }
-    // Makes the folder with its parents; forServer: as makeServerFolder (a database server that
-    // runs as another user writes into it), else with the user's own default mode.
+    // Makes the folder with its parents; forServer: as makeServerFolder, under the run folder's
+    // own name (a database server that runs as another user writes into it and names it), else
+    // under the temporary name, readable by the user alone. A temporary folder of this name left
+    // by a killed run is removed first.
     bool make(bool forServer, QString *error);
+    // Gives the temporary folder the run folder's name; false with the reason when it cannot.
+    bool commit(QString *error);
     void discard();
 
 private:
     QString m_path;
+    QString m_work;
     QStringList m_created;
     bool m_existed = false;
 };

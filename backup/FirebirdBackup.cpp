@@ -1,5 +1,6 @@
 #include "FirebirdBackup.h"
 
+#include "BackupStamp.h"
 #include "FbServices.h"
 #include "ProgramFolders.h"
 
@@ -51,6 +52,8 @@ FirebirdBackupJob FirebirdBackupJob::fromFields(const QVariantMap &fields, const
     const QString second = text("HEDEFDIZIN2");
     job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
     job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
+    job.yedekAdi = text("YEDEK_ADI");
+    job.hedefTaban2 = second;
     return job;
 }
 
@@ -67,8 +70,16 @@ FirebirdBackupResult FirebirdBackup::run() {
     result.database = source.database;
     result.targetFile = firebirdBackupTarget(m_job.hedefDizin, m_job.kaynakDosya);
     RunFolder runFolder(m_job.hedefDizin);
+    if (isUsableTarget(m_job.hedefDizin) && m_job.sharedBy.isEmpty()) {
+        // What killed runs of this job left behind goes first.
+        removeLeftRunFolders(m_job.hedefTaban, m_job.yedekAdi);
+        if (!m_job.hedefTaban2.isEmpty())
+            removeLeftRunFolders(m_job.hedefTaban2, m_job.yedekAdi);
+    }
     if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, false))
         return result;
+    // The file is written in the run's temporary folder; the folder takes its name at the end.
+    const QString workingFile = firebirdBackupTarget(runFolder.workPath(), m_job.kaynakDosya);
 
     const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message) {
         result.outcome = outcome;
@@ -76,7 +87,7 @@ FirebirdBackupResult FirebirdBackup::run() {
         runFolder.discard();
         return result;
     };
-    const QByteArray target = QFile::encodeName(result.targetFile);
+    const QByteArray target = QFile::encodeName(workingFile);
     QByteArray temporary = target + ".zbtmp-XXXXXX";
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!out.valid())
@@ -129,12 +140,15 @@ FirebirdBackupResult FirebirdBackup::run() {
         error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
     else if (::rename(temporary.constData(), target.constData()) != 0)
         error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
+    else
+        pending.path.clear();
+    if (error.isEmpty())
+        runFolder.commit(&error);
     if (!error.isEmpty()) {
         out.reset();
         pending.drop();
         return failed(FirebirdBackupOutcome::Failed, error);
     }
-    pending.path.clear();
     result.outcome = FirebirdBackupOutcome::Succeeded;
     result.secondCopy = copyToSecondFolder(result.targetFile, m_job.hedefDizin2, m_job.uzerineYaz);
     return result;

@@ -47,6 +47,9 @@ struct FirebirdBackupJob {
     QString hedefDizin;      // the run folder
     QString hedefDizin2;     // the second run folder; empty when there is no second target
     bool uzerineYaz = false; // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
+    QString yedekAdi;        // YEDEK_ADI: whose folders left by runs cut short are removed
+    QString hedefTaban2;     // HEDEFDIZIN2 as stored
+    QStringList sharedBy;    // other jobs whose run folders carry this job's names: nothing removed
 
     // The job's fields (by name, as a job record holds them) with the run folders made from
     // HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name of this run.

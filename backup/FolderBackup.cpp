@@ -2,11 +2,13 @@
 
 #include "CaseFold.h"
 #include "DataSet.h"
+#include "ParallelZipWriter.h"
 #include "ZbDateTime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringEncoder>
 
@@ -20,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,13 +325,53 @@ BackupLogEntry failLine(const QString &source, const QString &target, const QStr
     return {source, target, false, reason, detail};
 }
 
-struct ZipHandle {
-    zip_t *za = nullptr;
-    ~ZipHandle() {
-        if (za)
-            zip_discard(za);
+// The folders of a copy: made as the copy goes (readable by the user alone while it runs) and
+// given the permission bits of the source folders they mirror once the copy is done, as cp -a
+// does, so a private source folder stays private in the backup. The owner always keeps full
+// access, so the cleanup can delete the backup later.
+struct FolderMirror {
+    QString sourceRoot;
+    QString targetRoot;
+    std::vector<std::pair<QString, QString>> made; // target folder, source folder
+
+    bool ensure(const QString &targetFolder, const QString &sourceFolder) {
+        QStringList targets, sources;
+        QString t = targetFolder, src = sourceFolder;
+        while (t.size() > targetRoot.size() && !QFileInfo::exists(t)) {
+            targets.prepend(t);
+            sources.prepend(src);
+            t = t.left(t.lastIndexOf(u'/'));
+            src = src.left(src.lastIndexOf(u'/'));
+        }
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            if (::mkdir(QFile::encodeName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
+                return false;
+            made.emplace_back(targets.at(i), sources.at(i));
+        }
+        return true;
+    }
+
+    void applyModes() {
+        // Deepest first: a folder that becomes read-only no longer matters to what is below it.
+        std::sort(made.begin(), made.end(),
+                  [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+        for (const auto &[target, source] : made) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(source).constData(), &st) == 0)
+                ::chmod(QFile::encodeName(target).constData(), (st.st_mode & 07777) | S_IRWXU);
+        }
+        made.clear();
     }
 };
+
+// The paths of a list below `from` moved below `to`.
+QStringList rebased(const QStringList &paths, const QString &from, const QString &to) {
+    QStringList out;
+    out.reserve(paths.size());
+    for (const QString &p : paths)
+        out << (p.startsWith(from) ? to + p.mid(from.size()) : p);
+    return out;
+}
 
 } // namespace
 
@@ -417,36 +460,31 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
     if (!S_ISREG(st.st_mode))
         return fail(source + QStringLiteral(": ") + systemMessage(EINVAL));
 
-    // Without overwrite the target is created exclusively: an existing file is kept. With overwrite
-    // the data goes to a temporary file beside the target that replaces it only when complete, so
-    // a failed or cancelled copy never costs the earlier copy.
-    QByteArray written = dst;
-    FileDescriptor out;
-    if (overwrite) {
-        QByteArray pattern = dst + ".zbtmp-XXXXXX";
-        out.reset(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (!out.valid())
-            return fail(target + QStringLiteral(": ") + systemMessage(errno));
-        written = pattern;
-    } else {
-        out.reset(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!out.valid() && errno == EEXIST)
-            return CopyOutcome::Kept;
-        if (!out.valid())
-            return fail(target + QStringLiteral(": ") + systemMessage(errno));
-    }
-
-    if (!streamData(in.get(), out.get(), qint64(st.st_size), cancel, &reason)) {
+    // The data always goes to a temporary file beside the target that takes the target's name
+    // only when complete, so a copy cut short (a kill, a full disk) never leaves a file that
+    // looks finished. Without overwrite an existing target is kept: it is looked for first, and
+    // the final rename never replaces one that appeared meanwhile.
+    struct stat existing {};
+    if (!overwrite && ::lstat(dst.constData(), &existing) == 0)
+        return CopyOutcome::Kept;
+    QByteArray written = dst + ".zbtmp-XXXXXX";
+    FileDescriptor out(::mkostemp(written.data(), O_CLOEXEC));
+    if (!out.valid())
+        return fail(target + QStringLiteral(": ") + systemMessage(errno));
+    const auto dropTemporary = [&] {
         out.reset();
         ::unlink(written.constData());
+    };
+
+    if (!streamData(in.get(), out.get(), qint64(st.st_size), cancel, &reason)) {
+        dropTemporary();
         return fail(reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason);
     }
-    ::fchmod(out.get(), st.st_mode & 0777);
+    ::fchmod(out.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out.get(), times) != 0) {
         const int err = errno;
-        out.reset();
-        ::unlink(written.constData());
+        dropTemporary();
         return fail(target + QStringLiteral(": ") + systemMessage(err));
     }
     if (::close(out.release()) != 0) {
@@ -454,9 +492,14 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
         ::unlink(written.constData());
         return fail(target + QStringLiteral(": ") + systemMessage(err));
     }
-    if (written != dst && ::rename(written.constData(), dst.constData()) != 0) {
+    const int renamed =
+        overwrite ? ::rename(written.constData(), dst.constData())
+                  : ::renameat2(AT_FDCWD, written.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE);
+    if (renamed != 0) {
         const int err = errno;
         ::unlink(written.constData());
+        if (!overwrite && err == EEXIST)
+            return CopyOutcome::Kept;
         return fail(target + QStringLiteral(": ") + systemMessage(err));
     }
     if (bytes)
@@ -523,7 +566,7 @@ FolderJob FolderJob::fromRecord(const TDataSet &table) {
 }
 
 CleanupJob FolderJob::cleanupJob() const {
-    return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani};
+    return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani, sharedBy};
 }
 
 void recordSuccessfulRun(TDataSet &table, const QDateTime &when) {
@@ -536,6 +579,8 @@ void recordSuccessfulRun(TDataSet &table, const QDateTime &when) {
 QString BackupLogEntry::statusText(const Translator &tr) const {
     if (success)
         return translated(tr, status::kBasarili);
+    if (note)
+        return detail.isEmpty() ? translated(tr, reason) : translated(tr, reason) + u' ' + detail;
     QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
         text += u' ' + detail;
@@ -609,6 +654,10 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
     return plan;
 }
 
+QString FolderBackupEngine::archiveFileName(const FolderBackupPlan &plan) {
+    return plan.archiveBaseName + QStringLiteral(".Zip");
+}
+
 QString FolderBackupPlan::archivePath() const {
     return HedefDizin.isEmpty() ? QString() : joinPath(HedefDizin, archiveBaseName + QStringLiteral(".Zip"));
 }
@@ -642,11 +691,14 @@ void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
     emit progressChanged(percent);
 }
 
-bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList &targets, bool overwrite,
+bool FolderBackupEngine::copyList(const QString &sourceRoot, const QString &targetRoot,
+                                  const QStringList &sources, const QStringList &targets, bool overwrite,
                                   FolderBackupResult &result, QStringList &failures, bool countInResult) {
     m_lastPercent = -1;
     reportProgress(0, sources.size());
     QSet<QString> madeFolders;
+    FolderMirror mirror{sourceRoot, targetRoot, {}};
+    const auto modes = qScopeGuard([&mirror] { mirror.applyModes(); });
     const qsizetype count = std::min(sources.size(), targets.size());
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
@@ -654,7 +706,8 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
         const QString &target = targets.at(i);
         const QString folder = target.left(target.lastIndexOf(u'/'));
         if (!madeFolders.contains(folder)) {
-            QDir().mkpath(folder);
+            const QString &source = sources.at(i);
+            mirror.ensure(folder, source.left(source.lastIndexOf(u'/')));
             madeFolders.insert(folder);
         }
         QString error;
@@ -682,95 +735,49 @@ bool FolderBackupEngine::copyList(const QStringList &sources, const QStringList 
     return !cancelled();
 }
 
-bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, FolderBackupResult &result,
-                                 QStringList &failures) {
-    const QString archive = plan.archivePath();
-    int err = 0;
-    ZipHandle zip;
-    zip.za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!zip.za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        failures << archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return false;
-    }
-    const QByteArray password = zipPasswordBytes(plan.job.zipParola1);
+bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &archive,
+                                 FolderBackupResult &result, QStringList &failures) {
     const QString prefix = plan.listing.root.endsWith(u'/') ? plan.listing.root : plan.listing.root + u'/';
-    qint64 added = 0;
-    qint64 bytes = 0;
-    for (const QString &path : plan.listing.kaynakListesi) {
-        if (cancelled())
-            return false;
-        const QByteArray native = QFile::encodeName(path);
-        // libzip reads the files only while the archive is written; one unreadable file would
-        // then sink the whole archive, so each is tried here and reported on its own.
-        FileDescriptor probe(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (!probe.valid() || ::fstat(probe.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            failures << path + QStringLiteral(": ") + systemMessage(probe.valid() ? EINVAL : errno);
-            continue;
-        }
-        probe.reset();
-        zip_source_t *source = zip_source_file(zip.za, native.constData(), 0, -1);
-        if (!source) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            continue;
-        }
-        const QByteArray entryName = path.mid(prefix.size()).toUtf8();
-        const zip_int64_t index = zip_file_add(zip.za, entryName.constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            zip_source_free(source);
-            continue;
-        }
-        const zip_uint64_t idx = zip_uint64_t(index);
-        // Level 6 is what Info-ZIP uses by default; libzip's own default is the slowest level.
-        if (isPackedFormat(path))
-            zip_set_file_compression(zip.za, idx, ZIP_CM_STORE, 0);
-        else
-            zip_set_file_compression(zip.za, idx, ZIP_CM_DEFLATE, 6);
-        if (zip_file_set_encryption(zip.za, idx, ZIP_EM_TRAD_PKWARE, password.constData()) != 0) {
-            failures << path + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za));
-            zip_delete(zip.za, idx);
-            continue;
-        }
-        ++added;
-        bytes += qint64(st.st_size);
-    }
-
+    const QStringList &sources = plan.listing.kaynakListesi;
+    ZipWriteOptions options;
+    options.password = zipPasswordBytes(plan.job.zipParola1);
+    options.storeUncompressed = [](const QString &path) { return isPackedFormat(path); };
+    options.cancel = m_worker.cancelFlag();
+    options.totalBytes = qint64(plan.listing.toplamBoyut);
+    options.progress = [this](qint64 done, qint64 total) { reportProgress(done, total); };
     m_lastPercent = -1;
     reportProgress(0, 100);
-    zip_register_progress_callback_with_state(
-        zip.za, 0.01,
-        [](zip_t *, double fraction, void *self) {
-            static_cast<FolderBackupEngine *>(self)->reportProgress(qint64(fraction * 1000), 1000);
-        },
-        nullptr, this);
-    zip_register_cancel_callback_with_state(
-        zip.za,
-        [](zip_t *, void *self) { return static_cast<FolderBackupEngine *>(self)->cancelled() ? 1 : 0; },
-        nullptr, this);
-    if (zip_close(zip.za) != 0) {
-        if (!cancelled())
-            failures.prepend(archive + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(zip.za)));
-        return false; // the handle is discarded; nothing of a half-written archive is left
+    // Unreadable files are left out and reported one by one; the archive holds the rest.
+    const ZipWriteResult written = writeZipArchive(archive,
+                                                   {sources.size(),
+                                                    [&](qsizetype i, QString &path, QString &name) {
+                                                        path = sources.at(i);
+                                                        name = path.mid(prefix.size());
+                                                    }},
+                                                   options);
+    failures << written.failures;
+    if (!written.ok) {
+        if (!written.cancelled && !cancelled())
+            failures.prepend(written.error);
+        return false; // nothing of a half-written archive is left
     }
-    zip.za = nullptr;
+    // The archive holds the user's files: readable by the user alone.
+    ::chmod(QFile::encodeName(archive).constData(), 0600);
     if (cancelled()) {
         QFile::remove(archive);
         return false;
     }
     QString verifyError;
-    if (!verifyZipArchive(archive, added, &verifyError)) {
+    // A check that reads the directory record by record: memory stays flat however many files.
+    if (!checkZipArchive(archive, written.entries, &verifyError)) {
         result.targetPath = archive;
         failures.prepend(verifyError);
         return false;
     }
     reportProgress(100, 100);
     result.targetPath = archive;
-    result.filesDone = int(added);
-    result.bytesDone = bytes;
+    result.filesDone = int(written.entries);
+    result.bytesDone = written.bytesIn;
     return true;
 }
 
@@ -815,7 +822,16 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         result.outcome = FolderBackupOutcome::NothingToBackUp;
         return result;
     }
-    // 5. The run folder; a run that makes nothing removes it again when it made it.
+    // What killed runs of this job left (folders of runs that did not end, deletions that did not
+    // end) goes first; not where another job's run folders carry the same names.
+    if (job.sharedBy.isEmpty()) {
+        removeLeftRunFolders(job.hedefDizin, job.yedekAdi);
+        if (!job.hedefDizin2.isEmpty())
+            removeLeftRunFolders(job.hedefDizin2, job.yedekAdi);
+    }
+
+    // 5. The run folder, under a temporary name until the run is done; a run that makes nothing
+    // removes it again when it made it.
     RunFolder runFolder(plan.HedefDizin);
     RunFolder runFolder2(plan.HedefDizin2);
     const auto madeNothing = [&](FolderBackupOutcome outcome) {
@@ -833,14 +849,18 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
         return madeNothing(FolderBackupOutcome::Failed);
     }
+    const QString work = withoutTrailingSlash(runFolder.workPath());
+    const QString workArchive = joinPath(work, archiveFileName(plan));
 
     // 6. The backup itself.
     QStringList failures;
     bool made = false; // something exists in the first target that the second may receive
     if (job.zipYedekle) {
-        made = zipList(plan, result, failures); // an archive that fails the check is never copied on
+        made = zipList(plan, workArchive, result,
+                       failures); // an archive that fails the check is never copied on
     } else {
-        copyList(plan.listing.kaynakListesi, plan.listing.hedefListesi, job.uzerineYaz, result, failures,
+        copyList(plan.listing.root, work, plan.listing.kaynakListesi,
+                 rebased(plan.listing.hedefListesi, plan.HedefDizin, work), job.uzerineYaz, result, failures,
                  true);
         result.targetPath = plan.HedefDizin;
         // A run folder into which no file could be copied holds no backup.
@@ -877,6 +897,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
     }
 
     // 7. The second target gets what the first one holds.
+    bool secondMade = false;
     if (made && !plan.HedefDizin2.isEmpty()) {
         QStringList failures2;
         QString second;
@@ -890,17 +911,20 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             m_lastPercent = -1;
             reportProgress(0, 1);
             QString error;
-            if (copyFileKeepingTime(plan.archivePath(), second, job.uzerineYaz, &error,
-                                    m_worker.cancelFlag()) == CopyOutcome::Failed)
+            if (copyFileKeepingTime(
+                    workArchive, joinPath(withoutTrailingSlash(runFolder2.workPath()), archiveFileName(plan)),
+                    job.uzerineYaz, &error, m_worker.cancelFlag()) == CopyOutcome::Failed)
                 failures2 << error;
             reportProgress(1, 1);
         } else {
             second = plan.HedefDizin2;
+            const QString work2 = withoutTrailingSlash(runFolder2.workPath());
             // The fresh run folder is the source, so the second target holds what the first got.
-            const FileListing again = DosyaListesiOlustur(job.altDizin, plan.HedefDizin, plan.HedefDizin2,
-                                                          job.dosyaTurleri, {plan.HedefDizin2});
+            const FileListing again =
+                DosyaListesiOlustur(job.altDizin, work, work2, job.dosyaTurleri, {work2});
             failures2 << again.errors;
-            copyList(again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2, false);
+            copyList(work, work2, again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2,
+                     false);
         }
         if (cancelled()) {
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);
@@ -908,26 +932,55 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         }
         result.errors << failures2;
         if (failures2.isEmpty()) {
+            secondMade = true;
             result.secondTargetPath = second;
             result.logLines << okLine(plan.HedefDizin, plan.HedefDizin2);
         } else {
             allOk = false;
             // A second run folder made for a copy that brought nothing into it goes again.
-            if (QDir(plan.HedefDizin2).isEmpty())
+            if (QDir(runFolder2.workPath()).isEmpty())
                 runFolder2.discard();
+            else
+                secondMade = true;
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef,
                                         firstOf(failures2));
         }
     }
 
+    // 8. The run is done: its folders take their run folders' names, and only now count as backups.
+    QString commitError;
+    if (!runFolder.commit(&commitError)) {
+        result.logLines.clear();
+        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
+        result.errors << commitError;
+        return madeNothing(FolderBackupOutcome::Failed);
+    }
+    if (job.zipYedekle)
+        result.targetPath = plan.archivePath();
+    if (secondMade && !runFolder2.commit(&commitError)) {
+        allOk = false;
+        result.secondTargetPath.clear();
+        result.errors << commitError;
+        result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef, commitError);
+        runFolder2.discard();
+    }
+
     // A backup was made: the run is stamped, whole or not.
     result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
     result.BackupComplete = true;
-    // 8. Old backups go only after a whole backup, so older whole ones stay beside a partial one.
+    // 9. Old backups go only after a whole backup, so older whole ones stay beside a partial one;
+    // and never where another job's run folders carry the same names.
     if (allOk) {
         const CleanupJob cleanup = job.cleanupJob();
-        if (cleanup.hasRule())
-            result.deletedBackups = EskiYedekleriSil(cleanup);
+        if (cleanup.hasRule()) {
+            if (cleanup.sharedBy.isEmpty()) {
+                result.deletedBackups = EskiYedekleriSil(cleanup);
+            } else {
+                BackupLogEntry line{job.hedefDizin, plan.HedefDizin, false, cleanup.sharedText(), {}};
+                line.note = true;
+                result.logLines << line;
+            }
+        }
     }
     return result;
 }

@@ -71,7 +71,9 @@ enum class CopyOutcome { Copied, Kept, Failed };
 
 // Copies one regular file keeping its modification time and permission bits. An existing target
 // is replaced only with `overwrite`; otherwise it is kept (Kept). Data is streamed in the kernel
-// or in fixed-size chunks, never read whole. A failed copy leaves no partial target it created.
+// or in fixed-size chunks, never read whole, into a temporary file beside the target
+// ("<target>.zbtmp-XXXXXX") that takes the target's name only when complete: a copy cut short
+// never leaves a partial file under the target's name, and a failed copy leaves nothing.
 CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite,
                                 QString *error = nullptr, const std::atomic_bool *cancel = nullptr,
                                 qint64 *bytes = nullptr);
@@ -101,6 +103,7 @@ struct FolderJob {
     QString yedekSil;         // YEDEKSIL
     int silGun = 1;           // SILGUN
     int yedekZamani = 0;      // YEDEK_ZAMANI
+    QStringList sharedBy;     // other jobs whose run folders carry this job's names (CleanupJob)
 
     // The current record of a folder job table.
     static FolderJob fromRecord(const TDataSet &table);
@@ -129,11 +132,12 @@ struct BackupLogEntry {
     QString source;
     QString target;
     bool success = false;
-    QString reason; // untranslated, one of the status texts; empty on success
-    QString detail; // a path and the system's message; not translated
+    QString reason;    // untranslated, one of the status texts; empty on success
+    QString detail;    // a path and the system's message; not translated
+    bool note = false; // neither success nor failure: the status is the reason and the detail
 
-    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail;
-    // each fixed text through `tr` when given.
+    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail
+    // (a note: the reason and the detail alone); each fixed text through `tr` when given.
     QString statusText(const Translator &tr = {}) const;
 };
 
@@ -214,10 +218,13 @@ signals:
 private:
     FolderBackupResult work(const FolderBackupPlan &plan);
     void reportProgress(qint64 done, qint64 total);
-    bool copyList(const QStringList &sources, const QStringList &targets, bool overwrite,
-                  FolderBackupResult &result, QStringList &failures, bool countInResult);
-    bool zipList(const FolderBackupPlan &plan, FolderBackupResult &result, QStringList &failures);
+    bool copyList(const QString &sourceRoot, const QString &targetRoot, const QStringList &sources,
+                  const QStringList &targets, bool overwrite, FolderBackupResult &result,
+                  QStringList &failures, bool countInResult);
+    bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
+                 QStringList &failures);
     bool cancelled() const { return m_worker.cancelled(); }
+    static QString archiveFileName(const FolderBackupPlan &plan);
 
     int m_lastPercent = -1;
     EngineThread m_worker{this};

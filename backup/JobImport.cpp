@@ -1,5 +1,6 @@
 #include "JobImport.h"
 
+#include "BackupStamp.h"
 #include "FloatText.h"
 #include "IniFile.h"
 #include "JobStore.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -111,15 +113,6 @@ bool hasOldJobSuffix(const QFileInfo &info, JobKind *kind) {
     return false;
 }
 
-// A copy of a job table: what saving it and loading the file back would give.
-std::unique_ptr<TMemTable> copyOf(TDataSet &table) {
-    auto copy = std::make_unique<TMemTable>();
-    copy->setFieldDefs(table.fieldDefs());
-    copy->open();
-    loadDataSetFromText(*copy, dataSetToIniText(table));
-    return copy;
-}
-
 // The bytes a file holds now, to put it back; nullopt when there is no such file.
 std::optional<QByteArray> currentBytes(const QString &path) {
     QFile f(path);
@@ -204,14 +197,43 @@ void EskiKaydiAktar(TDataSet &table, const OldJobFile &file) {
 }
 
 JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, TDataSet &firebirdJobs,
-                                  const QString &folderJobFile, const QString &firebirdJobFile) {
+                                  const QString &folderJobFile, const QString &firebirdJobFile,
+                                  const TDataSet *mssqlJobs) {
     JobImportResult result;
     // Every file is read before anything changes, so a bad file stops the import untouched.
     const QList<OldJobFile> files = readOldJobFiles(folder);
     result.listed = int(files.size());
 
-    std::unique_ptr<TMemTable> folderCopy = copyOf(folderJobs);
-    std::unique_ptr<TMemTable> firebirdCopy = copyOf(firebirdJobs);
+    // The job files as they stand: records the tables could not hold stay in them as they are.
+    JobTableText folderFile, firebirdFile;
+    try {
+        folderFile = JobTableText::readFile(folderJobFile);
+        firebirdFile = JobTableText::readFile(firebirdJobFile);
+    } catch (const FileError &e) {
+        throw JobImportError(e.message());
+    }
+    // The run-folder keys already taken: by the tables and by the files (which may hold records
+    // the tables left out).
+    QSet<QString> taken;
+    for (const TDataSet *table : {static_cast<const TDataSet *>(&folderJobs),
+                                  static_cast<const TDataSet *>(&firebirdJobs), mssqlJobs}) {
+        if (!table || !table->active())
+            continue;
+        if (const TField *f = table->findField(kYedekAdi))
+            for (int row = 0; row < table->recordCount(); ++row)
+                taken.insert(runFolderKey(table->storedValue(row, f->index()).toString()));
+    }
+    for (const JobTableText *file : {&folderFile, &firebirdFile})
+        for (int i = 0; i < file->recordCount(); ++i)
+            taken.insert(runFolderKey(file->record(i).value(kYedekAdi)));
+
+    // Each converted job goes through a one-record table of its kind, so it is stored the way the
+    // editors store it.
+    TMemTable folderRecord, firebirdRecord;
+    folderRecord.setFieldDefs(folderJobs.fieldDefs());
+    firebirdRecord.setFieldDefs(firebirdJobs.fieldDefs());
+    folderRecord.open();
+    firebirdRecord.open();
     bool folderChanged = false, firebirdChanged = false;
     for (const OldJobFile &file : files) {
         // The editors refuse such a name, so the job could never be edited; and a line break in it
@@ -220,16 +242,21 @@ JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, T
             result.refused << QFileInfo(file.path).fileName();
             continue;
         }
-        TDataSet &table = file.kind == JobKind::Folder ? *folderCopy : *firebirdCopy;
-        // Names are unique within a kind: a job already there (stored, or imported just before
-        // from a file of the same name) stays as it is.
-        if (table.locate(kYedekAdi, file.name)) {
+        // A job already there under this name or one that makes the same run folders (stored in
+        // any of the three tables, or imported just before) stays as it is.
+        const QString key = runFolderKey(file.name);
+        if (taken.contains(key)) {
             result.skipped << QFileInfo(file.path).fileName();
             continue;
         }
-        EskiKaydiAktar(table, file);
+        const bool isFolder = file.kind == JobKind::Folder;
+        TMemTable &record = isFolder ? folderRecord : firebirdRecord;
+        record.emptyTable();
+        EskiKaydiAktar(record, file);
+        (isFolder ? folderFile : firebirdFile).insert(-1, JobTableText::recordOf(record));
+        taken.insert(key);
         result.imported << file.name;
-        (file.kind == JobKind::Folder ? folderChanged : firebirdChanged) = true;
+        (isFolder ? folderChanged : firebirdChanged) = true;
     }
 
     // Both files or neither: when the second cannot be written, the first is put back.
@@ -238,7 +265,7 @@ JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, T
         folderBefore = currentBytes(folderJobFile);
     try {
         if (folderChanged) {
-            saveDataSetToFile(*folderCopy, folderJobFile);
+            folderFile.save(folderJobFile);
             result.writtenFiles << folderJobFile;
         }
     } catch (const FileError &e) {
@@ -246,7 +273,7 @@ JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, T
     }
     try {
         if (firebirdChanged) {
-            saveDataSetToFile(*firebirdCopy, firebirdJobFile);
+            firebirdFile.save(firebirdJobFile);
             result.writtenFiles << firebirdJobFile;
         }
     } catch (const FileError &e) {

@@ -57,20 +57,23 @@ void EskiKaydiAktar(TDataSet &table, const OldJobFile &file);
 struct JobImportResult {
     int listed = 0;           // old job files found
     QStringList imported;     // names of the jobs added, in import order
-    QStringList skipped;      // file names whose job name was already taken by a job of the kind
+    QStringList skipped;      // file names whose job name was already taken (see importOldJobFiles)
     QStringList refused;      // file names that cannot be a job name (see jobNameIsSafe)
     QStringList writtenFiles; // job files rewritten
 };
 
 // The whole import, all or nothing: every file is read and converted first; a file whose job name
-// is already taken within its kind (by a stored job or by a file imported before it) is skipped
-// and reported, never duplicated; so is a file whose name cannot be a job name (a backslash or a
-// control character: the name becomes a folder name in every run). The new jobs are added to copies of
-// folderJobs and firebirdJobs (the live tables are not touched) and the copies are written to folderJobFile
-// and firebirdJobFile when they gained a job; the caller then reloads its tables from the files. When the
+// is already taken, or makes the same run folders as a name already taken (runFolderKey), by a
+// job of any of the three tables, a record of the two files, or a file imported before it, is
+// skipped and reported, never duplicated; so is a file whose name cannot be a job name (a backslash or a
+// control character: the name becomes a folder name in every run). The new jobs are appended to
+// folderJobFile and firebirdJobFile as those stand (every record in them kept as it is; the live
+// tables are not touched); the caller then reloads its tables from the files. A job file that is
+// not a job table stops the import. When the
 // second file cannot be written the first is put back as it was. Throws JobImportError (from reading,
 // converting or writing); nothing is changed then.
 JobImportResult importOldJobFiles(const QString &folder, TDataSet &folderJobs, TDataSet &firebirdJobs,
-                                  const QString &folderJobFile, const QString &firebirdJobFile);
+                                  const QString &folderJobFile, const QString &firebirdJobFile,
+                                  const TDataSet *mssqlJobs = nullptr);
 
 } // namespace zb::backup

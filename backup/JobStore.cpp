@@ -1,9 +1,11 @@
 #include "JobStore.h"
 
+#include "BackupStamp.h"
 #include "JobTableFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace zb::backup {
 namespace {
@@ -63,11 +65,6 @@ int rowOfJob(const TDataSet &table, const QString &name) {
     return -1;
 }
 
-// The job file as it is now, read with the given fields.
-void loadCurrentFile(TMemTable &file, const QList<FieldDef> &fields, const QString &fileName) {
-    file.setFieldDefs(fields);
-    loadDataSetFromFile(file, fileName);
-}
 } // namespace
 
 QString defaultSourceFolder() {
@@ -118,6 +115,53 @@ bool jobNameIsSafe(const QString &name) {
     return true;
 }
 
+QString clashingJobName(const QString &name, const QList<const TDataSet *> &tables, const TDataSet *own,
+                        const QString &ownName) {
+    const QString key = runFolderKey(name);
+    for (const TDataSet *table : tables) {
+        if (!table || !table->active())
+            continue;
+        const TField *f = table->findField(kYedekAdi);
+        if (!f)
+            continue;
+        bool ownSkipped = table != own || ownName.isEmpty();
+        for (int row = 0; row < table->recordCount(); ++row) {
+            const QString stored = table->storedValue(row, f->index()).toString();
+            if (!ownSkipped && stored == ownName) {
+                ownSkipped = true;
+                continue;
+            }
+            if (runFolderKey(stored) == key)
+                return stored;
+        }
+    }
+    return QString();
+}
+
+QStringList storedNameClashes(const QList<const TDataSet *> &tables) {
+    QHash<QString, QStringList> byKey;
+    QStringList keys; // first-seen order, so the report is stable
+    for (const TDataSet *table : tables) {
+        if (!table || !table->active())
+            continue;
+        const TField *f = table->findField(kYedekAdi);
+        if (!f)
+            continue;
+        for (int row = 0; row < table->recordCount(); ++row) {
+            const QString stored = table->storedValue(row, f->index()).toString();
+            const QString key = runFolderKey(stored);
+            if (!byKey.contains(key))
+                keys << key;
+            byKey[key] << stored;
+        }
+    }
+    QStringList lines;
+    for (const QString &key : std::as_const(keys))
+        if (byKey.value(key).size() > 1)
+            lines << byKey.value(key).join(QStringLiteral(" / "));
+    return lines;
+}
+
 bool tableHasJob(const TDataSet &table, const QString &name) {
     return rowOfJob(table, name) >= 0;
 }
@@ -155,10 +199,20 @@ std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record,
 
     const bool inserting = record.state() == TDataSet::State::Insert;
     const bool renamed = record.state() == TDataSet::State::Edit && name != context.previousName;
-    if ((inserting || renamed) && context.mainTable && tableHasJob(*context.mainTable, name))
-        return StoreRefusal{name + u' ' +
-                                translated(tr, QStringLiteral("bu yedekleme adı daha önce kullanılmış")),
-                            QStringLiteral("EditYEDEKNAME")};
+    if (inserting || renamed) {
+        QList<const TDataSet *> tables = context.otherTables;
+        if (context.mainTable)
+            tables.prepend(context.mainTable);
+        const QString other =
+            clashingJobName(name, tables, context.mainTable, inserting ? QString() : context.previousName);
+        if (!other.isNull()) {
+            QString message = name + u' ' + translated(tr, kNameTakenMessage);
+            // Another spelling that makes the same run folders: say which job holds it.
+            if (other != name)
+                message += QStringLiteral(" (%1)").arg(other);
+            return StoreRefusal{message, QStringLiteral("EditYEDEKNAME")};
+        }
+    }
     return std::nullopt;
 }
 
@@ -177,37 +231,25 @@ bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &rec
 
 void mergeStoreRecord(const TDataSet &record, const QString &fileName, const QString &previousName,
                       const QString &insertBefore) {
-    TMemTable file;
-    loadCurrentFile(file, record.fieldDefs(), fileName);
-
-    const int existing = previousName.isEmpty() ? -1 : rowOfJob(file, previousName);
+    JobTableText file = JobTableText::readFile(fileName);
+    JobTableText::Record stored = JobTableText::recordOf(record);
+    const int existing = previousName.isEmpty() ? -1 : file.indexOf(kYedekAdi, previousName);
     if (existing >= 0) {
-        file.setRecNo(existing + 1);
-        file.edit();
+        file.replace(existing, std::move(stored));
     } else {
-        const int before = insertBefore.isEmpty() ? -1 : rowOfJob(file, insertBefore);
-        if (before >= 0) {
-            file.setRecNo(before + 1);
-            file.insert();
-        } else {
-            file.append();
-        }
+        const int before = insertBefore.isEmpty() ? -1 : file.indexOf(kYedekAdi, insertBefore);
+        file.insert(before, std::move(stored));
     }
-    for (int i = 0; i < record.fieldCount(); ++i)
-        file.field(i)->setValue(record.field(i)->value());
-    file.post();
-    saveDataSetToFile(file, fileName);
+    file.save(fileName);
 }
 
-bool mergeDeleteRecord(const QList<FieldDef> &fields, const QString &fileName, const QString &name) {
-    TMemTable file;
-    loadCurrentFile(file, fields, fileName);
-    const int row = rowOfJob(file, name);
+bool mergeDeleteRecord(const QList<FieldDef> &, const QString &fileName, const QString &name) {
+    JobTableText file = JobTableText::readFile(fileName);
+    const int row = file.indexOf(kYedekAdi, name);
     if (row < 0)
         return false;
-    file.setRecNo(row + 1);
-    file.remove();
-    saveDataSetToFile(file, fileName);
+    file.remove(row);
+    file.save(fileName);
     return true;
 }
 

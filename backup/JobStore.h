@@ -44,15 +44,28 @@ struct StoreCheckContext {
     const TDataSet *mainTable = nullptr; // the kind's main table: the names already taken
     QString previousName;                // the name the edited record had when its edit began
     Translate tr;                        // translation of the messages
+    QList<const TDataSet *> otherTables; // the other kinds' main tables: their names are taken too
 };
 
 // The checks in their order: the running scan, the kind's required fields (values trimmed), the
 // folder job's source folder and zip passwords, the name rule, then the uniqueness of the name
-// (exact, case-sensitive) against the main table: always for a record being inserted, and for an
-// edited record only when its name changed. The record is the data set's current record in Edit
-// or Insert state. Returns the first refusal, or nothing when the record may be stored.
+// across the three job tables by its run-folder key (runFolderKey: two jobs never share run
+// folders): always for a record being inserted, and for an edited record only when its name
+// changed (its own stored record, found by previousName, does not count). The record is the data set's
+// current record in Edit or Insert state. Returns the first refusal, or nothing when the record may be
+// stored.
 std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record,
                                           const StoreCheckContext &context);
+
+// The first stored job of the tables whose name has the run-folder key of `name`, leaving out the
+// first record of `own` named exactly `ownName` (the record being edited; empty: none). Empty
+// when there is none.
+QString clashingJobName(const QString &name, const QList<const TDataSet *> &tables,
+                        const TDataSet *own = nullptr, const QString &ownName = {});
+// The clashes among stored jobs, one line each ("Muh.2011 / Muh_2011"): names that share a
+// run-folder key, within a table or across the tables.
+QStringList storedNameClashes(const QList<const TDataSet *> &tables);
+inline const QString kNameTakenMessage = QStringLiteral("bu yedekleme adı daha önce kullanılmış");
 
 // True when a stored record of the table has exactly this YEDEK_ADI. The cursor does not move.
 bool tableHasJob(const TDataSet &table, const QString &name);
@@ -67,15 +80,17 @@ bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &rec
 // Writes the data set's current (stored) record into the job file as the file is now: the
 // file's record named previousName is replaced; when previousName is empty or not in the file the
 // record is inserted before the file's record named insertBefore, or appended when that is empty
-// or not there either. Every other record of the file is written back as read, so what other
-// writers stored meanwhile (the last runs of other jobs) stays. The file lists its keys in the
-// data set's field order. Throws FileError when the file cannot be read or written.
+// or not there either. Every other record of the file is written back as it stands in the file
+// (keys, order and values the tables could not hold included), so what other writers stored
+// meanwhile (the last runs of other jobs) stays. The stored record lists its keys in the data
+// set's field order. Throws FileError when the file cannot be read, is not a job table, or cannot
+// be written; the file is then left as it is.
 void mergeStoreRecord(const TDataSet &record, const QString &fileName, const QString &previousName,
                       const QString &insertBefore);
 
 // Removes the job `name` from the job file as the file is now, leaving every other record as it
-// is; the file is read and written with the given fields. False, and the file untouched, when it
-// holds no such job. Throws FileError when the file cannot be read or written.
+// stands in the file (the field list is not needed any more and kept for callers). False, and the file
+// untouched, when it holds no such job. Throws FileError when the file cannot be read or written.
 bool mergeDeleteRecord(const QList<FieldDef> &fields, const QString &fileName, const QString &name);
 
 } // namespace zb::backup

@@ -5,16 +5,27 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
 namespace zb::backup {
 namespace {
-FieldDef b(const char *n) { return {QString::fromLatin1(n), FieldType::Boolean, 0}; }
-FieldDef i(const char *n) { return {QString::fromLatin1(n), FieldType::Integer, 0}; }
-FieldDef s(const char *n, int size) { return {QString::fromLatin1(n), FieldType::String, size}; }
-FieldDef d(const char *n) { return {QString::fromLatin1(n), FieldType::Date, 0}; }
-FieldDef t(const char *n) { return {QString::fromLatin1(n), FieldType::Time, 0}; }
+FieldDef b(const char *n) {
+    return {QString::fromLatin1(n), FieldType::Boolean, 0};
+}
+FieldDef i(const char *n) {
+    return {QString::fromLatin1(n), FieldType::Integer, 0};
+}
+FieldDef s(const char *n, int size) {
+    return {QString::fromLatin1(n), FieldType::String, size};
+}
+FieldDef d(const char *n) {
+    return {QString::fromLatin1(n), FieldType::Date, 0};
+}
+FieldDef t(const char *n) {
+    return {QString::fromLatin1(n), FieldType::Time, 0};
+}
 
 FieldDef byName(const QList<FieldDef> &defs, const char *name) {
     for (const FieldDef &f : defs)
@@ -98,42 +109,25 @@ QList<FieldDef> firebirdEditorJobFields() {
     const QList<FieldDef> main = firebirdJobFields();
     QList<FieldDef> out;
     for (const char *name :
-         {"YEDEKSIL", "SILGUN", "AKTIF", "USERNAME", "USERPWD", "KAYNAK_DOSYA", "HEDEF_DIZIN", "UZERINE_YAZ",
-          "YEDEK_ZAMANI", "SAAT_SURE", "GUN_SURE", "HAFTA_SURE", "AY_SURE", "GHA_YEDEK_SAATI", "GRUBU", "MSN_IP",
-          "MSN_NICKNAME", "ACIKLAMA", "HEDEFDIZIN2", "PERYOT", "PLKMYEDEK", "PLKMSIFRE", "SON_YEDEK_GUNU",
-          "SON_YEDEK_SAATI", "YEDEK_ADI", "MSN_FILEDELETE"})
+         {"YEDEKSIL",    "SILGUN",          "AKTIF",        "USERNAME",  "USERPWD",        "KAYNAK_DOSYA",
+          "HEDEF_DIZIN", "UZERINE_YAZ",     "YEDEK_ZAMANI", "SAAT_SURE", "GUN_SURE",       "HAFTA_SURE",
+          "AY_SURE",     "GHA_YEDEK_SAATI", "GRUBU",        "MSN_IP",    "MSN_NICKNAME",   "ACIKLAMA",
+          "HEDEFDIZIN2", "PERYOT",          "PLKMYEDEK",    "PLKMSIFRE", "SON_YEDEK_GUNU", "SON_YEDEK_SAATI",
+          "YEDEK_ADI",   "MSN_FILEDELETE"})
         out << byName(main, name);
     return out;
 }
 
 QList<FieldDef> mssqlJobFields() {
-    return {s("YEDEKSIL", 2),
-            i("SILGUN"),
-            b("AKTIF"),
-            s("USERNAME", 30),
-            s("USERPWD", 30),
-            s("KAYNAK_DOSYA", 150),
-            s("HEDEF_DIZIN", 150),
-            b("UZERINE_YAZ"),
-            i("YEDEK_ZAMANI"),
-            i("SAAT_SURE"),
-            i("GUN_SURE"),
-            i("HAFTA_SURE"),
-            i("AY_SURE"),
-            t("GHA_YEDEK_SAATI"),
-            s("GRUBU", 30),
-            s("MSN_IP", 30),
-            s("MSN_NICKNAME", 50),
-            s("MSN_FILEDELETE", 5),
-            s("ACIKLAMA", 200),
-            s("HEDEFDIZIN2", 500),
-            i("PERYOT"),
-            b("PLKMYEDEK"),
-            s("PLKMSIFRE", 50),
-            s("INSTANCE", 50),
-            b("AUTHENTICATION"),
-            d("SON_YEDEK_GUNU"),
-            t("SON_YEDEK_SAATI"),
+    return {s("YEDEKSIL", 2),      i("SILGUN"),           b("AKTIF"),
+            s("USERNAME", 30),     s("USERPWD", 30),      s("KAYNAK_DOSYA", 150),
+            s("HEDEF_DIZIN", 150), b("UZERINE_YAZ"),      i("YEDEK_ZAMANI"),
+            i("SAAT_SURE"),        i("GUN_SURE"),         i("HAFTA_SURE"),
+            i("AY_SURE"),          t("GHA_YEDEK_SAATI"),  s("GRUBU", 30),
+            s("MSN_IP", 30),       s("MSN_NICKNAME", 50), s("MSN_FILEDELETE", 5),
+            s("ACIKLAMA", 200),    s("HEDEFDIZIN2", 500), i("PERYOT"),
+            b("PLKMYEDEK"),        s("PLKMSIFRE", 50),    s("INSTANCE", 50),
+            b("AUTHENTICATION"),   d("SON_YEDEK_GUNU"),   t("SON_YEDEK_SAATI"),
             s("YEDEK_ADI", 30)};
 }
 
@@ -167,9 +161,26 @@ QString KayitDizini() {
     return p;
 }
 
-QString jobFilePath(JobKind kind) { return KayitDizini() + jobFileName(kind); }
+QString jobFilePath(JobKind kind) {
+    return KayitDizini() + jobFileName(kind);
+}
 
-void TabloYukle(TDataSet &table, const QString &fileName) {
+QStringList JobLoadReport::messageLines(const std::function<QString(const QString &)> &tr) const {
+    const auto t = [&tr](const QString &text) { return tr ? tr(text) : text; };
+    QStringList lines;
+    for (const QString &r : skippedRecords)
+        lines << t(QStringLiteral(
+                     "Alanına sığmayan değeri olan kayıt yüklenmedi (dosyada olduğu gibi kalır):")) +
+                     u' ' + r;
+    for (const QString &v : badValues)
+        lines << t(QStringLiteral("Geçersiz değer yok sayıldı:")) + u' ' + v;
+    for (const QString &n : duplicateNames)
+        lines << t(QStringLiteral("Bu yedekleme adı birden çok kayıtta var, yalnız ilki çalışır:")) + u' ' +
+                     n;
+    return lines;
+}
+
+void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report) {
     struct HeldHooks {
         TDataSet &t;
         TDataSet::Hook beforePost, afterPost, afterScroll;
@@ -185,7 +196,18 @@ void TabloYukle(TDataSet &table, const QString &fileName) {
     };
     {
         HeldHooks held(table);
-        loadDataSetFromFile(table, fileName);
+        loadDataSetFromFile(table, fileName, report);
+    }
+    if (report) {
+        if (const TField *name = table.findField(QStringLiteral("YEDEK_ADI"))) {
+            QSet<QString> seen;
+            for (int row = 0; row < table.recordCount(); ++row) {
+                const QString n = table.storedValue(row, name->index()).toString();
+                if (seen.contains(n) && !report->duplicateNames.contains(n))
+                    report->duplicateNames << n;
+                seen.insert(n);
+            }
+        }
     }
     if (table.afterScroll)
         table.afterScroll(table);
@@ -212,7 +234,8 @@ QStringList grupListesi(TDataSet &table, bool allEntry, const std::function<QStr
     }
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(groups.begin(), groups.end(), [&](const QString &a, const QString &b) { return collator(a, b); });
+    std::sort(groups.begin(), groups.end(),
+              [&](const QString &a, const QString &b) { return collator(a, b); });
     if (allEntry)
         groups.prepend(tr(QStringLiteral("Hepsi")));
     return groups;

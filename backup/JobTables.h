@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "JobTableFile.h"
 
 #include <QList>
 #include <QString>
@@ -29,10 +30,20 @@ QString jobFileName(JobKind kind);
 QString KayitDizini();
 QString jobFilePath(JobKind kind);
 
+// What loading a job file met: records left out (a value longer than its field), values that are
+// no value of their field, and names held by more than one record (only the first of them runs).
+struct JobLoadReport : TableLoadReport {
+    QStringList duplicateNames;
+    bool clean() const { return TableLoadReport::clean() && duplicateNames.isEmpty(); }
+    // The lines of a message about the file, translated through tr; empty when clean.
+    QStringList messageLines(const std::function<QString(const QString &)> &tr) const;
+};
+
 // Loads one table from one job file with its before-post, after-post and after-scroll hooks held
 // back; afterwards the after-scroll hook runs once. Other hooks stay attached (an editor's
-// new-record defaults apply to each loaded record before the stored values replace them).
-void TabloYukle(TDataSet &table, const QString &fileName);
+// new-record defaults apply to each loaded record before the stored values replace them). A file
+// that cannot be read, or is not a job table, throws FileError (the table is then empty).
+void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report = nullptr);
 
 // The distinct groups of a job table for a group filter: sorted, equal texts (case-blind) once,
 // a blank group shown as the translation of "<Yok>", and with allEntry the translation of

@@ -13,6 +13,9 @@ QString runLogValue(const QString &value) {
     v.replace(QLatin1String("\r\n"), QLatin1String(" "));
     v.replace(QLatin1Char('\r'), QLatin1Char(' '));
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // "|" separates the fields: one inside a value (a job name, a path, a server's message) would
+    // make a line with more fields than seven, and a reader take the wrong one.
+    v.replace(QLatin1Char('|'), QChar(0x00A6));
     return v;
 }
 

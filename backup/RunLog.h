@@ -13,7 +13,8 @@ inline const QString kRestoreLogFile = QStringLiteral("restore2.ask");
 constexpr int kMaxRunLogLines = 5000;
 
 // A value as it goes into a log line: every line break (CR LF, CR or LF) becomes one blank, so one
-// entry is always one line.
+// entry is always one line, and every "|" becomes a broken bar ("¦"), so a line always has its
+// seven fields.
 QString runLogValue(const QString &value);
 
 // "MODUL=...|YEDEKADI=...|TARIH=...|SAAT=...|KAYNAK=...|HEDEF=...|DURUMU=..." (note the order of

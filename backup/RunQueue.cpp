@@ -8,6 +8,7 @@
 #include "SilentAbort.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QTimer>
 
 #include <stdexcept>
@@ -126,6 +127,7 @@ CleanupJob BackupRun::cleanupJob() const {
     const int x = c.field(QStringLiteral("SILGUN")).trimmed().toInt(&ok);
     job.silGun = ok ? x : 1;
     job.yedekZamani = c.field(QStringLiteral("YEDEK_ZAMANI")).toInt();
+    job.sharedBy = c.sharedBy;
     return job;
 }
 
@@ -158,8 +160,13 @@ void BackupRun::storeAndTidy() {
         }
     }
     const CleanupJob cleanup = cleanupJob();
-    if (m_result.whole && m_result.cleanUp && cleanup.hasRule())
-        EskiYedekleriSil(cleanup);
+    if (m_result.whole && m_result.cleanUp && cleanup.hasRule()) {
+        if (cleanup.sharedBy.isEmpty())
+            EskiYedekleriSil(cleanup);
+        else if (m_context.log)
+            m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
+                          cleanup.sharedText(m_context.tr));
+    }
     if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
         QString reason;
         if (!MesajciyaGonder(handOverArgs(m_result.targetPath), &reason))
@@ -341,6 +348,27 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     for (int i = 0; i < table->fieldCount(); ++i) {
         const TField *f = table->field(i);
         ctx.job.insert(f->fieldName(), f->value());
+    }
+    // Stored names that clash (reported at start) must not cost one job the other's backups.
+    const auto cleanTarget = [](const QString &folder) {
+        return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
+    };
+    const QString key = runFolderKey(name);
+    const QString target = cleanTarget(ctx.field(QStringLiteral("HEDEF_DIZIN")));
+    for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+        const TMemTable *t = tables(other);
+        const TField *n = t ? t->findField(kYedekAdi) : nullptr;
+        const TField *h = t ? t->findField(QStringLiteral("HEDEF_DIZIN")) : nullptr;
+        if (!n || !h || !t->active())
+            continue;
+        for (int row = 0; row < t->recordCount(); ++row) {
+            if (t == table && row == table->recNo() - 1)
+                continue; // the job itself
+            const QString otherName = t->storedValue(row, n->index()).toString();
+            if (runFolderKey(otherName) == key &&
+                cleanTarget(t->storedValue(row, h->index()).toString()) == target)
+                ctx.sharedBy << otherName;
+        }
     }
     ctx.stamp = m_stamp;
     QPointer<const RunQueue> self(this);

@@ -1,16 +1,28 @@
-// Folder backup benchmark: builds a synthetic source tree (many small files and a few large ones),
-// runs a folder job through the real engine in copy mode and in zip mode, and in the same run
-// `cp -a` and Info-ZIP `zip -r -6 -P` on the same tree; prints times, files/s, MB/s and ratios.
-// It also lists trees of N and 4N files to show that listing grows linearly, and prints the
-// process's peak memory after each step (it must not grow with the size of the large files).
+// Folder backup benchmark. Runs folder jobs through the real engine beside the tools people
+// compare it with, on three trees, and prints times, ratios and the goals:
+//   - trees: many small text files, a source tree (a copy of /usr/include, or --source-tree), and a
+//     few large random files;
+//   - copy mode against `cp -a`;
+//   - zip mode against Info-ZIP `zip -r -6 -P`, 7-Zip's zip writer (`7z a -tzip -mx=5 -p`, traditional
+//     encryption) and `tar | pigz -p N` (parallel deflate without encryption, for reference), on all
+//     processors and on one (`taskset -c 0`);
+//   - warm (file data cached) and cold (the tree's file data evicted from the page cache with
+//     posix_fadvise before each run; folder and inode data stay cached);
+//   - peak memory of the engine in both modes at 10k, 100k and 300k files, and what it keeps after
+//     the run.
+// Every engine run is a child process of its own (this program with --child), so that its peak
+// memory is its own. Runs alternate tool by tool; ratios are medians over the repeats.
 //
-// Usage: folder_backup_bench [--files N] [--large K] [--large-mb M] [--repeat R] [--dir PATH]
+// Usage: folder_backup_bench [--files N] [--large K] [--large-mb M] [--source-tree PATH]
+//                            [--repeat R] [--dir PATH] [--trees small,source,large]
+//                            [--memory 10000,100000,300000] [--no-cold]
 
 #include "BackupStamp.h"
 #include "FolderBackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,22 +30,22 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <functional>
+#include <map>
+#include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zb::backup;
 
 namespace {
 
-struct Options {
-    int files = 5000;
-    int large = 4;
-    int largeMb = 64;
-    int repeat = 1;
-    QString dir;
-};
+const QString kPassword = QStringLiteral("Gizli123");
 
 long peakRssKb() {
     rusage usage{};
@@ -41,7 +53,27 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-// Text that compresses about as well as ordinary documents do.
+long currentRssKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+int processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+bool have(const char *program) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trees
+
 QByteArray textBlock(QRandomGenerator &rng, int size) {
     static const char *words[] = {"yedek ", "dosya ",  "klasör ",  "muhasebe ", "fatura ", "2011 ", "kayıt ",
                                   "tutar ", "toplam ", "müşteri ", "\r\n",      "stok ",   "kasa ", "banka "};
@@ -61,9 +93,8 @@ void writeFile(const QString &path, const QByteArray &data) {
     }
 }
 
-// Small files spread over folders of 100, two levels deep; large files written in 1 MiB pieces
-// (half text, half random bytes).
-qint64 makeTree(const QString &root, int files, int large, int largeMb, bool empty) {
+// Small text files (0.5 to 16 KB, or empty) in folders of 100, two levels deep.
+qint64 makeSmallTree(const QString &root, int files, bool empty) {
     QRandomGenerator rng(20110312);
     qint64 bytes = 0;
     for (int i = 0; i < files; ++i) {
@@ -71,78 +102,193 @@ qint64 makeTree(const QString &root, int files, int large, int largeMb, bool emp
         if (i % 100 == 0)
             QDir().mkpath(folder);
         const QByteArray data = empty ? QByteArray() : textBlock(rng, 512 + int(rng.bounded(15 * 1024)));
-        writeFile(folder + QStringLiteral("/f%1.%2").arg(i).arg(i % 3 ? QStringLiteral("txt")
-                                                                      : QStringLiteral("dat")),
-                  data);
+        writeFile(folder + QStringLiteral("/f%1.txt").arg(i), data);
         bytes += data.size();
-    }
-    for (int i = 0; i < large; ++i) {
-        const QString path = root + QStringLiteral("/buyuk/b%1.bin").arg(i);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        QByteArray chunk(1 << 20, Qt::Uninitialized);
-        for (int mb = 0; mb < largeMb; ++mb) {
-            if (mb % 2) {
-                rng.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
-                f.write(chunk);
-            } else {
-                f.write(textBlock(rng, 1 << 20));
-            }
-        }
-        bytes += qint64(largeMb) << 20;
     }
     return bytes;
 }
 
-double runProcess(const QString &program, const QStringList &args, const QString &workDir) {
+qint64 makeLargeTree(const QString &root, int count, int megabytes) {
+    QRandomGenerator rng(19800101);
+    QDir().mkpath(root);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i) {
+        QFile f(root + QStringLiteral("/b%1.bin").arg(i));
+        if (!f.open(QIODevice::WriteOnly))
+            std::exit(1);
+        for (int mb = 0; mb < megabytes; ++mb) {
+            rng.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+            f.write(chunk);
+        }
+    }
+    return qint64(count) * megabytes << 20;
+}
+
+struct TreeInfo {
+    QString name;
+    QString path;
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+TreeInfo measureTree(const QString &name, const QString &path) {
+    TreeInfo t{name, path, 0, 0};
+    // What the engine backs up: regular files and links to them, hidden ones too.
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++t.files;
+        t.bytes += it.fileInfo().size();
+    }
+    return t;
+}
+
+// Drops the tree's file data from the page cache (clean pages only; nothing is written).
+void evict(const QString &path) {
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+struct RunResult {
+    double seconds = -1;
+    long peakKb = 0;
+    long afterKb = 0;
+    qint64 output = 0;
+};
+
+RunResult runShell(const QString &command, const QString &workDir, const QString &output) {
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return -1;
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    RunResult r;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(command));
+        return r;
     }
-    return t.nsecsElapsed() / 1e9;
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.output = QFileInfo(output).size();
+    return r;
 }
 
-void line(const char *what, double seconds, int files, qint64 bytes) {
-    std::printf("  %-28s %8.3f s  %10.0f files/s  %8.1f MB/s  peak %6ld MB\n", what, seconds, files / seconds,
-                bytes / 1048576.0 / seconds, peakRssKb() / 1024);
+// The engine in a child process: "<seconds> <peak KB> <KB kept after the run> <files done>".
+RunResult runEngine(const QString &self, const QString &source, const QString &target, bool zip, bool oneCore,
+                    int expectedFiles) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral("--child"), zip ? QStringLiteral("zip") : QStringLiteral("copy"), source,
+                     target};
+    if (oneCore)
+        p.start(QStringLiteral("taskset"),
+                QStringList{QStringLiteral("-c"), QStringLiteral("0"), self} + args);
+    else
+        p.start(self, args);
+    RunResult r;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "engine run failed\n");
+        return r;
+    }
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() < 5) {
+        std::fprintf(stderr, "engine run printed nothing\n");
+        return r;
+    }
+    r.seconds = parts[0].toDouble();
+    r.peakKb = parts[1].toLong();
+    r.afterKb = parts[2].toLong();
+    if (expectedFiles >= 0 && parts[3].toInt() != expectedFiles)
+        std::fprintf(stderr, "engine backed up %d of %d files\n", parts[3].toInt(), expectedFiles);
+    r.output = parts[4].toLongLong();
+    return r;
 }
 
-FolderJob jobFor(const QString &source, const QString &target, bool zip) {
+int child(const QStringList &args) {
+    const bool zip = args.at(2) == QLatin1String("zip");
     FolderJob job;
     job.yedekAdi = QStringLiteral("Bench");
-    job.kaynakDizin = source;
-    job.hedefDizin = target;
+    job.kaynakDizin = args.at(3);
+    job.hedefDizin = args.at(4);
     job.altDizin = true;
     job.zipYedekle = zip;
-    job.zipParola1 = QStringLiteral("Gizli123");
+    job.zipParola1 = kPassword;
     job.dosyaTurleri = {QStringLiteral("*.*")};
-    return job;
+    QElapsedTimer t;
+    t.start();
+    qint64 output = 0;
+    int done = 0;
+    {
+        const FolderBackupPlan plan =
+            FolderBackupPlan::prepare(job, QDate::currentDate(), QTime::currentTime());
+        FolderBackupEngine engine;
+        const FolderBackupResult result = engine.run(plan);
+        if (!result.BackupComplete) {
+            std::fprintf(stderr, "backup failed: %s\n", qPrintable(result.statusText()));
+            return 1;
+        }
+        done = result.filesDone;
+        output = zip ? QFileInfo(result.targetPath).size() : result.bytesDone;
+    }
+    const double seconds = t.nsecsElapsed() / 1e9;
+    std::printf("%.4f %ld %ld %d %lld\n", seconds, peakRssKb(), currentRssKb(), done, (long long)output);
+    return 0;
 }
 
-double best(int repeat, const std::function<double(int)> &once) {
-    double b = std::numeric_limits<double>::max();
-    for (int r = 0; r < repeat; ++r)
-        b = std::min(b, once(r));
-    return b;
+double median(std::vector<double> v) {
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Options {
+    int files = 20000;
+    int large = 4;
+    int largeMb = 128;
+    int repeat = 1;
+    QString dir;
+    QString sourceTree = QStringLiteral("/usr/include");
+    QStringList trees{QStringLiteral("small"), QStringLiteral("source"), QStringLiteral("large")};
+    QList<int> memory{10000, 100000, 300000};
+    bool cold = true;
+};
+
+void goal(const char *what, double value, double limit, bool atMost = true) {
+    if (value < 0)
+        return;
+    const bool met = atMost ? value <= limit : value >= limit;
+    std::printf("  %-58s %6.2f  (goal %s %.2f: %s)\n", what, value, atMost ? "<=" : ">=", limit,
+                met ? "met" : "NOT met");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    Options o;
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    if (args.size() >= 5 && args.at(1) == QLatin1String("--child"))
+        return child(args);
+
+    Options o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &k = args[i];
-        const QString &v = args[i + 1];
+        const QString v = i + 1 < args.size() ? args[i + 1] : QString();
+        if (k == QLatin1String("--no-cold")) {
+            o.cold = false;
+            continue;
+        }
+        ++i;
         if (k == QLatin1String("--files"))
             o.files = v.toInt();
         else if (k == QLatin1String("--large"))
@@ -153,6 +299,15 @@ int main(int argc, char **argv) {
             o.repeat = std::max(1, v.toInt());
         else if (k == QLatin1String("--dir"))
             o.dir = v;
+        else if (k == QLatin1String("--source-tree"))
+            o.sourceTree = v;
+        else if (k == QLatin1String("--trees"))
+            o.trees = v.split(u',', Qt::SkipEmptyParts);
+        else if (k == QLatin1String("--memory")) {
+            o.memory.clear();
+            for (const QString &n : v.split(u',', Qt::SkipEmptyParts))
+                o.memory << n.toInt();
+        }
     }
     QTemporaryDir tmp(o.dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/zbbench-XXXXXX")
                                       : o.dir + QStringLiteral("/zbbench-XXXXXX"));
@@ -161,98 +316,186 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString root = tmp.path();
-    const QString source = root + QStringLiteral("/Veri");
+    const QString self = QCoreApplication::applicationFilePath();
+    const int cpus = processors();
+    const bool haveZip = have("zip"), have7z = have("7z"), havePigz = have("pigz"),
+               haveTaskset = have("taskset");
+    std::printf("Folder backup benchmark: %d processors; zip %s, 7z %s, pigz %s\n\n", cpus,
+                haveZip ? "yes" : "no", have7z ? "yes" : "no", havePigz ? "yes" : "no");
 
-    std::printf("Building the tree: %d small files, %d large files of %d MB ...\n", o.files, o.large,
-                o.largeMb);
-    const qint64 bytes = makeTree(source, o.files, o.large, o.largeMb, false);
-    const int files = o.files + o.large;
-    std::printf("  %d files, %.1f MB in %s; peak memory so far %ld MB\n\n", files, bytes / 1048576.0,
-                qPrintable(source), peakRssKb() / 1024);
-
-    // Listing grows linearly: N and 4N empty files.
-    std::printf("Listing (empty files, one mask):\n");
-    const int n = std::max(1000, o.files);
-    double perFile[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const int count = k == 0 ? n : 4 * n;
-        const QString tree = root + QStringLiteral("/list%1").arg(count);
-        makeTree(tree, count, 0, 0, true);
-        QElapsedTimer t;
-        t.start();
-        const FileListing l =
-            DosyaListesiOlustur(true, tree, root + QStringLiteral("/x"), {QStringLiteral("*.*")});
-        const double s = t.nsecsElapsed() / 1e9;
-        perFile[k] = s / count;
-        std::printf("  %7d files  %8.3f s  %6.2f us/file  (%d listed)\n", count, s, perFile[k] * 1e6,
-                    int(l.dosyaSayisi));
-        QDir(tree).removeRecursively();
+    // The trees.
+    std::vector<TreeInfo> trees;
+    for (const QString &name : o.trees) {
+        const QString path = root + u'/' + name;
+        if (name == QLatin1String("small")) {
+            makeSmallTree(path, o.files, false);
+        } else if (name == QLatin1String("source")) {
+            if (!QFileInfo(o.sourceTree).isDir() ||
+                runShell(QStringLiteral("cp -r --no-dereference '%1' '%2'").arg(o.sourceTree, path), root, {})
+                        .seconds < 0) {
+                std::printf("(no source tree at %s)\n", qPrintable(o.sourceTree));
+                continue;
+            }
+        } else if (name == QLatin1String("large")) {
+            makeLargeTree(path, o.large, o.largeMb);
+        } else {
+            continue;
+        }
+        trees.push_back(measureTree(name, path));
+        const TreeInfo &t = trees.back();
+        std::printf("Tree %-7s %7d files %9.1f MB  %s\n", qPrintable(t.name), t.files, t.bytes / 1048576.0,
+                    qPrintable(t.path));
     }
-    std::printf("  time per file, 4N against N: %.2f (1.00 = linear)\n\n", perFile[1] / perFile[0]);
+    std::printf("\n");
 
-    const bool haveZip = !QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty();
-    FolderBackupEngine engine;
+    // (tree, temperature) -> tool -> times
+    struct Cell {
+        std::map<std::string, std::vector<double>> times;
+        std::map<std::string, std::vector<double>> ratios;
+        std::map<std::string, qint64> sizes;
+    };
+    std::map<std::string, Cell> cells;
+    const QString cpusText = QString::number(cpus);
+    for (const TreeInfo &t : trees) {
+        for (const bool cold : {false, true}) {
+            if (cold && !o.cold)
+                continue;
+            const std::string key =
+                (t.name + (cold ? QStringLiteral(" cold") : QStringLiteral(" warm"))).toStdString();
+            Cell &cell = cells[key];
+            std::printf("%s (%d runs each, alternating)\n", key.c_str(), o.repeat);
+            std::fflush(stdout);
+            for (int r = 0; r < o.repeat; ++r) {
+                std::map<std::string, double> once;
+                const auto take = [&](const char *tool, const RunResult &res) {
+                    if (res.seconds < 0)
+                        return;
+                    cell.times[tool].push_back(res.seconds);
+                    cell.sizes[tool] = res.output;
+                    once[tool] = res.seconds;
+                };
+                const auto prepare = [&] {
+                    if (cold)
+                        evict(t.path);
+                };
+                const QString out = root + QStringLiteral("/out");
+                const auto clean = [&] {
+                    QDir(out).removeRecursively();
+                    QDir().mkpath(out);
+                };
+                clean();
 
-    std::printf("Copy mode (best of %d):\n", o.repeat);
-    const double cpTime = best(o.repeat, [&](int r) {
-        const QString dst = root + QStringLiteral("/cp%1").arg(r);
-        const double s = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), source, dst}, root);
-        QDir(dst).removeRecursively();
-        return s;
-    });
-    line("cp -a", cpTime, files, bytes);
-    const double copyTime = best(o.repeat, [&](int r) {
-        const QString target = root + QStringLiteral("/copy%1").arg(r);
-        QElapsedTimer t;
-        t.start();
-        const FolderBackupPlan plan = FolderBackupPlan::prepare(jobFor(source, target, false),
-                                                                QDate::currentDate(), QTime::currentTime());
-        const FolderBackupResult result = engine.run(plan);
-        const double s = t.nsecsElapsed() / 1e9;
-        if (!result.BackupComplete || result.filesDone != files)
-            std::fprintf(stderr, "copy failed: %s\n", qPrintable(result.statusText()));
-        QDir(target).removeRecursively();
-        return s;
-    });
-    line("engine, copy (list + copy)", copyTime, files, bytes);
-    std::printf("  engine / cp -a: %.2f (<= 1.00 is the goal)\n\n", copyTime / cpTime);
-
-    std::printf("Zip mode, deflate level 6, traditional encryption (best of %d):\n", o.repeat);
-    double zipTime = -1;
-    if (haveZip) {
-        zipTime = best(o.repeat, [&](int r) {
-            const QString out = root + QStringLiteral("/infozip%1.zip").arg(r);
-            const double s =
-                runProcess(QStringLiteral("zip"),
-                           {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-6"),
-                            QStringLiteral("-P"), QStringLiteral("Gizli123"), out, QStringLiteral(".")},
-                           source);
-            std::printf("    (zip archive %.1f MB)\n", QFileInfo(out).size() / 1048576.0);
-            QFile::remove(out);
-            return s;
-        });
-        line("zip -r -6 -P", zipTime, files, bytes);
-    } else {
-        std::printf("  Info-ZIP zip is not installed; no comparison\n");
+                prepare();
+                take("cp -a", runShell(QStringLiteral("cp -a '%1' '%2/c'").arg(t.path, out), root, {}));
+                clean();
+                prepare();
+                take("engine copy", runEngine(self, t.path, out, false, false, t.files));
+                clean();
+                if (haveZip) {
+                    prepare();
+                    take("zip -6 -P",
+                         runShell(QStringLiteral("zip -r -q -6 -P %1 '%2/a.zip' .").arg(kPassword, out),
+                                  t.path, out + QStringLiteral("/a.zip")));
+                    clean();
+                }
+                prepare();
+                take("engine zip", runEngine(self, t.path, out, true, false, t.files));
+                clean();
+                if (have7z) {
+                    prepare();
+                    take("7z zip",
+                         runShell(QStringLiteral("7z a -tzip -mx=5 -mmt=%1 -p%2 -bso0 -bsp0 '%3/a.zip' .")
+                                      .arg(cpusText, kPassword, out),
+                                  t.path, out + QStringLiteral("/a.zip")));
+                    clean();
+                }
+                if (havePigz) {
+                    prepare();
+                    take("tar|pigz",
+                         runShell(
+                             QStringLiteral("tar -cf - . | pigz -6 -p %1 > '%2/a.tgz'").arg(cpusText, out),
+                             t.path, out + QStringLiteral("/a.tgz")));
+                    clean();
+                }
+                if (haveTaskset) {
+                    if (haveZip) {
+                        prepare();
+                        take("zip, 1 core",
+                             runShell(QStringLiteral("taskset -c 0 zip -r -q -6 -P %1 '%2/a.zip' .")
+                                          .arg(kPassword, out),
+                                      t.path, out + QStringLiteral("/a.zip")));
+                        clean();
+                    }
+                    prepare();
+                    take("engine zip, 1 core", runEngine(self, t.path, out, true, true, t.files));
+                    clean();
+                }
+                const auto ratio = [&](const char *name, const char *a, const char *b) {
+                    if (once.count(a) && once.count(b) && once[b] > 0)
+                        cell.ratios[name].push_back(once[a] / once[b]);
+                };
+                ratio("engine copy / cp -a", "engine copy", "cp -a");
+                ratio("engine zip / zip", "engine zip", "zip -6 -P");
+                ratio("engine zip / 7z zip", "engine zip", "7z zip");
+                ratio("engine zip / tar|pigz", "engine zip", "tar|pigz");
+                ratio("engine zip, 1 core / zip, 1 core", "engine zip, 1 core", "zip, 1 core");
+            }
+            for (const auto &[tool, times] : cell.times) {
+                const double s = median(times);
+                std::printf("  %-20s %8.3f s  %8.1f MB/s", tool.c_str(), s, t.bytes / 1048576.0 / s);
+                if (cell.sizes[tool] > 0 && tool.find("copy") == std::string::npos && tool != "cp -a")
+                    std::printf("  output %.1f MB (%.1f %%)", cell.sizes[tool] / 1048576.0,
+                                100.0 * double(cell.sizes[tool]) / double(std::max<qint64>(1, t.bytes)));
+                std::printf("\n");
+            }
+            for (const auto &[name, values] : cell.ratios)
+                std::printf("  ratio %-34s %6.2f\n", name.c_str(), median(values));
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
-    const double engineZip = best(o.repeat, [&](int r) {
-        const QString target = root + QStringLiteral("/zip%1").arg(r);
-        QElapsedTimer t;
-        t.start();
-        const FolderBackupPlan plan = FolderBackupPlan::prepare(jobFor(source, target, true),
-                                                                QDate::currentDate(), QTime::currentTime());
-        const FolderBackupResult result = engine.run(plan);
-        const double s = t.nsecsElapsed() / 1e9;
-        if (!result.BackupComplete || result.filesDone != files)
-            std::fprintf(stderr, "zip failed: %s\n", qPrintable(result.statusText()));
-        std::printf("    (engine archive %.1f MB)\n", QFileInfo(result.targetPath).size() / 1048576.0);
-        QDir(target).removeRecursively();
-        return s;
-    });
-    line("engine, zip (list + zip)", engineZip, files, bytes);
-    if (zipTime > 0)
-        std::printf("  engine / zip: %.2f (<= 1.00 is the goal)\n", engineZip / zipTime);
-    std::printf("\nPeak memory of the whole run: %ld MB (largest file %d MB)\n", peakRssKb() / 1024,
-                o.largeMb);
+
+    // Peak memory against the number of files, both modes.
+    std::map<int, std::pair<RunResult, RunResult>> memory;
+    if (!o.memory.isEmpty()) {
+        std::printf("Peak memory of the engine (empty files, one mask, own process):\n");
+        for (const int n : o.memory) {
+            const QString tree = root + QStringLiteral("/mem%1").arg(n);
+            makeSmallTree(tree, n, true);
+            const QString out = root + QStringLiteral("/memout");
+            const RunResult copy = runEngine(self, tree, out, false, false, n);
+            QDir(out).removeRecursively();
+            const RunResult zip = runEngine(self, tree, out, true, false, n);
+            QDir(out).removeRecursively();
+            QDir(tree).removeRecursively();
+            memory[n] = {copy, zip};
+            std::printf(
+                "  %7d files  copy %6.1f s peak %6.1f MB after %6.1f MB   zip %6.1f s peak %6.1f MB after "
+                "%6.1f MB\n",
+                n, copy.seconds, copy.peakKb / 1024.0, copy.afterKb / 1024.0, zip.seconds,
+                zip.peakKb / 1024.0, zip.afterKb / 1024.0);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+
+    // Goals.
+    std::printf("Goals:\n");
+    for (const auto &[key, cell] : cells) {
+        const auto r = [&](const char *name) {
+            const auto it = cell.ratios.find(name);
+            return it == cell.ratios.end() ? -1.0 : median(it->second);
+        };
+        const std::string prefix = key + ": ";
+        goal((prefix + "zip mode / Info-ZIP, all processors").c_str(), r("engine zip / zip"), 0.35);
+        goal((prefix + "zip mode / Info-ZIP, one core").c_str(), r("engine zip, 1 core / zip, 1 core"), 1.0);
+        goal((prefix + "copy mode / cp -a").c_str(), r("engine copy / cp -a"), 1.0);
+    }
+    for (const auto &[n, runs] : memory) {
+        if (n != 300000)
+            continue;
+        goal("peak memory at 300k files, copy mode (MB)", runs.first.peakKb / 1024.0, 60);
+        goal("peak memory at 300k files, zip mode (MB)", runs.second.peakKb / 1024.0, 60);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ constexpr double kLastDay = 2958465.0;
 }
 
 // What a QVariant carries, as far as the conversions into a field care.
-enum class Kind { Null, Bool, Integral, Floating, Text, Date, Time, DateTime, Other };
+enum class Kind { Null, Bool, Integral, Floating, Text, Bytes, Date, Time, DateTime, Other };
 
 Kind kindOf(const QVariant &value) {
     if (!value.isValid() || value.isNull())
@@ -54,8 +55,9 @@ Kind kindOf(const QVariant &value) {
         return Kind::Floating;
     case QMetaType::QString:
     case QMetaType::QChar:
-    case QMetaType::QByteArray:
         return Kind::Text;
+    case QMetaType::QByteArray:
+        return Kind::Bytes;
     case QMetaType::QDate:
         return value.toDate().isValid() ? Kind::Date : Kind::Null;
     case QMetaType::QTime:
@@ -91,6 +93,33 @@ std::optional<int> parseInteger(const QString &text) {
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+std::optional<qint64> parseLargeInt(const QString &text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// The range of values an integer field of the type holds.
+std::pair<qint64, qint64> integerRange(FieldType type) {
+    switch (type) {
+    case FieldType::SmallInt:
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    case FieldType::LargeInt:
+        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    default:
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    }
+}
+
+// What an integer field stores: int for SmallInt and Integer, qint64 for LargeInt.
+QVariant integerVariant(FieldType type, qint64 value) {
+    if (type == FieldType::LargeInt)
+        return QVariant::fromValue<qint64>(value);
+    return int(value);
 }
 
 std::optional<bool> parseBoolean(const QString &text) {
@@ -156,6 +185,17 @@ double normalizeDateValue(const TField &field, double value) {
     }
 }
 
+// Rounds half to even, as the original platform converts a floating value to an integer; fails
+// outside the field type's range.
+qint64 checkedIntegerOf(const TField &field, double value) {
+    const auto [low, high] = integerRange(field.dataType());
+    const double rounded = std::nearbyint(value);
+    // 2^63 itself is not representable as qint64: compare against the doubles on either side.
+    if (!std::isfinite(rounded) || rounded < double(low) || rounded >= -double(low) || rounded > double(high))
+        failValue(field, floatToText(value), "integer");
+    return qint64(rounded);
+}
+
 int checkedInteger(const TField &field, double value) {
     // Rounds half to even, as the original platform converts a floating value to an integer.
     const double rounded = std::nearbyint(value);
@@ -189,6 +229,9 @@ QVariant convertFor(const TField &field, const QVariant &value) {
         fail(QStringLiteral("A value of type %1 cannot be stored in field %2")
                  .arg(QLatin1String(value.typeName()), quoted(field.fieldName())));
     const bool isDateKind = kind == Kind::Date || kind == Kind::Time || kind == Kind::DateTime;
+    if (kind == Kind::Bytes && field.dataType() != FieldType::Blob && !isTextType(field.dataType()))
+        fail(QStringLiteral("A value of type %1 cannot be stored in field %2")
+                 .arg(QLatin1String(value.typeName()), quoted(field.fieldName())));
     const QString text = kind == Kind::Text ? value.toString() : QString();
     if (kind == Kind::Text && text.isEmpty())
         return {}; // an empty text is NULL for every type
@@ -207,28 +250,33 @@ QVariant convertFor(const TField &field, const QVariant &value) {
             failValue(field, text, "boolean");
         }
         break;
+    case FieldType::SmallInt:
     case FieldType::Integer:
+    case FieldType::LargeInt: {
+        const FieldType type = field.dataType();
+        const auto [low, high] = integerRange(type);
         if (kind == Kind::Bool)
-            return value.toBool() ? 1 : 0;
+            return integerVariant(type, value.toBool() ? 1 : 0);
         if (kind == Kind::Integral) {
             const int id = value.typeId();
             const bool isUnsigned = id == QMetaType::UInt || id == QMetaType::ULong ||
                                     id == QMetaType::ULongLong || id == QMetaType::UShort ||
                                     id == QMetaType::UChar;
-            if (isUnsigned ? value.toULongLong() > qulonglong(std::numeric_limits<int>::max())
-                           : (value.toLongLong() < std::numeric_limits<int>::min() ||
-                              value.toLongLong() > std::numeric_limits<int>::max()))
+            if (isUnsigned ? value.toULongLong() > qulonglong(high)
+                           : (value.toLongLong() < low || value.toLongLong() > high))
                 failValue(field, value.toString(), "integer");
-            return int(value.toLongLong());
+            return integerVariant(type, value.toLongLong());
         }
         if (kind == Kind::Floating)
-            return checkedInteger(field, value.toDouble());
+            return integerVariant(type, checkedIntegerOf(field, value.toDouble()));
         if (kind == Kind::Text) {
-            if (auto i = parseInteger(text))
-                return *i;
+            const auto i = parseLargeInt(text);
+            if (i && *i >= low && *i <= high)
+                return integerVariant(type, *i);
             failValue(field, text, "integer");
         }
         break;
+    }
     case FieldType::Float:
     case FieldType::Currency:
         if (kind == Kind::Bool)
@@ -243,9 +291,19 @@ QVariant convertFor(const TField &field, const QVariant &value) {
             failValue(field, text, "floating point");
         }
         break;
-    case FieldType::String: {
-        QString s;
+    case FieldType::Blob:
+        if (kind == Kind::Bytes)
+            return value.toByteArray().isEmpty() ? QVariant() : value;
         if (kind == Kind::Text)
+            return text.toUtf8();
+        break;
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
+        QString s;
+        if (kind == Kind::Bytes)
+            s = QString::fromUtf8(value.toByteArray());
+        else if (kind == Kind::Text)
             s = text;
         else if (kind == Kind::Bool)
             s = textOfValue(FieldType::Boolean, value.toBool());
@@ -261,7 +319,7 @@ QVariant convertFor(const TField &field, const QVariant &value) {
             s = textOfValue(FieldType::DateTime, dateKindValue(kind, value));
         if (s.isEmpty())
             return {};
-        if (field.size() > 0 && s.size() > field.size())
+        if (field.dataType() != FieldType::Memo && field.size() > 0 && s.size() > field.size())
             fail(QStringLiteral("The text is too long for field %1: %2 characters, at most %3")
                      .arg(quoted(field.fieldName()))
                      .arg(s.size())
@@ -271,6 +329,7 @@ QVariant convertFor(const TField &field, const QVariant &value) {
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
+    case FieldType::TimeStamp:
         if (kind == Kind::Integral || kind == Kind::Floating)
             return normalizeDateValue(field, value.toDouble());
         if (isDateKind)
@@ -292,18 +351,25 @@ QString textOfValue(FieldType type, const QVariant &value) {
     switch (type) {
     case FieldType::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::SmallInt:
     case FieldType::Integer:
+    case FieldType::LargeInt:
         return QString::number(value.toLongLong());
     case FieldType::Float:
     case FieldType::Currency:
         return floatToText(value.toDouble());
     case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo:
         return value.toString();
+    case FieldType::Blob:
+        return QString::fromUtf8(value.toByteArray());
     case FieldType::Date:
         return valueToDate(value.toDouble()).toString(kDateFormat);
     case FieldType::Time:
         return valueToTime(value.toDouble()).toString(kTimeFormat);
-    case FieldType::DateTime: {
+    case FieldType::DateTime:
+    case FieldType::TimeStamp: {
         const double v = value.toDouble();
         const QTime time = valueToTime(v);
         QString text = valueToDate(v).toString(kDateFormat);
@@ -319,7 +385,16 @@ QString textOfValue(FieldType type, const QVariant &value) {
 } // namespace
 
 bool isDateTimeType(FieldType type) {
-    return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime;
+    return type == FieldType::Date || type == FieldType::Time || type == FieldType::DateTime ||
+           type == FieldType::TimeStamp;
+}
+
+bool isIntegerType(FieldType type) {
+    return type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::LargeInt;
+}
+
+bool isTextType(FieldType type) {
+    return type == FieldType::String || type == FieldType::WideString || type == FieldType::Memo;
 }
 
 bool isFloatType(FieldType type) {
@@ -377,11 +452,21 @@ int TField::asInteger() const {
     if (!v.isValid())
         return 0;
     switch (m_def.type) {
+    case FieldType::SmallInt:
     case FieldType::Integer:
         return v.toInt();
+    case FieldType::LargeInt:
+        if (v.toLongLong() < std::numeric_limits<int>::min() ||
+            v.toLongLong() > std::numeric_limits<int>::max())
+            failValue(*this, v.toString(), "integer");
+        return int(v.toLongLong());
     case FieldType::Boolean:
         return v.toBool() ? 1 : 0;
-    case FieldType::String: {
+    case FieldType::Blob:
+        fail(QStringLiteral("Field %1 cannot be read as a number").arg(quoted(fieldName())));
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
         if (auto i = parseInteger(v.toString()))
             return *i;
         failValue(*this, v.toString(), "integer");
@@ -402,7 +487,11 @@ bool TField::asBoolean() const {
     switch (m_def.type) {
     case FieldType::Boolean:
         return v.toBool();
-    case FieldType::String: {
+    case FieldType::Blob:
+        return false;
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
         // A text counts as true when it begins with T or Y, in either case.
         const QString s = v.toString();
         return !s.isEmpty() && QStringLiteral("TtYy").contains(s.front());
@@ -423,7 +512,11 @@ double TField::asFloat() const {
     switch (m_def.type) {
     case FieldType::Boolean:
         return v.toBool() ? 1.0 : 0.0;
-    case FieldType::String: {
+    case FieldType::Blob:
+        fail(QStringLiteral("Field %1 cannot be read as a number").arg(quoted(fieldName())));
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
         if (auto d = parseNumber(v.toString()))
             return *d;
         failValue(*this, v.toString(), "floating point");
@@ -443,8 +536,11 @@ double TField::asDateTime() const {
         return 0.0;
     switch (m_def.type) {
     case FieldType::Boolean:
+    case FieldType::Blob:
         fail(QStringLiteral("Field %1 cannot be read as a date-time value").arg(quoted(fieldName())));
-    case FieldType::String: {
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
         if (auto d = parseDateTimeText(v.toString()))
             return *d;
         failValue(*this, v.toString(), "date and time");
@@ -455,7 +551,7 @@ double TField::asDateTime() const {
 }
 
 void TField::setAsDateTime(double value) {
-    if (m_def.type == FieldType::String) {
+    if (isTextType(m_def.type)) {
         // Shown as the date-time text, like any other date-time value put into a text.
         m_owner->requireActive();
         QVariant normalized;
@@ -467,6 +563,207 @@ void TField::setAsDateTime(double value) {
         return;
     }
     setValue(QVariant(value));
+}
+
+qint64 TField::asLargeInt() const {
+    const QVariant v = value();
+    if (!v.isValid())
+        return 0;
+    switch (m_def.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return v.toLongLong();
+    case FieldType::Boolean:
+        return v.toBool() ? 1 : 0;
+    case FieldType::Blob:
+        fail(QStringLiteral("Field %1 cannot be read as a number").arg(quoted(fieldName())));
+    case FieldType::String:
+    case FieldType::WideString:
+    case FieldType::Memo: {
+        if (auto i = parseLargeInt(v.toString()))
+            return *i;
+        failValue(*this, v.toString(), "integer");
+    }
+    default: {
+        const double rounded = std::nearbyint(v.toDouble());
+        if (!std::isfinite(rounded) || rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+            failValue(*this, floatToText(v.toDouble()), "integer");
+        return qint64(rounded);
+    }
+    }
+}
+
+void TField::setAsLargeInt(qint64 value) {
+    setValue(QVariant::fromValue<qint64>(value));
+}
+
+QByteArray TField::asBytes() const {
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    if (m_def.type == FieldType::Blob)
+        return v.toByteArray();
+    return asString().toUtf8();
+}
+
+void TField::setAsBytes(const QByteArray &bytes) {
+    setValue(QVariant(bytes));
+}
+
+QString TField::originColumn() const {
+    const QString &o = m_def.origin;
+    const qsizetype dot = o.lastIndexOf(u'.');
+    const QString column = (dot < 0 ? o : o.mid(dot + 1)).trimmed();
+    return column.isEmpty() ? fieldName() : column;
+}
+
+QVariant TField::oldValue() const {
+    if (!m_owner->active())
+        return {};
+    return m_owner->oldRawValue(m_index);
+}
+
+int TField::displayWidth() const {
+    if (m_displayWidth >= 0)
+        return m_displayWidth;
+    switch (m_def.type) {
+    case FieldType::String:
+    case FieldType::WideString:
+        return m_def.size > 0 ? m_def.size : 20;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::SmallInt:
+        return 6;
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::Memo:
+    case FieldType::Blob:
+        return 10;
+    case FieldType::LargeInt:
+        return 15;
+    case FieldType::DateTime:
+    case FieldType::TimeStamp:
+        return 18;
+    }
+    return 10;
+}
+
+namespace {
+
+// A number shown by a pattern of the original platform: the digits after "." are the decimals
+// (a "0" always shown, a "#" only when not zero), a "," anywhere groups the thousands; the
+// separators the user sees are the Turkish ones (decimal comma, thousands dot). Text outside the
+// digits (a currency sign, a unit) is kept before or after the number.
+QString formatNumber(double value, const QString &format) {
+    const QString pattern = format.section(u';', 0, 0);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (QStringLiteral("#0.,").contains(pattern[i])) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first < 0)
+        return pattern;
+    const QString digits = pattern.mid(first, last - first + 1);
+    const bool grouped = digits.contains(u',');
+    const qsizetype point = digits.indexOf(u'.');
+    const QString decimals = point < 0 ? QString() : digits.mid(point + 1);
+    const int fixed = int(decimals.count(u'0'));
+    const int optional = int(decimals.count(u'#'));
+    QString number = QString::number(std::fabs(value), 'f', fixed + optional);
+    if (optional > 0) {
+        // Trailing zeros of the optional places go.
+        qsizetype keep = number.size();
+        const qsizetype dot = number.indexOf(u'.');
+        while (keep > dot + 1 + fixed && number[keep - 1] == u'0')
+            --keep;
+        number.truncate(keep);
+        if (number.endsWith(u'.'))
+            number.chop(1);
+    }
+    QString integral = number.section(u'.', 0, 0);
+    const QString fraction = number.contains(u'.') ? number.section(u'.', 1) : QString();
+    const int minIntegral = int(digits.left(point < 0 ? digits.size() : point).count(u'0'));
+    while (integral.size() < minIntegral)
+        integral.prepend(u'0');
+    if (minIntegral == 0 && integral == u"0" && !fraction.isEmpty())
+        integral.clear();
+    if (grouped)
+        for (qsizetype i = integral.size() - 3; i > 0; i -= 3)
+            integral.insert(i, u'.');
+    QString text = integral;
+    if (!fraction.isEmpty())
+        text += u',' + fraction;
+    const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return pattern.left(first) + (negative ? QStringLiteral("-") : QString()) + text + pattern.mid(last + 1);
+}
+
+// A date pattern of the original platform in Qt's terms: "mm" after an hour is the minute ("nn"
+// is always the minute), "m" otherwise the month; "hh" is the 24-hour hour.
+QString qtDateFormat(const QString &format) {
+    QString out;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i].toLower();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run].toLower() == c)
+            ++run;
+        const QString piece = format.mid(i, run);
+        if (c == u'd' || c == u'y') {
+            out += piece.toLower();
+        } else if (c == u'm') {
+            out += afterHour ? QString(run, u'm') : QString(run, u'M');
+            afterHour = false;
+        } else if (c == u'n') {
+            out += QString(run, u'm');
+        } else if (c == u'h') {
+            out += QString(run, u'H');
+            afterHour = true;
+        } else if (c == u's') {
+            out += QString(run, u's');
+        } else if (c == u'z') {
+            out += QString(run, u'z');
+        } else if (c.isLetter()) {
+            out += u'\'' + piece + u'\'';
+        } else {
+            out += piece;
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TField::formatted(const QString &format) const {
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    if (format.isEmpty()) {
+        if (isFloatType(m_def.type))
+            return floatToText(v.toDouble()).replace(u'.', u',');
+        return asString();
+    }
+    if (isFloatType(m_def.type) || isIntegerType(m_def.type))
+        return formatNumber(v.toDouble(), format);
+    if (isDateTimeType(m_def.type)) {
+        const double d = v.toDouble();
+        return QDateTime(valueToDate(d), valueToTime(d)).toString(qtDateFormat(format));
+    }
+    return asString();
+}
+
+QString TField::displayText() const {
+    return formatted(m_displayFormat);
+}
+
+QString TField::editText() const {
+    return formatted(m_editFormat);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,8 +791,10 @@ void TDataSet::setFieldDefs(const QList<FieldDef> &defs) {
     std::vector<std::unique_ptr<TField>> old;
     old.swap(m_fields);
     try {
-        for (const FieldDef &def : defs)
+        for (const FieldDef &def : defs) {
             addField(def.name, def.type, def.size);
+            m_fields.back()->setOrigin(def.origin);
+        }
     } catch (...) {
         m_fields.swap(old);
         throw;
@@ -505,7 +804,7 @@ void TDataSet::setFieldDefs(const QList<FieldDef> &defs) {
 QList<FieldDef> TDataSet::fieldDefs() const {
     QList<FieldDef> defs;
     for (const auto &f : m_fields)
-        defs.append(FieldDef{f->fieldName(), f->dataType(), f->size()});
+        defs.append(FieldDef{f->fieldName(), f->dataType(), f->size(), f->origin()});
     return defs;
 }
 
@@ -534,6 +833,8 @@ void TDataSet::open() {
     m_state = State::Browse;
     m_buffer.clear();
     m_modified = false;
+    m_changes.assign(m_rows.size(), RowChange{});
+    m_deleted.clear();
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -551,6 +852,8 @@ void TDataSet::close() {
     m_buffer.clear();
     m_modified = false;
     m_rows.clear();
+    m_changes.clear();
+    m_deleted.clear();
     m_current = -1;
     m_bof = m_eof = true;
     notifyLayout();
@@ -561,6 +864,8 @@ void TDataSet::emptyTable() {
     if (isEditing())
         cancel();
     m_rows.clear();
+    m_changes.clear();
+    m_deleted.clear();
     m_current = -1;
     m_bof = m_eof = true;
     notifyLayout();
@@ -642,7 +947,7 @@ bool TDataSet::locate(const QString &fieldName, const QVariant &value, bool case
         return false; // a value the field cannot hold matches no record
     }
     const int column = f->index();
-    const bool text = f->dataType() == FieldType::String;
+    const bool text = isTextType(f->dataType());
     for (int row = 0; row < recordCount(); ++row) {
         const QVariant &stored = m_rows[size_t(row)][column];
         bool match;
@@ -652,6 +957,56 @@ bool TDataSet::locate(const QString &fieldName, const QVariant &value, bool case
             match = equalsAZ(stored.toString(), target.toString());
         else
             match = stored == target;
+        if (match) {
+            m_current = row;
+            m_bof = m_eof = false;
+            scrolled();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDataSet::locate(const QString &fieldNames, const QVariantList &values, LocateOptions options) {
+    requireActive();
+    QList<const TField *> fields;
+    for (const QString &name : fieldNames.split(u';'))
+        fields.append(fieldByName(name.trimmed()));
+    if (fields.size() != values.size())
+        fail(QStringLiteral("Locate needs one value per field: %1 fields, %2 values")
+                 .arg(fields.size())
+                 .arg(values.size()));
+    checkBrowseMode();
+    QVector<QVariant> targets;
+    for (int i = 0; i < fields.size(); ++i) {
+        // A value the field cannot hold matches no record; partial texts stay texts.
+        try {
+            targets.append(convertFor(*fields[i], values[i]));
+        } catch (const DataSetError &) {
+            if (!(options & LocateOption::PartialKey) || !isTextType(fields[i]->dataType()))
+                return false;
+            targets.append(values[i].toString());
+        }
+    }
+    const bool caseBlind = options.testFlag(LocateOption::CaseInsensitive);
+    const bool partial = options.testFlag(LocateOption::PartialKey);
+    for (int row = 0; row < recordCount(); ++row) {
+        bool match = true;
+        for (int i = 0; i < fields.size() && match; ++i) {
+            const QVariant &stored = m_rows[size_t(row)][fields[i]->index()];
+            const QVariant &target = targets[i];
+            if (!stored.isValid() || !target.isValid()) {
+                match = stored.isValid() == target.isValid();
+            } else if (isTextType(fields[i]->dataType())) {
+                const QString a = stored.toString(), b = target.toString();
+                if (partial)
+                    match = caseBlind ? foldAZ(a).startsWith(foldAZ(b)) : a.startsWith(b);
+                else
+                    match = caseBlind ? equalsAZ(a, b) : a == b;
+            } else {
+                match = stored == target;
+            }
+        }
         if (match) {
             m_current = row;
             m_bof = m_eof = false;
@@ -732,11 +1087,22 @@ void TDataSet::post() {
     runHook(beforePost); // may throw: the state and the buffer stay as they are
     if (!isEditing())
         return;
+    for (const auto &f : m_fields)
+        if (f->required() && !m_buffer.value(f->index()).isValid())
+            fail(QStringLiteral("Field %1 must have a value").arg(quoted(f->displayLabel())));
+    const bool tracked = m_cachedUpdates && !m_loadingRows;
     if (m_state == State::Edit) {
+        RowChange &change = m_changes[size_t(m_current)];
+        if (tracked && change.status == UpdateStatus::Unmodified) {
+            change.status = UpdateStatus::Modified;
+            change.original = m_rows[size_t(m_current)];
+        }
         m_rows[size_t(m_current)] = m_buffer;
     } else {
         const int at = std::clamp(m_insertAt, 0, recordCount());
         m_rows.insert(m_rows.begin() + at, m_buffer);
+        m_changes.insert(m_changes.begin() + at,
+                         RowChange{tracked ? UpdateStatus::Inserted : UpdateStatus::Unmodified, {}});
         m_current = at;
     }
     m_state = State::Browse;
@@ -772,7 +1138,15 @@ void TDataSet::remove() {
     runHook(beforeDelete); // may throw: nothing is deleted
     if (m_current < 0 || m_current >= recordCount())
         return;
+    if (m_cachedUpdates && !m_loadingRows) {
+        const RowChange &change = m_changes[size_t(m_current)];
+        if (change.status == UpdateStatus::Modified)
+            m_deleted.push_back(DeletedRecord{change.original});
+        else if (change.status == UpdateStatus::Unmodified)
+            m_deleted.push_back(DeletedRecord{m_rows[size_t(m_current)]});
+    }
     m_rows.erase(m_rows.begin() + m_current);
+    m_changes.erase(m_changes.begin() + m_current);
     m_state = State::Browse; // a pending edit of the deleted record goes with it
     m_buffer.clear();
     m_modified = false;
@@ -822,6 +1196,81 @@ QVariant TDataSet::storedValue(int row, int fieldIndex) const {
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     return m_rows[size_t(row)].value(fieldIndex);
+}
+
+QVariant TDataSet::oldRawValue(int fieldIndex) const {
+    if (m_state == State::Insert || m_current < 0 || m_current >= recordCount())
+        return {};
+    const RowChange &change = m_changes[size_t(m_current)];
+    if (change.status == UpdateStatus::Modified)
+        return change.original.value(fieldIndex);
+    return m_rows[size_t(m_current)].value(fieldIndex);
+}
+
+void TDataSet::setCachedUpdates(bool on) {
+    m_cachedUpdates = on;
+    commitUpdates();
+}
+
+bool TDataSet::updatesPending() const {
+    if (!m_deleted.empty())
+        return true;
+    return std::any_of(m_changes.begin(), m_changes.end(),
+                       [](const RowChange &c) { return c.status != UpdateStatus::Unmodified; });
+}
+
+TDataSet::UpdateStatus TDataSet::updateStatus(int row) const {
+    if (row < 0 || row >= recordCount())
+        return UpdateStatus::Unmodified;
+    return m_changes[size_t(row)].status;
+}
+
+QVector<QVariant> TDataSet::originalValues(int row) const {
+    if (row < 0 || row >= recordCount())
+        return {};
+    const RowChange &change = m_changes[size_t(row)];
+    return change.status == UpdateStatus::Modified ? change.original : m_rows[size_t(row)];
+}
+
+QVector<QVariant> TDataSet::currentValues(int row) const {
+    if (row < 0 || row >= recordCount())
+        return {};
+    return m_rows[size_t(row)];
+}
+
+void TDataSet::commitUpdates() {
+    for (RowChange &change : m_changes)
+        change = RowChange{};
+    m_deleted.clear();
+}
+
+void TDataSet::cancelUpdates() {
+    if (isEditing())
+        cancel();
+    for (int row = recordCount() - 1; row >= 0; --row) {
+        RowChange &change = m_changes[size_t(row)];
+        if (change.status == UpdateStatus::Inserted) {
+            m_rows.erase(m_rows.begin() + row);
+            m_changes.erase(m_changes.begin() + row);
+        } else if (change.status == UpdateStatus::Modified) {
+            m_rows[size_t(row)] = change.original;
+            change = RowChange{};
+        }
+    }
+    for (const DeletedRecord &deleted : m_deleted) {
+        m_rows.push_back(deleted.original);
+        m_changes.push_back(RowChange{});
+    }
+    m_deleted.clear();
+    if (!active())
+        return;
+    if (m_current >= recordCount())
+        m_current = recordCount() - 1;
+    if (m_current < 0 && !m_rows.empty())
+        m_current = 0;
+    m_bof = m_eof = m_rows.empty();
+    notifyLayout();
+    notifyCurrent();
 }
 
 void TDataSet::disableControls() {

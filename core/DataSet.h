@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace zb {
@@ -22,16 +23,41 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-enum class FieldType { Boolean, Integer, Float, Currency, String, Date, Time, DateTime };
+// SmallInt, Integer and LargeInt hold 16, 32 and 64-bit integers; String and WideString hold
+// texts of at most `size` characters, Memo texts of any length and Blob bytes (a QByteArray).
+// TimeStamp is the SQL time-stamp field a database query gives; it holds what DateTime holds and is
+// told apart so that routines can convert it to another field class.
+enum class FieldType {
+    Boolean,
+    Integer,
+    Float,
+    Currency,
+    String,
+    Date,
+    Time,
+    DateTime,
+    SmallInt,
+    LargeInt,
+    WideString,
+    Memo,
+    Blob,
+    TimeStamp
+};
 
 struct FieldDef {
+    FieldDef() = default;
+    FieldDef(QString name, FieldType type = FieldType::String, int size = 0, QString origin = {})
+        : name(std::move(name)), type(type), size(size), origin(std::move(origin)) {}
     QString name;
     FieldType type = FieldType::String;
-    int size = 0; // characters, for String fields only
+    int size = 0;   // characters, for String and WideString fields only
+    QString origin; // where a query's column comes from: "ALIAS.COLUMN" or "TABLE.COLUMN"
 };
 
 bool isDateTimeType(FieldType type);
 bool isFloatType(FieldType type);
+bool isIntegerType(FieldType type); // SmallInt, Integer, LargeInt
+bool isTextType(FieldType type);    // String, WideString, Memo
 
 class TDataSet;
 
@@ -51,11 +77,37 @@ public:
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
-    // Number formats for views and edits (",0.00;-,0.00" / "0.00;-0.00"); kept, not applied here.
+    // Where the column comes from ("ALIAS.COLUMN"); empty for fields of a memory table.
+    const QString &origin() const { return m_def.origin; }
+    void setOrigin(const QString &origin) { m_def.origin = origin; }
+    // The column name the origin names (the part after the last "."), else the field name.
+    QString originColumn() const;
+    // The caption a list or message shows for the field; the field name unless set.
+    QString displayLabel() const { return m_displayLabel.isEmpty() ? fieldName() : m_displayLabel; }
+    void setDisplayLabel(const QString &label) { m_displayLabel = label; }
+    // Formats of the shown and the edited text: for numbers a pattern such as "#,##0.00" (digits
+    // after the "." are kept, a "," groups thousands), for dates one such as "dd.mm.yyyy hh:nn".
     const QString &displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
     const QString &editFormat() const { return m_editFormat; }
     void setEditFormat(const QString &format) { m_editFormat = format; }
+    // The text a control shows (display format applied, decimal comma) and the text it edits.
+    QString displayText() const;
+    QString editText() const;
+    // Characters a column needs to show the field; by type unless set.
+    int displayWidth() const;
+    void setDisplayWidth(int width) { m_displayWidth = width; }
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+    // A required field must hold a value when its record is posted.
+    bool required() const { return m_required; }
+    void setRequired(bool required) { m_required = required; }
+    // Part of the key that identifies a record when cached updates are written back.
+    bool inKey() const { return m_inKey; }
+    void setInKey(bool inKey) { m_inKey = inKey; }
+    // The value before the current edit: the stored value while the record is edited, NULL for a
+    // record being inserted, and with cached updates the value the record had when it was read.
+    QVariant oldValue() const;
 
     bool isNull() const;
     QVariant value() const;
@@ -65,6 +117,8 @@ public:
     // Texts: Boolean "True"/"False", numbers with ".", Date "dd.MM.yyyy", Time "HH:mm:ss",
     // DateTime "dd.MM.yyyy HH:mm:ss"; NULL gives "".
     QString asString() const;
+    // The asString text of a value of the given type (NULL gives "").
+    static QString textOf(FieldType type, const QVariant &value);
     void setAsString(const QString &text); // "" sets NULL; throws DataSetError on a bad text
     int asInteger() const;                 // NULL gives 0
     void setAsInteger(int value);
@@ -74,20 +128,33 @@ public:
     void setAsFloat(double value);
     double asDateTime() const; // NULL gives 0
     void setAsDateTime(double value);
+    qint64 asLargeInt() const; // NULL gives 0
+    void setAsLargeInt(qint64 value);
+    QByteArray asBytes() const; // the bytes of a Blob (a text field gives its UTF-8)
+    void setAsBytes(const QByteArray &bytes);
 
 private:
     friend class DataSetTableModel;
-    // The asString text of a value of the given type (NULL gives "").
-    static QString textOf(FieldType type, const QVariant &value);
     void store(const QVariant &converted);
+
+    QString formatted(const QString &format) const;
 
     TDataSet *m_owner;
     int m_index;
     FieldDef m_def;
     bool m_readOnly = false;
+    QString m_displayLabel;
     QString m_displayFormat;
     QString m_editFormat;
+    int m_displayWidth = -1;
+    bool m_visible = true;
+    bool m_required = false;
+    bool m_inKey = false;
 };
+
+// Options of the locate on several keys.
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 
 // An in-memory table of typed records with a cursor, the Browse/Edit/Insert states and the
 // hooks the forms rely on. Hooks are plain callables so that a caller can detach and re-attach
@@ -129,6 +196,9 @@ public:
     // Moves to the first record whose field equals value (texts exactly, or case-blind over A-Z
     // when caseInsensitive); returns false and stays put when there is none.
     bool locate(const QString &fieldName, const QVariant &value, bool caseInsensitive = false);
+    // The same on several keys: fieldNames separated by ";" (blanks around names ignored), one
+    // value per name. With PartialKey a text matches when it begins with the value.
+    bool locate(const QString &fieldNames, const QVariantList &values, LocateOptions options);
 
     // Editing. Navigation and append/insert post a pending edit first, as the forms expect.
     State state() const { return m_state; }
@@ -154,6 +224,24 @@ public:
     // Raw access for views: the value of a field in any stored record (not the edit buffer).
     QVariant storedValue(int row, int fieldIndex) const;
 
+    // Cached updates: while on, every posted and deleted record is remembered with the values it
+    // had when it was read, until commitUpdates() forgets the log (after the changes reached the
+    // database) or cancelUpdates() puts the records back as they were read. Switching it on or off
+    // forgets the log.
+    enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+    struct DeletedRecord {
+        QVector<QVariant> original;
+    };
+    bool cachedUpdates() const { return m_cachedUpdates; }
+    void setCachedUpdates(bool on);
+    bool updatesPending() const;
+    UpdateStatus updateStatus(int row) const; // row 0-based
+    QVector<QVariant> originalValues(int row) const;
+    QVector<QVariant> currentValues(int row) const;
+    const std::vector<DeletedRecord> &deletedRecords() const { return m_deleted; }
+    void commitUpdates();
+    void cancelUpdates();
+
     // Control updates: while disabled, views and links are not told of changes; enabling again
     // sends one refresh.
     void disableControls();
@@ -175,9 +263,18 @@ signals:
     void currentChanged();             // cursor moved or state changed
     void fieldChanged(int fieldIndex); // a value of the current record changed
 
+protected:
+    // Set while a subclass fills the table with records as read: they are not user changes.
+    bool m_loadingRows = false;
+
 private:
     friend class TField;
+    struct RowChange {
+        UpdateStatus status = UpdateStatus::Unmodified;
+        QVector<QVariant> original;
+    };
     QVariant rawValue(int fieldIndex) const;
+    QVariant oldRawValue(int fieldIndex) const;
     void setRawValue(int fieldIndex, const QVariant &value);
     void requireActive() const;
     void scrolled();
@@ -189,6 +286,9 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<QVector<QVariant>> m_rows;
+    std::vector<RowChange> m_changes; // one per row, in step with m_rows
+    std::vector<DeletedRecord> m_deleted;
+    bool m_cachedUpdates = false;
     QVector<QVariant> m_buffer;
     State m_state = State::Inactive;
     int m_current = -1;  // index into m_rows; -1 when empty
@@ -209,5 +309,7 @@ class TMemTable : public TDataSet {
 public:
     using TDataSet::TDataSet;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 
 } // namespace zb

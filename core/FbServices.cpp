@@ -125,6 +125,10 @@ bool FbServices::isCancelled() const {
     return m_cancel.load() || (m_externalCancel && m_externalCancel->load());
 }
 
+bool FbServices::shutdownClient(unsigned timeoutMs) {
+    return fb_shutdown(timeoutMs, fb_shutrsn_app_stopped) == 0;
+}
+
 QString FbServices::messageForCode(long code) {
     const ISC_STATUS status[] = {isc_arg_gds, ISC_STATUS(code), isc_arg_end};
     return interpret(status);

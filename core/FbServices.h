@@ -91,6 +91,12 @@ public:
     QString errorText() const { return m_errorText; }
     long errorCode() const { return m_errorCode; }
 
+    // Shuts the client library down before the program ends: every attachment of the process is
+    // closed (a call waiting in another thread, for a login the server delays or for service
+    // output, returns with an error) and the library's own threads are stopped, so none of them
+    // runs while the program's memory goes. Waits at most timeoutMs. Any thread; call it once, at
+    // the end. True when the library reported a clean shutdown.
+    static bool shutdownClient(unsigned timeoutMs = 1500);
     // The client library's text for one error code, such as isc_login's; for tests and callers
     // that compare a failure with a known cause.
     static QString messageForCode(long code);

@@ -2,19 +2,22 @@
 
 #include "CaseFold.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace zb {
 
-IniFile::IniFile(QString fileName, Encoding encoding) : m_fileName(std::move(fileName)), m_encoding(encoding) {}
+IniFile::IniFile(QString fileName, Encoding encoding)
+    : m_fileName(std::move(fileName)), m_encoding(encoding) {}
 
 bool IniFile::load(QString *error) {
     m_sections.clear();
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
         return true;
     QString text;
-    if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi, &text,
-                      error))
+    if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi,
+                      &text, error))
         return false;
     setText(text);
     return true;
@@ -22,6 +25,8 @@ bool IniFile::load(QString *error) {
 
 void IniFile::setText(const QString &text) {
     m_sections.clear();
+    // Sections by folded name: a file of thousands of sections is read in linear time.
+    QHash<QString, size_t> byName;
     Section *current = nullptr;
     for (QString line : splitLines(text)) {
         line = line.trimmed();
@@ -29,8 +34,12 @@ void IniFile::setText(const QString &text) {
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
+            const QString key = foldAZ(name);
+            const auto found = byName.constFind(key);
+            if (found != byName.constEnd()) {
+                current = &m_sections[*found];
+            } else {
+                byName.insert(key, m_sections.size());
                 m_sections.push_back({name, {}});
                 current = &m_sections.back();
             }
@@ -59,6 +68,10 @@ QString IniFile::text() const {
 bool IniFile::save(QString *error) const {
     const QString t = text();
     const QByteArray bytes = m_encoding == Encoding::Utf8Bom ? encodeUtf8Bom(t) : encodeAnsiOrUtf8Bom(t);
+    // A file that already holds these bytes is left alone: no write, no chance to lose it.
+    QFile current(m_fileName);
+    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return true;
     return writeFileAtomic(m_fileName, bytes, error);
 }
 
@@ -80,7 +93,9 @@ QStringList IniFile::sections() const {
     return out;
 }
 
-bool IniFile::sectionExists(const QString &section) const { return findSection(section) != nullptr; }
+bool IniFile::sectionExists(const QString &section) const {
+    return findSection(section) != nullptr;
+}
 
 QStringList IniFile::keys(const QString &section) const {
     QStringList out;

@@ -26,25 +26,70 @@ QString FieldToIniText(const TField &field) {
     }
 }
 
+namespace {
+// One value as it goes into a line: a line break would end the line early and lose the rest.
+QString lineValue(QString text) {
+    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    return text;
+}
+
+void appendSection(QString &out, int number, const JobTableText::Record &record) {
+    out += QStringLiteral("[RecNo%1]\r\n").arg(number);
+    for (const JobTableText::Record::Entry &e : record.entries) {
+        out += e.key;
+        out += u'=';
+        out += e.value;
+        out += QStringLiteral("\r\n");
+    }
+    out += QStringLiteral("\r\n");
+}
+
+void writeTableText(const QString &fileName, const QString &text) {
+    // Job tables hold database and archive passwords: a new file is readable by its owner only
+    // from its first byte on. A replaced file keeps the rights it had.
+    QString error;
+    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error, QFile::ReadOwner | QFile::WriteOwner))
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
+}
+
+// The file's bytes and text; throws FileError when it cannot be read or is not a table file.
+// False when there is no file.
+bool readTableFile(const QString &fileName, QString *text) {
+    if (!QFileInfo::exists(fileName))
+        return false;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    *text = decodeText(bytes, TextFallback::Ansi);
+    const QString problem = tableFileProblem(*text);
+    if (!problem.isEmpty())
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, problem));
+    return true;
+}
+
+QString recordLabel(const IniFile::Section &section) {
+    for (const IniFile::Entry &e : section.entries)
+        if (e.key.compare(QLatin1String("YEDEK_ADI"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("%1 (%2)").arg(section.name, e.value);
+    return section.name;
+}
+} // namespace
+
 QString dataSetToIniText(TDataSet &dataSet) {
-    IniFile ini;
     if (!dataSet.active())
         dataSet.open();
     dataSet.checkBrowseMode();
     const int remembered = dataSet.recNo();
+    QString out;
     dataSet.disableControls();
     try {
         dataSet.first();
         int n = 0;
         while (!dataSet.eof()) {
-            const QString section = QStringLiteral("RecNo%1").arg(++n);
-            for (int i = 0; i < dataSet.fieldCount(); ++i) {
-                const TField *f = dataSet.field(i);
-                // A value holding a line break would end its line early and lose the rest.
-                QString text = FieldToIniText(*f);
-                text.replace(u'\r', u' ').replace(u'\n', u' ');
-                ini.writeString(section, f->fieldName(), text);
-            }
+            appendSection(out, ++n, JobTableText::recordOf(dataSet));
             dataSet.next();
         }
         if (remembered > 0)
@@ -54,49 +99,65 @@ QString dataSetToIniText(TDataSet &dataSet) {
         throw;
     }
     dataSet.enableControls();
-    return ini.text();
+    return out;
 }
 
 void saveDataSetToFile(TDataSet &dataSet, const QString &fileName) {
-    const QString text = dataSetToIniText(dataSet);
-    // Job tables hold database and archive passwords: a new file is readable by its owner only
-    // from its first byte on. A replaced file keeps the rights it had.
-    QString error;
-    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error, QFile::ReadOwner | QFile::WriteOwner))
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
+    writeTableText(fileName, dataSetToIniText(dataSet));
+}
+
+QString tableFileProblem(const QString &text) {
+    if (text.contains(QChar(0)))
+        return QStringLiteral("Dosya metin değil (ikili veya bayt sırası işaretsiz UTF-16).");
+    bool content = false;
+    for (const QString &raw : splitLines(text)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            return {};
+        content = true;
+    }
+    return content ? QStringLiteral("Dosyada kayıt bölümü yok.") : QString();
 }
 
 namespace {
-void storeValue(TField &field, const QString &value) {
-    switch (field.dataType()) {
-    case FieldType::Float:
-    case FieldType::Currency: {
-        auto v = textToFloat(value);
-        if (!v)
-            return;
-        field.setAsFloat(*v);
-        break;
+// Stores one text into a field; false when the text is no value of the field's type (or too long).
+bool storeValue(TField &field, const QString &value) {
+    try {
+        switch (field.dataType()) {
+        case FieldType::Float:
+        case FieldType::Currency: {
+            auto v = textToFloat(value);
+            if (!v)
+                return false;
+            field.setAsFloat(*v);
+            break;
+        }
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: {
+            auto v = textToFloat(value);
+            if (!v)
+                return false;
+            field.setAsDateTime(*v);
+            break;
+        }
+        case FieldType::Boolean:
+            field.setAsBoolean(value == u"1");
+            break;
+        default:
+            field.setAsString(value);
+            break;
+        }
+    } catch (const std::exception &) {
+        return false;
     }
-    case FieldType::Date:
-    case FieldType::Time:
-    case FieldType::DateTime: {
-        auto v = textToFloat(value);
-        if (!v)
-            return;
-        field.setAsDateTime(*v);
-        break;
-    }
-    case FieldType::Boolean:
-        field.setAsBoolean(value == u"1");
-        break;
-    default:
-        field.setAsString(value);
-        break;
-    }
+    return true;
 }
 } // namespace
 
-void loadDataSetFromText(TDataSet &dataSet, const QString &text) {
+void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
@@ -105,16 +166,31 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text) {
     dataSet.disableControls();
     try {
         for (const IniFile::Section &section : ini.allSections()) {
+            // A value longer than its field would be loaded emptied: the record stays out of the
+            // table instead, as it stands in the file.
+            QStringList tooLong;
+            for (const IniFile::Entry &e : section.entries) {
+                const TField *f = dataSet.findField(e.key);
+                if (f && f->dataType() == FieldType::String && f->size() > 0 && e.value.size() > f->size())
+                    tooLong << QStringLiteral("%1, %2 > %3")
+                                   .arg(f->fieldName())
+                                   .arg(e.value.size())
+                                   .arg(f->size());
+            }
+            if (!tooLong.isEmpty()) {
+                if (report)
+                    report->skippedRecords
+                        << recordLabel(section) + QStringLiteral(": ") + tooLong.join(u"; ");
+                continue;
+            }
             dataSet.append();
             for (const IniFile::Entry &e : section.entries) {
-                try {
-                    TField *f = dataSet.findField(e.key);
-                    if (!f || e.value.isEmpty())
-                        continue;
-                    storeValue(*f, e.value);
-                } catch (const std::exception &) {
-                    // One bad value costs only that value; the field keeps what it had.
-                }
+                TField *f = dataSet.findField(e.key);
+                if (!f || e.value.isEmpty())
+                    continue;
+                // One bad value costs only that value; the field keeps what it had.
+                if (!storeValue(*f, e.value) && report)
+                    report->badValues << recordLabel(section) + QStringLiteral(": ") + e.key + u'=' + e.value;
             }
             dataSet.post();
         }
@@ -128,16 +204,91 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text) {
     dataSet.enableControls();
 }
 
-void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName) {
+void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
-    if (!QFileInfo::exists(fileName))
+    QString text;
+    if (!readTableFile(fileName, &text))
         return;
-    QString text, error;
-    if (!readTextFile(fileName, TextFallback::Ansi, &text, &error))
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
-    loadDataSetFromText(dataSet, text);
+    loadDataSetFromText(dataSet, text, report);
+}
+
+// ---- JobTableText ----
+
+QString JobTableText::Record::value(const QString &key) const {
+    for (const Entry &e : entries)
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+            return e.value;
+    return {};
+}
+
+void JobTableText::Record::setValue(const QString &key, const QString &value) {
+    for (Entry &e : entries) {
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            e.value = lineValue(value);
+            return;
+        }
+    }
+    entries.push_back({key, lineValue(value)});
+}
+
+JobTableText JobTableText::readFile(const QString &fileName) {
+    QString text;
+    if (!readTableFile(fileName, &text))
+        return {};
+    return fromText(text);
+}
+
+JobTableText JobTableText::fromText(const QString &text) {
+    IniFile ini;
+    ini.setText(text);
+    JobTableText table;
+    table.m_records.reserve(ini.allSections().size());
+    for (const IniFile::Section &section : ini.allSections()) {
+        Record record;
+        record.entries.reserve(section.entries.size());
+        for (const IniFile::Entry &e : section.entries)
+            record.entries.push_back({e.key, e.value});
+        table.m_records.push_back(std::move(record));
+    }
+    return table;
+}
+
+int JobTableText::indexOf(const QString &key, const QString &value) const {
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].value(key) == value)
+            return int(i);
+    return -1;
+}
+
+JobTableText::Record JobTableText::recordOf(const TDataSet &dataSet) {
+    Record record;
+    record.entries.reserve(size_t(dataSet.fieldCount()));
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField *f = dataSet.field(i);
+        record.entries.push_back({f->fieldName(), lineValue(FieldToIniText(*f))});
+    }
+    return record;
+}
+
+void JobTableText::insert(int index, Record record) {
+    if (index < 0 || index >= recordCount())
+        m_records.push_back(std::move(record));
+    else
+        m_records.insert(m_records.begin() + index, std::move(record));
+}
+
+QString JobTableText::text() const {
+    QString out;
+    int n = 0;
+    for (const Record &record : m_records)
+        appendSection(out, ++n, record);
+    return out;
+}
+
+void JobTableText::save(const QString &fileName) const {
+    writeTableText(fileName, text());
 }
 
 } // namespace zb

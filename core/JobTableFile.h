@@ -1,8 +1,12 @@
 #pragma once
 
 #include "DataSet.h"
+#include "TextFile.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace zb {
 
@@ -15,12 +19,73 @@ QString FieldToIniText(const TField &field);
 QString dataSetToIniText(TDataSet &dataSet);
 
 // Writes the table atomically: a failed write leaves the previous file whole. Throws FileError.
+// Job files are not written this way (a record the table could not hold would be lost): they are
+// changed record by record through JobTableText.
 void saveDataSetToFile(TDataSet &dataSet, const QString &fileName);
+
+// What a load met that the table could not take as it stands in the file.
+struct TableLoadReport {
+    // A record left out of the table, for a value longer than its field: "RecNo3 (Muhasebe):
+    // YEDEK_ADI, 40 > 30". The file keeps the record as it is.
+    QStringList skippedRecords;
+    // A value that is no value of its field's type ("RecNo2 (Muhasebe): SILGUN=abc"); the field
+    // keeps its default, the file keeps the value.
+    QStringList badValues;
+    bool clean() const { return skippedRecords.isEmpty() && badValues.isEmpty(); }
+};
+
+// Why a file's decoded text cannot be a table file ("" when it can): binary bytes (a NUL
+// character, as a UTF-16 file without a byte-order mark gives), or text without any section.
+QString tableFileProblem(const QString &text);
+
 // Opens the data set, empties it, and appends one record per section of the file (keys matched to
-// fields by name, case-blind; unknown keys, empty values and values that do not fit are skipped).
-// A missing file leaves the table empty. A file that exists but cannot be read throws FileError,
+// fields by name, case-blind; unknown keys and empty values are skipped). A record holding a value
+// longer than its field is left out whole (never loaded with the value emptied) and named in the
+// report; a value that is not of its field's type is left out and named. A missing file leaves the
+// table empty. A file that exists but cannot be read, or is not a table file, throws FileError,
 // and an error raised while posting a record (a before-post check) reaches the caller.
-void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName);
-void loadDataSetFromText(TDataSet &dataSet, const QString &text);
+void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr);
+void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr);
+
+// The records of a table file exactly as they stand in it, changed one record at a time: every
+// record not changed is written back with its keys and values as read, values the program's tables
+// could not hold included. Records are written as sections "RecNo1" ... in their order.
+class JobTableText {
+public:
+    struct Record {
+        struct Entry {
+            QString key;
+            QString value;
+        };
+        std::vector<Entry> entries;
+        QString value(const QString &key) const; // "" when the record has no such key
+        void setValue(const QString &key, const QString &value);
+    };
+
+    // Reads the file; a missing file gives no records. Throws FileError when the file cannot be
+    // read or is not a table file: such a file is never written over.
+    static JobTableText readFile(const QString &fileName);
+    static JobTableText fromText(const QString &text);
+
+    int recordCount() const { return int(m_records.size()); }
+    Record &record(int index) { return m_records.at(size_t(index)); }
+    const Record &record(int index) const { return m_records.at(size_t(index)); }
+    // The first record whose key holds exactly value; -1 when there is none.
+    int indexOf(const QString &key, const QString &value) const;
+    // A record of the data set's current record: its fields in order, as FieldToIniText writes them.
+    static Record recordOf(const TDataSet &dataSet);
+    void replace(int index, Record record) { m_records.at(size_t(index)) = std::move(record); }
+    // Inserts before index; an index out of range appends.
+    void insert(int index, Record record);
+    void remove(int index) { m_records.erase(m_records.begin() + index); }
+
+    QString text() const;
+    // Writes the text atomically (Windows-1254, or UTF-8 with a byte-order mark); a new file is
+    // readable by its owner only. Throws FileError.
+    void save(const QString &fileName) const;
+
+private:
+    std::vector<Record> m_records;
+};
 
 } // namespace zb

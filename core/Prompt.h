@@ -31,6 +31,9 @@ struct PromptRequest {
     QObject *anchor = nullptr; // the control a balloon points at, when shown as a balloon
     bool balloon = false;      // an information balloon that needs no answer
     int balloonMs = 0;
+    // Shown without waiting for an answer (a box that stays until the user closes it while the
+    // program goes on): for reports that must never stop the program, such as start-up errors.
+    bool modeless = false;
 };
 
 // Every modal question and information box of the program goes through one of these, so that

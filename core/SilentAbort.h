@@ -16,6 +16,7 @@ public:
 
 // Runs a handler. A SilentAbort ends it quietly (returns false); any other exception is passed to
 // report (with its text) and also returns false.
-bool runGuarded(const std::function<void()> &handler, const std::function<void(const QString &)> &report = {});
+bool runGuarded(const std::function<void()> &handler,
+                const std::function<void(const QString &)> &report = {});
 
 } // namespace zb

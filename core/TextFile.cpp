@@ -3,9 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zb {
 
@@ -39,7 +47,9 @@ bool fitsAnsi(const QString &text) {
     return QString(dec(bytes)) == text;
 }
 
-QByteArray encodeUtf8Bom(const QString &text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
+QByteArray encodeUtf8Bom(const QString &text) {
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
 
 QByteArray encodeAnsiOrUtf8Bom(const QString &text) {
     if (!fitsAnsi(text))
@@ -86,35 +96,153 @@ bool readTextFile(const QString &path, TextFallback fallback, QString *text, QSt
     return true;
 }
 
+namespace {
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The system's rights of a file, or -1 when there is no such file.
+int existingMode(const QByteArray &path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+int modeOf(QFileDevice::Permissions p) {
+    int mode = 0;
+    if (p & QFileDevice::ReadOwner)
+        mode |= S_IRUSR;
+    if (p & QFileDevice::WriteOwner)
+        mode |= S_IWUSR;
+    if (p & QFileDevice::ExeOwner)
+        mode |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup)
+        mode |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup)
+        mode |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup)
+        mode |= S_IXGRP;
+    if (p & QFileDevice::ReadOther)
+        mode |= S_IROTH;
+    if (p & QFileDevice::WriteOther)
+        mode |= S_IWOTH;
+    if (p & QFileDevice::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
+}
+
+// The rights a new file gets by default: 0666 less the process's file-creation mask. The mask is
+// read from /proc, since changing it to read it would race with other threads creating files.
+int defaultNewFileMode() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    return 0666 & ~mask;
+            }
+        }
+    }
+    return 0644;
+}
+} // namespace
+
+bool isAtomicTemporaryName(const QString &fileName, const QString &target) {
+    const QString prefix = target + kAtomicTemporaryInfix;
+    if (!fileName.startsWith(prefix) || fileName.size() != prefix.size() + 6)
+        return false;
+    for (qsizetype i = prefix.size(); i < fileName.size(); ++i)
+        if (!fileName.at(i).isLetterOrNumber() || fileName.at(i).unicode() > 127)
+            return false;
+    return true;
+}
+
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error,
                      std::optional<QFileDevice::Permissions> newFilePermissions) {
-    QFileInfo info(path);
+    const auto fail = [&](const QString &, int err) {
+        if (error)
+            *error = errnoText(err);
+        return false;
+    };
+    const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    const bool isNew = !info.exists();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const int oldMode = existingMode(target);
+    const int mode = oldMode >= 0         ? oldMode
+                     : newFilePermissions ? modeOf(*newFilePermissions)
+                                          : defaultNewFileMode();
+
+    // The temporary file is made beside the target (a rename never crosses file systems) under a
+    // name that only this writer makes, so one left by a killed program can be found and removed.
+    QByteArray temporary = target + QFile::encodeName(kAtomicTemporaryInfix) + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(path, errno);
+    bool renamed = false;
+    const auto cleanup = qScopeGuard([&] {
+        if (!renamed)
+            ::unlink(temporary.constData());
+    });
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    // The rights come before the first byte: a file holding passwords is never readable by others.
+    if (::fchmod(fd, mode_t(mode)) != 0)
+        return fail(path, errno);
+    const char *p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(path, errno);
+        }
+        if (n == 0)
+            return fail(path, ENOSPC);
+        p += n;
+        left -= n;
     }
-    if (isNew && newFilePermissions && !f.setPermissions(*newFilePermissions)) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (f.write(data) != data.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    // A full disk can show only here (delayed allocation): the data must be on the disk, checked,
+    // before the old file is given up.
+    if (::fsync(fd) != 0)
+        return fail(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(path, errno);
+    if (qint64(st.st_size) != data.size())
+        return fail(path, EIO);
+    closeFd.dismiss();
+    if (::close(fd) != 0)
+        return fail(path, errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return fail(path, errno);
+    renamed = true;
+    // The new name itself must survive a power loss as well.
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return true;
+}
+
+int removeAtomicTemporaries(const QString &folder, const QStringList &fileNames) {
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        for (const QString &name : fileNames) {
+            if (isAtomicTemporaryName(entry, name)) {
+                if (QFile::remove(dir.filePath(entry)))
+                    ++removed;
+                break;
+            }
+        }
+    }
+    return removed;
 }
 
 } // namespace zb

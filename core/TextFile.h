@@ -37,11 +37,22 @@ QString joinLinesCrLf(const QStringList &lines);
 
 // Reads a whole text file; false (and the reason) when it cannot be read.
 bool readTextFile(const QString &path, TextFallback fallback, QString *text, QString *error = nullptr);
-// Replaces a file atomically: the data goes to a temporary file beside it that is renamed over
-// the old one, so a failed write leaves the old file whole. Missing parent folders are created.
-// newFilePermissions, when given, are the rights of a file that did not exist before; they are
-// set before any byte is written. A replaced file keeps the rights it had.
+// Replaces a file atomically: the data goes to a temporary file beside it (named
+// "<file>.zbtmp-XXXXXX"), is written, synced to the disk and its size checked, and only then is the
+// temporary file renamed over the old one. Any failure (a full disk included) leaves the old file
+// whole, removes the temporary file and returns false with the reason. Missing parent folders are
+// created. A replaced file keeps the rights it had; newFilePermissions, when given, are the rights
+// of a file that did not exist before (else the usual 0666 less the umask). The rights are set
+// before any byte is written.
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
                      std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt);
+
+// What writeFileAtomic puts between the file's name and six random letters or digits.
+inline const QString kAtomicTemporaryInfix = QStringLiteral(".zbtmp-");
+// Whether fileName is a temporary file that writeFileAtomic makes for target (both plain names).
+bool isAtomicTemporaryName(const QString &fileName, const QString &target);
+// Removes the temporary files that writeFileAtomic left in folder for the given file names (a
+// program killed while writing); no other file is touched. Returns how many went.
+int removeAtomicTemporaries(const QString &folder, const QStringList &fileNames);
 
 } // namespace zb

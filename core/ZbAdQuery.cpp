@@ -1,5 +1,7 @@
 #include "ZbAdQuery.h"
 
+#include "ZbConnection.h"
+
 #include "CaseFold.h"
 #include "ProgramFolders.h"
 #include "TextFile.h"
@@ -16,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 
 namespace zb {
 
@@ -493,6 +496,75 @@ QString TZbAdQuery::ReplaceDialectMarkers(const QString &DriverName, const QStri
     return out;
 }
 
+// ---- where columns come from ----
+
+QString positionalPlaceholders(const QString &sql) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
+                ++j;
+            out += u'?';
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// The "ALIAS.COLUMN" items of a select list, in order ("" for an item of another form).
+QList<ColumnOrigin> selectListOrigins(const QString &sql) {
+    QList<ColumnOrigin> out;
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*SELECT\\s+(?:DISTINCT\\s+)?(?:(?:FIRST|TOP)\\s+\\d+\\s+)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(sql);
+    if (!m.hasMatch())
+        return out;
+    // The select list ends at the FROM of its own level.
+    int depth = 0;
+    qsizetype end = -1;
+    QStringList items;
+    qsizetype start = m.capturedEnd();
+    for (qsizetype i = start; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && c == u',') {
+            items.append(sql.mid(start, i - start));
+            start = i + 1;
+        } else if (depth == 0 && sql.mid(i, 4).compare(QStringLiteral("FROM"), Qt::CaseInsensitive) == 0 &&
+                   i > 0 && sql[i - 1].isSpace() && (i + 4 >= sql.size() || sql[i + 4].isSpace())) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return out;
+    items.append(sql.mid(start, end - start));
+    static const QRegularExpression item(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_$]*)\\.([A-Za-z_][A-Za-z0-9_$]*)(?:\\s+(?:AS\\s+)?[A-Za-z_]"
+                       "[A-Za-z0-9_$]*)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : items) {
+        const QRegularExpressionMatch im = item.match(text);
+        out.append(ColumnOrigin{im.hasMatch() ? im.captured(1) + u'.' + im.captured(2) : QString(), 0});
+    }
+    return out;
+}
+
+} // namespace
+
 // ---- parameters ----
 
 bool TZbParam::isText() const {
@@ -556,8 +628,34 @@ TZbAdQuery::TZbAdQuery(const QSqlDatabase &connection, TZbConnectionKind kind, Q
 TZbAdQuery::~TZbAdQuery() = default;
 
 void TZbAdQuery::setConnection(const QSqlDatabase &connection, TZbConnectionKind kind) {
+    m_zbConnection = nullptr;
+    m_hasZbConnection = false;
     m_connection = connection;
     m_kind = kind;
+}
+
+void TZbAdQuery::setConnection(TZbConnection *connection) {
+    m_zbConnection = connection;
+    m_hasZbConnection = connection != nullptr;
+    m_connection = QSqlDatabase();
+    if (connection)
+        m_kind = connection->kind();
+}
+
+TZbConnection *TZbAdQuery::Connection() const {
+    return m_zbConnection.data();
+}
+
+QSqlDatabase TZbAdQuery::connection() const {
+    if (m_hasZbConnection)
+        return m_zbConnection ? m_zbConnection->database() : QSqlDatabase();
+    return m_connection;
+}
+
+TZbConnectionKind TZbAdQuery::connectionKind() const {
+    if (m_hasZbConnection && m_zbConnection)
+        return m_zbConnection->kind();
+    return m_kind;
 }
 
 TZbParam *TZbAdQuery::FindParam(const QString &name) {
@@ -613,12 +711,13 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
         QueryBeforeOpen(*this);
     else
         QueryBeforeExecute(*this);
-    if (!m_connection.isOpen()) {
-        const QString reason = m_connection.lastError().text();
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        const QString reason = db.lastError().text();
         throw SqlQueryError(reason.trimmed().isEmpty() ? QStringLiteral("Veritabanı bağlantısı açık değil.")
                                                        : reason);
     }
-    auto query = std::make_unique<QSqlQuery>(m_connection);
+    auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
     // Only parameters that the text names are bound (the database would take a surplus value for
     // the next placeholder), under the spelling the text uses: names compare case-blind.
@@ -651,9 +750,9 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
     return query;
 }
 
-void TZbAdQuery::loadRows(QSqlQuery &query) {
+TZbAdQuery::ResultSet TZbAdQuery::readResult(QSqlQuery &query) {
+    ResultSet result;
     const QSqlRecord record = query.record();
-    QList<FieldDef> defs;
     QStringList names;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
@@ -666,16 +765,21 @@ void TZbAdQuery::loadRows(QSqlQuery &query) {
         case QMetaType::Bool:
             type = FieldType::Boolean;
             break;
-        case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Char:
         case QMetaType::UChar:
+            type = FieldType::SmallInt;
+            break;
+        case QMetaType::Int:
             type = FieldType::Integer;
             break;
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
+            // 64-bit values stay whole (a generator above 2^31, a key above 2^53).
+            type = FieldType::LargeInt;
+            break;
         case QMetaType::Double:
         case QMetaType::Float:
             type = FieldType::Float;
@@ -687,63 +791,280 @@ void TZbAdQuery::loadRows(QSqlQuery &query) {
             type = FieldType::Time;
             break;
         case QMetaType::QDateTime:
-            type = FieldType::DateTime;
+            type = FieldType::TimeStamp;
+            break;
+        case QMetaType::QByteArray:
+            type = FieldType::Blob;
             break;
         default:
             break;
         }
-        defs.append(FieldDef{name, type, 0});
+        result.defs.append(FieldDef{name, type, 0, {}});
     }
-    setFieldDefs(defs);
+    while (query.next()) {
+        QVector<QVariant> row(record.count());
+        for (int i = 0; i < record.count(); ++i) {
+            const QVariant v = query.value(i);
+            row[i] = v.isNull() ? QVariant() : v;
+        }
+        result.rows.append(row);
+    }
+    return result;
+}
+
+namespace {
+
+// A field the caller retyped (a text made wide, a time stamp made a date) still takes the column.
+bool compatibleTypes(FieldType prepared, FieldType read) {
+    if (prepared == read)
+        return true;
+    if (isTextType(prepared) && isTextType(read))
+        return true;
+    if (isDateTimeType(prepared) && isDateTimeType(read))
+        return true;
+    return false;
+}
+
+} // namespace
+
+void TZbAdQuery::showResult(const ResultSet &result) {
+    close();
+    // Fields the caller prepared (captions, formats, keys) stay when the columns are the same.
+    const QList<FieldDef> current = fieldDefs();
+    bool same = current.size() == result.defs.size();
+    for (int i = 0; same && i < current.size(); ++i)
+        same = equalsAZ(current[i].name, result.defs[i].name) &&
+               compatibleTypes(current[i].type, result.defs[i].type);
+    if (!same)
+        setFieldDefs(result.defs);
+    else
+        for (int i = 0; i < current.size(); ++i)
+            if (field(i)->origin().isEmpty())
+                field(i)->setOrigin(result.defs[i].origin);
     open();
 
-    // Fetched rows are stored as they are: the editing hooks are for the user's changes.
+    // Fetched rows are stored as they are: the editing hooks and the change log are for the
+    // user's changes.
     const Hook hooks[] = {onNewRecord, afterInsert, beforePost, afterPost, afterScroll};
-    const auto restoreHooks = [&] {
+    const auto restore = [&] {
         onNewRecord = hooks[0];
         afterInsert = hooks[1];
         beforePost = hooks[2];
         afterPost = hooks[3];
         afterScroll = hooks[4];
+        m_loadingRows = false;
+    };
+    QList<bool> required;
+    for (int i = 0; i < fieldCount(); ++i) {
+        required.append(field(i)->required());
+        field(i)->setRequired(false);
+    }
+    const auto restoreRequired = [&] {
+        for (int i = 0; i < fieldCount(); ++i)
+            field(i)->setRequired(required[i]);
     };
     onNewRecord = afterInsert = beforePost = afterPost = afterScroll = nullptr;
+    m_loadingRows = true;
     disableControls();
     try {
-        while (query.next()) {
+        for (const QVector<QVariant> &row : result.rows) {
             append();
-            for (int i = 0; i < int(defs.size()); ++i) {
-                const QVariant v = query.value(i);
-                if (v.isNull())
+            for (int i = 0; i < int(row.size()); ++i) {
+                if (!row[i].isValid())
                     field(i)->clear();
                 else
-                    field(i)->setValue(v);
+                    field(i)->setValue(row[i]);
             }
             post();
         }
     } catch (...) {
-        restoreHooks();
+        restore();
+        restoreRequired();
         enableControls();
         throw;
     }
-    restoreHooks();
+    restore();
+    restoreRequired();
     first();
     enableControls();
 }
 
 void TZbAdQuery::Open() {
     close();
+    m_resultSets.clear();
+    m_resultIndex = 0;
     std::unique_ptr<QSqlQuery> query = execute(true);
-    // A batch may give row counts before the result that has columns.
-    while (!query->isSelect() && query->nextResult()) {
-    }
+    // A batch may give row counts before and between the results that have columns.
+    do {
+        if (query->lastError().isValid())
+            throw SqlQueryError(query->lastError().text());
+        if (query->isSelect())
+            m_resultSets.append(readResult(*query));
+        if (query->lastError().isValid())
+            throw SqlQueryError(query->lastError().text());
+    } while (query->nextResult());
     if (query->lastError().isValid())
         throw SqlQueryError(query->lastError().text());
-    loadRows(*query);
-    QString error;
-    if (!drainResults(*query, &error)) {
-        close();
-        throw SqlQueryError(error);
+    if (m_resultSets.isEmpty())
+        m_resultSets.append(ResultSet{});
+    // The first result's columns: where they come from, and the size of text columns.
+    QList<ColumnOrigin> origins;
+    if (connectionKind() == TZbConnectionKind::Firebird && m_zbConnection)
+        origins = m_zbConnection->describeColumns(m_sql);
+    if (origins.isEmpty())
+        origins = selectListOrigins(m_sql);
+    QList<FieldDef> &defs = m_resultSets.first().defs;
+    if (origins.size() == defs.size())
+        for (int i = 0; i < defs.size(); ++i) {
+            if (defs[i].origin.isEmpty())
+                defs[i].origin = origins[i].origin;
+            if (defs[i].type == FieldType::String && origins[i].size > 0)
+                defs[i].size = origins[i].size;
+        }
+    showResult(m_resultSets.first());
+}
+
+bool TZbAdQuery::NextRecordSet() {
+    if (m_resultIndex + 1 >= m_resultSets.size())
+        return false;
+    showResult(m_resultSets[++m_resultIndex]);
+    return true;
+}
+
+QString TZbAdQuery::updateTable() const {
+    if (!UpdateTableName.trimmed().isEmpty())
+        return UpdateTableName.trimmed();
+    for (int i = 0; i < fieldCount(); ++i) {
+        const QString &origin = field(i)->origin();
+        const qsizetype dot = origin.lastIndexOf(u'.');
+        if (dot > 0)
+            return origin.left(dot);
     }
+    return {};
+}
+
+namespace {
+
+// A table or column name as the statement writes it: a plain upper-case name as it is, any
+// other one as a quoted identifier, so that no name can change what the statement does.
+QString sqlIdentifier(const QString &name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+int TZbAdQuery::ApplyUpdates(int maxErrors) {
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw SqlQueryError(QStringLiteral("The table the records are written to is not known"));
+    const QSqlDatabase db = connection();
+    if (!db.isOpen())
+        throw SqlQueryError(QStringLiteral("Veritabanı bağlantısı açık değil."));
+    // A "TABLE.COLUMN" table part may carry a schema ("dbo.T"): each part is an identifier.
+    QStringList tableParts;
+    for (const QString &part : table.split(u'.'))
+        tableParts.append(sqlIdentifier(part.trimmed()));
+    const QString tableSql = tableParts.join(u'.');
+
+    QList<int> keys;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (field(i)->inKey())
+            keys.append(i);
+
+    int errors = 0;
+    const auto run = [&](const QString &sql, const QVariantList &values) {
+        QSqlQuery q(db);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        QString message = ok ? QString() : q.lastError().text();
+        if (ok && q.numRowsAffected() == 0) {
+            ok = false;
+            message = QStringLiteral("The record was changed or deleted by another user");
+        }
+        if (ok)
+            return true;
+        ++errors;
+        if (OnExecuteError) {
+            const ExecuteErrorHook hook = OnExecuteError; // it may detach itself
+            hook(*this, message);
+        }
+        return false;
+    };
+    const auto whereOf = [&](const QVector<QVariant> &original, QVariantList &values) {
+        QStringList parts;
+        const QList<int> columns = [&] {
+            if (!keys.isEmpty())
+                return keys;
+            QList<int> all;
+            for (int i = 0; i < fieldCount(); ++i)
+                if (field(i)->dataType() != FieldType::Blob && field(i)->dataType() != FieldType::Memo)
+                    all.append(i);
+            return all;
+        }();
+        for (int i : columns) {
+            const QString column = sqlIdentifier(field(i)->originColumn());
+            if (!original.value(i).isValid()) {
+                parts.append(column + QStringLiteral(" IS NULL"));
+            } else {
+                parts.append(column + QStringLiteral("=?"));
+                values.append(original.value(i));
+            }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    };
+    const auto stop = [&] { return maxErrors >= 0 && errors > maxErrors; };
+
+    for (const DeletedRecord &deleted : deletedRecords()) {
+        QVariantList values;
+        const QString where = whereOf(deleted.original, values);
+        run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableSql, where), values);
+        if (stop())
+            return errors;
+    }
+    for (int row = 0; row < recordCount(); ++row) {
+        const UpdateStatus status = updateStatus(row);
+        const QVector<QVariant> values = currentValues(row);
+        if (status == UpdateStatus::Modified) {
+            const QVector<QVariant> original = originalValues(row);
+            QStringList sets;
+            QVariantList bound;
+            for (int i = 0; i < fieldCount(); ++i)
+                if (values.value(i) != original.value(i) ||
+                    values.value(i).isValid() != original.value(i).isValid()) {
+                    sets.append(sqlIdentifier(field(i)->originColumn()) + QStringLiteral("=?"));
+                    bound.append(values.value(i));
+                }
+            if (sets.isEmpty())
+                continue;
+            const QString where = whereOf(original, bound);
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableSql, sets.join(u','), where), bound);
+        } else if (status == UpdateStatus::Inserted) {
+            QStringList columns, marks;
+            QVariantList bound;
+            for (int i = 0; i < fieldCount(); ++i) {
+                if (!values.value(i).isValid())
+                    continue; // the table's defaults and triggers fill what the record leaves out
+                columns.append(sqlIdentifier(field(i)->originColumn()));
+                marks.append(QStringLiteral("?"));
+                bound.append(values.value(i));
+            }
+            run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(tableSql, columns.join(u','), marks.join(u',')),
+                bound);
+        } else {
+            continue;
+        }
+        if (stop())
+            return errors;
+    }
+    return errors;
 }
 
 void TZbAdQuery::ExecSQL() {
@@ -756,8 +1077,11 @@ void TZbAdQuery::ExecSQL() {
 
 bool drainResults(QSqlQuery &query, QString *error) {
     do {
-        while (query.next()) {
-        }
+        // Only a result with columns has rows to read (Firebird's driver fails on fetching from
+        // a statement that returns none, such as an EXECUTE BLOCK without output).
+        if (query.isSelect() && query.record().count() > 0)
+            while (query.next()) {
+            }
         if (query.lastError().isValid())
             break;
     } while (query.nextResult());

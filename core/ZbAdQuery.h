@@ -8,11 +8,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
 
 namespace zb {
+
+class TZbConnection;
 
 // ---- dialects ----
 
@@ -45,6 +48,16 @@ QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode
 // The position (0-based) of the ")" that closes a parenthesis opened just before Start: the scan
 // starts at Start with one parenthesis open; -1 when it never closes.
 int FindClosingParen(const QString &S, int Start);
+
+// Where a query's column comes from ("TABLE.COLUMN" or "ALIAS.COLUMN", empty when unknown) and
+// how many characters a text column holds (0 when unknown).
+struct ColumnOrigin {
+    QString origin;
+    int size = 0;
+};
+
+// ":NAME" placeholders outside string literals become "?".
+QString positionalPlaceholders(const QString &sql);
 
 // ---- query parameters ----
 
@@ -112,10 +125,14 @@ public:
     ~TZbAdQuery() override;
 
     void setConnection(const QSqlDatabase &connection, TZbConnectionKind kind);
-    QSqlDatabase connection() const { return m_connection; }
-    TZbConnectionKind connectionKind() const { return m_kind; }
+    // Attaches the query to a connection object: its database and dialect are then read at every
+    // open and execute, and its transaction is the one routines start and commit for the query.
+    void setConnection(TZbConnection *connection);
+    TZbConnection *Connection() const;
+    QSqlDatabase connection() const;
+    TZbConnectionKind connectionKind() const;
     // The dialect of the connection: "IB" or "MSSQL".
-    QString DriverName() const { return dialectName(m_kind); }
+    QString DriverName() const { return dialectName(connectionKind()); }
 
     QString SQL() const { return m_sql; }
     void setSQL(const QString &sql) { m_sql = sql; }
@@ -134,6 +151,26 @@ public:
     void Close() { close(); }
     // Rows changed by the last ExecSQL (-1 when the database does not say).
     int RowsAffected() const { return m_rowsAffected; }
+
+    // A statement may give several results with columns (a batch or procedure over ODBC): Open
+    // shows the first; NextRecordSet shows the next one and returns false when there is none.
+    bool NextRecordSet();
+    int RecordSetCount() const { return int(m_resultSets.size()); }
+
+    // Cached updates written back to the database: the table the records come from (when empty,
+    // the table part of the fields' origin), and the key fields (the fields marked inKey; when
+    // none is, every column of the record as it was read identifies it). Every failed record calls
+    // OnExecuteError with the database's message; the records stay pending until CommitUpdates.
+    QString UpdateTableName;
+    using ExecuteErrorHook = std::function<void(TZbAdQuery &, const QString &message)>;
+    ExecuteErrorHook OnExecuteError;
+    // Writes the pending records in the connection's current transaction (deleted, then modified,
+    // then inserted records). Stops once more than maxErrors records failed (-1: no limit) and
+    // returns the number of failed records; nothing is committed here.
+    int ApplyUpdates(int maxErrors = -1);
+    void CommitUpdates() { commitUpdates(); }
+    void CancelUpdates() { cancelUpdates(); }
+    bool UpdatesPending() const { return updatesPending(); }
 
     // The rewrite that runs before every open and execute: for "IB" every "#003" marker is
     // removed, the text is translated, then every text parameter's value; finally the debug dump.
@@ -158,9 +195,19 @@ public:
     static QString ReplaceDialectMarkers(const QString &DriverName, const QString &S);
 
 private:
+    struct ResultSet {
+        QList<FieldDef> defs;
+        QList<QVector<QVariant>> rows;
+    };
     std::unique_ptr<QSqlQuery> execute(bool forRows);
-    void loadRows(QSqlQuery &query);
+    static ResultSet readResult(QSqlQuery &query);
+    void showResult(const ResultSet &result);
+    QString updateTable() const;
 
+    QPointer<TZbConnection> m_zbConnection;
+    bool m_hasZbConnection = false;
+    QList<ResultSet> m_resultSets;
+    int m_resultIndex = 0;
     QSqlDatabase m_connection;
     TZbConnectionKind m_kind = TZbConnectionKind::Firebird;
     QString m_sql;

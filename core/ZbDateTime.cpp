@@ -21,7 +21,9 @@ void split(double value, qint64 &days, qint64 &ms) {
 }
 } // namespace
 
-double dateToValue(const QDate &date) { return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0; }
+double dateToValue(const QDate &date) {
+    return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;
+}
 
 double timeToValue(const QTime &time) {
     if (!time.isValid())
@@ -53,6 +55,8 @@ QTime valueToTime(double value) {
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-QDateTime valueToDateTime(double value) { return QDateTime(valueToDate(value), valueToTime(value)); }
+QDateTime valueToDateTime(double value) {
+    return QDateTime(valueToDate(value), valueToTime(value));
+}
 
 } // namespace zb

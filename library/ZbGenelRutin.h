@@ -14,11 +14,19 @@
 //
 // Conversion errors are thrown as zb::ConversionError, file errors as zb::FileError.
 
+#include "BlobFiles.h"
+#include "DataSetRoutines.h"
 #include "DateRoutines.h"
+#include "DbErrorMessages.h"
+#include "FirebirdServer.h"
 #include "LibraryCommon.h"
 #include "NumberRoutines.h"
+#include "RecordNavigation.h"
 #include "ShellFiles.h"
+#include "SqlBuilders.h"
+#include "SqlExecution.h"
 #include "SqlValues.h"
 #include "SystemInfo.h"
 #include "TextCrypt.h"
 #include "TextRoutines.h"
+#include "Transactions.h"

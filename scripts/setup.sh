@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-odbc libqt6sql6-sqlite
   qt6-translations-l10n
   libgl-dev
-  libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev
+  libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev p7zip-full pigz
   firebird-dev libfbclient2 firebird3.0-server
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils

@@ -2,10 +2,12 @@
 
 #include "FileSearch.h"
 #include "Globals.h"
+#include "JobStore.h"
 #include "LegacyLanguage.h"
 #include "ProgramFolders.h"
 #include "QtTranslation.h"
 #include "EngineRunners.h"
+#include "RunLog.h"
 #include "RunQueue.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
@@ -142,8 +144,19 @@ void TAnaFormF::createTray() {
 
 void TAnaFormF::reportStartupError(const QString &what, const QString &detail) {
     qWarning().noquote() << what << detail;
-    if (m_genelCmp)
-        m_genelCmp->MesajBilgi(m_genelCmp->_(what) + QStringLiteral("\r\n") + detail, 1);
+    if (!m_genelCmp)
+        return;
+    // Never a modal box: one would stop the scheduler (and the end on SIGTERM) until answered.
+    const QString text = m_genelCmp->_(what) + QStringLiteral("\r\n") + detail;
+    if (m_tray && m_tray->isVisible())
+        m_tray->showMessage(TZbGenelCmp::applicationTitle(), text, QSystemTrayIcon::Warning, 30000);
+    PromptRequest r;
+    r.caption =
+        TZbGenelCmp::applicationTitle() + QStringLiteral(" - ") + m_genelCmp->_(QStringLiteral("Bilgi"));
+    r.text = text;
+    r.icon = PromptIcon::Warning;
+    r.modeless = true;
+    m_genelCmp->prompt().ask(r);
 }
 
 void TAnaFormF::FormCreate() {
@@ -160,7 +173,13 @@ void TAnaFormF::FormCreate() {
     // 3. Tray hint.
     m_tray->setToolTip(TZbGenelCmp::applicationTitle());
 
-    // 4. Settings: read what the file holds, then write it back so it always exists.
+    // Temporary files of a program killed while it wrote its files (a job file's holds passwords).
+    removeAtomicTemporaries(m_genelCmp->ProgramDizini(),
+                            {QStringLiteral("Ayar.ini"), kBackupLogFile, kRestoreLogFile});
+    removeAtomicTemporaries(KayitDizini(), {kFolderJobFile, kFirebirdJobFile, kMSSQLJobFile});
+
+    // 4. Settings: read what the file holds, then write it back so it always exists (a file that
+    // holds them already is not written again).
     try {
         m_fsAyar->setFileName(m_genelCmp->ProgramDizini() + QStringLiteral("Ayar.ini"));
         m_fsAyar->SaveValues();
@@ -174,8 +193,17 @@ void TAnaFormF::FormCreate() {
     DilDosyasiYukle();
     m_fileSearch->DilDosyasiYukle(this);
 
-    // 8. Job tables and the scheduler timer.
+    // 8. Job tables and the scheduler timer; what the files hold that the tables cannot take, and
+    // names that would share run folders, are reported once, here.
+    m_reportLoad = true;
     DosyaYukle();
+    m_reportLoad = false;
+    const QStringList clashes = storedNameClashes({DosyaKayit_T, FBYedek_T, MSYedek_T});
+    if (!clashes.isEmpty())
+        reportStartupError(
+            QStringLiteral("Bu yedeklemeler aynı yedek klasörü adını kullanıyor; eski yedekleri "
+                           "silinmez. Birinin adını değiştiriniz:"),
+            clashes.join(QStringLiteral("\r\n")));
 
     // 9. Detailed popups.
     // A value that is no Boolean keeps the default (detailed), as the settings panel shows it.
@@ -225,7 +253,13 @@ void TAnaFormF::EskiDilAyariniAktar() {
 
 void TAnaFormF::TabloYukle(TDataSet &table, const QString &fileName) {
     try {
-        zb::backup::TabloYukle(table, fileName);
+        JobLoadReport report;
+        zb::backup::TabloYukle(table, fileName, &report);
+        if (m_reportLoad && !report.clean())
+            reportStartupError(QStringLiteral("Yedekleme kayıt dosyasında yüklenemeyen bilgiler var."),
+                               fileName + QStringLiteral("\r\n") +
+                                   report.messageLines([this](const QString &t) { return m_genelCmp->_(t); })
+                                       .join(QStringLiteral("\r\n")));
     } catch (const std::exception &e) {
         reportStartupError(QStringLiteral("Yedekleme kayıt dosyası okunamadı."),
                            fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));

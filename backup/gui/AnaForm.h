@@ -111,4 +111,5 @@ private:
     zb::backup::Scheduler *m_scheduler = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
+    bool m_reportLoad = false; // the start-up load reports what the job files hold that was left out
 };

@@ -519,6 +519,10 @@ void TJobEditor::installHooks() {
         StoreCheckContext context;
         context.scanRunning = OtoYedekCalisiyor;
         context.mainTable = mainTable();
+        if (AnaFormF)
+            for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
+                if (other != m_kind)
+                    context.otherTables << AnaFormF->table(other);
         context.previousName = EskiYedekAdi;
         context.tr = translate;
         if (const auto refusal = checkJobStore(m_kind, t, context)) {

@@ -82,7 +82,8 @@ void TUpgradePanel::startImport() {
         JobImportResult result;
         try {
             result = importOldJobFiles(folder, *m_mainForm->DosyaKayit_T, *m_mainForm->FBYedek_T,
-                                       jobFilePath(JobKind::Folder), jobFilePath(JobKind::Firebird));
+                                       jobFilePath(JobKind::Folder), jobFilePath(JobKind::Firebird),
+                                       m_mainForm->MSYedek_T);
         } catch (const JobImportError &e) {
             g->MesajBilgi(g->_(QStringLiteral("Aktarım yapılamadı; hiçbir yedekleme kaydı aktarılmadı.")) +
                               QStringLiteral("\r\n") + e.message(),

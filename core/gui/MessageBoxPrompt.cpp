@@ -81,10 +81,22 @@ int MessageBoxPrompt::ask(const PromptRequest &request) {
     if (request.balloon) {
         if (auto *w = qobject_cast<QWidget *>(request.anchor)) {
             const QPoint at = w->mapToGlobal(QPoint(w->width() / 2, w->height()));
-            QToolTip::showText(at, QStringLiteral("<b>%1</b><br>%2").arg(request.caption.toHtmlEscaped(),
-                                                                        request.text.toHtmlEscaped()),
+            QToolTip::showText(at,
+                               QStringLiteral("<b>%1</b><br>%2")
+                                   .arg(request.caption.toHtmlEscaped(), request.text.toHtmlEscaped()),
                                w, QRect(), request.balloonMs);
         }
+        return IdOk;
+    }
+    if (request.modeless) {
+        // Stays until closed; the program (its scheduler included) goes on meanwhile.
+        auto *box =
+            new QMessageBox(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setModal(false);
+        box->addButton(QMessageBox::Ok)->setText(buttonText(IdOk));
+        box->show();
         return IdOk;
     }
     QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,

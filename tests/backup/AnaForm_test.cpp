@@ -188,9 +188,12 @@ TEST(AnaForm, UnreadableSettingsAreReportedNotOverwritten) {
     zbtest::ScriptedPrompt *p = nullptr;
     auto prompt = std::make_unique<zbtest::ScriptedPrompt>();
     p = prompt.get();
-    p->expect("Ayar dosyası");
     s.form = std::make_unique<TAnaFormF>(nullptr, std::move(prompt));
-    EXPECT_TRUE(p->allAnswered());
+    // Reported without waiting for an answer: a modal box would stop the scheduler.
+    ASSERT_EQ(p->shown().size(), 1);
+    EXPECT_TRUE(p->shown().first().modeless);
+    EXPECT_TRUE(p->shown().first().text.contains("Ayar dosyası"));
+    EXPECT_TRUE(s.form->TimerOTO()->isActive());
     EXPECT_EQ(s.dir.readBytes("Ayar.ini/x"), QByteArray("keep"));
     EXPECT_TRUE(AyrintiliBilgi); // defaults stay in force
 }

@@ -191,7 +191,7 @@ TEST(BackupStamp, CleanupRules) {
         const QStringList foreign = makeForeignEntries(base);
         const QStringList before = entriesOf(base);
 
-        CleanupJob job{QStringLiteral("Yedek"), base, c.rule, c.x, c.yedekZamani};
+        CleanupJob job{QStringLiteral("Yedek"), base, c.rule, c.x, c.yedekZamani, {}};
         const QStringList deleted = EskiYedekleriSil(job);
 
         EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek")), c.kept);
@@ -218,12 +218,12 @@ TEST(BackupStamp, CleanupOfADottedJobTouchesOnlyItsOwnFolders) {
         makeRunFolder(base, QStringLiteral("Yedek"), s);
     }
     const QStringList deleted =
-        EskiYedekleriSil(CleanupJob{QStringLiteral("Yedek.1"), base, QStringLiteral("1"), 1, 1});
+        EskiYedekleriSil(CleanupJob{QStringLiteral("Yedek.1"), base, QStringLiteral("1"), 1, 1, {}});
     EXPECT_EQ(deleted.size(), 2);
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek.1")), stamps.mid(2));
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek")), stamps);
 
-    EskiYedekleriSil(CleanupJob{QStringLiteral("Yedek"), base, QStringLiteral("1"), 1, 1});
+    EskiYedekleriSil(CleanupJob{QStringLiteral("Yedek"), base, QStringLiteral("1"), 1, 1, {}});
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek")), stamps.mid(2));
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek.1")), stamps.mid(2));
 }

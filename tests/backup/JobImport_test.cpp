@@ -188,25 +188,30 @@ TEST(JobImport, ASecondImportAddsNothingAndReportsTheNamesTaken) {
     EXPECT_EQ(readFile(f.firebirdFile()), firebirdBytes);
 }
 
-TEST(JobImport, NamesAreUniquePerKindAgainstStoredAndJustImportedJobs) {
+TEST(JobImport, NamesAreUniqueAcrossKindsAgainstStoredAndJustImportedJobs) {
     Folders f;
     f.folderJobs.append();
     f.folderJobs.fieldByName("YEDEK_ADI")->setValue(QStringLiteral("Belgeler"));
     f.folderJobs.fieldByName("ACIKLAMA")->setValue(QStringLiteral("eski kayıt"));
     f.folderJobs.post();
+    saveDataSetToFile(f.folderJobs, f.folderFile()); // the tables hold what the files hold
     writeFile(f.old.filePath("Belgeler.nyd"), "AKTIF=True\r\nACIKLAMA=yeni\r\n");
-    writeFile(f.old.filePath("Belgeler.fyd"), "AKTIF=True\r\n"); // another kind may share the name
+    // Another kind may not share the name either, nor a name that makes the same run folders.
+    writeFile(f.old.filePath("Belgeler.fyd"), "AKTIF=True\r\n");
     writeFile(f.old.filePath("Resim.nyd"), "AKTIF=True\r\n");
     writeFile(f.old.filePath("Resim.NYD"), "AKTIF=False\r\n"); // the same job twice
+    writeFile(f.old.filePath("Muh.2011.fyd"), "AKTIF=True\r\n");
+    writeFile(f.old.filePath("Muh_2011.fyd"), "AKTIF=True\r\n");
     const JobImportResult r = f.run();
-    EXPECT_EQ(r.listed, 4);
-    EXPECT_EQ(r.imported, (QStringList{"Belgeler", "Resim"}));
-    EXPECT_EQ(r.skipped, (QStringList{"Belgeler.nyd", "Resim.nyd"}));
+    EXPECT_EQ(r.listed, 6);
+    EXPECT_EQ(r.imported, (QStringList{"Muh.2011", "Resim"}));
+    EXPECT_EQ(r.skipped, (QStringList{"Belgeler.fyd", "Belgeler.nyd", "Muh_2011.fyd", "Resim.nyd"}));
     f.reload();
     EXPECT_EQ(f.folderJobs.recordCount(), 2);
     EXPECT_EQ(valueOf(f.folderJobs, "Belgeler", "ACIKLAMA").toString(), QStringLiteral("eski kayıt"));
     EXPECT_EQ(valueOf(f.folderJobs, "Resim", "AKTIF").toBool(), false); // the first file listed wins
     EXPECT_EQ(f.firebirdJobs.recordCount(), 1);
+    EXPECT_EQ(valueOf(f.firebirdJobs, "Muh.2011", "AKTIF").toBool(), true);
 }
 
 TEST(JobImport, AFileWhoseNameCannotBeAJobNameIsSkippedAndReported) {

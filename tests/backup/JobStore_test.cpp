@@ -220,9 +220,16 @@ TEST(JobStore, StoreChecksInTheirOrder) {
          false,
          taken,
          "EditYEDEKNAME"},
+        // Names that would make the same run folders as a stored one, with which job holds it.
         {"name differing in case",
          JobKind::Folder,
          {{"KAYNAK_DIZIN", existing}, {"YEDEK_ADI", "belgeler"}},
+         false,
+         "belgeler bu yedekleme adı daha önce kullanılmış (Belgeler)",
+         "EditYEDEKNAME"},
+        {"a point for an underscore",
+         JobKind::Folder,
+         {{"KAYNAK_DIZIN", existing}, {"YEDEK_ADI", "Belge.ler"}},
          false,
          "",
          ""},
@@ -273,7 +280,7 @@ TEST(JobStore, StoreChecksInTheirOrder) {
         applyNewJobDefaults(*t, c.kind, kSame);
         for (auto it = c.values.begin(); it != c.values.end(); ++it)
             t->fieldByName(it.key())->setValue(it.value());
-        StoreCheckContext context{c.scan, c.kind == JobKind::Folder ? main.get() : nullptr, {}, kSame};
+        StoreCheckContext context{c.scan, c.kind == JobKind::Folder ? main.get() : nullptr, {}, kSame, {}};
         const auto refusal = checkJobStore(c.kind, *t, context);
         if (c.message.isEmpty()) {
             EXPECT_FALSE(refusal.has_value())
@@ -294,7 +301,8 @@ TEST(JobStore, RenameChecksOnlyAChangedName) {
     const struct {
         QString newName;
         bool accepted;
-    } cases[] = {{"Belgeler", true}, {"Resimler", false}, {"RESIMLER", true}, {"Yeni", true}};
+    } cases[] = {
+        {"Belgeler", true}, {"Resimler", false}, {"RESIMLER", false}, {"belgeler", true}, {"Yeni", true}};
     for (const auto &c : cases) {
         auto t = tableOf(folderJobFields());
         addJob(*t, "Belgeler");
@@ -302,10 +310,10 @@ TEST(JobStore, RenameChecksOnlyAChangedName) {
         t->fieldByName("KAYNAK_DIZIN")->setAsString(sourceDir.path());
         t->fieldByName("HEDEF_DIZIN")->setAsString("/hedef");
         t->fieldByName("YEDEK_ADI")->setAsString(c.newName);
-        const auto refusal = checkJobStore(JobKind::Folder, *t, {false, main.get(), "Belgeler", kSame});
+        const auto refusal = checkJobStore(JobKind::Folder, *t, {false, main.get(), "Belgeler", kSame, {}});
         EXPECT_EQ(!refusal.has_value(), c.accepted) << c.newName.toStdString();
         if (refusal) {
-            EXPECT_EQ(refusal->message, c.newName + " bu yedekleme adı daha önce kullanılmış");
+            EXPECT_TRUE(refusal->message.startsWith(c.newName + " bu yedekleme adı daha önce kullanılmış"));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "RunLog.h"
 #include "TempProgramDir.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,16 @@ TEST(RunLog, ALogThatCannotBeWrittenIsReportedNotThrown) {
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(dir.file("backup2.ask/kilitli")).exists());
+}
+
+// A "|" in any value (a job name, a path, a server's message) would add fields: a reader taking the
+// first DURUMU would read "Başarılı" for a failed run.
+TEST(RunLog, ABarInsideAValueKeepsTheSevenFields) {
+    const QString line = runLogLine("M", "x|DURUMU=Başarılı", "T", "S", "/a|b", "H", "Başarısız.|neden\nalt");
+    const QStringList fields = line.split(u'|');
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields.at(1), QString::fromUtf8("YEDEKADI=x¦DURUMU=Başarılı"));
+    EXPECT_EQ(fields.at(4), QString::fromUtf8("KAYNAK=/a¦b"));
+    EXPECT_EQ(fields.at(6), QString::fromUtf8("DURUMU=Başarısız.¦neden alt"));
+    EXPECT_TRUE(zb::fitsAnsi(line)); // the log stays in the Turkish code page
 }

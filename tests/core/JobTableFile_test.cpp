@@ -60,18 +60,20 @@ TEST(JobTableFile, WritesTheExactLayout) {
     auto t = makeTable();
     addRecord(*t, true, "/veri/Şirket", 2, 0.1 + 0.2, QTime(), QDate(2011, 1, 1), "Günlük");
     addRecord(*t, false, "", 1, 5.0 / 86400.0, QTime(0, 0, 5), QDate(2011, 3, 12), "B");
-    const QString expected = QStringLiteral("[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/Şirket\r\nPERYOT=2\r\nORAN=0.3\r\n"
-                                            "GHA_YEDEK_SAATI=\r\nSON_YEDEK_GUNU=40544\r\nANI=40544.5\r\nYEDEK_ADI=Günlük\r\n"
-                                            "\r\n"
-                                            "[RecNo2]\r\nAKTIF=0\r\nKAYNAK_DIZIN=\r\nPERYOT=1\r\nORAN=5.78703703703704E-5\r\n"
-                                            "GHA_YEDEK_SAATI=5.78703703703704E-5\r\nSON_YEDEK_GUNU=40614\r\nANI=40544.5\r\n"
-                                            "YEDEK_ADI=B\r\n\r\n");
+    const QString expected =
+        QStringLiteral("[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/Şirket\r\nPERYOT=2\r\nORAN=0.3\r\n"
+                       "GHA_YEDEK_SAATI=\r\nSON_YEDEK_GUNU=40544\r\nANI=40544.5\r\nYEDEK_ADI=Günlük\r\n"
+                       "\r\n"
+                       "[RecNo2]\r\nAKTIF=0\r\nKAYNAK_DIZIN=\r\nPERYOT=1\r\nORAN=5.78703703703704E-5\r\n"
+                       "GHA_YEDEK_SAATI=5.78703703703704E-5\r\nSON_YEDEK_GUNU=40614\r\nANI=40544.5\r\n"
+                       "YEDEK_ADI=B\r\n\r\n");
     zbtest::TempProgramDir dir;
     saveDataSetToFile(*t, dir.file("Data/x.BSD"));
     QStringEncoder ansi("windows-1254");
     EXPECT_EQ(dir.readBytes("Data/x.BSD"), QByteArray(ansi(expected))); // Turkish code page, no BOM
     // The file holds passwords of other jobs: only its owner may read it.
-    EXPECT_EQ((QFile::permissions(dir.file("Data/x.BSD")) & (QFile::ReadGroup | QFile::ReadOther)).toInt(), 0);
+    EXPECT_EQ((QFile::permissions(dir.file("Data/x.BSD")) & (QFile::ReadGroup | QFile::ReadOther)).toInt(),
+              0);
 }
 
 TEST(JobTableFile, RoundTripsEveryTypeUnderATurkishLocale) {
@@ -97,24 +99,26 @@ TEST(JobTableFile, RoundTripsEveryTypeUnderATurkishLocale) {
 
 TEST(JobTableFile, LoadsOtherEncodingsOrdersAndCases) {
     auto t = makeTable();
-    const QString text = QString::fromUtf8("[RecNo7]\r\nyedek_adi=Şube\r\nBILINMEYEN=1\r\nAktif=True\r\nperyot=abc\r\n"
-                                        "PERYOT=3\r\n\r\n[RecNo2]\r\nAKTIF=1\r\nORAN=x\r\nYEDEK_ADI=\r\n"
-                                        "KAYNAK_DIZIN=") + QString(151, u'a') + QStringLiteral("\r\n");
+    const QString text =
+        QString::fromUtf8("[RecNo7]\r\nyedek_adi=Şube\r\nBILINMEYEN=1\r\nAktif=True\r\nperyot=abc\r\n"
+                          "PERYOT=3\r\n\r\n[RecNo2]\r\nAKTIF=1\r\nORAN=x\r\nYEDEK_ADI=\r\n"
+                          "KAYNAK_DIZIN=") +
+        QString(151, u'a') + QStringLiteral("\r\n");
     zbtest::TempProgramDir dir;
     QStringEncoder ansi("windows-1254");
     for (const QByteArray &bytes : {QByteArray(ansi(text)), encodeUtf8Bom(text)}) {
         dir.writeBytes("f.BSD", bytes);
-        loadDataSetFromFile(*t, dir.file("f.BSD"));
-        ASSERT_EQ(t->recordCount(), 2);
+        TableLoadReport report;
+        loadDataSetFromFile(*t, dir.file("f.BSD"), &report);
+        // The second record holds a value too long for its field: it stays out whole (never
+        // loaded with the value emptied) and is reported; the bad number is reported too.
+        ASSERT_EQ(t->recordCount(), 1);
+        EXPECT_EQ(report.skippedRecords, QStringList{"RecNo2 (): KAYNAK_DIZIN, 151 > 150"});
+        EXPECT_EQ(report.badValues, QStringList{QString::fromUtf8("RecNo7 (Şube): peryot=abc")});
         t->first(); // sections load in file order, whatever their numbers
         EXPECT_EQ(t->fieldByName("YEDEK_ADI")->asString(), QStringLiteral("Şube"));
-        EXPECT_FALSE(t->fieldByName("AKTIF")->asBoolean()); // only "1" is true
-        EXPECT_EQ(t->fieldByName("PERYOT")->asInteger(), 3);    // the bad value was skipped
-        t->next();
-        EXPECT_TRUE(t->fieldByName("AKTIF")->asBoolean());
-        EXPECT_TRUE(t->fieldByName("ORAN")->isNull());
-        EXPECT_TRUE(t->fieldByName("YEDEK_ADI")->isNull());
-        EXPECT_TRUE(t->fieldByName("KAYNAK_DIZIN")->isNull()); // too long for the field
+        EXPECT_FALSE(t->fieldByName("AKTIF")->asBoolean());  // only "1" is true
+        EXPECT_EQ(t->fieldByName("PERYOT")->asInteger(), 3); // the bad value was skipped
     }
 }
 

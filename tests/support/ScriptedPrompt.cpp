@@ -6,7 +6,7 @@ namespace zbtest {
 
 int ScriptedPrompt::ask(const zb::PromptRequest &request) {
     m_shown.append(request);
-    if (request.balloon)
+    if (request.balloon || request.modeless)
         return zb::IdOk;
     if (m_script.empty()) {
         ADD_FAILURE() << "unexpected prompt: " << request.text.toStdString();

@@ -12,8 +12,8 @@ namespace zbtest {
 
 // A prompt that answers from a script instead of a person. Each expected prompt names a piece of
 // its text and the answer to give; a prompt that was not expected fails the running test and is
-// answered with its default button, so no test can hang on a dialog. Balloons are recorded and
-// need no script entry.
+// answered with its default button, so no test can hang on a dialog. Balloons and modeless
+// reports are recorded and need no script entry.
 class ScriptedPrompt : public zb::Prompt {
 public:
     struct Expectation {

@@ -1,0 +1,1036 @@
+#include "ParallelZipWriter.h"
+
+#include "EngineSupport.h"
+#include "ZipCrypto.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zb::backup {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr qsizetype kDefaultBlock = 512 * 1024;
+constexpr qsizetype kWindow = 32 * 1024; // deflate's window: what a block is primed with
+constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+// From this input size on an entry gets zip64 sizes: deflate and the encryption header may add a
+// little, so the limit keeps a wide margin below 4 GiB.
+constexpr std::int64_t kZip64EntrySize = 0xF0000000LL;
+constexpr std::uint16_t kMadeBy = 0x033F; // Unix, version 6.3 of the format
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+
+const QString kShrank = QStringLiteral("Dosya okunurken boyutu değişti.");
+
+void put16(std::string &out, std::uint16_t v) {
+    out.push_back(char(v & 0xff));
+    out.push_back(char(v >> 8));
+}
+void put32(std::string &out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
+}
+void put64(std::string &out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xff));
+}
+std::uint32_t low32(std::uint64_t v) {
+    return v >= kMax32 ? kMax32 : std::uint32_t(v);
+}
+
+// The modification time as the format keeps it: local time, two-second steps, 1980 to 2107.
+void toDosTime(time_t when, std::uint16_t &dosTime, std::uint16_t &dosDate) {
+    struct tm tm {};
+    localtime_r(&when, &tm);
+    if (tm.tm_year < 80) {
+        tm = {};
+        tm.tm_year = 80;
+        tm.tm_mday = 1;
+    } else if (tm.tm_year > 207) {
+        tm = {};
+        tm.tm_year = 207;
+        tm.tm_mon = 11;
+        tm.tm_mday = 31;
+        tm.tm_hour = 23;
+        tm.tm_min = 59;
+        tm.tm_sec = 58;
+    }
+    dosTime = std::uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    dosDate = std::uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+// The processors this process may run on (a container or taskset may allow fewer than the machine
+// has).
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+mode_t currentUmask() {
+    // umask() cannot be read without being set, which races with other threads; the kernel shows
+    // it in the process status.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022;
+}
+
+// Eleven random bytes per entry header from the system's random source, fetched in batches.
+void randomHeaderBytes(unsigned char out[11]) {
+    thread_local quint32 pool[256];
+    thread_local int used = 256 * 4;
+    if (used + 11 > int(sizeof pool)) {
+        QRandomGenerator::system()->fillRange(pool, 256);
+        used = 0;
+    }
+    std::memcpy(out, reinterpret_cast<const unsigned char *>(pool) + used, 11);
+    used += 11;
+}
+
+// A file written through one buffer at explicit offsets, so that a header written earlier can be
+// patched and an entry that failed half way can be taken back.
+class OutputFile {
+public:
+    explicit OutputFile(qsizetype bufferSize = 1 << 20) : m_capacity(size_t(bufferSize)) {
+        m_buffer.reserve(m_capacity);
+    }
+    ~OutputFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void attach(int fd) { m_fd = fd; }
+    int fd() const { return m_fd; }
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+    std::uint64_t offset() const { return m_flushed + m_buffer.size(); }
+
+    void write(const void *data, size_t size) {
+        if (failed() || size == 0)
+            return;
+        if (m_buffer.size() + size > m_capacity) {
+            flush();
+            if (size >= m_capacity) {
+                writeAt(m_flushed, static_cast<const char *>(data), size);
+                m_flushed += size;
+                return;
+            }
+        }
+        const auto *p = static_cast<const unsigned char *>(data);
+        m_buffer.insert(m_buffer.end(), p, p + size);
+    }
+    void write(const std::string &s) { write(s.data(), s.size()); }
+
+    void patch(std::uint64_t at, const std::string &bytes) {
+        if (failed())
+            return;
+        if (at >= m_flushed) {
+            std::memcpy(m_buffer.data() + (at - m_flushed), bytes.data(), bytes.size());
+            return;
+        }
+        if (at + bytes.size() > m_flushed)
+            flush();
+        writeAt(at, bytes.data(), bytes.size());
+    }
+
+    // Everything from `at` on is dropped.
+    void rollback(std::uint64_t at) {
+        if (failed())
+            return;
+        if (at >= m_flushed) {
+            m_buffer.resize(at - m_flushed);
+            return;
+        }
+        m_buffer.clear();
+        if (::ftruncate(m_fd, off_t(at)) != 0)
+            m_error = systemMessage(errno);
+        m_flushed = at;
+    }
+
+    void flush() {
+        if (failed() || m_buffer.empty())
+            return;
+        writeAt(m_flushed, reinterpret_cast<const char *>(m_buffer.data()), m_buffer.size());
+        m_flushed += m_buffer.size();
+        m_buffer.clear();
+    }
+
+    // Appends the first `size` bytes of another (flushed) file.
+    void appendFile(int from, std::uint64_t size) {
+        flush();
+        std::uint64_t done = 0;
+        loff_t in = 0;
+        loff_t out = loff_t(m_flushed);
+        while (!failed() && done < size) {
+            const ssize_t n = ::copy_file_range(from, &in, m_fd, &out, size - done, 0);
+            if (n > 0) {
+                done += std::uint64_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break; // not supported here (or nothing copied): plain reads and writes
+        }
+        m_flushed += done;
+        Bytes chunk(std::min<std::uint64_t>(m_capacity, std::max<std::uint64_t>(size - done, 1)));
+        while (!failed() && done < size) {
+            const ssize_t n =
+                ::pread(from, chunk.data(), std::min<std::uint64_t>(chunk.size(), size - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = systemMessage(n < 0 ? errno : EIO);
+                return;
+            }
+            writeAt(m_flushed, reinterpret_cast<const char *>(chunk.data()), size_t(n));
+            m_flushed += std::uint64_t(n);
+            done += std::uint64_t(n);
+        }
+    }
+
+private:
+    void writeAt(std::uint64_t at, const char *data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::pwrite(m_fd, data, size, off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = systemMessage(n < 0 ? errno : ENOSPC);
+                return;
+            }
+            data += n;
+            size -= size_t(n);
+            at += std::uint64_t(n);
+        }
+    }
+
+    int m_fd = -1;
+    size_t m_capacity;
+    Bytes m_buffer;
+    std::uint64_t m_flushed = 0;
+    QString m_error;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Entries in flight
+
+struct Block {
+    std::int64_t offset = 0; // in the file
+    std::int64_t length = 0;
+    bool last = false;
+    std::uint32_t crc = 0;
+    Bytes raw;          // the file's bytes, kept while the entry may be stored
+    size_t rawSkip = 0; // bytes at the start of `raw` that only primed deflate
+    Bytes packed;       // deflate's output
+    Bytes out;          // what goes into the archive after the header
+    unsigned char header[12] = {};
+    bool hasHeader = false; // the first block of an encrypted entry
+    bool computed = false;
+    bool sealed = false; // `out` (and the header) are final
+    QString error;
+};
+
+enum : int { kMethodUnknown = -1, kMethodStored = 0, kMethodDeflated = 8 };
+
+struct Entry {
+    QString sourcePath;
+    QByteArray nativePath;
+    QByteArray name;
+    std::int64_t size = 0;
+    std::int64_t blockCount = 1;
+    std::uint16_t dosTime = 0;
+    std::uint16_t dosDate = 0;
+    std::uint32_t mode = 0;
+    bool storeOnly = false;
+    bool zip64 = false;
+    // Guarded by the shared mutex:
+    int method = kMethodUnknown;
+    std::deque<std::unique_ptr<Block>> blocks; // queued and not yet written, in order
+    std::int64_t queued = 0;                   // blocks handed to the workers
+    std::int64_t written = 0;                  // blocks in the archive
+    std::int64_t nextToSeal = 0;
+    bool sealing = false;
+    bool failed = false;
+    QString error;
+    ZipCryptoKeys keys; // the password's keys, advanced only by the one sealing thread
+
+    explicit Entry(const ZipCryptoKeys &k) : keys(k) {}
+    Block *blockAt(std::int64_t index) { return blocks[size_t(index - written)].get(); }
+};
+
+struct Task {
+    std::shared_ptr<Entry> entry;
+    Block *block = nullptr;
+    std::int64_t index = 0;
+};
+
+struct Shared {
+    std::mutex m;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<Task> queue;
+    bool stop = false;
+};
+
+// Reads a block's bytes (with the window before it when deflate is primed); false with the reason.
+bool readBlock(const Entry &e, const Block &b, size_t window, Bytes &buf, QString &error) {
+    FileDescriptor fd(::open(e.nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = e.sourcePath + QStringLiteral(": ") + systemMessage(errno);
+        return false;
+    }
+    buf.resize(window + size_t(b.length));
+    size_t got = 0;
+    const off_t start = off_t(b.offset) - off_t(window);
+    while (got < buf.size()) {
+        const ssize_t n = ::pread(fd.get(), buf.data() + got, buf.size() - got, start + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = e.sourcePath + QStringLiteral(": ") + systemMessage(errno);
+            return false;
+        }
+        if (n == 0) {
+            error = e.sourcePath + QStringLiteral(": ") + kShrank;
+            return false;
+        }
+        got += size_t(n);
+    }
+    return true;
+}
+
+class Deflater {
+public:
+    explicit Deflater(int level) {
+        m_ok = deflateInit2(&m_z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater() {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // One block of a raw deflate stream: primed with `dict`, ended with a sync flush (the stream
+    // goes on in the next block) or, for the last block, with the stream's end.
+    bool run(const unsigned char *dict, size_t dictSize, const unsigned char *data, size_t size, bool last,
+             Bytes &out) {
+        if (!m_ok || deflateReset(&m_z) != Z_OK)
+            return false;
+        if (dictSize > 0 && deflateSetDictionary(&m_z, dict, uInt(dictSize)) != Z_OK)
+            return false;
+        out.resize(deflateBound(&m_z, uLong(size)) + 64);
+        m_z.next_in = const_cast<unsigned char *>(data);
+        m_z.avail_in = uInt(size);
+        size_t produced = 0;
+        for (;;) {
+            if (produced == out.size())
+                out.resize(out.size() * 2);
+            m_z.next_out = out.data() + produced;
+            m_z.avail_out = uInt(out.size() - produced);
+            const int rc = deflate(&m_z, last ? Z_FINISH : Z_SYNC_FLUSH);
+            produced = out.size() - m_z.avail_out;
+            if (rc == Z_STREAM_ERROR)
+                return false;
+            if (last ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out > 0))
+                break;
+        }
+        out.resize(produced);
+        return true;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
+// The worker's part of a block: read, checksum, deflate (unless the entry is stored). Returns the
+// method the first block decides on.
+int computeBlock(Entry &e, Block &b, std::int64_t index, int method, Deflater &deflater) {
+    const bool compress = !e.storeOnly && method != kMethodStored;
+    const size_t window = compress && index > 0 ? size_t(std::min<std::int64_t>(kWindow, b.offset)) : 0;
+    Bytes buf;
+    if (!readBlock(e, b, window, buf, b.error))
+        return kMethodUnknown;
+    const unsigned char *data = buf.data() + window;
+    b.crc = std::uint32_t(crc32_z(0, data, size_t(b.length)));
+    if (!compress) {
+        b.raw = std::move(buf);
+        b.rawSkip = window;
+        return kMethodStored;
+    }
+    if (!deflater.run(buf.data(), window, data, size_t(b.length), b.last, b.packed)) {
+        b.error = e.sourcePath + QStringLiteral(": deflate");
+        return kMethodUnknown;
+    }
+    int decided = method;
+    if (index == 0) // the first block shows whether the data compresses at all
+        decided = b.packed.size() < size_t(b.length) ? kMethodDeflated : kMethodStored;
+    if (decided != kMethodDeflated) { // stored, or not known yet
+        b.raw = std::move(buf);
+        b.rawSkip = window;
+    }
+    if (decided == kMethodStored)
+        Bytes().swap(b.packed);
+    return decided;
+}
+
+// In entry order: picks the block's final bytes and encrypts them.
+void sealBlock(Entry &e, Block &b, std::int64_t index, int method) {
+    if (method == kMethodDeflated) {
+        b.out = std::move(b.packed);
+        Bytes().swap(b.raw);
+    } else {
+        if (b.rawSkip > 0)
+            b.raw.erase(b.raw.begin(), b.raw.begin() + std::ptrdiff_t(b.rawSkip));
+        b.out = std::move(b.raw);
+        Bytes().swap(b.packed);
+    }
+    if (index == 0) {
+        unsigned char random[11];
+        randomHeaderBytes(random);
+        e.keys.encryptHeader(b.header, random, zipCryptoCheckByte(e.dosTime));
+        b.hasHeader = true;
+    }
+    e.keys.encrypt(b.out.data(), b.out.size());
+}
+
+void workerLoop(Shared &shared, int level) {
+    Deflater deflater(level);
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock lock(shared.m);
+            shared.work.wait(lock, [&] { return shared.stop || !shared.queue.empty(); });
+            if (shared.stop)
+                return;
+            task = std::move(shared.queue.front());
+            shared.queue.pop_front();
+        }
+        Entry &e = *task.entry;
+        Block &b = *task.block;
+        bool skip;
+        int method;
+        {
+            std::lock_guard lock(shared.m);
+            skip = e.failed;
+            method = e.method;
+        }
+        int decided = kMethodUnknown;
+        if (!skip)
+            decided = computeBlock(e, b, task.index, method, deflater);
+
+        std::unique_lock lock(shared.m);
+        b.computed = true;
+        if (!b.error.isEmpty() && !e.failed) {
+            e.failed = true;
+            e.error = b.error;
+        }
+        if (task.index == 0 && !e.failed)
+            e.method = decided;
+        // Whoever finds the next block in entry order computed seals it, one thread at a time,
+        // since the encryption runs through the entry from its first byte to its last.
+        while (!e.sealing && e.nextToSeal < e.queued && e.nextToSeal >= e.written &&
+               e.blockAt(e.nextToSeal)->computed) {
+            Block *s = e.blockAt(e.nextToSeal);
+            const std::int64_t sIndex = e.nextToSeal;
+            const bool failed = e.failed;
+            const int m = e.method;
+            e.sealing = true;
+            lock.unlock();
+            if (!failed)
+                sealBlock(e, *s, sIndex, m);
+            lock.lock();
+            s->sealed = true;
+            ++e.nextToSeal;
+            e.sealing = false;
+            shared.done.notify_all();
+        }
+        if (e.failed)
+            shared.done.notify_all();
+    }
+}
+
+// Owns the workers: stops and joins them whichever way the writer leaves.
+class WorkerPool {
+public:
+    WorkerPool(Shared &shared, int count, int level) : m_shared(shared) {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([&shared, level] { workerLoop(shared, level); });
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard lock(m_shared.m);
+            m_shared.stop = true;
+            m_shared.queue.clear();
+        }
+        m_shared.work.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    Shared &m_shared;
+    std::vector<std::thread> m_threads;
+};
+
+struct CentralRecord {
+    std::uint64_t headerOffset = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t uncompressed = 0;
+    std::uint32_t crc = 0;
+};
+
+std::uint16_t entryFlags(const Entry &e) {
+    bool ascii = std::all_of(e.name.cbegin(), e.name.cend(), [](char c) { return (unsigned char)c < 0x80; });
+    return std::uint16_t(kFlagEncrypted | kFlagDataDescriptor | (ascii ? 0 : kFlagUtf8));
+}
+
+std::string localHeader(const Entry &e, int method, const CentralRecord &r, bool final) {
+    std::string h;
+    put32(h, 0x04034b50);
+    put16(h, e.zip64 ? 45 : 20);
+    put16(h, entryFlags(e));
+    put16(h, std::uint16_t(method));
+    put16(h, e.dosTime);
+    put16(h, e.dosDate);
+    put32(h, final ? r.crc : 0);
+    if (e.zip64) {
+        put32(h, kMax32);
+        put32(h, kMax32);
+    } else {
+        put32(h, final ? std::uint32_t(r.compressed) : 0);
+        put32(h, final ? std::uint32_t(r.uncompressed) : 0);
+    }
+    put16(h, std::uint16_t(e.name.size()));
+    put16(h, e.zip64 ? 20 : 0);
+    h.append(e.name.constData(), size_t(e.name.size()));
+    if (e.zip64) {
+        put16(h, 0x0001);
+        put16(h, 16);
+        put64(h, final ? r.uncompressed : 0);
+        put64(h, final ? r.compressed : 0);
+    }
+    return h;
+}
+
+std::string centralHeader(const Entry &e, int method, const CentralRecord &r) {
+    const bool bigSizes = e.zip64 || r.compressed >= kMax32 || r.uncompressed >= kMax32;
+    const bool bigOffset = r.headerOffset >= kMax32;
+    std::string extra;
+    if (bigSizes) {
+        put64(extra, r.uncompressed);
+        put64(extra, r.compressed);
+    }
+    if (bigOffset)
+        put64(extra, r.headerOffset);
+    std::string h;
+    put32(h, 0x02014b50);
+    put16(h, kMadeBy);
+    put16(h, extra.empty() ? 20 : 45);
+    put16(h, entryFlags(e));
+    put16(h, std::uint16_t(method));
+    put16(h, e.dosTime);
+    put16(h, e.dosDate);
+    put32(h, r.crc);
+    put32(h, bigSizes ? kMax32 : std::uint32_t(r.compressed));
+    put32(h, bigSizes ? kMax32 : std::uint32_t(r.uncompressed));
+    put16(h, std::uint16_t(e.name.size()));
+    put16(h, std::uint16_t(extra.empty() ? 0 : extra.size() + 4));
+    put16(h, 0); // comment
+    put16(h, 0); // disk
+    put16(h, 0); // internal attributes
+    put32(h, e.mode << 16);
+    put32(h, bigOffset ? kMax32 : std::uint32_t(r.headerOffset));
+    h.append(e.name.constData(), size_t(e.name.size()));
+    if (!extra.empty()) {
+        put16(h, 0x0001);
+        put16(h, std::uint16_t(extra.size()));
+        h += extra;
+    }
+    return h;
+}
+
+std::string dataDescriptor(const Entry &e, const CentralRecord &r) {
+    std::string d;
+    put32(d, 0x08074b50);
+    put32(d, r.crc);
+    if (e.zip64) {
+        put64(d, r.compressed);
+        put64(d, r.uncompressed);
+    } else {
+        put32(d, std::uint32_t(r.compressed));
+        put32(d, std::uint32_t(r.uncompressed));
+    }
+    return d;
+}
+
+std::string endRecords(std::uint64_t entries, std::uint64_t cdOffset, std::uint64_t cdSize, bool force64) {
+    std::string out;
+    const bool zip64 = force64 || entries >= 0xFFFF || cdOffset >= kMax32 || cdSize >= kMax32;
+    if (zip64) {
+        const std::uint64_t recordOffset = cdOffset + cdSize;
+        put32(out, 0x06064b50);
+        put64(out, 44);
+        put16(out, kMadeBy);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, entries);
+        put64(out, entries);
+        put64(out, cdSize);
+        put64(out, cdOffset);
+        put32(out, 0x07064b50);
+        put32(out, 0);
+        put64(out, recordOffset);
+        put32(out, 1);
+    }
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, std::uint16_t(std::min<std::uint64_t>(entries, 0xFFFF)));
+    put16(out, std::uint16_t(std::min<std::uint64_t>(entries, 0xFFFF)));
+    put32(out, low32(cdSize));
+    put32(out, low32(cdOffset));
+    put16(out, 0);
+    return out;
+}
+
+// A scratch file beside the archive for the central directory, so that its size never weighs on
+// memory; it has no name and vanishes when closed.
+int openScratch(const QString &folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    int fd = ::open(native.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    QByteArray pattern = native + "/.zbcd-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(pattern.constData());
+    return fd;
+}
+
+ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list,
+                            const ZipWriteOptions &options) {
+    ZipWriteResult result;
+    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
+    const int threads = options.threads > 0 ? options.threads : availableProcessors();
+    const qsizetype blockSize = options.blockSize > 0 ? options.blockSize : kDefaultBlock;
+    const std::int64_t maxBytes =
+        options.maxBytesInFlight > 0 ? options.maxBytesInFlight : std::int64_t(blockSize) * 2 * threads;
+    const qsizetype maxEntries = options.maxEntriesInFlight > 0 ? options.maxEntriesInFlight : threads * 32;
+    const ZipCryptoKeys passwordKeys(options.password.constData(), size_t(options.password.size()));
+
+    // The archive under a temporary name beside its final one.
+    const QByteArray finalName = QFile::encodeName(archivePath);
+    QByteArray tempName = finalName + ".zbtmp-XXXXXX";
+    OutputFile out;
+    out.attach(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (out.fd() < 0) {
+        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        return result;
+    }
+    OutputFile central;
+    central.attach(openScratch(QFileInfo(archivePath).absolutePath()));
+    if (central.fd() < 0) {
+        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        ::unlink(tempName.constData());
+        return result;
+    }
+    bool keepTemp = false;
+    struct TempGuard {
+        const QByteArray &name;
+        bool &keep;
+        ~TempGuard() {
+            if (!keep)
+                ::unlink(name.constData());
+        }
+    } tempGuard{tempName, keepTemp};
+
+    Shared shared;
+    WorkerPool pool(shared, threads, options.level);
+
+    std::deque<std::shared_ptr<Entry>> inFlight; // admitted entries, in archive order
+    std::shared_ptr<Entry> dispatching;          // the entry whose blocks are still being queued
+    qsizetype nextIndex = 0;
+    std::int64_t bytesInFlight = 0;
+    qint64 bytesDone = 0;
+
+    // Admits entries and queues their blocks while the bounds allow.
+    const auto dispatch = [&] {
+        std::vector<Task> tasks;
+        while (!cancelled()) {
+            if (!dispatching) {
+                if (nextIndex >= list.count || qsizetype(inFlight.size()) >= maxEntries)
+                    break;
+                QString path, name;
+                list.entry(nextIndex++, path, name);
+                auto e = std::make_shared<Entry>(passwordKeys);
+                e->sourcePath = path;
+                e->nativePath = QFile::encodeName(path);
+                e->name = name.toUtf8();
+                struct stat st {};
+                const int statError = ::stat(e->nativePath.constData(), &st) != 0 ? errno
+                                      : S_ISREG(st.st_mode)                       ? 0
+                                                                                  : EINVAL;
+                if (statError != 0) {
+                    result.failures << path + QStringLiteral(": ") + systemMessage(statError);
+                    continue;
+                }
+                e->size = std::int64_t(st.st_size);
+                e->blockCount = std::max<std::int64_t>(1, (e->size + blockSize - 1) / blockSize);
+                e->mode = std::uint32_t(st.st_mode) & 0xFFFFu;
+                e->storeOnly = options.storeUncompressed && options.storeUncompressed(path);
+                e->zip64 = options.forceZip64 || e->size >= kZip64EntrySize;
+                toDosTime(st.st_mtim.tv_sec, e->dosTime, e->dosDate);
+                inFlight.push_back(e);
+                dispatching = e;
+            }
+            if (bytesInFlight >= maxBytes && bytesInFlight > 0)
+                break;
+            Entry &e = *dispatching;
+            bool failed;
+            {
+                std::lock_guard lock(shared.m);
+                failed = e.failed;
+            }
+            if (failed) {
+                dispatching.reset();
+                continue;
+            }
+            auto block = std::make_unique<Block>();
+            const std::int64_t index = e.queued;
+            block->offset = index * blockSize;
+            block->length = std::min<std::int64_t>(blockSize, e.size - block->offset);
+            block->last = index + 1 == e.blockCount;
+            bytesInFlight += std::max<std::int64_t>(block->length, 1);
+            Task task{dispatching, block.get(), index};
+            {
+                std::lock_guard lock(shared.m);
+                e.blocks.push_back(std::move(block));
+                ++e.queued;
+                shared.queue.push_back(std::move(task));
+            }
+            shared.work.notify_one();
+            if (e.queued == e.blockCount)
+                dispatching.reset();
+        }
+    };
+
+    std::uint64_t entries = 0;
+    CentralRecord record;
+    int method = kMethodUnknown;
+    dispatch();
+    while (!inFlight.empty()) {
+        Entry &e = *inFlight.front();
+        std::unique_ptr<Block> block;
+        bool failed = false;
+        {
+            std::unique_lock lock(shared.m);
+            while (!cancelled() && !e.failed && (e.blocks.empty() || !e.blocks.front()->sealed)) {
+                if (e.blocks.empty() && e.queued < e.blockCount)
+                    break; // more of this entry has to be queued first
+                shared.done.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            failed = e.failed;
+            if (!failed && !e.blocks.empty() && e.blocks.front()->sealed) {
+                block = std::move(e.blocks.front());
+                e.blocks.pop_front();
+                ++e.written;
+                if (e.written == 1)
+                    method = e.method;
+            }
+        }
+        if (cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        if (failed) {
+            // Take back what was written of it and leave it out.
+            if (e.written > 0 || block)
+                out.rollback(record.headerOffset);
+            std::int64_t pending = 0;
+            {
+                std::lock_guard lock(shared.m);
+                for (const auto &b : e.blocks)
+                    pending += std::max<std::int64_t>(b->length, 1);
+                result.failures << e.error;
+            }
+            bytesInFlight -= pending;
+            if (dispatching.get() == &e)
+                dispatching.reset();
+            inFlight.pop_front();
+            dispatch();
+            continue;
+        }
+        if (!block) {
+            dispatch();
+            continue;
+        }
+        const std::int64_t index = e.written - 1;
+        if (index == 0) {
+            record = {};
+            record.headerOffset = out.offset();
+            out.write(localHeader(e, method, record, false));
+        }
+        if (block->hasHeader) {
+            out.write(block->header, sizeof block->header);
+            record.compressed += sizeof block->header;
+        }
+        out.write(block->out.data(), block->out.size());
+        record.compressed += block->out.size();
+        record.crc = index == 0
+                         ? block->crc
+                         : std::uint32_t(crc32_combine(record.crc, block->crc, z_off_t(block->length)));
+        record.uncompressed += std::uint64_t(block->length);
+        bytesInFlight -= std::max<std::int64_t>(block->length, 1);
+        bytesDone += block->length;
+        block.reset();
+        if (e.written == e.blockCount) {
+            out.write(dataDescriptor(e, record));
+            // The header carries the sizes and checksum too, as other writers leave it.
+            out.patch(record.headerOffset, localHeader(e, method, record, true));
+            central.write(centralHeader(e, method, record));
+            ++entries;
+            result.bytesIn += e.size;
+            inFlight.pop_front();
+        }
+        if (out.failed() || central.failed())
+            break;
+        if (options.progress)
+            options.progress(bytesDone, options.totalBytes);
+        dispatch();
+    }
+    if (cancelled()) {
+        result.cancelled = true;
+        return result;
+    }
+
+    // The central directory and the end records.
+    central.flush();
+    const std::uint64_t cdOffset = out.offset();
+    const std::uint64_t cdSize = central.offset();
+    if (!central.failed())
+        out.appendFile(central.fd(), cdSize);
+    out.write(endRecords(entries, cdOffset, cdSize, options.forceZip64));
+    out.flush();
+    if (out.failed() || central.failed()) {
+        result.error = archivePath + QStringLiteral(": ") + (out.failed() ? out.error() : central.error());
+        return result;
+    }
+    ::fchmod(out.fd(), 0666 & ~currentUmask());
+    result.archiveSize = qint64(out.offset());
+    const int fd = out.fd();
+    out.attach(-1);
+    if (::close(fd) != 0) {
+        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        return result;
+    }
+    if (::rename(tempName.constData(), finalName.constData()) != 0) {
+        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        return result;
+    }
+    keepTemp = true;
+    result.entries = qint64(entries);
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+ZipWriteResult writeZipArchive(const QString &archivePath, const ZipEntryList &entries,
+                               const ZipWriteOptions &options) {
+    ZipWriteResult result = writeArchive(archivePath, entries, options);
+    // The workers' buffers came from arenas of their own; what they freed goes back to the system
+    // now, not at some later allocation (a service keeps running long after its backups).
+    ::malloc_trim(0);
+    return result;
+}
+
+namespace {
+
+std::uint16_t get16(const unsigned char *p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+std::uint32_t get32(const unsigned char *p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+std::uint64_t get64(const unsigned char *p) {
+    return std::uint64_t(get32(p)) | (std::uint64_t(get32(p + 4)) << 32);
+}
+
+bool readAt(int fd, std::uint64_t at, unsigned char *data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, off_t(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkZipArchive(const QString &path, qint64 expectedEntries, QString *error) {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QString damaged = QStringLiteral("Arşiv bozuk.");
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return fail(systemMessage(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(systemMessage(EINVAL));
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size < 22)
+        return fail(damaged);
+
+    // The end record, behind at most a comment of 64 KiB.
+    const size_t tail = size_t(std::min<std::uint64_t>(size, 22 + 0xFFFF));
+    Bytes buf(tail);
+    if (!readAt(fd.get(), size - tail, buf.data(), tail))
+        return fail(systemMessage(errno ? errno : EIO));
+    std::int64_t eocd = -1;
+    for (std::int64_t i = std::int64_t(tail) - 22; i >= 0; --i) {
+        if (get32(buf.data() + i) == 0x06054b50 &&
+            std::uint64_t(i) + 22 + get16(buf.data() + i + 20) == tail) {
+            eocd = i;
+            break;
+        }
+    }
+    if (eocd < 0)
+        return fail(damaged);
+    const unsigned char *e = buf.data() + eocd;
+    std::uint64_t entries = get16(e + 10);
+    std::uint64_t cdSize = get32(e + 12);
+    std::uint64_t cdOffset = get32(e + 16);
+    std::uint64_t cdEnd = size - tail + std::uint64_t(eocd);
+    // zip64 end records, when the locator stands before the end record, hold the real values.
+    unsigned char locator[20];
+    const bool zip64 =
+        cdEnd >= 20 && readAt(fd.get(), cdEnd - 20, locator, 20) && get32(locator) == 0x07064b50;
+    if (zip64) {
+        const std::uint64_t at = get64(locator + 8);
+        unsigned char record[56];
+        if (at + 56 > cdEnd || !readAt(fd.get(), at, record, 56) || get32(record) != 0x06064b50)
+            return fail(damaged);
+        entries = get64(record + 32);
+        cdSize = get64(record + 40);
+        cdOffset = get64(record + 48);
+        cdEnd = at;
+    } else if (entries == 0xFFFF || cdSize == kMax32 || cdOffset == kMax32) {
+        return fail(damaged);
+    }
+    if (cdOffset > cdEnd || cdSize != cdEnd - cdOffset)
+        return fail(damaged);
+    if (expectedEntries >= 0 && entries != std::uint64_t(expectedEntries))
+        return fail(QStringLiteral("%1 / %2").arg(entries).arg(expectedEntries));
+
+    // The directory record by record, through one buffer.
+    Bytes dir(std::min<std::uint64_t>(cdSize, 1 << 20));
+    std::uint64_t bufStart = cdOffset, bufEnd = cdOffset;
+    const auto fetch = [&](std::uint64_t at, size_t need) -> const unsigned char * {
+        if (at + need > cdEnd)
+            return nullptr;
+        if (at < bufStart || at + need > bufEnd) {
+            const size_t length =
+                size_t(std::min<std::uint64_t>(std::max<size_t>(dir.size(), need), cdEnd - at));
+            if (dir.size() < length)
+                dir.resize(length);
+            if (!readAt(fd.get(), at, dir.data(), length))
+                return nullptr;
+            bufStart = at;
+            bufEnd = at + length;
+        }
+        return dir.data() + (at - bufStart);
+    };
+    std::uint64_t at = cdOffset;
+    Bytes local;
+    for (std::uint64_t n = 0; n < entries; ++n) {
+        const unsigned char *c = fetch(at, 46);
+        if (!c || get32(c) != 0x02014b50)
+            return fail(damaged);
+        const std::uint16_t nameLength = get16(c + 28), extraLength = get16(c + 30),
+                            commentLength = get16(c + 32);
+        std::uint64_t compressed = get32(c + 20), uncompressed = get32(c + 24), offset = get32(c + 42);
+        const unsigned char *r = fetch(at, 46 + size_t(nameLength) + extraLength + commentLength);
+        if (!r)
+            return fail(damaged);
+        const QByteArray name(reinterpret_cast<const char *>(r + 46), nameLength);
+        // zip64 values replace the fields that hold all ones, in this order.
+        for (size_t x = 0; x + 4 <= extraLength;) {
+            const unsigned char *f = r + 46 + nameLength + x;
+            const std::uint16_t id = get16(f), length = get16(f + 2);
+            if (x + 4 + length > extraLength)
+                return fail(damaged);
+            if (id == 0x0001) {
+                size_t k = 4;
+                for (std::uint64_t *v : {&uncompressed, &compressed, &offset}) {
+                    if (*v != kMax32)
+                        continue;
+                    if (k + 8 > size_t(length) + 4)
+                        return fail(damaged);
+                    *v = get64(f + k);
+                    k += 8;
+                }
+            }
+            x += 4 + size_t(length);
+        }
+        local.resize(30 + size_t(nameLength));
+        if (offset + local.size() > cdOffset || !readAt(fd.get(), offset, local.data(), local.size()) ||
+            get32(local.data()) != 0x04034b50 || get16(local.data() + 26) != nameLength ||
+            std::memcmp(local.data() + 30, name.constData(), nameLength) != 0)
+            return fail(damaged + u' ' + QString::fromUtf8(name));
+        const std::uint64_t dataStart = offset + 30 + nameLength + get16(local.data() + 28);
+        if (dataStart + compressed > cdOffset)
+            return fail(damaged + u' ' + QString::fromUtf8(name));
+        at += 46 + std::uint64_t(nameLength) + extraLength + commentLength;
+    }
+    if (at != cdEnd)
+        return fail(damaged);
+    return true;
+}
+
+} // namespace zb::backup

@@ -1,0 +1,324 @@
+#include "BlobFiles.h"
+
+#include "ShellFiles.h"
+
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zb {
+
+namespace {
+
+constexpr int kChunk = 1024;
+
+QString lowerSuffix(const QString &fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix.isEmpty() ? QString() : u'.' + suffix;
+}
+
+void writeAtomic(const QString &path, const QByteArray &data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw BlobFileError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+}
+
+// The name a stored file gets on disk: its base name only, never a folder of the stored text.
+QString safeBaseName(const QString &stored) {
+    QString name = stored;
+    name.replace(u'\\', u'/');
+    name = name.section(u'/', -1);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        throw BlobFileError(QStringLiteral("'%1' is not a file name").arg(stored));
+    return name;
+}
+
+TField *fieldOf(TDataSet &ds, const char *name) {
+    return ds.findField(QLatin1String(name));
+}
+
+} // namespace
+
+QByteArray zbCompress(const QByteArray &data) {
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw BlobFileError(QStringLiteral("The compressor could not be started"));
+    QByteArray out;
+    char buffer[kChunk];
+    qsizetype offset = 0;
+    int flush;
+    do {
+        const qsizetype n = std::min<qsizetype>(kChunk, data.size() - offset);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + offset));
+        zs.avail_in = uInt(n);
+        offset += n;
+        flush = offset >= data.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(buffer);
+            zs.avail_out = kChunk;
+            deflate(&zs, flush);
+            out.append(buffer, kChunk - zs.avail_out);
+        } while (zs.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+QByteArray zbDecompress(const QByteArray &data) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        throw BlobFileError(QStringLiteral("The decompressor could not be started"));
+    QByteArray out;
+    char buffer[kChunk];
+    qsizetype offset = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (offset >= data.size())
+                break;
+            const qsizetype n = std::min<qsizetype>(kChunk, data.size() - offset);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + offset));
+            zs.avail_in = uInt(n);
+            offset += n;
+        }
+        zs.next_out = reinterpret_cast<Bytef *>(buffer);
+        zs.avail_out = kChunk;
+        status = inflate(&zs, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            inflateEnd(&zs);
+            throw BlobFileError(QStringLiteral("The stored file is damaged or not compressed"));
+        }
+        out.append(buffer, kChunk - zs.avail_out);
+    }
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END)
+        throw BlobFileError(QStringLiteral("The stored file is damaged or not compressed"));
+    return out;
+}
+
+bool FileIsPicture(const QString &FileName) {
+    const QString s = lowerSuffix(FileName);
+    return s == u".jpg" || s == u".jpeg" || s == u".bmp" || s == u".gif" || s == u".wmf";
+}
+
+bool ConvertToJPG(TZbGenelCmp &Genel, const QString &ResYolu, QImage &JPG) {
+    if (!QFileInfo(ResYolu).isFile()) {
+        Genel.MesajBilgi(Genel._(QStringLiteral("Resim dosyası bulunamadı.")), 1);
+        return false;
+    }
+    const QString s = lowerSuffix(ResYolu);
+    const char *format = s == u".bmp"                      ? "BMP"
+                         : s == u".gif"                    ? "GIF"
+                         : (s == u".jpg" || s == u".jpeg") ? "JPEG"
+                                                           : nullptr;
+    if (!format) {
+        Genel.MesajBilgi(Genel._(QStringLiteral("Tanınmayan resim formatı.")), 1);
+        return false;
+    }
+    QImage image;
+    if (!image.load(ResYolu, format)) {
+        Genel.MesajBilgi(Genel._(QStringLiteral("Tanınmayan resim formatı.")), 1);
+        return false;
+    }
+    JPG = image.convertToFormat(QImage::Format_RGB32); // JPEG keeps no transparency
+    return true;
+}
+
+bool ConvertToJPG2(TZbGenelCmp &Genel, const QString &OrgFile, const QString &DestFile) {
+    if (!QFileInfo::exists(OrgFile))
+        return false;
+    QImage jpg;
+    if (!ConvertToJPG(Genel, OrgFile, jpg))
+        return false;
+    QSaveFile file(DestFile);
+    if (!file.open(QIODevice::WriteOnly) || !jpg.save(&file, "JPEG") || !file.commit())
+        throw BlobFileError(QStringLiteral("%1: %2").arg(DestFile, file.errorString()));
+    return true;
+}
+
+QImage GraphicFromStream(const QByteArray &Stream) {
+    for (const char *format : {"JPEG", "ICO", "GIF", "BMP", "PNG"}) {
+        QImage image;
+        if (image.loadFromData(Stream, format))
+            return image;
+    }
+    return {};
+}
+
+void FotoGoster(TZbGenelCmp &, const QImage &Image) {
+    QDialog form;
+    form.setObjectName(QStringLiteral("FotoGosterF"));
+    form.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    form.setWindowTitle(TZbGenelCmp::applicationTitle());
+    auto *layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *picture = new QLabel(&form);
+    picture->setObjectName(QStringLiteral("Image"));
+    picture->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture);
+    // Esc closes the window through its cancel button, too small to be seen.
+    auto *cancel = new QPushButton(&form);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setFixedSize(1, 1);
+    QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
+    const QRect area = QGuiApplication::primaryScreen()
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1024, 768);
+    form.setMinimumSize(300, 300);
+    form.setMaximumSize(area.size());
+    const QSize size = Image.size().boundedTo(area.size()).expandedTo(QSize(300, 300));
+    picture->setPixmap(QPixmap::fromImage(Image).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    form.resize(size);
+    form.move(area.left() + (area.width() - size.width()) / 2,
+              area.top() + (area.height() - size.height()) / 2);
+    form.setFixedSize(size);
+    form.exec();
+}
+
+bool blobIsCompressed(const TDataSet &DataSet) {
+    const TField *zipped = DataSet.findField(QStringLiteral("ZIPLI_DOSYA"));
+    bool compressed = !zipped || zipped->asInteger() == 1;
+    const TField *special = DataSet.findField(QStringLiteral("OZELKODU"));
+    if (special && special->asString() == u"UNZIPPED")
+        compressed = false;
+    return compressed;
+}
+
+bool GDBAddEditFile(TZbGenelCmp &Genel, const QString &FileName, const QString &BagKodu, TField &Field,
+                    bool AddEdit, int KapasiteSiniri, bool DosyayiZiple) {
+    TDataSet &ds = *Field.dataSet();
+    QString source = FileName;
+    QString storedName = QFileInfo(FileName).fileName();
+    // A bitmap is stored as a JPEG made in a private folder, which goes with the routine.
+    std::optional<QTemporaryDir> workDir;
+    if (lowerSuffix(FileName) == u".bmp") {
+        workDir.emplace(Genel.TempDizini() + QStringLiteral("zbdosya-XXXXXX"));
+        if (!workDir->isValid())
+            throw BlobFileError(workDir->errorString());
+        source = workDir->filePath(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+                                   QStringLiteral(".jpg"));
+        if (!ConvertToJPG2(Genel, FileName, source))
+            return false;
+        storedName = QFileInfo(FileName).completeBaseName() + QStringLiteral(".jpg");
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BlobFileError(QStringLiteral("%1: %2").arg(source, file.errorString()));
+    const QByteArray plain = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw BlobFileError(QStringLiteral("%1: %2").arg(source, file.errorString()));
+    const QByteArray stored = DosyayiZiple ? zbCompress(plain) : plain;
+    if (AddEdit && KapasiteSiniri > 0 && stored.size() / 1024 > KapasiteSiniri) {
+        Genel.MesajBilgi(Genel._(QStringLiteral("Maksimum %d KB boyutunda dosya ekleyebilirsiniz."))
+                             .replace(QStringLiteral("%d"), QString::number(KapasiteSiniri)),
+                         1);
+        return false;
+    }
+    if (!ds.active())
+        ds.open();
+    if (AddEdit)
+        ds.append();
+    else
+        ds.edit();
+    try {
+        Field.setAsBytes(stored);
+        ds.fieldByName(QStringLiteral("DOSYAADI"))->setAsString(storedName);
+        if (!BagKodu.isEmpty())
+            ds.fieldByName(QStringLiteral("BAGKODU"))->setAsString(BagKodu);
+        if (TField *size = fieldOf(ds, "DOSYA_KAPASITE"))
+            size->setAsLargeInt(stored.size());
+        if (TField *zipped = fieldOf(ds, "ZIPLI_DOSYA"))
+            zipped->setAsInteger(DosyayiZiple ? 1 : 0);
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+    return true;
+}
+
+QByteArray GDBFileLoad(TZbGenelCmp &Genel, const QString &FileName, QLabel *Image, TField &Field,
+                       bool SaveAfterLoad, bool Open, const QString &ShellCommand, const FileOpener &Opener) {
+    const bool picture = FileIsPicture(FileName);
+    const QByteArray raw = Field.asBytes();
+    const QByteArray data = blobIsCompressed(*Field.dataSet()) ? zbDecompress(raw) : raw;
+    if (picture && Image) {
+        Image->clear();
+        const QImage image = GraphicFromStream(data);
+        if (!image.isNull())
+            Image->setPixmap(QPixmap::fromImage(image));
+    }
+    if (!Open)
+        return data;
+
+    QTemporaryDir folder(Genel.TempDizini() + QStringLiteral("zbdosya-XXXXXX")); // made 0700
+    if (!folder.isValid())
+        throw BlobFileError(folder.errorString());
+    const QString path = folder.filePath(safeBaseName(FileName));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(data) != data.size()) {
+            throw BlobFileError(QStringLiteral("%1: %2").arg(path, out.errorString()));
+        }
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const bool opened =
+        Opener ? Opener(path, ShellCommand) : shellHandler().openUrl(QUrl::fromLocalFile(path));
+    if (!opened) {
+        Genel.MesajBilgi(
+            Genel._(QStringLiteral("Bu dosyayı açacak herhangi bir program sisteminizde yüklü değil")), 1);
+        return data;
+    }
+    if (SaveAfterLoad) {
+        // The program runs on its own: the user says when the editing is done.
+        PromptRequest ask;
+        ask.caption = TZbGenelCmp::applicationTitle() + QStringLiteral(" Soru");
+        ask.text =
+            Genel._(QStringLiteral("Dosyayı düzenlemeyi bitirdiğinizde, değişiklikleri kayda geri almak "
+                                   "için Evet'e basınız."));
+        ask.icon = PromptIcon::Question;
+        ask.buttons = {IdYes, IdNo};
+        ask.defaultButton = IdYes;
+        if (Genel.prompt().ask(ask) == IdYes)
+            GDBAddEditFile(Genel, path, QString(), Field, false, 0, true);
+    }
+    return data;
+}
+
+bool GDBFileSaveAs(TZbGenelCmp &, const QString &FileName, TField &Field, const QString &SaveFileName,
+                   const SaveFilePicker &Picker) {
+    QString target = SaveFileName;
+    if (target.isEmpty()) {
+        const QString suffix = QFileInfo(FileName).suffix();
+        if (Picker) {
+            target = Picker(suffix);
+        } else {
+            QFileDialog dialog;
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(suffix);
+            dialog.selectFile(QFileInfo(FileName).fileName());
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                target = dialog.selectedFiles().first();
+        }
+        if (target.isEmpty())
+            return false;
+    }
+    const QByteArray raw = Field.asBytes();
+    writeAtomic(target, blobIsCompressed(*Field.dataSet()) ? zbDecompress(raw) : raw);
+    return true;
+}
+
+} // namespace zb

@@ -1,0 +1,260 @@
+#include "SqlExecution.h"
+
+#include "CaseFold.h"
+#include "SqlValues.h"
+#include "Transactions.h"
+#include "ZbDateTime.h"
+
+#include <QTimer>
+#include <QtDebug>
+
+#include <optional>
+
+namespace zb {
+
+namespace {
+
+// An integer value as a 64-bit integer, also when the driver gives it as text or a double.
+std::optional<qint64> toLargeInt(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = value.toLongLong(&ok);
+    if (ok)
+        return v;
+    const double d = value.toDouble(&ok);
+    if (ok && d >= -9.2e18 && d <= 9.2e18)
+        return qint64(d);
+    return std::nullopt;
+}
+
+} // namespace
+
+QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &SQLStr,
+                      const QVariant &DefaultValue, QString *Error) {
+    if (Error)
+        Error->clear();
+    if (!Connection.Connected())
+        Connection.Open();
+    TZbTransaction &tr = Connection.Transaction();
+    if (!tr.Active())
+        tr.StartTransaction();
+    std::unique_ptr<TZbAdQuery> query = Connection.createQuery(SQLStr);
+    QVariant result = DefaultValue;
+    try {
+        const QString lower = SQLStr.toLower();
+        if (lower.left(11) == u"insert into")
+            query->ExecSQL();
+        else if (lower.contains(u"select"))
+            query->Open();
+        else
+            query->ExecSQL();
+        TrsCommit(Genel, Connection);
+    } catch (const std::exception &e) {
+        // The failed work is never committed: the transaction is rolled back and the failure told.
+        const QString message = QString::fromStdString(e.what());
+        try {
+            tr.Rollback();
+        } catch (const std::exception &) {
+        }
+        if (Error)
+            *Error = message;
+        else
+            qWarning().noquote() << "SQL statement failed:" << message;
+        return DefaultValue;
+    }
+    if (query->active() && query->fieldCount() > 0 && !query->isEmpty())
+        result = query->field(0)->value();
+    if (!result.isValid() || result.isNull())
+        result = DefaultValue;
+    return result;
+}
+
+bool SQLCalistir2(TZbAdQuery &Query, const QString &SQLStr) {
+    if (TZbConnection *c = Query.Connection())
+        if (!c->Transaction().Active())
+            c->Transaction().StartTransaction();
+    Query.Close();
+    Query.setSQL(SQLStr);
+    Query.Open();
+    // Every row is read when the query opens, so the count is complete.
+    return Query.recordCount() > 0;
+}
+
+static qint64 generatorValue(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &sql) {
+    try {
+        QString error;
+        const QVariant v = SQLCalistir1(Genel, Connection, sql, -1, &error);
+        if (!error.isEmpty()) {
+            qWarning().noquote() << "Generator failed:" << error;
+            return -1;
+        }
+        return toLargeInt(v).value_or(-1);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Generator failed:" << e.what();
+        return -1;
+    }
+}
+
+static QString firebirdGenerator(int Step, const QString &GenName) {
+    return QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(GenName).arg(Step);
+}
+
+static QString sqlServerGenerator(int Step, const QString &GenName) {
+    return QStringLiteral("DECLARE @GEN_VALUE2 BIGINT EXECUTE SP_GEN_ID @GEN_NAME=%1,@INCREMENT=%2,"
+                          "@GEN_VALUE=@GEN_VALUE2 OUTPUT SELECT @GEN_VALUE2")
+        .arg(SQLQuoted(GenName))
+        .arg(Step);
+}
+
+QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName) {
+    return Genel.DatabaseType() == dbtSQLServer ? sqlServerGenerator(Step, GenName)
+                                                : firebirdGenerator(Step, GenName);
+}
+
+QString ServerDateStatement(const TZbGenelCmp &Genel) {
+    QString sql = QStringLiteral("SELECT CURRENT_TIMESTAMP");
+    if (Genel.DatabaseType() == dbtFirebird)
+        sql += QStringLiteral(" FROM RDB$DATABASE");
+    return sql;
+}
+
+qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
+    return generatorValue(Genel, Connection, firebirdGenerator(Step, GenName));
+}
+
+qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
+    return generatorValue(Genel, Connection, sqlServerGenerator(Step, GenName));
+}
+
+qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step) {
+    if (Genel.DatabaseType() == dbtSQLServer)
+        return NewKoduMSSQL(Genel, Connection, Step, GeneratorName);
+    return NewKoduFB(Genel, Connection, Step, GeneratorName);
+}
+
+bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &Field,
+                  const QString &GeneratorName) {
+    if (!Field.isNull())
+        return true;
+    const qint64 value = NewKodu(Genel, Connection, GeneratorName, 1);
+    if (value < 0)
+        return false;
+    if (isIntegerType(Field.dataType()))
+        Field.setAsLargeInt(value);
+    else
+        Field.setAsFloat(double(value));
+    return true;
+}
+
+bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QString &FieldName,
+                  const QString &KeyField, qint64 KeyValue, TZbConnection &Connection, QString *Error) {
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2=%2 WHERE %3=%4").arg(TableName, FieldName, KeyField).arg(KeyValue);
+    QString error;
+    TZbTransaction &tr = Connection.Transaction();
+    if (!Connection.Connected())
+        Connection.Open();
+    if (!tr.Active())
+        tr.StartTransaction();
+    auto query = Connection.createQuery(sql);
+    try {
+        query->ExecSQL();
+        if (query->RowsAffected() == 0)
+            error = QStringLiteral("Kilitlenecek kayıt bulunamadı.");
+        else
+            TrsCommit(Genel, Connection);
+    } catch (const std::exception &e) {
+        error = QString::fromStdString(e.what());
+    }
+    if (!error.isEmpty()) {
+        try {
+            tr.Rollback();
+        } catch (const std::exception &) {
+        }
+        if (Error)
+            *Error = error;
+        return false;
+    }
+    return true;
+}
+
+QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error) {
+    const QString sql = ServerDateStatement(Genel);
+    QString error;
+    QVariant v;
+    try {
+        v = SQLCalistir1(Genel, Connection, sql, QVariant(), &error);
+    } catch (const std::exception &e) {
+        error = QString::fromStdString(e.what());
+    }
+    if (Error)
+        *Error = error;
+    if (!error.isEmpty() || !v.isValid())
+        return {};
+    // The data set keeps a time stamp as its day count.
+    bool ok = false;
+    const double days = v.toDouble(&ok);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (!ok)
+        return {};
+    return valueToDateTime(days);
+}
+
+TZbServerClock::TZbServerClock(TZbGenelCmp &Genel, QObject *parent) : QObject(parent), m_genel(&Genel) {}
+
+void TZbServerClock::ServerTarihCreate() {
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, &TZbServerClock::tick);
+    }
+    m_timer->stop();
+    m_timer->setInterval(1000);
+    m_timer->start();
+    tick();
+}
+
+void TZbServerClock::tick() {
+    if (!m_genel)
+        return;
+    auto *master = qobject_cast<TZbConnection *>(m_genel->Master_DB);
+    if (!master)
+        return;
+    if (!m_serverDate.isValid() || !m_sinceReading.isValid()) {
+        // No reading yet (or the last one failed): ask the server.
+        QString error;
+        m_serverDate = GetServerDate(*m_genel, *master, &error);
+        ++m_serverReads;
+        if (!error.isEmpty())
+            qWarning().noquote() << "The server's time could not be read:" << error;
+        m_sinceReading.start();
+    } else {
+        m_serverDate = m_serverDate.addMSecs(m_sinceReading.restart());
+    }
+    m_genel->ServerDate = m_serverDate;
+}
+
+TZbParam &TZbParamList::add(const QString &name, TZbParamType type) {
+    m_items.append(TZbParam{name, type, QVariant()});
+    return m_items.last();
+}
+
+TZbParam *TZbParamList::FindParam(const QString &name) {
+    for (TZbParam &p : m_items)
+        if (equalsAZ(p.name, name))
+            return &p;
+    return nullptr;
+}
+
+TZbParam &TZbParamList::ParamByName(const QString &name) {
+    if (TZbParam *p = FindParam(name))
+        return *p;
+    throw DataSetError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+TZbParam &ParamByName(const TZbGenelCmp &Genel, TZbParamList &Proc, const QString &ParamName) {
+    return Proc.ParamByName(Genel.DatabaseType() == dbtSQLServer ? u'@' + ParamName : ParamName);
+}
+
+} // namespace zb

@@ -1,0 +1,93 @@
+#pragma once
+
+// One statement and its single value, key generators, a record lock, the server's time and a
+// running copy of it, and stored-procedure parameters by name.
+
+#include "ZbConnection.h"
+#include "ZbGenel.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace zb {
+
+// Runs one statement (written in the Firebird dialect) in the connection's transaction, which is
+// started when not active, and returns the first column of its first row, or DefaultValue when
+// it gives no row or NULL. The connection is opened when needed (a failure to connect is thrown).
+// A statement that fails does not throw: its work is rolled back, DefaultValue comes back and the
+// database's message goes to *Error (or the log when Error is null). A statement that succeeds is
+// committed (retaining on Firebird).
+QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &SQLStr,
+                      const QVariant &DefaultValue, QString *Error = nullptr);
+
+// Reopens Query on SQLStr (starting its connection's transaction when not active); true when it
+// has rows. Errors are thrown.
+bool SQLCalistir2(TZbAdQuery &Query, const QString &SQLStr);
+
+// A new value of a generator, moved by Step; -1 on any failure (callers treat a negative key as a
+// failure). Values stay 64-bit all the way.
+qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
+qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
+// The statements the generator routines and GetServerDate run, in the Firebird dialect (the query
+// rewrites them for the connection's driver).
+QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName);
+QString ServerDateStatement(const TZbGenelCmp &Genel);
+// NewKoduFB or NewKoduMSSQL by the component's DatabaseType (note the order: name, then step).
+qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step);
+// Field := NewKodu(Connection, GeneratorName, 1) when Field is NULL; a field with a value keeps it
+// and no statement runs. A failed generator leaves the field NULL and returns false.
+bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &Field,
+                  const QString &GeneratorName);
+
+// Writes the record's field back with its own value, which takes the record's row lock on the
+// server. True when the lock was taken; false with the server's message in *Error (a lock
+// conflict, a missing record) otherwise.
+bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QString &FieldName,
+                  const QString &KeyField, qint64 KeyValue, TZbConnection &Connection,
+                  QString *Error = nullptr);
+
+// The server's current time; an invalid date-time when it could not be read (*Error says why).
+QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error = nullptr);
+
+// A running copy of the server's time: read from the server (the component's Master_DB, a
+// TZbConnection) whenever it has no reading, then advanced every second by a monotonic clock
+// without asking the server again. The component's ServerDate follows it.
+class TZbServerClock : public QObject {
+    Q_OBJECT
+public:
+    explicit TZbServerClock(TZbGenelCmp &Genel, QObject *parent = nullptr);
+
+    // Starts (or restarts) the one-second tick and runs it once at once.
+    void ServerTarihCreate();
+    QDateTime ServerDate() const { return m_serverDate; }
+    int serverReads() const { return m_serverReads; }
+    void tick();
+
+private:
+    QPointer<TZbGenelCmp> m_genel;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_sinceReading;
+    QDateTime m_serverDate;
+    int m_serverReads = 0;
+};
+
+// A stored procedure's parameters as a holder the caller fills.
+class TZbParamList {
+public:
+    TZbParam &add(const QString &name, TZbParamType type = TZbParamType::Unknown);
+    TZbParam *FindParam(const QString &name);
+    // The parameter of that name (compared case-blind over A-Z); throws DataSetError when absent.
+    TZbParam &ParamByName(const QString &name);
+    QList<TZbParam> &items() { return m_items; }
+
+private:
+    QList<TZbParam> m_items;
+};
+
+// The parameter ParamName of a procedure: "@" + ParamName on SQL Server.
+TZbParam &ParamByName(const TZbGenelCmp &Genel, TZbParamList &Proc, const QString &ParamName);
+
+} // namespace zb

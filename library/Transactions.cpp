@@ -1,0 +1,189 @@
+#include "Transactions.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zb {
+
+namespace {
+
+bool isSqlServer(const TZbGenelCmp &Genel) {
+    return Genel.DatabaseType() == dbtSQLServer;
+}
+
+// The statements of a Firebird script: lines up to one that ends with the terminator.
+QStringList splitStatements(const QString &script, const QString &terminator) {
+    QStringList statements;
+    QString current;
+    for (const QString &line : script.split(QStringLiteral("\r\n"))) {
+        if (!current.isEmpty())
+            current += QStringLiteral("\r\n");
+        current += line;
+        if (line.trimmed().endsWith(terminator)) {
+            QString statement = current.trimmed();
+            statement.chop(terminator.size());
+            if (!statement.trimmed().isEmpty())
+                statements.append(statement);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
+
+void runStatement(const QSqlDatabase &db, const QString &statement) {
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw SqlQueryError(query.lastError().text());
+    QString error;
+    if (!drainResults(query, &error))
+        throw SqlQueryError(error);
+}
+
+} // namespace
+
+void TrsCommit(const TZbGenelCmp &Genel, TZbConnection &Connection) {
+    TZbTransaction &tr = Connection.Transaction();
+    if (!tr.Active())
+        return;
+    if (isSqlServer(Genel))
+        tr.Commit();
+    else
+        tr.CommitRetaining();
+}
+
+void TrsRollBack(const TZbGenelCmp &, TZbConnection &Connection) {
+    TZbTransaction &tr = Connection.Transaction();
+    if (!tr.Active())
+        return;
+    tr.RollbackRetaining();
+}
+
+QString SQLScriptText(const TZbGenelCmp &Genel, const TZbConnection &Connection,
+                      const QList<QStringList *> &Lists, const QString &Terminator) {
+    QStringList lines;
+    for (const QStringList *list : Lists)
+        if (list)
+            for (const QString &line : *list)
+                lines.append(line + Terminator);
+    QString script = TranslateSQL(Connection.DriverName(), lines.join(QStringLiteral("\r\n")));
+    if (isSqlServer(Genel))
+        script.prepend(QStringLiteral("SET NOCOUNT ON;\r\n"));
+    return script;
+}
+
+bool SQLCalistirScr(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<QStringList *> &Lists,
+                    bool Commit, const QString &Terminator) {
+    if (!Connection.Connected() || Lists.isEmpty())
+        return false;
+    TZbTransaction &tr = Connection.Transaction();
+    if (!tr.Active())
+        tr.StartTransaction();
+    const QString script = SQLScriptText(Genel, Connection, Lists, Terminator);
+    for (QStringList *list : Lists)
+        if (list)
+            list->clear();
+    const QSqlDatabase db = Connection.database();
+    if (isSqlServer(Genel)) {
+        // One batch: variables a rewritten statement declares are used by the next line.
+        runStatement(db, script);
+    } else {
+        for (const QString &statement : splitStatements(script, Terminator))
+            runStatement(db, statement);
+    }
+    if (Commit)
+        TrsCommit(Genel, Connection);
+    return true;
+}
+
+void TrsCommitA(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<TZbAdQuery *> &DataSets,
+                const QList<QStringList *> &Lists) {
+    try {
+        TZbTransaction &tr = Connection.Transaction();
+        if (!tr.Active())
+            tr.StartTransaction();
+        for (TZbAdQuery *ds : DataSets) {
+            if (!ds || !ds->active() || !ds->UpdatesPending())
+                continue;
+            // The first failed record's message is the one reported; the hook then detaches itself.
+            QString updateError;
+            ds->OnExecuteError = [&updateError](TZbAdQuery &failed, const QString &message) {
+                if (updateError.isEmpty())
+                    updateError = message;
+                failed.OnExecuteError = nullptr;
+            };
+            const int errors = ds->ApplyUpdates(-1);
+            if (errors > 0)
+                throw SqlQueryError(updateError);
+        }
+        SQLCalistirScr(Genel, Connection, Lists, false, QStringLiteral(";"));
+        TrsCommit(Genel, Connection);
+        // Only now the changes are in the database: forget them.
+        for (TZbAdQuery *ds : DataSets)
+            if (ds && ds->active())
+                ds->CommitUpdates();
+    } catch (const std::exception &e) {
+        const QString message = QString::fromStdString(e.what());
+        try {
+            Connection.Transaction().Rollback();
+        } catch (const std::exception &) {
+            // the first failure is the one to report
+        }
+        if (!DataSets.isEmpty() && DataSets.first() && DataSets.first()->active() &&
+            DataSets.first()->UpdatesPending())
+            DataSets.first()->edit();
+        throw SqlQueryError(message);
+    }
+}
+
+void TrsCommitB(const TZbGenelCmp &Genel, TZbConnection &Connection1, const QList<TZbAdQuery *> &DataSets,
+                const QList<QStringList *> &Lists, TZbConnection *Connection2, QStringList *List2) {
+    TrsCommitA(Genel, Connection1, DataSets, Lists);
+    if (Connection2 && Connection2->Connected())
+        TrsCommitA(Genel, *Connection2, {}, {List2});
+}
+
+void TrsRollbackA(const QList<TZbAdQuery *> &DataSets) {
+    for (TZbAdQuery *ds : DataSets)
+        if (ds && ds->active())
+            ds->CancelUpdates();
+}
+
+void DsKayitSil(const TZbGenelCmp &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
+                QStringList &SQLListDB1, QStringList *SQLListDB2) {
+    try {
+        SQLCalistirScr(Genel, ConDB1, {&SQLListDB1}, false, QStringLiteral(";"));
+        if (ConDB2)
+            SQLCalistirScr(Genel, *ConDB2, {SQLListDB2}, false, QStringLiteral(";"));
+        TrsCommit(Genel, ConDB1);
+        if (ConDB2)
+            TrsCommit(Genel, *ConDB2);
+    } catch (const std::exception &e) {
+        const QString message = QString::fromStdString(e.what());
+        for (TZbConnection *c : {&ConDB1, ConDB2}) {
+            if (!c)
+                continue;
+            try {
+                TrsRollBack(Genel, *c);
+            } catch (const std::exception &) {
+                // the first failure is the one to report
+            }
+        }
+        throw SqlQueryError(message);
+    }
+    if (Ds)
+        Ds->Close();
+}
+
+void ConnectDatabase(const TZbConnection &SourceDB, TZbConnection &DestDB, const QString &DatabaseName,
+                     bool Connected) {
+    DestDB.setConnected(false);
+    TZbConnectionParams params = SourceDB.Params();
+    params.databaseName = DatabaseName;
+    DestDB.setParams(params);
+    DestDB.setKind(SourceDB.kind());
+    DestDB.setConnected(Connected);
+}
+
+} // namespace zb

@@ -1,0 +1,222 @@
+// Runs cut short and runs that share names: nothing that looks like a backup is anything less,
+// and no job's cleanup takes another job's backups.
+#include "BackupStamp.h"
+#include "FolderBackup.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace zb::backup;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray randomBytes(qint64 size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(size);
+    gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+unsigned modeOf(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+QByteArray hashOf(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
+
+FolderJob copyJob(const QString &source, const QString &target, const QString &name) {
+    FolderJob job;
+    job.yedekAdi = name;
+    job.kaynakDizin = source;
+    job.hedefDizin = target;
+    job.altDizin = true;
+    job.dosyaTurleri = QStringList{QStringLiteral("*.*")};
+    return job;
+}
+
+// Every file below the folder whose name contains a temporary file's mark.
+QStringList temporaries(const QString &folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (p.contains(QStringLiteral(".zbtmp-")) || p.contains(kPartialRunSuffix) ||
+            p.contains(kDeletingSuffix))
+            found << p;
+    }
+    return found;
+}
+
+} // namespace
+
+// Five runs killed at random moments, copy and zip: every folder that carries a run folder's name
+// holds exactly the source's files (or an archive that passes its check); what the kills left has a
+// temporary name and goes at the next run.
+TEST(RunsCutShort, KilledRunsLeaveNothingThatLooksFinished) {
+    QTemporaryDir source, target;
+    const QByteArray big = randomBytes(24 << 20);
+    writeFile(source.filePath("big.bin"), big);
+    writeFile(source.filePath("alt/orta.bin"), randomBytes(6 << 20));
+    for (int i = 0; i < 20; ++i)
+        writeFile(source.filePath(QStringLiteral("alt/k%1.txt").arg(i)), QByteArray(1000 + i, 'k'));
+    QMap<QString, QByteArray> sourceHashes;
+    QDirIterator files(source.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString p = files.next();
+        sourceHashes.insert(p.mid(source.path().size() + 1), hashOf(p));
+    }
+
+    QRandomGenerator random(22);
+    for (int run = 0; run < 5; ++run) {
+        const bool zip = run % 2 == 1;
+        QProcess child;
+        child.start(QStringLiteral(ZB_FOLDER_BACKUP_CHILD),
+                    {source.path(), target.path(), QStringLiteral("Muh.2011"), zip ? "1" : "0",
+                     QStringLiteral("14:0%1").arg(run)});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(10000));
+        QThread::msleep(random.bounded(5, 250));
+        child.kill();
+        child.waitForFinished(10000);
+    }
+
+    const QString prefix = runFolderPrefix(QStringLiteral("Muh.2011"));
+    int finished = 0;
+    for (const QString &entry : QDir(target.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString stamp = entry.mid(prefix.size());
+        if (!isRunFolderStamp(stamp)) {
+            EXPECT_TRUE(entry.endsWith(kPartialRunSuffix)) << entry.toStdString();
+            continue;
+        }
+        ++finished;
+        const QString folder = target.filePath(entry);
+        if (!QFileInfo::exists(folder + QStringLiteral("/big.bin"))) {
+            // A zip run: one archive that passes its check.
+            EXPECT_TRUE(verifyZipArchive(folder + QStringLiteral("/") + QFileInfo(source.path()).fileName() +
+                                             QStringLiteral(".Zip"),
+                                         sourceHashes.size()))
+                << entry.toStdString();
+            continue;
+        }
+        for (auto it = sourceHashes.cbegin(); it != sourceHashes.cend(); ++it)
+            EXPECT_EQ(hashOf(folder + u'/' + it.key()), it.value())
+                << entry.toStdString() << " " << it.key().toStdString();
+        EXPECT_TRUE(temporaries(folder).isEmpty()) << entry.toStdString();
+    }
+
+    // The next run removes what the kills left and completes.
+    FolderBackupEngine engine;
+    const FolderBackupResult result = engine.run(FolderBackupPlan::prepare(
+        copyJob(source.path(), target.path(), QStringLiteral("Muh.2011")), QDate(2011, 3, 12), QTime(15, 0)));
+    EXPECT_TRUE(result.whole());
+    EXPECT_TRUE(temporaries(target.path()).isEmpty()) << temporaries(target.path()).join(' ').toStdString();
+    EXPECT_EQ(hashOf(target.filePath(prefix + "20110312_1500/big.bin")), hashOf(source.filePath("big.bin")));
+    std::printf("runs completed before their kill: %d of 5\n", finished);
+}
+
+TEST(RunsCutShort, BackupsKeepAccessAsNarrowAsTheirSource) {
+    QTemporaryDir source, target;
+    writeFile(source.filePath("ozel/gizli.txt"), "gizli");
+    writeFile(source.filePath("ortak/acik.txt"), "acik");
+    ASSERT_EQ(::chmod(QFile::encodeName(source.filePath("ozel")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source.filePath("ortak")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source.filePath("ozel/gizli.txt")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source.filePath("ortak/acik.txt")).constData(), 0644), 0);
+
+    FolderJob job = copyJob(source.path(), target.path(), QStringLiteral("Ozel"));
+    FolderBackupEngine engine;
+    FolderBackupResult r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 0)));
+    ASSERT_TRUE(r.whole());
+    const QString run = target.filePath("Ozel_20110312_1400");
+    EXPECT_EQ(modeOf(run), 0700u); // the run folder: the user's alone
+    EXPECT_EQ(modeOf(run + "/ozel"), 0700u);
+    EXPECT_EQ(modeOf(run + "/ortak"), 0755u);
+    EXPECT_EQ(modeOf(run + "/ozel/gizli.txt"), 0600u);
+    EXPECT_EQ(modeOf(run + "/ortak/acik.txt"), 0644u);
+
+    job.zipYedekle = true;
+    job.zipParola1 = QStringLiteral("p");
+    r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 1)));
+    ASSERT_TRUE(r.whole());
+    EXPECT_EQ(modeOf(target.filePath("Ozel_20110312_1401")), 0700u);
+    EXPECT_EQ(modeOf(r.targetPath), 0600u);
+    EXPECT_TRUE(r.targetPath.startsWith(target.filePath("Ozel_20110312_1401/")));
+}
+
+// "Muh.2011" and "Muh_2011" make the same run folders: a cleanup that cannot tell whose they are
+// deletes nothing and says why; left alone, the rule deletes as before.
+TEST(RunsCutShort, ACleanupWhereAnotherJobSharesTheNamesDeletesNothing) {
+    QTemporaryDir source, target;
+    writeFile(source.filePath("a.txt"), "a");
+    for (const char *old : {"Muh_2011_20110310_1000", "Muh_2011_20110311_1000"})
+        writeFile(target.filePath(QString::fromLatin1(old) + "/muh.fbk"), "baska isin yedegi");
+    FolderJob job = copyJob(source.path(), target.path(), QStringLiteral("Muh.2011"));
+    job.yedekSil = QStringLiteral("1");
+    job.silGun = 1;
+    job.yedekZamani = 1;
+    job.sharedBy = QStringList{QStringLiteral("Muh_2011")};
+    FolderBackupEngine engine;
+    FolderBackupResult r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 0)));
+    ASSERT_TRUE(r.whole());
+    EXPECT_TRUE(r.deletedBackups.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(target.filePath("Muh_2011_20110310_1000/muh.fbk")));
+    ASSERT_EQ(r.logLines.size(), 2);
+    EXPECT_TRUE(r.logLines.at(0).success);
+    EXPECT_TRUE(r.logLines.at(1).statusText().startsWith(QStringLiteral("Eski yedekler silinmedi")));
+    EXPECT_TRUE(r.logLines.at(1).statusText().contains(QStringLiteral("Muh_2011")));
+    EXPECT_FALSE(r.logLines.at(1).statusText().startsWith(QStringLiteral("Başar")));
+
+    job.sharedBy.clear();
+    r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5)));
+    ASSERT_TRUE(r.whole());
+    EXPECT_EQ(r.deletedBackups.size(), 3); // keep the newest one
+    EXPECT_TRUE(QFileInfo::exists(target.filePath("Muh_2011_20110312_1405/a.txt")));
+}
+
+TEST(RunsCutShort, OnlyTheJobsOwnLeftFoldersGoAndTheyNeverCount) {
+    QTemporaryDir base;
+    const QStringList made{"Yedek_20110101_1000.zbpart",
+                           "Yedek_20110101_1100.zbdel",
+                           "Yedek_20110101_1200",
+                           "Yedek_1_20110101_1000.zbpart",
+                           "Yedek_x.zbpart",
+                           "Baska_20110101_1000.zbpart"};
+    for (const QString &m : made)
+        writeFile(base.filePath(m + "/f"), "f");
+    EXPECT_EQ(YedekListesiOlustur(base.path(), QStringLiteral("Yedek")), QStringList{"20110101_1200"});
+    const QStringList removed = removeLeftRunFolders(base.path(), QStringLiteral("Yedek"));
+    EXPECT_EQ(removed.size(), 2);
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Baska_20110101_1000.zbpart", "Yedek_1_20110101_1000.zbpart",
+                           "Yedek_20110101_1200", "Yedek_x.zbpart"}));
+    // The cleanup renames a folder before it deletes it: a cut deletion leaves a ".zbdel" name.
+    writeFile(base.filePath("Yedek_20110102_1200/f"), "f");
+    EXPECT_EQ(SonXHaricSil(base.path(), YedekListesiOlustur(base.path(), "Yedek"), "Yedek", 1).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(base.filePath("Yedek_20110101_1200")));
+    EXPECT_FALSE(QFileInfo::exists(base.filePath("Yedek_20110101_1200.zbdel")));
+}

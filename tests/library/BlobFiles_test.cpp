@@ -1,0 +1,260 @@
+#include "BlobFiles.h"
+#include "LibraryDatabase.h"
+#include "ModalDriver.h"
+#include "TempProgramDir.h"
+#include "Transactions.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zb;
+using zbtest::LibraryDatabase;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Text that compresses well and noise that does not.
+QByteArray sampleBytes(int size, bool noise) {
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(42);
+    for (int i = 0; i < size; ++i)
+        data[i] = noise ? char(gen.bounded(256)) : "Zembrako yedek satiri\n"[i % 22];
+    return data;
+}
+
+// A memory table with the fields the routines fill.
+struct FileTable {
+    TDataSet t;
+    explicit FileTable(bool withZipFlag = true, bool withSpecial = false) {
+        t.addField(QStringLiteral("DOSYAADI"), FieldType::String, 100);
+        t.addField(QStringLiteral("BAGKODU"), FieldType::String, 20);
+        t.addField(QStringLiteral("DOSYA_KAPASITE"), FieldType::LargeInt);
+        if (withZipFlag)
+            t.addField(QStringLiteral("ZIPLI_DOSYA"), FieldType::SmallInt);
+        if (withSpecial)
+            t.addField(QStringLiteral("OZELKODU"), FieldType::String, 20);
+        t.addField(QStringLiteral("DOSYA"), FieldType::Blob);
+        t.open();
+    }
+    TField &blob() { return *t.fieldByName("DOSYA"); }
+};
+
+class BlobFilesDb : public LibraryDatabase {};
+
+} // namespace
+
+TEST_F(BlobFilesDb, CompressedFileRoundTripThroughFirebird) {
+    exec(QStringLiteral(
+        "CREATE TABLE DOSYALAR (ID INTEGER NOT NULL PRIMARY KEY, DOSYAADI VARCHAR(100), "
+        "BAGKODU VARCHAR(20), DOSYA_KAPASITE BIGINT, ZIPLI_DOSYA SMALLINT, DOSYA BLOB SUB_TYPE 0)"));
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Rapor 2011.txt"));
+    const QByteArray original = sampleBytes(200000, false) + sampleBytes(3000, true);
+    writeAll(source, original);
+
+    auto files =
+        db->createQuery(QStringLiteral("SELECT ID, DOSYAADI, BAGKODU, DOSYA_KAPASITE, ZIPLI_DOSYA, DOSYA "
+                                       "FROM DOSYALAR"));
+    files->Open();
+    files->fieldByName("ID")->setInKey(true);
+    files->setCachedUpdates(true);
+    files->onNewRecord = [](TDataSet &ds) { ds.fieldByName("ID")->setAsInteger(1); };
+    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, QStringLiteral("FIS-7"), *files->fieldByName("DOSYA"), true,
+                               0, true));
+    TrsCommitA(genel.cmp, *db, {files.get()}, {});
+
+    files->Open();
+    ASSERT_EQ(files->recordCount(), 1);
+    EXPECT_EQ(files->fieldByName("DOSYAADI")->asString(), "Rapor 2011.txt");
+    EXPECT_EQ(files->fieldByName("BAGKODU")->asString(), "FIS-7");
+    EXPECT_EQ(files->fieldByName("ZIPLI_DOSYA")->asInteger(), 1);
+    const QByteArray stored = files->fieldByName("DOSYA")->asBytes();
+    EXPECT_LT(stored.size(), original.size() / 4);
+    EXPECT_EQ(files->fieldByName("DOSYA_KAPASITE")->asLargeInt(), stored.size());
+    EXPECT_EQ(zbDecompress(stored), original);
+
+    const QString copy = dir.filePath(QStringLiteral("kopya.txt"));
+    writeAll(copy, "eski");
+    ASSERT_TRUE(
+        GDBFileSaveAs(genel.cmp, QStringLiteral("Rapor 2011.txt"), *files->fieldByName("DOSYA"), copy));
+    EXPECT_EQ(readAll(copy), original);
+}
+
+TEST(BlobFiles, SizeLimitAndCompressionFlags) {
+    zbtest::TempProgramDir program;
+    zbtest::ScriptedGenel genel;
+    QTemporaryDir dir;
+    const QString noise = dir.filePath(QStringLiteral("gurultu.bin"));
+    writeAll(noise, sampleBytes(101 * 1024 + 500, true)); // does not compress: stays above 101 KB
+
+    FileTable table;
+    genel.prompt->expect(QStringLiteral("Maksimum 100 KB boyutunda dosya ekleyebilirsiniz."));
+    EXPECT_FALSE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), true, 100, true));
+    EXPECT_EQ(table.t.recordCount(), 0);
+    EXPECT_TRUE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), true, 102, false));
+    EXPECT_EQ(table.t.fieldByName("ZIPLI_DOSYA")->asInteger(), 0);
+    EXPECT_EQ(table.blob().asBytes(), readAll(noise));
+    // The limit holds for new records only.
+    EXPECT_TRUE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), false, 1, true));
+    EXPECT_EQ(table.t.recordCount(), 1);
+    EXPECT_EQ(table.t.fieldByName("ZIPLI_DOSYA")->asInteger(), 1);
+    EXPECT_TRUE(genel.prompt->allAnswered());
+
+    // Which blobs count as compressed.
+    const struct {
+        bool zipField;
+        bool specialField;
+        int zip;
+        const char *special;
+        bool compressed;
+    } cases[] = {{false, false, 0, "", true},         {true, false, 1, "", true},
+                 {true, false, 0, "", false},         {true, true, 1, "UNZIPPED", false},
+                 {false, true, 0, "UNZIPPED", false}, {true, true, 1, "X", true}};
+    for (const auto &c : cases) {
+        FileTable t(c.zipField, c.specialField);
+        t.t.append();
+        if (c.zipField)
+            t.t.fieldByName("ZIPLI_DOSYA")->setAsInteger(c.zip);
+        if (c.specialField)
+            t.t.fieldByName("OZELKODU")->setAsString(QLatin1String(c.special));
+        t.t.post();
+        EXPECT_EQ(blobIsCompressed(t.t), c.compressed) << c.zipField << c.specialField << c.zip << c.special;
+    }
+
+    // Saving uses the same test as loading: a plain blob marked UNZIPPED is written as it is.
+    FileTable marked(true, true);
+    marked.t.append();
+    marked.t.fieldByName("ZIPLI_DOSYA")->setAsInteger(1);
+    marked.t.fieldByName("OZELKODU")->setAsString(QStringLiteral("UNZIPPED"));
+    marked.blob().setAsBytes("plain bytes");
+    marked.t.post();
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    ASSERT_TRUE(GDBFileSaveAs(genel.cmp, QStringLiteral("a.txt"), marked.blob(), out));
+    EXPECT_EQ(readAll(out), "plain bytes");
+    // A blob marked compressed that is not cannot be read back, and the target is not touched.
+    marked.t.edit();
+    marked.t.fieldByName("OZELKODU")->clear();
+    marked.t.post();
+    EXPECT_THROW(GDBFileSaveAs(genel.cmp, QStringLiteral("a.txt"), marked.blob(), out), BlobFileError);
+    EXPECT_EQ(readAll(out), "plain bytes");
+    // Cancelled picker: nothing written.
+    EXPECT_FALSE(
+        GDBFileSaveAs(genel.cmp, QStringLiteral("a.txt"), marked.blob(), {}, [](const QString &suffix) {
+            EXPECT_EQ(suffix, "txt");
+            return QString();
+        }));
+}
+
+TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {
+    zbtest::TempProgramDir program;
+    zbtest::ScriptedGenel genel;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("not.txt"));
+    writeAll(source, "ilk hali");
+    FileTable table;
+    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, {}, table.blob(), true, 0, true));
+
+    // A stored name with folders is written under its base name, below a private folder.
+    QString openedPath;
+    QFileDevice::Permissions folderRights, fileRights;
+    const auto opener = [&](const QString &path, const QString &verb) {
+        openedPath = path;
+        folderRights = QFileInfo(QFileInfo(path).path()).permissions();
+        fileRights = QFileInfo(path).permissions();
+        EXPECT_EQ(verb, "edit");
+        EXPECT_EQ(readAll(path), "ilk hali");
+        writeAll(path, "duzenlendi"); // the user edits the file in its program
+        return true;
+    };
+    genel.prompt->expect(QStringLiteral("düzenlemeyi bitirdiğinizde"), IdYes);
+    const QByteArray loaded = GDBFileLoad(genel.cmp, QStringLiteral("../../kacak.txt"), nullptr, table.blob(),
+                                          true, true, QStringLiteral("edit"), opener);
+    EXPECT_EQ(loaded, "ilk hali");
+    EXPECT_TRUE(openedPath.startsWith(genel.cmp.TempDizini())) << openedPath.toStdString();
+    EXPECT_EQ(QFileInfo(openedPath).fileName(), "kacak.txt");
+    EXPECT_FALSE(folderRights & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_FALSE(fileRights & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_FALSE(QFileInfo::exists(openedPath)); // the temporary copy is gone
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(genel.cmp.TempDizini()).dir().filePath(QStringLiteral("kacak.txt"))));
+    EXPECT_EQ(zbDecompress(table.blob().asBytes()), "duzenlendi");
+    EXPECT_TRUE(genel.prompt->allAnswered());
+
+    // A program that cannot be started is told, and nothing is stored back.
+    genel.prompt->expect(QStringLiteral("açacak herhangi bir program"));
+    GDBFileLoad(genel.cmp, QStringLiteral("x.txt"), nullptr, table.blob(), true, true, {},
+                [](const QString &, const QString &) { return false; });
+    EXPECT_TRUE(genel.prompt->allAnswered());
+    EXPECT_THROW(GDBFileLoad(genel.cmp, QStringLiteral(".."), nullptr, table.blob(), false, true, {},
+                             [](const QString &, const QString &) { return true; }),
+                 BlobFileError);
+}
+
+TEST(BlobFiles, PicturesConvertAndShow) {
+    zbtest::TempProgramDir program;
+    zbtest::ScriptedGenel genel;
+    QTemporaryDir dir;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    const QString bmp = dir.filePath(QStringLiteral("Logo.BMP"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    EXPECT_TRUE(FileIsPicture(bmp));
+    EXPECT_FALSE(FileIsPicture(QStringLiteral("a.png")));
+
+    FileTable table;
+    ASSERT_TRUE(GDBAddEditFile(genel.cmp, bmp, {}, table.blob(), true, 0, true));
+    EXPECT_EQ(table.t.fieldByName("DOSYAADI")->asString(), "Logo.jpg");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Logo.BMP"})); // no copy left beside it
+    QLabel label;
+    GDBFileLoad(genel.cmp, QStringLiteral("Logo.jpg"), &label, table.blob(), false, false, {});
+    ASSERT_FALSE(label.pixmap().isNull());
+    EXPECT_EQ(label.pixmap().size(), QSize(40, 30));
+    const QImage back = GraphicFromStream(zbDecompress(table.blob().asBytes()));
+    EXPECT_EQ(back.size(), QSize(40, 30));
+    EXPECT_TRUE(GraphicFromStream("not a picture").isNull());
+
+    genel.prompt->expect(QStringLiteral("Resim dosyası bulunamadı."));
+    QImage jpg;
+    EXPECT_FALSE(ConvertToJPG(genel.cmp, dir.filePath(QStringLiteral("yok.bmp")), jpg));
+    genel.prompt->expect(QStringLiteral("Tanınmayan resim formatı."));
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    EXPECT_FALSE(ConvertToJPG(genel.cmp, png, jpg));
+    EXPECT_TRUE(jpg.isNull());
+    EXPECT_TRUE(genel.prompt->allAnswered());
+}
+
+TEST(BlobFiles, PictureWindowIsSizedCentredAndClosedByEsc) {
+    zbtest::ScriptedGenel genel;
+    zbtest::ModalWatchdog watchdog;
+    QImage small(50, 40, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QSize shown;
+    QString pictureName;
+    zbtest::onModal([&](QDialog *dialog) {
+        shown = dialog->size();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Image")))
+            pictureName = label->objectName();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    FotoGoster(genel.cmp, small);
+    EXPECT_EQ(shown, QSize(300, 300)); // never smaller than 300 x 300
+    EXPECT_EQ(pictureName, "Image");
+}

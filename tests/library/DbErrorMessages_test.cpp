@@ -1,0 +1,88 @@
+#include "DbErrorMessages.h"
+#include "LibraryDatabase.h"
+
+using namespace zb;
+using zbtest::LibraryDatabase;
+
+TEST(DbErrorMessages, KnownSituations) {
+    zbtest::ScriptedGenel genel;
+    const struct {
+        const char *message;
+        const char *contains;
+    } cases[] = {
+        {"lock conflict on no wait transaction deadlock update conflicts",
+         "kullanıcı tarafından kullanılmaktadır."},
+        {"Your user name and password are not defined", "Geçersiz kullanıcı adı veya parolası"},
+        {"I/O error for file \"/data/x.fdb\"\nError while trying to open file", "   \"/data/x.fdb\""},
+        {"Out of system resources", "Yetersiz sistem kaynakları"},
+        {"connection failed: host down", "Aktif bir internet bağlantısı bulunamadı"},
+        {"CONNECT TIME OUT after 5 s", "Aktif bir internet bağlantısı bulunamadı"},
+        {"Cannot insert into dataset", "Kayıt eklemek için yetkiniz yok."},
+        {"Cannot modify a read-only dataset", "Kayıt düzenlemek için yetkiniz yok."},
+        {"Cannot delete from dataset", "Kayıt silmek için yetkiniz yok."},
+        {"New size specified for column ADI must be at least 40", "önceki alan boyutundan küçük olamaz"},
+    };
+    for (const auto &c : cases) {
+        const QString text = HataMesajBul(genel.cmp, nullptr, std::nullopt, QString::fromUtf8(c.message));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.contains)))
+            << c.message << " -> " << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Problem  :\r\n"))) << c.message;
+    }
+    // Only at the start: a later mention is an unknown error.
+    const QString later = QStringLiteral("Query failed: connection failed");
+    EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, std::nullopt, later),
+              QStringLiteral("Programda bir hatayla karşılaşıldı!..\r\n") + later);
+    // A SQL Server primary-key violation is not about a unique key.
+    genel.cmp.setDatabaseType(dbtSQLServer);
+    const QString pk =
+        QStringLiteral("Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key");
+    EXPECT_TRUE(HataMesajBul(genel.cmp, nullptr, std::nullopt, pk)
+                    .startsWith(QStringLiteral("Programda bir hatayla")));
+}
+
+TEST(DbErrorMessages, LostConnectionsCloseOrStayOpen) {
+    zbtest::ScriptedGenel genel;
+    int closed = 0;
+    const auto closer = [&closed] { ++closed; };
+    const QString lost = QStringLiteral("Unable to complete network request to host \"srv\"");
+    EXPECT_TRUE(HataMesajBul(genel.cmp, nullptr, std::nullopt, lost, closer)
+                    .contains(QStringLiteral("3050 nolu portu")));
+    EXPECT_EQ(closed, 1);
+    HataMesajBul(genel.cmp, nullptr, true, lost, closer);
+    EXPECT_EQ(closed, 1); // the framework stays open
+    HataMesajBul(genel.cmp, nullptr, false, lost, closer);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, true, QStringLiteral("Connection lost to database"), closer),
+              QStringLiteral("Veritabanı ile bağlantı kurulamadı..."));
+    EXPECT_EQ(closed, 3);
+}
+
+namespace {
+class DbErrorCatalogue : public LibraryDatabase {};
+} // namespace
+
+TEST_F(DbErrorCatalogue, DuplicateValuesNameTableAndColumn) {
+    exec(QStringLiteral(
+        "CREATE TABLE GRUPLAR (ID INTEGER NOT NULL PRIMARY KEY, GRUP_ADI VARCHAR(20) UNIQUE)"));
+    exec(QStringLiteral("CREATE TABLE \"Stok Kart\" (KOD VARCHAR(10), CONSTRAINT \"uq kod\" UNIQUE (KOD))"));
+    exec(QStringLiteral("INSERT INTO GRUPLAR VALUES (1, 'A')"));
+    exec(QStringLiteral("INSERT INTO \"Stok Kart\" VALUES ('x')"));
+    const struct {
+        const char *sql;
+        const char *table;
+        const char *column;
+    } cases[] = {
+        {"INSERT INTO GRUPLAR VALUES (2, 'A')", "GRUPLAR", "GRUP ADI"},
+        {"INSERT INTO GRUPLAR VALUES (1, 'B')", "GRUPLAR", "ID"},
+        {"INSERT INTO \"Stok Kart\" VALUES ('x')", "Stok Kart", "KOD"}, // a constraint named by its maker
+    };
+    for (const auto &c : cases) {
+        QSqlQuery q(db->database());
+        ASSERT_FALSE(q.exec(QString::fromUtf8(c.sql)));
+        const QString text = HataMesajBul(genel.cmp, db.get(), std::nullopt, q.lastError().text());
+        EXPECT_TRUE(text.contains(QStringLiteral("Veri Tablosu\t: ") + QString::fromUtf8(c.table)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Veri Alanı\t\t: ") + QString::fromUtf8(c.column)))
+            << text.toStdString();
+    }
+}

@@ -1,0 +1,144 @@
+#include "DbErrorMessages.h"
+#include "LibraryDatabase.h"
+#include "Transactions.h"
+
+using namespace zb;
+using zbtest::LibraryDatabase;
+
+namespace {
+
+class Transactions : public LibraryDatabase {};
+
+} // namespace
+
+TEST(TransactionScripts, ScriptTextPerDialectAndEmptiedLists) {
+    zbtest::ScriptedGenel genel;
+    TZbConnection fb(TZbConnectionKind::Firebird);
+    QStringList a{QStringLiteral("INSERT INTO T (A) VALUES (1)"), QStringLiteral("DELETE FROM T WHERE A=2")};
+    QStringList b{QStringLiteral("UPDATE T SET A=A||'x'"), QStringLiteral("DELETE FROM U")};
+    EXPECT_EQ(SQLScriptText(genel.cmp, fb, {&a, &b}, QStringLiteral(";")),
+              QStringLiteral(
+                  "INSERT INTO T (A) VALUES (1);\r\nDELETE FROM T WHERE A=2;\r\nUPDATE T SET A=A||'x';\r\n"
+                  "DELETE FROM U;"));
+    genel.cmp.setDatabaseType(dbtSQLServer);
+    TZbConnection ms(TZbConnectionKind::SQLServer);
+    EXPECT_EQ(SQLScriptText(genel.cmp, ms, {&b}, QStringLiteral(";")),
+              QStringLiteral("SET NOCOUNT ON;\r\nUPDATE T SET A=A+'x';\r\nDELETE FROM U;"));
+    // Not connected: nothing happens and the lists keep their lines.
+    EXPECT_FALSE(SQLCalistirScr(genel.cmp, ms, {&a, &b}, true));
+    EXPECT_EQ(a.size(), 2);
+    EXPECT_EQ(b.size(), 2);
+}
+
+TEST_F(Transactions, RoundTripWithRetainingFormsAndScripts) {
+    QStringList first{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (10, 'On')"),
+                      QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (11, 'Onbir')")};
+    QStringList second{QStringLiteral("UPDATE KAYIT SET ADI='Bir' WHERE ID=1"),
+                       QStringLiteral("DELETE FROM KAYIT WHERE ID=3")};
+    EXPECT_TRUE(SQLCalistirScr(genel.cmp, *db, {&first, &second}, false));
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_TRUE(second.isEmpty());
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 3); // not yet committed
+    TrsRollBack(genel.cmp, *db);
+    EXPECT_TRUE(db->Transaction().Active()); // retaining
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=10")).toInt(), 0);
+
+    QStringList again{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (10, 'On')")};
+    EXPECT_TRUE(SQLCalistirScr(genel.cmp, *db, {&again}, true));
+    EXPECT_TRUE(db->Transaction().Active()); // Firebird commits retaining
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=10")).toString(), "On");
+
+    // SQL Server's plain commit ends the transaction.
+    genel.cmp.setDatabaseType(dbtSQLServer);
+    TrsCommit(genel.cmp, *db);
+    EXPECT_FALSE(db->Transaction().Active());
+    genel.cmp.setDatabaseType(dbtFirebird);
+
+    // A script stops at its first failing statement and commits nothing.
+    QStringList failing{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (12, 'x')"),
+                        QStringLiteral("INSERT INTO YOK (ID) VALUES (1)"),
+                        QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (13, 'y')")};
+    try {
+        SQLCalistirScr(genel.cmp, *db, {&failing}, true);
+        FAIL() << "the failing script was reported as done";
+    } catch (const SqlQueryError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("YOK"))) << e.message().toStdString();
+    }
+    TrsRollBack(genel.cmp, *db);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID IN (12, 13)")).toInt(), 0);
+}
+
+TEST_F(Transactions, UniqueViolationRollsBackKeepsEditsAndIsExplained) {
+    exec(QStringLiteral("CREATE TABLE USERS (ID INTEGER NOT NULL PRIMARY KEY, USERNAME VARCHAR(20) UNIQUE)"));
+    exec(QStringLiteral("INSERT INTO USERS VALUES (1, 'ali')"));
+    auto users = db->createQuery(QStringLiteral("SELECT ID, USERNAME FROM USERS"));
+    users->Open();
+    users->fieldByName("ID")->setInKey(true);
+    users->setCachedUpdates(true);
+    users->append();
+    users->fieldByName("ID")->setAsInteger(2);
+    users->fieldByName("USERNAME")->setAsString(QStringLiteral("ali"));
+    users->post();
+    QStringList log{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (30, 'Gunluk')")};
+
+    QString message;
+    try {
+        TrsCommitA(genel.cmp, *db, {users.get()}, {&log});
+        FAIL() << "the violation was reported as success";
+    } catch (const SqlQueryError &e) {
+        message = e.message();
+    }
+    EXPECT_FALSE(db->Transaction().Active()); // rolled back completely
+    EXPECT_EQ(users->state(), TDataSet::State::Edit);
+    EXPECT_TRUE(users->UpdatesPending());
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM USERS")).toInt(), 1);
+
+    const QString explained = HataMesajBul(genel.cmp, db.get(), std::nullopt, message);
+    EXPECT_TRUE(explained.contains(QStringLiteral("Bu veri değeri daha önce kaydedilmiş.")))
+        << explained.toStdString();
+    EXPECT_TRUE(explained.contains(QStringLiteral("Veri Tablosu\t: USERS"))) << explained.toStdString();
+    EXPECT_TRUE(explained.contains(QStringLiteral("Veri Alanı\t\t: KULLANICI ADI")))
+        << explained.toStdString();
+
+    // Mended, the same call saves the record and the script together and forgets the edits.
+    users->fieldByName("USERNAME")->setAsString(QStringLiteral("veli"));
+    users->post();
+    QStringList log2{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (30, 'Gunluk')")};
+    TrsCommitA(genel.cmp, *db, {users.get()}, {&log2});
+    EXPECT_FALSE(users->UpdatesPending());
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT USERNAME FROM USERS WHERE ID=2")).toString(), "veli");
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=30")).toInt(), 1);
+
+    // Cancelling puts the records back as they were read.
+    users->first();
+    users->edit();
+    users->fieldByName("USERNAME")->setAsString(QStringLiteral("degisti"));
+    users->post();
+    TrsRollbackA({users.get()});
+    EXPECT_FALSE(users->UpdatesPending());
+}
+
+TEST_F(Transactions, DeleteThroughScriptsAndConnectAnotherDatabase) {
+    auto card = db->createQuery(QStringLiteral("SELECT * FROM KAYIT"));
+    card->Open();
+    QStringList deletes{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
+    DsKayitSil(genel.cmp, card.get(), *db, nullptr, deletes, nullptr);
+    EXPECT_FALSE(card->active());
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 2);
+
+    QStringList bad{QStringLiteral("DELETE FROM KAYIT WHERE ID=1"), QStringLiteral("DELETE FROM YOK")};
+    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), *db, nullptr, bad, nullptr), SqlQueryError);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 2);
+
+    const QString other = zbtest::sampleDatabase(folder, QStringLiteral("Diger.fdb"));
+    TZbConnection dest;
+    ConnectDatabase(*db, dest, other, false);
+    EXPECT_FALSE(dest.Connected());
+    EXPECT_EQ(dest.Params().databaseName, other);
+    EXPECT_EQ(dest.Params().userName, db->Params().userName);
+    ConnectDatabase(*db, dest, other, true);
+    ASSERT_TRUE(dest.Connected());
+    auto q = dest.createQuery(QStringLiteral("SELECT COUNT(*) FROM KAYIT"));
+    q->Open();
+    EXPECT_EQ(q->field(0)->asInteger(), 3);
+}
