@@ -1,5 +1,5 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "FbServices.h"
 #include "Globals.h"
 #include "Scheduler.h"

@@ -1,6 +1,6 @@
 #include "LogViews.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "IniFile.h"
 #include "Prompt.h"
 #include "RunLog.h"

@@ -1,6 +1,6 @@
 #include "RestorePopups.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "BackupStamp.h"
 #include "FirebirdRestore.h"
 #include "Globals.h"

@@ -1,6 +1,6 @@
 #include "Scheduler.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "Globals.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"

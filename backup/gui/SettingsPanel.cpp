@@ -1,6 +1,6 @@
 #include "SettingsPanel.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "FloatText.h"
 #include "Globals.h"
 #include "Prompt.h"

@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "Globals.h"
 #include "LogViews.h"
 #include "ProgramFixture.h"

@@ -8,7 +8,7 @@
 #include "ModalDriver.h"
 #include "ProgramFixture.h"
 #include "SurumKontrol.h"
-#include "YedeklemeForm.h"
+#include "ManagementWindow.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
 #include "ZbGenel.h"

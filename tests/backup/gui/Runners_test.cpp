@@ -1,6 +1,6 @@
 // The runners as the program uses them: a job in its job file, started from the main form, run in
 // its popup against the real service, logged, stamped and saved.
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "EngineRunners.h"
 #include "FbServices.h"
 #include "FileTreeHelpers.h"

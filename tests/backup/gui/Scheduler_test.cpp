@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "BackupRunner.h"
 #include "Globals.h"
 #include "JobTableFile.h"

@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "ModalDriver.h"

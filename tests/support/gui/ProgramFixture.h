@@ -3,7 +3,7 @@
 // A started program for the tests of the service's windows. Header-only: it needs the window
 // library, which only the backup tests link.
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "Globals.h"
 #include "JobEditor.h"
 #include "PopupFrame.h"

@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 
 #include "FileSearch.h"
 #include "Globals.h"
@@ -14,8 +14,8 @@
 #include "SilentAbort.h"
 #include "SkinManager.h"
 #include "TextFile.h"
-#include "YedekGirForm.h"
-#include "YedeklemeForm.h"
+#include "RestoreDialog.h"
+#include "ManagementWindow.h"
 #include "ZbFindFile.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"

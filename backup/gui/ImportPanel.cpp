@@ -1,6 +1,6 @@
-#include "UpgradePanel.h"
+#include "ImportPanel.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "JobImport.h"
 #include "JobStore.h"
 #include "JobTables.h"

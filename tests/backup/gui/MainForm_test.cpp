@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ProgramFixture.h"
@@ -6,8 +6,8 @@
 #include "ScriptedPrompt.h"
 #include "SkinManager.h"
 #include "TempProgramDir.h"
-#include "YedekGirForm.h"
-#include "YedeklemeForm.h"
+#include "RestoreDialog.h"
+#include "ManagementWindow.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 

@@ -1,6 +1,6 @@
-#include "YedekGirForm.h"
+#include "RestoreDialog.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "BackupStamp.h"
 #include "FormHeader.h"
 #include "Globals.h"

@@ -1,6 +1,6 @@
-#include "DosyaYedeklemeForm.h"
+#include "FolderJobEditor.h"
 
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
 #include "ZbButtons.h"
