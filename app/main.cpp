@@ -1,7 +1,7 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
-#include "MainForm.h"
 #include "FbServices.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "Scheduler.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "FolderJobEditor.h"
 
-#include "MainForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
 

@@ -1,9 +1,9 @@
 #include "ImportPanel.h"
 
-#include "MainForm.h"
 #include "JobImport.h"
 #include "JobStore.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "Prompt.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"

@@ -1,9 +1,9 @@
 #include "RestoreDialog.h"
 
-#include "MainForm.h"
 #include "BackupStamp.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ProgramFolders.h"
 #include "RestorePopups.h"
 #include "SilentAbort.h"

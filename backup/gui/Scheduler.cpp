@@ -1,7 +1,7 @@
 #include "Scheduler.h"
 
-#include "MainForm.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 #include "RunnerPopup.h"

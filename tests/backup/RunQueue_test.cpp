@@ -52,8 +52,7 @@ QVariantMap job(const QString &name, JobKind kind = JobKind::Folder, const QVari
 }
 
 RunResult whole(const QString &target = "/hedef/run") {
-    return RunResult{
-        .made = true, .whole = true, .targetPath = target, .logEntries = {{"k", "h", "Başarılı"}}};
+    return runResult(true, true, {}, target, {{"k", "h", "Başarılı"}});
 }
 
 struct Service;
@@ -213,14 +212,8 @@ TEST(RunQueue, StampAndCleanupFollowTheOutcome) {
         bool cleaned;
     } cases[] = {
         {"Tam", whole(), true, true},
-        {"Kismi",
-         RunResult{.made = true,
-                   .whole = false,
-                   .statusText = "Başarısız.x",
-                   .logEntries = {{"k", "h", "Başarısız.x"}}},
-         true, false},
-        {"Hic", RunResult{.statusText = "olmadı", .logEntries = {{"k", "h", "Başarısız.olmadı"}}}, false,
-         false},
+        {"Kismi", runResult(true, false, "Başarısız.x", {}, {{"k", "h", "Başarısız.x"}}), true, false},
+        {"Hic", runResult(false, false, "olmadı", {}, {{"k", "h", "Başarısız.olmadı"}}), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

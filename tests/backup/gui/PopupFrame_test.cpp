@@ -4,6 +4,8 @@
 #include "QtPrinters.h"
 #include "RunnerPopup.h"
 
+#include "JobFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -300,15 +302,14 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_EQ(popup->progressBar()->maximum(), 10);
     EXPECT_EQ(popup->progressBar()->value(), 5);
 
-    emit runner->finished(RunResult{.made = false,
-                                    .statusText = "Kaynak dizin bulunamadı.",
-                                    .targetPath = "/yedek/Belgeler_20110312_1358"});
+    emit runner->finished(
+        zbtest::runResult(false, false, "Kaynak dizin bulunamadı.", "/yedek/Belgeler_20110312_1358"));
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
     // A failure reads "Başarısız." with the reason on its own line.
     EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Başarısız.\nKaynak dizin bulunamadı."));
-    emit runner->finished(RunResult{.made = true}); // a second result is ignored
+    emit runner->finished(zbtest::runResult(true, false)); // a second result is ignored
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_TRUE(waitDestroyed(popup));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());

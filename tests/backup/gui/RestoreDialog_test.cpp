@@ -1,11 +1,11 @@
-#include "MainForm.h"
 #include "FileTreeHelpers.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
-#include "RestorePopups.h"
 #include "RestoreDialog.h"
+#include "RestorePopups.h"
 #include "ZbButtons.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // The runners as the program uses them: a job in its job file, started from the main form, run in
 // its popup against the real service, logged, stamped and saved.
-#include "MainForm.h"
 #include "EngineRunners.h"
 #include "FbServices.h"
 #include "FileTreeHelpers.h"
@@ -10,6 +9,7 @@
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "RunnerPopup.h"

@@ -1,8 +1,8 @@
-#include "MainForm.h"
 #include "BackupRunner.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "RunLog.h"
@@ -11,6 +11,8 @@
 #include "Scheduler.h"
 #include "SilentAbort.h"
 #include "ZbDateTime.h"
+
+#include "JobFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +128,7 @@ public:
             QTimer::singleShot(0, this, [this] { succeed(); });
             break;
         case Ending::Fail:
-            emit finished(RunResult{.statusText = "olmadı", .logEntries = {{"k", "h", "Başarısız.olmadı"}}});
+            emit finished(zbtest::runResult(false, false, "olmadı", {}, {{"k", "h", "Başarısız.olmadı"}}));
             break;
         case Ending::Throw:
             throw std::runtime_error("disk dolu\nikinci satır");
@@ -138,8 +140,7 @@ public:
         }
     }
     void succeed() {
-        emit finished(RunResult{
-            .made = true, .whole = true, .targetPath = "/hedef/run", .logEntries = {{"k", "h", "Başarılı"}}});
+        emit finished(zbtest::runResult(true, true, {}, "/hedef/run", {{"k", "h", "Başarılı"}}));
     }
 
 private:
@@ -390,7 +391,7 @@ TEST(Scheduler, ManualStartDoesNotWaitAndASecondStartOfTheKindIsRefused) {
     s.form->DosyaYedekBaslat("Yok", true, false);
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 
-    emit popup->runner()->finished(RunResult{.made = true, .whole = true});
+    emit popup->runner()->finished(zbtest::runResult(true, true));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
     EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), s.now);
 }
@@ -416,7 +417,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
     ASSERT_NE(popup, nullptr);
-    emit popup->runner()->finished(RunResult{.statusText = "iptal"});
+    emit popup->runner()->finished(zbtest::runResult(false, false, "iptal"));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
 }
 
@@ -498,9 +499,8 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->finished(RunResult{.made = true,
-                                    .whole = true,
-                                    .targetPath = "/fb/muh.fbk"}); // a result after the close changes nothing
+    emit runner->finished(
+        zbtest::runResult(true, true, {}, "/fb/muh.fbk")); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
                                                    "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});

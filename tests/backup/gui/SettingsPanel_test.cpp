@@ -1,6 +1,6 @@
-#include "MainForm.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ModalDriver.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"

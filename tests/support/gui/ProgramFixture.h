@@ -3,9 +3,9 @@
 // A started program for the tests of the service's windows. Header-only: it needs the window
 // library, which only the backup tests link.
 
-#include "MainForm.h"
 #include "Globals.h"
 #include "JobEditor.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "RunQueue.h"
 #include "Scheduler.h"
