@@ -1,7 +1,7 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
-#include "AnaForm.h"
 #include "EngineSupport.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "Scheduler.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "BackupRunner.h"
 
+#include "BackupStamp.h"
 #include "JobTableFile.h"
 #include "ZbDateTime.h"
 
@@ -23,6 +24,10 @@ QString RunContext::modulText(bool zip) const {
     if (zip)
         m += t(QStringLiteral("(ZIP)"));
     return m;
+}
+
+QString RunContext::runFolderName() const {
+    return zb::backup::runFolderName(jobName, stamp.date(), stamp.time());
 }
 
 BackupRunner::BackupRunner(RunContext context, QObject *parent)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "DataSet.h"
+#include "EngineSupport.h"
 #include "JobTables.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,14 +18,14 @@
 
 namespace zb::backup {
 
-// Everything a run of one job is given when its popup starts it.
+// Everything a run of one job is given when the run queue starts it.
 struct RunContext {
     JobKind kind = JobKind::Folder;
     QString jobName;     // YEDEK_ADI
     bool manual = false; // started by hand rather than by the scheduler
-    // The kind's main table, positioned on the job when the run starts. The tables can be reloaded
-    // while a run works, so read the job from `job` (or read the table in start()), and never keep
-    // a record position across the run.
+    // The kind's main table. The tables can be reloaded while a run works, so read the job from
+    // `job`, and never keep a record position across the run; the run finds the job again by name
+    // when it stores the run's time.
     QPointer<TMemTable> table;
     QVariantMap job; // the job's fields by name when the run was started
     // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
@@ -30,10 +33,10 @@ struct RunContext {
     QStringList sharedBy;
     // The run-folder stamp: one clock reading minus 5 seconds, date and time together.
     QDateTime stamp;
-    std::function<QDateTime()> clock;           // the program's clock (tests install their own)
-    std::function<QString(const QString &)> tr; // translation of the program's texts
+    std::function<QDateTime()> clock; // the program's clock (tests install their own)
+    Translator tr;                    // translation of the program's texts
     // Writes one line to the backup log for this job: the job name, and the date and time of one
-    // clock reading, are filled in.
+    // clock reading, are filled in. The run writes its lines through it; runners do not.
     std::function<void(const QString &Modul, const QString &Kaynak, const QString &Hedef,
                        const QString &Durum)>
         log;
@@ -41,25 +44,38 @@ struct RunContext {
     QString field(const QString &name) const { return job.value(name).toString(); }
     // The translated module text of this run's log lines; zip appends the translation of "(ZIP)".
     QString modulText(bool zip = false) const;
+    // The run folder's name of this run: the job's prefix and the stamp.
+    QString runFolderName() const;
 };
 
 // The log module of a run, untranslated: "Otomatik Yedekleme", "Manuel FB Yedekleme", ...
 QString runModule(JobKind kind, bool manual);
 
-// The work of one backup run, hosted by the kind's popup.
+// What every engine's run ends with, whatever its kind. One outcome rule for all: a run that made
+// a backup is stamped (made), also when it is not a whole one, so the next run comes at its normal
+// time; only after a whole backup are the job's old backups cleaned up by its rule; a backup that
+// was made is handed to the chat program when the job asks for it and it is one file. A run that
+// made nothing is not stamped and the job stays due.
+struct RunResult {
+    bool made = false;          // a backup exists: the job's last run is stored
+    bool whole = false;         // and it is complete: the cleanup may run
+    QString statusText;         // shown in the popup; empty: the popup's own completion text
+    QString targetPath;         // the run folder or file that was written
+    QList<LogEntry> logEntries; // the run's backup-log lines, in order (their status translated)
+    bool handOver = true;       // the backup is one file the chat program may take
+    bool cleanUp = true;        // the run's cleanup is still to be done (the folder engine does its own)
+};
+
+// The work of one backup run, as the run queue starts it: an engine behind one contract.
 //
-// Contract for implementations:
-// - start() is called once, when the popup has fully opened. It may finish at once or later (long
-//   work belongs on a worker thread that reports back by signals); it may throw, and the popup then
-//   logs the error as a failure.
-// - finished() must be emitted exactly once at the end; later emissions are ignored. ok = the
-//   backup was made: only then does the popup store SON_YEDEK_GUNU/SON_YEDEK_SAATI when it closes.
-//   statusText is shown in the popup (empty: the popup's own completion text); targetPath is the
-//   run folder or file that was written, shown as the target.
-// - The runner writes its own log lines through context().log (it alone knows which lines a run
-//   makes, such as a second target's line or none at all).
-// - The runner belongs to its popup and is destroyed with it; one that is destroyed without having
-//   finished counts as failed, so a popup always closes.
+// - start() is called once, when the run's popup has fully opened (at once when nothing shows the
+//   run). It may finish at once or later (long work belongs on a worker thread that reports back
+//   by signals); it may throw, and the run then logs the error as a failure.
+// - finished() must be emitted exactly once at the end; later emissions are ignored. Its log
+//   entries are written by the run, which alone also logs what happens around the runner (no
+//   runner, an error thrown, the popup closed while it works).
+// - The runner belongs to its run and is destroyed with it; one that is destroyed without having
+//   finished counts as failed, so a run always ends.
 class BackupRunner : public QObject {
     Q_OBJECT
 public:
@@ -70,9 +86,12 @@ public:
     virtual void start() = 0;
 
 signals:
-    void progress(int value, int maximum);                     // the popup's progress bar
-    void labelText(const QString &label, const QString &text); // sets the popup label of that objectName
-    void finished(bool ok, const QString &statusText, const QString &targetPath);
+    void progress(int value, int maximum); // the popup's progress bar
+    // What a folder run found to back up: sub-folders, files and their bytes.
+    void listed(double folders, double files, double bytes);
+    void received(qint64 bytes);             // bytes of the backup file that have arrived so far
+    void targetChanged(const QString &path); // where the run writes
+    void finished(const zb::backup::RunResult &result);
 
 private:
     RunContext m_context;
@@ -85,7 +104,10 @@ using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunConte
 // from the one reading `when`, and writes those two values into the job's record of the file at
 // path, leaving every other record as it stands there. Returns false, changing nothing, when the
 // job is no longer in the table or the file; throws FileError or DataSetError (the table then
-// unchanged) when the record cannot be stored or the file cannot be read or written.
+// unchanged) when the record cannot be stored or the file cannot be read or written. The one writer of a
+// job's last run.
 bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path);
 
 } // namespace zb::backup
+
+Q_DECLARE_METATYPE(zb::backup::RunResult)

@@ -569,13 +569,6 @@ CleanupJob FolderJob::cleanupJob() const {
     return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani, sharedBy};
 }
 
-void recordSuccessfulRun(TDataSet &table, const QDateTime &when) {
-    table.edit();
-    table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->setAsDateTime(dateToValue(when.date()));
-    table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->setAsDateTime(timeToValue(when.time()));
-    table.post();
-}
-
 QString BackupLogEntry::statusText(const Translator &tr) const {
     if (success)
         return translated(tr, status::kBasarili);

@@ -110,10 +110,6 @@ struct FolderJob {
     CleanupJob cleanupJob() const;
 };
 
-// Stores the moment of a successful run in the job's current record (SON_YEDEK_GUNU,
-// SON_YEDEK_SAATI) and posts it; saving the table is the caller's.
-void recordSuccessfulRun(TDataSet &table, const QDateTime &when);
-
 // The status texts of the folder backup's log lines beside the shared ones, untranslated; the log
 // writer passes them through the translation.
 namespace status {

@@ -1,7 +1,7 @@
 #include "LogViews.h"
 
-#include "AnaForm.h"
 #include "IniFile.h"
+#include "MainForm.h"
 #include "Prompt.h"
 #include "RunLog.h"
 #include "ZbGenel.h"

@@ -1,9 +1,9 @@
 #include "RestorePopups.h"
 
-#include "AnaForm.h"
 #include "BackupStamp.h"
 #include "FirebirdRestore.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "RunLog.h"
 #include "ZbGenel.h"
 #include "ZbProgress.h"

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -36,9 +37,23 @@ QPointer<QWidget> &RunnerPopup::globalFor(JobKind kind) {
     return OtoYedekDosyaF;
 }
 
-RunnerPopup::RunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner, QWidget *parent)
-    : PopupFrame(styleFor(context.kind), parent), m_context(context) {
-    switch (context.kind) {
+namespace {
+// Megabytes as the folder popup shows the listing's size: thousands grouped, at most two decimals.
+QString megabytes(double bytes) {
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    QString text = turkish.toString(bytes / 1024.0 / 1024.0, 'f', 2);
+    const QChar point = turkish.decimalPoint().at(0);
+    while (text.endsWith(u'0') && text.contains(point))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(1);
+    return text + QStringLiteral(" MB");
+}
+} // namespace
+
+RunnerPopup::RunnerPopup(BackupRun *run, QWidget *parent)
+    : PopupFrame(styleFor(run->context().kind), parent), m_context(run->context()), m_run(run) {
+    switch (m_context.kind) {
     case JobKind::Folder:
         setObjectName(QStringLiteral("OtoYedekDosyaF"));
         break;
@@ -50,37 +65,39 @@ RunnerPopup::RunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner
         break;
     }
     setWindowTitle(kProgramTitle);
-    if (!runner)
-        return;
-    m_runner = runner.release();
-    m_runner->setParent(this);
-    connect(m_runner, &BackupRunner::progress, this, [this](int value, int maximum) {
+    if (!run->parent())
+        run->setParent(this);
+    run->attachView();
+    connect(run, &BackupRun::progress, this, [this](int value, int maximum) {
         QProgressBar *bar = progressBar();
         if (maximum > 0) {
             bar->setRange(0, maximum);
             bar->setValue(qBound(0, value, maximum));
         }
     });
-    connect(m_runner, &BackupRunner::labelText, this,
-            [this](const QString &name, const QString &text) { setLabelText(name, text); });
-    connect(m_runner, &BackupRunner::finished, this, &RunnerPopup::runFinished);
-    // A runner that goes away without a result must not leave its popup open for ever.
-    connect(m_runner, &QObject::destroyed, this, [this] {
-        if (m_started)
-            failRun(noResultText());
+    connect(run, &BackupRun::targetChanged, this,
+            [this](const QString &path) { setLabelText(QStringLiteral("LabelHDDIZIN"), path); });
+    connect(run, &BackupRun::listed, this, [this](double folders, double files, double bytes) {
+        setLabelText(QStringLiteral("LabelKLASOR"), QString::number(qint64(folders)));
+        setLabelText(QStringLiteral("LabelDOSYA"), QString::number(qint64(files)));
+        setLabelText(QStringLiteral("LabelKAPASITE"), megabytes(bytes));
     });
-}
-
-QString RunnerPopup::noResultText() const {
-    const QString text = QStringLiteral("Yedekleme sonuçlanmadan sona erdi.");
-    return m_context.tr ? m_context.tr(text) : text;
+    // "Kapasite" shows what has arrived of the backup file so far; its last figure is the size.
+    connect(run, &BackupRun::received, this, [this](qint64 bytes) {
+        setLabelText(QStringLiteral("LabelKAPASITE"), KapasiteMetni(double(bytes)));
+    });
+    connect(run, &BackupRun::finished, this, &RunnerPopup::runFinished);
 }
 
 RunnerPopup::~RunnerPopup() {
-    if (m_runner) {
-        QObject::disconnect(m_runner, nullptr, this, nullptr);
-        delete m_runner;
+    // Deleted without a close (the program is going): the run still learns that its window went.
+    if (m_run) {
+        disconnect(m_run, nullptr, this, nullptr);
+        m_run->acknowledgeClose();
     }
+    QPointer<QWidget> &global = globalFor(m_context.kind);
+    if (global == this)
+        global = nullptr;
 }
 
 void RunnerPopup::YedekAyarla() {
@@ -105,102 +122,63 @@ void RunnerPopup::Yedekle() {
 void RunnerPopup::OtoYedekle() {
     beginWork();
     TimerSURE->start();
-    m_started = true;
-    if (!m_runner) {
-        const QString notHere = QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.");
-        failRun(m_context.tr ? m_context.tr(notHere) : notHere);
-        return;
-    }
-    try {
-        m_runner->start();
-    } catch (const SilentAbort &) {
-        // The runner has already told the user; the run simply ends.
-        runFinished(false, {}, {});
-    } catch (const std::exception &e) {
-        failRun(QString::fromUtf8(e.what()));
-    } catch (...) {
-        failRun(QStringLiteral("?"));
-    }
+    if (m_run)
+        m_run->begin();
 }
 
-void RunnerPopup::runFinished(bool ok, const QString &statusText, const QString &targetPath) {
+void RunnerPopup::runFinished(const RunResult &result) {
     if (m_ended)
         return;
     m_ended = true;
-    BackupComplete = ok;
+    BackupComplete = result.made;
     TimerSURE->stop();
-    if (!targetPath.isEmpty())
-        setLabelText(QStringLiteral("LabelHDDIZIN"), targetPath);
+    if (!result.targetPath.isEmpty())
+        setLabelText(QStringLiteral("LabelHDDIZIN"), result.targetPath);
     const auto tr = [this](const QString &text) { return m_context.tr ? m_context.tr(text) : text; };
-    if (ok && style().family != Family::Folder) {
+    if (result.made && style().family != Family::Folder) {
         const QString done = QStringLiteral("Yedekleme İşlemi Tamamlandı.");
-        showCompletion(!statusText.isEmpty() ? statusText : tr(done));
-    } else if (!statusText.isEmpty()) {
+        showCompletion(!result.statusText.isEmpty() ? result.statusText : tr(done));
+    } else if (!result.statusText.isEmpty()) {
         // A failure reads "Başarısız." and below it the reason, whether the runner's text already
         // begins with the status (the folder runner) or is the server's bare message.
         const QString failed = tr(status::kBasarisiz);
-        QString shown = statusText;
-        if (!ok && !shown.startsWith(failed) && shown != tr(status::kHedefMevcut))
+        QString shown = result.statusText;
+        if (!result.made && !shown.startsWith(failed) && shown != tr(status::kHedefMevcut))
             shown = failed + shown;
         showCompletion(statusLines(shown, failed));
     }
     workFinished();
 }
 
-void RunnerPopup::failRun(const QString &reason) {
-    if (m_ended)
-        return;
-    logFailure(reason);
-    runFinished(false, reason, {});
-}
-
-void RunnerPopup::logFailure(const QString &reason) {
-    if (!m_context.log)
-        return;
-    const bool folder = m_context.kind == JobKind::Folder;
-    const bool zip = folder && m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool();
-    const QString source =
-        m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
-    const QString failed = QStringLiteral("Başarısız.");
-    m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
-                  (m_context.tr ? m_context.tr(failed) : failed) + reason);
-}
-
 void RunnerPopup::closeEvent(QCloseEvent *event) {
-    if (m_started && !m_ended) {
-        // Closed while its run still works (the program is ending): the run goes with the popup,
-        // and the log says that it brought no result; a result that still arrives is ignored.
+    if (!m_ended) {
         m_ended = true;
         TimerSURE->stop();
-        logFailure(noResultText());
-    }
-    if (BackupComplete && MemT) {
-        const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
-        try {
-            if (!storeLastRun(*MemT, m_context.jobName, when, jobFilePath(m_context.kind)))
-                qWarning().noquote() << "The job" << m_context.jobName
-                                     << "was removed during its run; its last run is not stored.";
-        } catch (const std::exception &e) {
-            const QString text = QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ");
-            logFailure((m_context.tr ? m_context.tr(text) : text) + QString::fromUtf8(e.what()));
-        }
     }
     QPointer<QWidget> &global = globalFor(m_context.kind);
     if (global == this)
         global = nullptr;
+    if (m_run) {
+        disconnect(m_run, nullptr, this, nullptr);
+        m_run->acknowledgeClose();
+    }
     event->accept();
 }
 
-RunnerPopup *createRunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner) {
-    switch (context.kind) {
+RunnerPopup *createRunnerPopup(BackupRun *run) {
+    switch (run->context().kind) {
     case JobKind::Firebird:
-        return new TOtoYedekFBF(context, std::move(runner));
+        return new TOtoYedekFBF(run);
     case JobKind::MSSQL:
-        return new TOtoYedekMSF(context, std::move(runner));
+        return new TOtoYedekMSF(run);
     case JobKind::Folder:
         break;
     }
-    return new TOtoYedekDosyaF(context, std::move(runner));
+    return new TOtoYedekDosyaF(run);
+}
+
+RunnerPopup *createRunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner) {
+    return createRunnerPopup(new BackupRun(context, std::move(runner)));
 }
 
 } // namespace zb::backup

@@ -2,6 +2,7 @@
 
 #include "BackupRunner.h"
 #include "PopupFrame.h"
+#include "RunQueue.h"
 
 #include <QPointer>
 
@@ -9,20 +10,16 @@
 
 namespace zb::backup {
 
-// The popup of one backup run: it shows the job, hosts the kind's BackupRunner and starts it once
-// it has fully opened, closes itself after the run, and then stores the time of a successful run
-// in the job and saves the job file. While it exists the kind's global (OtoYedekDosyaF,
-// OtoYedekFBF, OtoYedekMSF) holds it; it empties the global when it closes.
-//
-// A kind without a runner is not backed up: the popup says that the kind is not available here and
-// logs the run as failed with that reason. An error thrown by the runner is logged the same way.
-// In every case the popup closes, so whoever waits for it is released. A popup closed while its run
-// still works (the program is ending) ends the run with it and logs it as failed.
+// The popup of one backup run: it shows the run the queue started, begins it once it has fully
+// opened, shows what the run reports, closes itself after the run and tells the run that it has
+// closed (the run then stores its time and tidies up). While it exists the kind's global
+// (OtoYedekDosyaF, OtoYedekFBF, OtoYedekMSF) holds it; it empties the global when it closes. A
+// popup closed while its run still works (the program is ending) ends the run with it.
 class RunnerPopup : public PopupFrame {
     Q_OBJECT
 public:
-    // runner may be empty (the kind has none). The popup owns the runner.
-    RunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner, QWidget *parent = nullptr);
+    // Shows run; a run without a parent becomes the popup's.
+    explicit RunnerPopup(BackupRun *run, QWidget *parent = nullptr);
     ~RunnerPopup() override;
 
     static Style styleFor(JobKind kind);
@@ -30,7 +27,8 @@ public:
     static QPointer<QWidget> &globalFor(JobKind kind);
 
     const RunContext &context() const { return m_context; }
-    BackupRunner *runner() const { return m_runner; }
+    BackupRun *run() const { return m_run; }
+    BackupRunner *runner() const { return m_run ? m_run->runner() : nullptr; }
 
     bool BackupComplete = false;
     bool ManuelYedekleme = false;
@@ -38,7 +36,7 @@ public:
 
     // Fills the labels from the job and slides the popup in; the run starts when it is open.
     void YedekAyarla();
-    // The run: the common work start, then the runner (or the report that there is none).
+    // The run: the common work start, then the run's runner.
     void OtoYedekle();
     bool runEnded() const { return m_ended; }
 
@@ -47,14 +45,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void runFinished(bool ok, const QString &statusText, const QString &targetPath);
-    void failRun(const QString &reason);
-    void logFailure(const QString &reason);
-    QString noResultText() const; // the reason of a run that ended without a result
+    void runFinished(const RunResult &result);
 
     RunContext m_context;
-    QPointer<BackupRunner> m_runner;
-    bool m_started = false;
+    QPointer<BackupRun> m_run;
     bool m_ended = false;
 };
 
@@ -75,7 +69,9 @@ public:
     using RunnerPopup::RunnerPopup;
 };
 
-// Creates the popup class of the kind.
+// Creates the popup class of the run's kind.
+RunnerPopup *createRunnerPopup(BackupRun *run);
+// A popup over a run of its own (not queued) of context and runner.
 RunnerPopup *createRunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner);
 
 } // namespace zb::backup

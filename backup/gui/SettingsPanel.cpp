@@ -1,8 +1,8 @@
 #include "SettingsPanel.h"
 
-#include "AnaForm.h"
 #include "FloatText.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "Prompt.h"
 #include "SkinManager.h"
 #include "ZbGenel.h"

@@ -897,7 +897,7 @@ TEST(FolderBackupCleanup, NoCleanupWhenNothingWasBackedUp) {
     EXPECT_TRUE(QFileInfo::exists(older2));
 }
 
-TEST(FolderBackupJob, ReadsTheRecordAndStoresTheRunTime) {
+TEST(FolderBackupJob, ReadsTheRecord) {
     TMemTable table;
     table.setFieldDefs(folderJobFields());
     table.open();
@@ -932,12 +932,6 @@ TEST(FolderBackupJob, ReadsTheRecordAndStoresTheRunTime) {
     EXPECT_EQ(job.dosyaTurleri[2], QStringLiteral("*.txt"));
     EXPECT_TRUE(job.cleanupJob().hasRule());
     EXPECT_EQ(job.cleanupJob().silGun, 4);
-
-    const QDateTime when(QDate(2011, 3, 12), QTime(14, 6, 7));
-    recordSuccessfulRun(table, when);
-    EXPECT_EQ(table.state(), TDataSet::State::Browse);
-    EXPECT_EQ(valueToDate(table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->asDateTime()), when.date());
-    EXPECT_EQ(valueToTime(table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->asDateTime()), when.time());
 }
 
 TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) {

@@ -38,16 +38,19 @@ TEST(JobTables, FieldListsOfTheThreeKinds) {
     auto main = firebirdJobFields();
     ASSERT_EQ(editor.size(), main.size());
     for (const FieldDef &d : main) {
-        auto it = std::find_if(editor.begin(), editor.end(), [&](const FieldDef &e) { return e.name == d.name; });
+        auto it =
+            std::find_if(editor.begin(), editor.end(), [&](const FieldDef &e) { return e.name == d.name; });
         ASSERT_NE(it, editor.end()) << d.name.toStdString();
         EXPECT_EQ(it->type, d.type);
         EXPECT_EQ(it->size, d.size);
     }
     EXPECT_EQ(editor.first().name, QStringLiteral("YEDEKSIL"));
     // The MS SQL table keeps its hand-over flag as text.
-    for (const FieldDef &d : mssqlJobFields())
-        if (d.name == "MSN_FILEDELETE")
-            EXPECT_EQ(d.type, FieldType::String);
+    const QList<FieldDef> mssql = mssqlJobFields();
+    const auto flag = std::find_if(mssql.begin(), mssql.end(),
+                                   [](const FieldDef &d) { return d.name == "MSN_FILEDELETE"; });
+    ASSERT_NE(flag, mssql.end()) << "the MS SQL table has its hand-over flag";
+    EXPECT_EQ(flag->type, FieldType::String);
 }
 
 TEST(JobTables, EditorAndRunnerFilesLoadAlike) {
@@ -123,8 +126,13 @@ TEST(JobTables, GroupList) {
 }
 
 TEST(JobTables, SmallFieldRules) {
-    for (auto [text, expected] : std::initializer_list<std::pair<const char *, bool>>{
-             {"True", true}, {"true", true}, {"Yes", true}, {"y", true}, {"1", false}, {"", false}, {"False", false}})
+    for (auto [text, expected] : std::initializer_list<std::pair<const char *, bool>>{{"True", true},
+                                                                                      {"true", true},
+                                                                                      {"Yes", true},
+                                                                                      {"y", true},
+                                                                                      {"1", false},
+                                                                                      {"", false},
+                                                                                      {"False", false}})
         EXPECT_EQ(textFlagIsTrue(text), expected) << text;
 
     auto t = table({{"SILGUN", FieldType::Integer, 0}});

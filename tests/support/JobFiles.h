@@ -34,6 +34,19 @@ QString jobField(zb::backup::JobKind kind, const QString &name, const char *fiel
 QDateTime lastRun(zb::TDataSet &table, const QString &name);
 QDateTime lastRunInFile(zb::backup::JobKind kind, const QString &name);
 
+// A run's result as a test runner reports it.
+inline zb::backup::RunResult runResult(bool made, bool whole, const QString &statusText = {},
+                                       const QString &targetPath = {},
+                                       const QList<zb::backup::LogEntry> &logEntries = {}) {
+    zb::backup::RunResult r;
+    r.made = made;
+    r.whole = whole;
+    r.statusText = statusText;
+    r.targetPath = targetPath;
+    r.logEntries = logEntries;
+    return r;
+}
+
 // A runner that never finishes: its popup stays open until the test ends.
 class HeldRunner : public zb::backup::BackupRunner {
 public:

@@ -3,16 +3,21 @@
 // A started program for the tests of the service's windows. Header-only: it needs the window
 // library, which only the backup tests link.
 
-#include "AnaForm.h"
 #include "Globals.h"
 #include "JobEditor.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
+#include "RunQueue.h"
+#include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -56,6 +61,20 @@ public:
         auto p = std::make_unique<ScriptedPrompt>();
         prompt = p.get();
         form = std::make_unique<TAnaFormF>(nullptr, std::move(p));
+    }
+
+    // Waits until the run queue has no scan and no run left (the starts and ticks never wait), and
+    // the windows of the closed runs are gone.
+    bool waitForRuns(int timeoutMs = 60000) {
+        zb::backup::RunQueue *queue = form->scheduler()->queue();
+        const bool idle = QTest::qWaitFor([queue] { return queue->idle(); }, timeoutMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return idle;
+    }
+    // Waits until the scan of a tick has ended (runs started beside it may go on).
+    bool waitForScan(int timeoutMs = 60000) {
+        zb::backup::RunQueue *queue = form->scheduler()->queue();
+        return QTest::qWaitFor([queue] { return !queue->scanning(); }, timeoutMs);
     }
 
     // Closes the runner popups a test left open, destroys the main form and puts back the

@@ -1,4 +1,4 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 #include "ProgramFixture.h"
 #include "QtTranslation.h"
 

@@ -1,4 +1,4 @@
-#include "MSSQLYedeklemeForm.h"
+#include "MSSQLJobEditor.h"
 
 #include "MSSQLBackup.h"
 #include "SqlServerDiscovery.h"

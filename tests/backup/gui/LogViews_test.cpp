@@ -1,6 +1,6 @@
-#include "AnaForm.h"
 #include "Globals.h"
 #include "LogViews.h"
+#include "MainForm.h"
 #include "ProgramFixture.h"
 #include "RunLog.h"
 #include "ScriptedPrompt.h"

@@ -1,6 +1,6 @@
 // The runners as the program uses them: a job in its job file, started from the main form, run in
 // its popup against the real service, logged, stamped and saved.
-#include "AnaForm.h"
+#include "EngineRunners.h"
 #include "FbServices.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
@@ -9,10 +9,10 @@
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "RunnerPopup.h"
-#include "Runners.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
@@ -113,6 +113,7 @@ TEST(FirebirdRunner, ManualRunBacksUpLogsAndStampsTheJob) {
                {"PERYOT", "1"}});
     FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Muhasebe.Ana", true, true);
+    ASSERT_TRUE(p.waitForRuns());
     EXPECT_TRUE(OtoYedekFBF.isNull());
 
     QStringList backups;
@@ -149,6 +150,7 @@ TEST(FirebirdRunner, FailedRunIsLoggedAndLeavesTheJobDue) {
                {"YEDEK_ZAMANI", "1"}});
     QDir().mkpath(target.path("Eksik_20000101_0000")); // an old run the cleanup must not touch
     p.form->FBYedekBaslat("Eksik", false, true);
+    ASSERT_TRUE(p.waitForRuns());
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("MODUL=Otomatik FB Yedekleme|YEDEKADI=Eksik|")) << lines[0];
@@ -170,6 +172,7 @@ TEST(MSSQLRunner, UnreachableServerIsAFailureLine) {
     p.start();
     TAnaFormF &form = *p.form;
     form.MSYedekBaslat("Satis", true, true);
+    ASSERT_TRUE(p.waitForRuns());
     ASSERT_EQ(form.RichBackup.size(), 1);
     EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Manuel MSSQL Yedekleme|YEDEKADI=Satis|"))
         << form.RichBackup[0];
@@ -199,6 +202,7 @@ TEST(FolderRunner, ZipJobMakesAnArchiveUnzipOpens) {
     p.start();
     TAnaFormF &form = *p.form;
     form.DosyaYedekBaslat("Belge", true, true);
+    ASSERT_TRUE(p.waitForRuns());
 
     QStringList archives;
     QDirIterator it(work.filePath("Yedek"), {"*.Zip"}, QDir::Files, QDirIterator::Subdirectories);
@@ -238,6 +242,7 @@ TEST(FolderRunner, MissingSourceIsAFailureAndTheJobStaysDue) {
     p.start();
     TAnaFormF &form = *p.form;
     form.DosyaYedekBaslat("Yok", false, true);
+    ASSERT_TRUE(p.waitForRuns());
     ASSERT_EQ(form.RichBackup.size(), 1);
     EXPECT_TRUE(form.RichBackup[0].startsWith("MODUL=Otomatik Yedekleme|YEDEKADI=Yok|"))
         << form.RichBackup[0];
@@ -311,6 +316,7 @@ TEST(FolderRunner, TickRunsCopyAndZipJobsEndToEnd) {
     const QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
     form.scheduler()->clock = [now] { return now; };
     form.TimerOTOTimer();
+    ASSERT_TRUE(p.waitForRuns());
 
     // Copy job: exactly the matching tree ("*.*" matches names without a dot; hidden files are
     // listed; dot-folders are skipped).
@@ -382,6 +388,7 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     const QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
     p.form->scheduler()->clock = [now] { return now; };
     p.form->TimerOTOTimer();
+    ASSERT_TRUE(p.waitForRuns());
 
     const QString fbk = target.filePath("Stok_20110312_1405/STOK.fbk");
     ASSERT_TRUE(QFile::exists(fbk));
@@ -424,6 +431,7 @@ TEST(FirebirdRunner, WrongPasswordAtThreeTicksLeavesNoRunFolder) {
     p.form->scheduler()->clock = [&now] { return now; };
     for (int tick = 0; tick < 3; ++tick) {
         p.form->TimerOTOTimer();
+        ASSERT_TRUE(p.waitForRuns());
         now = now.addSecs(300);
     }
     const QStringList lines = p.logLines();
@@ -449,6 +457,7 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
     QDir().mkpath(target.path("Yanlis_20000101_0000"));
     FirebirdPopupWatch watch;
     p.form->FBYedekBaslat("Yanlis", true, true);
+    ASSERT_TRUE(p.waitForRuns());
     const QStringList lines = p.logLines();
     ASSERT_EQ(lines.size(), 1);
     const QString status = lines[0].section("DURUMU=", 1);
@@ -490,6 +499,7 @@ TEST(FolderRunner, APartialBackupIsStampedAndNotRepeatedAtEveryTick) {
     form.scheduler()->clock = [&now] { return now; };
     for (int tick = 0; tick < 3; ++tick) {
         form.TimerOTOTimer();
+        ASSERT_TRUE(p.waitForRuns());
         now = now.addSecs(300);
     }
     EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Gunluk_20110312_1405"});
@@ -597,6 +607,7 @@ TEST(FolderRunner, ADamagedJobFileOfAnotherKindDoesNotStopTheTick) {
     QDateTime now(QDate(2011, 3, 12), QTime(14, 5, 30));
     form.scheduler()->clock = [&now] { return now; };
     form.TimerOTOTimer();
+    ASSERT_TRUE(p.waitForRuns());
     EXPECT_EQ(QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"Belgeler_20110312_1405"});
     ASSERT_EQ(form.RichBackup.size(), 1) << form.RichBackup.join("\n").toStdString();

@@ -1,11 +1,11 @@
-#include "AnaForm.h"
 #include "FileTreeHelpers.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
+#include "RestoreDialog.h"
 #include "RestorePopups.h"
-#include "YedekGirForm.h"
 #include "ZbButtons.h"
 
 #include <gtest/gtest.h>

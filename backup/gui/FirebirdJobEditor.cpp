@@ -1,4 +1,4 @@
-#include "FBYedeklemeForm.h"
+#include "FirebirdJobEditor.h"
 
 #include "ZbDBEdits.h"
 

@@ -44,7 +44,7 @@ TEST(ZbGenel, TranslationThroughTheLookup) {
         QString in, out;
     } cases[] = {
         {"", ""},
-        {"&Kaydet", "Save"},            // the & is dropped from the key
+        {"&Kaydet", "Save"}, // the & is dropped from the key
         {"Kaydet", "Save"},
         {"Satır\r\nİki", "Line\r\nTwo"}, // line breaks travel as ^M
         {"Satır\nİki", "Line\r\nTwo"},
@@ -185,7 +185,7 @@ TEST(ZbGenel, BooleanAndTokenRoutines) {
     EXPECT_TRUE(TZbGenelCmp::StrToBoolean("1", "1", "0", false));
     EXPECT_FALSE(TZbGenelCmp::StrToBoolean("0", "1", "0", true));
     EXPECT_FALSE(TZbGenelCmp::StrToBoolean("x", "1", "0", false));
-    EXPECT_TRUE(TZbGenelCmp::StrToBoolean("True", "True", "True", false)); // true text tested first
+    EXPECT_TRUE(TZbGenelCmp::StrToBoolean("True", "True", "True", false));   // true text tested first
     EXPECT_FALSE(TZbGenelCmp::StrToBoolean("true", "True", "False", false)); // exact case
     QString s = "a;b;c";
     EXPECT_EQ(TZbGenelCmp::CutToken(s, u';'), QStringLiteral("a"));

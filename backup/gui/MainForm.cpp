@@ -1,20 +1,21 @@
-#include "AnaForm.h"
+#include "MainForm.h"
 
+#include "EngineRunners.h"
 #include "FileSearch.h"
 #include "Globals.h"
 #include "JobStore.h"
 #include "LegacyLanguage.h"
+#include "ManagementWindow.h"
 #include "ProgramFolders.h"
 #include "QtTranslation.h"
+#include "RestoreDialog.h"
 #include "RunLog.h"
-#include "Runners.h"
+#include "RunQueue.h"
 #include "Scheduler.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
 #include "SkinManager.h"
 #include "TextFile.h"
-#include "YedekGirForm.h"
-#include "YedeklemeForm.h"
 #include "ZbFindFile.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
@@ -80,7 +81,7 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto->setInterval(300000);
     m_scheduler = new Scheduler(this);
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
-    installRunners(*m_scheduler);
+    installRunners(*m_scheduler->queue());
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));

@@ -1,8 +1,8 @@
-#include "AnaForm.h"
 #include "BackupRunner.h"
 #include "Globals.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "RunLog.h"
@@ -11,6 +11,8 @@
 #include "Scheduler.h"
 #include "SilentAbort.h"
 #include "ZbDateTime.h"
+
+#include "JobFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +128,7 @@ public:
             QTimer::singleShot(0, this, [this] { succeed(); });
             break;
         case Ending::Fail:
-            context().log(context().modulText(), "k", "h", "Başarısız.olmadı");
-            emit finished(false, "olmadı", {});
+            emit finished(zbtest::runResult(false, false, "olmadı", {}, {{"k", "h", "Başarısız.olmadı"}}));
             break;
         case Ending::Throw:
             throw std::runtime_error("disk dolu\nikinci satır");
@@ -139,8 +140,7 @@ public:
         }
     }
     void succeed() {
-        context().log(context().modulText(), "k", "h", "Başarılı");
-        emit finished(true, {}, "/hedef/run");
+        emit finished(zbtest::runResult(true, true, {}, "/hedef/run", {{"k", "h", "Başarılı"}}));
     }
 
 private:
@@ -176,6 +176,11 @@ struct Service : zbtest::ProgramFixture {
             });
     }
     Scheduler *sched() const { return form->scheduler(); }
+    // A tick of TimerOTO and the scan it starts, to its end.
+    void tick() {
+        form->TimerOTOTimer();
+        EXPECT_TRUE(waitForRuns());
+    }
     QStringList logLines() const {
         QStringList lines = form->RichBackup;
         return lines;
@@ -209,6 +214,7 @@ TEST(Scheduler, NoBackupRunsBeforeTheFirstTick) {
 
     // The timer's tick is what runs the scheduler.
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    EXPECT_TRUE(s.waitForRuns());
     EXPECT_EQ(s.rec.started, QStringList{"Dosya:Belgeler"});
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 }
@@ -226,7 +232,7 @@ TEST(Scheduler, RunsTheDueJobsOfTheThreeKindsInOrderEachAfterThePreviousPopup) {
     s.start();
     s.endings["Aylik"] = Ending::Now; // finishing inside start() works as well as later
 
-    s.form->TimerOTOTimer();
+    s.tick();
 
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Saatlik", "Dosya:Aylik", "FB:Muhasebe", "MS:Stok"}));
     EXPECT_TRUE(s.rec.othersOpen.isEmpty()) << s.rec.othersOpen.join("; ").toStdString();
@@ -254,7 +260,7 @@ TEST(Scheduler, RunsTheDueJobsOfTheThreeKindsInOrderEachAfterThePreviousPopup) {
     // Stamped jobs are not due at the next tick.
     s.rec.started.clear();
     s.now = kNow.addSecs(300);
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_TRUE(s.rec.started.isEmpty());
 }
 
@@ -271,7 +277,7 @@ TEST(Scheduler, AReloadDuringARunDoesNotStampAnotherJob) {
         s.form->DosyaYukle();
         s.form->DosyaKayit_T->first();
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, QStringList{"Dosya:A"});
     EXPECT_EQ(storedLastRun(JobKind::Folder, "A"), kNow);
     EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), bLast);
@@ -286,7 +292,7 @@ TEST(Scheduler, AJobDeletedDuringItsRunIsNotStampedAndTheScanGoesOn) {
         writeJobFile(JobKind::Folder, {{.name = "B"}});
         s.form->DosyaYukle();
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:A", "Dosya:B"}));
     EXPECT_FALSE(jobInFile(JobKind::Folder, "A"));
     EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), kNow);
@@ -297,7 +303,7 @@ TEST(Scheduler, FailedRunsAreLoggedNotStampedAndTheirPopupsClose) {
     writeJobFile(JobKind::Folder, {{.name = "Red"}, {.name = "Hata"}, {.name = "Kayip"}, {.name = "Iyi"}});
     s.start();
     s.endings = {{"Red", Ending::Fail}, {"Hata", Ending::Throw}, {"Kayip", Ending::Vanish}};
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Red", "Dosya:Hata", "Dosya:Kayip", "Dosya:Iyi"}));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
     EXPECT_FALSE(OtoYedekCalisiyor);
@@ -314,7 +320,7 @@ TEST(Scheduler, FailedRunsAreLoggedNotStampedAndTheirPopupsClose) {
 
     // They stay due: the next tick runs them again.
     s.rec.started.clear();
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Red", "Dosya:Hata", "Dosya:Kayip"}));
 }
 
@@ -337,7 +343,7 @@ TEST(Scheduler, AKindWithoutRunnerIsReportedNotBackedUp) {
                              shown << (l->isHidden() ? QString("(hidden)") : l->text());
                          });
                      });
-    s.form->TimerOTOTimer();
+    s.tick();
     const QString reason = "Bu yedekleme türü bu sürümde henüz yok.";
     const QString popupText = "Başarısız.\n" + reason; // the popup puts the reason on its own line
     EXPECT_EQ(shown, (QStringList{popupText, popupText, popupText}));
@@ -385,7 +391,7 @@ TEST(Scheduler, ManualStartDoesNotWaitAndASecondStartOfTheKindIsRefused) {
     s.form->DosyaYedekBaslat("Yok", true, false);
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 
-    emit popup->runner()->finished(true, {}, {});
+    emit popup->runner()->finished(zbtest::runResult(true, true));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
     EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), s.now);
 }
@@ -403,6 +409,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     s.form->TimerOTOTimer();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.rec.started.size() == 2; }, 10000));
+    EXPECT_TRUE(s.waitForScan());
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Belgeler", "FB:Elle"}));
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_FALSE(OtoYedekCalisiyor);
@@ -410,7 +417,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
     ASSERT_NE(popup, nullptr);
-    emit popup->runner()->finished(false, "iptal", {});
+    emit popup->runner()->finished(zbtest::runResult(false, false, "iptal"));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
 }
 
@@ -432,7 +439,7 @@ TEST(Scheduler, StampsComeFromOneReadingOfTheClock) {
             return readings.last();
         };
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(contextStamp, QDateTime(QDate(2011, 3, 12), QTime(23, 59, 57)));
     EXPECT_EQ(s.sched()->stamp(), contextStamp);
     EXPECT_EQ(s.form->RxDateEdit1, QDate(2011, 3, 13));
@@ -457,7 +464,7 @@ TEST(Scheduler, AJobFileThatCannotBeSavedIsLogged) {
         QFile::remove(jobFilePath(JobKind::Folder));
         QDir().mkpath(jobFilePath(JobKind::Folder) + "/engel"); // a folder where the file should be
     };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
     ASSERT_EQ(s.form->RichBackup.size(), 2);
     EXPECT_TRUE(s.form->RichBackup[1].contains("DURUMU=Başarısız.Yedekleme zamanı iş dosyasına yazılamadı: "))
@@ -471,7 +478,7 @@ TEST(Scheduler, AStopDuringARunStartsNoFurtherJob) {
     s.start();
     // The program is told to end while the first run works (as on SIGTERM).
     s.during["Bir"] = [&s](TestRunner &) { s.sched()->stop(); };
-    s.form->TimerOTOTimer();
+    s.tick();
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
     s.form->TimerOTOTimer(); // later ticks start nothing either
     EXPECT_EQ(s.rec.started, (QStringList{"Dosya:Bir"}));
@@ -492,7 +499,8 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->finished(true, {}, "/fb/muh.fbk"); // a result after the close changes nothing
+    emit runner->finished(
+        zbtest::runResult(true, true, {}, "/fb/muh.fbk")); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
                                                    "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});

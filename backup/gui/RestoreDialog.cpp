@@ -1,9 +1,9 @@
-#include "YedekGirForm.h"
+#include "RestoreDialog.h"
 
-#include "AnaForm.h"
 #include "BackupStamp.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ProgramFolders.h"
 #include "RestorePopups.h"
 #include "SilentAbort.h"

@@ -4,6 +4,8 @@
 #include "QtPrinters.h"
 #include "RunnerPopup.h"
 
+#include "JobFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -229,7 +231,7 @@ TEST(PopupFrame, PaintsItsGradientAndFrameInTheColoursOfItsKind) {
     for (const auto &c : cases) {
         RunContext ctx;
         ctx.kind = c.kind;
-        RunnerPopup popup(ctx, nullptr);
+        RunnerPopup popup(new BackupRun(ctx, nullptr));
         for (QWidget *w : popup.findChildren<QWidget *>())
             w->hide(); // the frame alone
         const QImage img = popup.grab().toImage();
@@ -263,8 +265,7 @@ public:
     using BackupRunner::BackupRunner;
     void start() override {
         started = true;
-        emit labelText("LabelKLASOR", "3");
-        emit labelText("LabelDOSYA", "12");
+        emit listed(3, 12, 0);
         emit progress(5, 10);
     }
     bool started = false;
@@ -284,7 +285,7 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     RunnerPopup *popup = createRunnerPopup(ctx, std::move(owned));
     OtoYedekDosyaF = popup;
     EXPECT_EQ(popup->objectName(), QStringLiteral("OtoYedekDosyaF"));
-    EXPECT_EQ(runner->parent(), popup);
+    EXPECT_EQ(popup->runner(), runner);
 
     QSignalSpy opened(popup, &PopupFrame::fullyOpened);
     popup->YedekAyarla();
@@ -301,13 +302,14 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_EQ(popup->progressBar()->maximum(), 10);
     EXPECT_EQ(popup->progressBar()->value(), 5);
 
-    emit runner->finished(false, "Kaynak dizin bulunamadı.", "/yedek/Belgeler_20110312_1358");
+    emit runner->finished(
+        zbtest::runResult(false, false, "Kaynak dizin bulunamadı.", "/yedek/Belgeler_20110312_1358"));
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
     // A failure reads "Başarısız." with the reason on its own line.
     EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Başarısız.\nKaynak dizin bulunamadı."));
-    emit runner->finished(true, {}, {}); // a second result is ignored
+    emit runner->finished(zbtest::runResult(true, false)); // a second result is ignored
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_TRUE(waitDestroyed(popup));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());

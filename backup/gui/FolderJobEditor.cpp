@@ -1,8 +1,8 @@
-#include "DosyaYedeklemeForm.h"
+#include "FolderJobEditor.h"
 
-#include "AnaForm.h"
 #include "FileSearch.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
 

@@ -1,9 +1,9 @@
-#include "UpgradePanel.h"
+#include "ImportPanel.h"
 
-#include "AnaForm.h"
 #include "JobImport.h"
 #include "JobStore.h"
 #include "JobTables.h"
+#include "MainForm.h"
 #include "Prompt.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"

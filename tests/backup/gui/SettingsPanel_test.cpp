@@ -1,6 +1,6 @@
-#include "AnaForm.h"
 #include "FormHeader.h"
 #include "Globals.h"
+#include "MainForm.h"
 #include "ModalDriver.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"

@@ -1,0 +1,113 @@
+#include "EngineRunners.h"
+
+#include "FirebirdBackup.h"
+#include "FolderBackup.h"
+#include "JobTables.h"
+#include "MSSQLBackup.h"
+#include "RunQueue.h"
+
+namespace zb::backup {
+
+FolderRunner::FolderRunner(RunContext context, QObject *parent) : BackupRunner(std::move(context), parent) {}
+
+FolderRunner::~FolderRunner() {
+    m_walker.stopAndWait();
+}
+
+void FolderRunner::start() {
+    TMemTable *table = context().table;
+    if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
+        throw std::runtime_error("the job is no longer in its table");
+    FolderJob job = FolderJob::fromRecord(*table);
+    job.sharedBy = context().sharedBy;
+    const QDate date = context().stamp.date();
+    const QTime time = context().stamp.time();
+    // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
+    // with its listing.
+    const bool walking = m_walker.start(
+        [job, date, time] { return FolderBackupPlan::prepare(job, date, time); },
+        [this](const FolderBackupPlan &plan) {
+            emit targetChanged(plan.HedefDizin);
+            emit listed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi, plan.listing.toplamBoyut);
+            auto *engine = new FolderBackupEngine(this);
+            connect(engine, &FolderBackupEngine::progressChanged, this,
+                    [this](int percent) { emit progress(percent, 100); });
+            const bool zip = plan.job.zipYedekle;
+            connect(engine, &FolderBackupEngine::finished, this, [this, zip](const FolderBackupResult &r) {
+                RunResult result;
+                result.made = r.ok();
+                result.whole = r.whole();
+                result.statusText = r.statusText(context().tr);
+                result.targetPath = r.targetPath;
+                for (const BackupLogEntry &e : r.logLines)
+                    result.logEntries << LogEntry{e.source, e.target, e.statusText(context().tr)};
+                // Only an archive goes to the chat program; a
+                // copied folder is not one file.
+                result.handOver = zip;
+                result.cleanUp = false;
+                emit finished(result);
+            });
+            if (!engine->start(plan)) {
+                RunResult failed;
+                failed.statusText = QStringLiteral("folder backup could not start");
+                emit finished(failed);
+            }
+        },
+        QStringLiteral("FolderWalk"));
+    if (!walking)
+        throw std::runtime_error("folder backup could not start");
+}
+
+namespace {
+// The common result of the server engines.
+RunResult serverResult(const ServerBackupResult &r, const QString &statusText, const QString &targetFile,
+                       const Translator &tr) {
+    RunResult result;
+    result.made = r.ok();
+    result.whole = r.whole();
+    result.statusText = statusText;
+    result.targetPath = targetFile;
+    result.logEntries = r.logEntries(tr);
+    return result;
+}
+} // namespace
+
+void FirebirdRunner::start() {
+    FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, context().runFolderName());
+    job.sharedBy = context().sharedBy;
+    auto *engine = new FirebirdBackup(job, this);
+    engine->setTranslator(context().tr);
+    connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
+    connect(engine, &FirebirdBackup::finished, this,
+            [this, engine](bool, const QString &statusText, const QString &targetFile) {
+                emit finished(serverResult(engine->result(), statusText, targetFile, context().tr));
+            });
+    if (!engine->start())
+        throw std::runtime_error("Firebird backup could not start");
+}
+
+void MSSQLRunner::start() {
+    const MSSQLBackupJob job = MSSQLBackupJob::fromFields(context().job, context().runFolderName());
+    auto *engine = new MSSQLBackup(job, this);
+    engine->setTranslator(context().tr);
+    connect(engine, &MSSQLBackup::finished, this,
+            [this, engine](bool, const QString &statusText, const QString &targetFile) {
+                emit finished(serverResult(engine->result(), statusText, targetFile, context().tr));
+            });
+    if (!engine->start())
+        throw std::runtime_error("MS SQL backup could not start");
+}
+
+void installRunners(RunQueue &queue) {
+    queue.setRunnerFactory(JobKind::Folder, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
+        return std::make_unique<FolderRunner>(c);
+    });
+    queue.setRunnerFactory(JobKind::Firebird, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
+        return std::make_unique<FirebirdRunner>(c);
+    });
+    queue.setRunnerFactory(JobKind::MSSQL, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
+        return std::make_unique<MSSQLRunner>(c);
+    });
+}
+
+} // namespace zb::backup

@@ -1,0 +1,444 @@
+#include "RunQueue.h"
+
+#include "BackupStamp.h"
+#include "ChatHandOver.h"
+#include "RunLog.h"
+#include "RunLogBook.h"
+#include "Schedule.h"
+#include "SilentAbort.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace zb::backup {
+namespace {
+const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
+
+// Stands in for a runner whose factory failed, so that the failure is logged like any other error
+// of a run.
+class FailedRunner : public BackupRunner {
+public:
+    FailedRunner(const RunContext &context, QString error)
+        : BackupRunner(context), m_error(std::move(error)) {}
+    void start() override { throw std::runtime_error(m_error.toStdString()); }
+
+private:
+    QString m_error;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One run
+
+BackupRun::BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, QObject *parent)
+    : QObject(parent), m_context(std::move(context)) {
+    if (!runner)
+        return;
+    m_runner = runner.release();
+    m_runner->setParent(this);
+    connect(m_runner, &BackupRunner::progress, this, &BackupRun::progress);
+    connect(m_runner, &BackupRunner::listed, this, &BackupRun::listed);
+    connect(m_runner, &BackupRunner::received, this, &BackupRun::received);
+    connect(m_runner, &BackupRunner::targetChanged, this, &BackupRun::targetChanged);
+    connect(m_runner, &BackupRunner::finished, this, &BackupRun::runFinished);
+    // A runner that goes away without a result must not leave its run open for ever.
+    connect(m_runner, &QObject::destroyed, this, [this] {
+        if (m_started)
+            fail(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+    });
+}
+
+BackupRun::~BackupRun() {
+    if (m_runner) {
+        QObject::disconnect(m_runner, nullptr, this, nullptr);
+        delete m_runner;
+    }
+}
+
+QString BackupRun::translated(const QString &text) const {
+    return zb::backup::translated(m_context.tr, text);
+}
+
+void BackupRun::begin() {
+    if (m_started || m_closed)
+        return;
+    m_started = true;
+    if (!m_runner) {
+        fail(translated(QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
+        return;
+    }
+    try {
+        m_runner->start();
+    } catch (const SilentAbort &) {
+        // The runner has already told the user; the run simply ends.
+        runFinished({});
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        fail(QStringLiteral("?"));
+    }
+}
+
+void BackupRun::runFinished(const RunResult &result) {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_result = result;
+    if (m_context.log)
+        for (const LogEntry &e : result.logEntries)
+            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
+                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
+                          e.kaynak, e.hedef, e.durum);
+    emit finished(m_result);
+    if (!m_viewAttached)
+        acknowledgeClose();
+}
+
+void BackupRun::fail(const QString &reason) {
+    if (m_ended)
+        return;
+    logFailure(reason);
+    RunResult result;
+    result.statusText = reason;
+    runFinished(result);
+}
+
+void BackupRun::logFailure(const QString &reason) {
+    if (!m_context.log)
+        return;
+    const bool folder = m_context.kind == JobKind::Folder;
+    const bool zip = folder && m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool();
+    const QString source =
+        m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
+    m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
+                  translated(status::kBasarisiz) + reason);
+}
+
+CleanupJob BackupRun::cleanupJob() const {
+    const RunContext &c = m_context;
+    CleanupJob job;
+    job.yedekAdi = c.field(kYedekAdi);
+    job.hedefDizin = c.field(QStringLiteral("HEDEF_DIZIN"));
+    job.yedekSil = c.field(QStringLiteral("YEDEKSIL"));
+    bool ok = false;
+    const int x = c.field(QStringLiteral("SILGUN")).trimmed().toInt(&ok);
+    job.silGun = ok ? x : 1;
+    job.yedekZamani = c.field(QStringLiteral("YEDEK_ZAMANI")).toInt();
+    job.sharedBy = c.sharedBy;
+    return job;
+}
+
+HandOverArgs BackupRun::handOverArgs(const QString &backupFile) const {
+    const RunContext &c = m_context;
+    HandOverArgs a;
+    a.Dosya = backupFile;
+    a.YedekAdi = c.field(kYedekAdi);
+    a.Nick = c.field(QStringLiteral("MSN_NICKNAME"));
+    a.IP = c.field(QStringLiteral("MSN_IP"));
+    const QVariant del = c.job.value(QStringLiteral("MSN_FILEDELETE"));
+    // The MS SQL table keeps this flag as text; the other kinds as a Boolean.
+    a.Sil = del.typeId() == QMetaType::Bool ? del.toBool() : textFlagIsTrue(del.toString());
+    a.Sifre = c.field(QStringLiteral("PLKMSIFRE"));
+    return a;
+}
+
+void BackupRun::storeAndTidy() {
+    if (!m_result.made)
+        return;
+    if (m_context.table) {
+        const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
+        try {
+            if (!storeLastRun(*m_context.table, m_context.jobName, when, jobFilePath(m_context.kind)))
+                qWarning().noquote() << "The job" << m_context.jobName
+                                     << "was removed during its run; its last run is not stored.";
+        } catch (const std::exception &e) {
+            logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
+                       QString::fromUtf8(e.what()));
+        }
+    }
+    const CleanupJob cleanup = cleanupJob();
+    if (m_result.whole && m_result.cleanUp && cleanup.hasRule()) {
+        if (cleanup.sharedBy.isEmpty())
+            EskiYedekleriSil(cleanup);
+        else if (m_context.log)
+            m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
+                          cleanup.sharedText(m_context.tr));
+    }
+    if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
+        QString reason;
+        if (!MesajciyaGonder(handOverArgs(m_result.targetPath), &reason))
+            qInfo().noquote() << "Hand-over to the chat program did not happen:" << reason;
+    }
+}
+
+void BackupRun::acknowledgeClose() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_started && !m_ended) {
+        // Closed while the runner still works (the program is ending): the run goes with its
+        // window, and the log says that it brought no result; a result that still arrives is
+        // ignored.
+        m_ended = true;
+        logFailure(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+    }
+    storeAndTidy();
+    emit closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+RunQueue::RunQueue(QObject *parent) : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
+    setObjectName(QStringLiteral("RunQueue"));
+    qRegisterMetaType<RunResult>();
+}
+
+RunQueue::~RunQueue() {
+    // Runs that still exist go with the queue; nothing of theirs may reach it any more.
+    for (auto &[kind, run] : m_active)
+        if (run)
+            disconnect(run, nullptr, this, nullptr);
+}
+
+void RunQueue::setRunnerFactory(JobKind kind, RunnerFactory factory) {
+    if (factory)
+        m_factories[kind] = std::move(factory);
+    else
+        m_factories.erase(kind);
+}
+
+bool RunQueue::hasRunner(JobKind kind) const {
+    return m_factories.count(kind) != 0;
+}
+
+void RunQueue::setLogBook(RunLogBook *book) {
+    m_log = book;
+}
+
+QDateTime RunQueue::now() const {
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void RunQueue::refreshStamp(const QDateTime &reading) {
+    // Date and time from the same reading, so that a tick just after midnight cannot pair
+    // yesterday's time with today's date.
+    m_stamp = reading.addSecs(-5);
+    emit todayChanged(reading.date());
+    emit stampChanged(m_stamp);
+}
+
+bool RunQueue::busy(JobKind kind) const {
+    const auto it = m_active.find(kind);
+    return it != m_active.end() && it->second;
+}
+
+BackupRun *RunQueue::activeRun(JobKind kind) const {
+    const auto it = m_active.find(kind);
+    return it == m_active.end() ? nullptr : it->second.data();
+}
+
+bool RunQueue::idle() const {
+    if (m_scanning)
+        return false;
+    for (const auto &[kind, run] : m_active)
+        if (run)
+            return false;
+    return true;
+}
+
+void RunQueue::stop() {
+    m_stopping = true;
+}
+
+void RunQueue::tick() {
+    refreshStamp(now());
+    scan({JobKind::Folder, JobKind::Firebird, JobKind::MSSQL});
+}
+
+void RunQueue::scan(const QList<JobKind> &kinds) {
+    if (m_stopping || !idle())
+        return;
+    m_scanning = true;
+    emit scanningChanged(true);
+    m_scanKinds = kinds;
+    m_scanJobs.clear();
+    advance();
+}
+
+QStringList RunQueue::dueJobs(JobKind kind) const {
+    QStringList names;
+    TMemTable *table = tables ? tables(kind) : nullptr;
+    if (!table || !table->active())
+        return names;
+    table->checkBrowseMode();
+    const QDateTime reading = now();
+    for (table->first(); !table->eof(); table->next()) {
+        const TField *nameField = table->findField(kYedekAdi);
+        const QString name = nameField ? nameField->asString() : QString();
+        // Each job is looked at once per scan.
+        if (!names.contains(name) && isDue(scheduleOf(*table), reading.date(), reading.time()))
+            names << name;
+    }
+    return names;
+}
+
+void RunQueue::scheduleAdvance() {
+    if (m_advancePending)
+        return;
+    m_advancePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_advancePending = false;
+        advance();
+    });
+}
+
+void RunQueue::advance() {
+    if (!m_scanning || !m_waited.isEmpty())
+        return;
+    while (!m_stopping) {
+        if (m_scanJobs.isEmpty()) {
+            if (m_scanKinds.isEmpty())
+                break;
+            m_scanKind = m_scanKinds.takeFirst();
+            m_scanJobs = dueJobs(m_scanKind);
+            continue;
+        }
+        const QString name = m_scanJobs.takeFirst();
+        // The tables may have been reloaded while the previous run worked: a job that is gone or
+        // no longer due is passed over.
+        TMemTable *table = tables ? tables(m_scanKind) : nullptr;
+        if (!table || !table->active() || !table->locate(kYedekAdi, name))
+            continue;
+        const QDateTime reading = now();
+        if (!isDue(scheduleOf(*table), reading.date(), reading.time()))
+            continue;
+        if (busy(m_scanKind)) {
+            endScan();
+            emit scanRefused(m_scanKind, name);
+            return;
+        }
+        launch(m_scanKind, name, false, true, now());
+        return;
+    }
+    endScan();
+}
+
+void RunQueue::endScan() {
+    m_scanKinds.clear();
+    m_scanJobs.clear();
+    if (!m_scanning)
+        return;
+    m_scanning = false;
+    emit scanningChanged(false);
+    if (idle())
+        emit becameIdle();
+}
+
+RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual) const {
+    TMemTable *table = tables(kind);
+    RunContext ctx;
+    ctx.kind = kind;
+    ctx.jobName = name;
+    ctx.manual = manual;
+    ctx.table = table;
+    for (int i = 0; i < table->fieldCount(); ++i) {
+        const TField *f = table->field(i);
+        ctx.job.insert(f->fieldName(), f->value());
+    }
+    // Stored names that clash (reported at start) must not cost one job the other's backups.
+    const auto cleanTarget = [](const QString &folder) {
+        return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
+    };
+    const QString key = runFolderKey(name);
+    const QString target = cleanTarget(ctx.field(QStringLiteral("HEDEF_DIZIN")));
+    for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+        const TMemTable *t = tables(other);
+        const TField *n = t ? t->findField(kYedekAdi) : nullptr;
+        const TField *h = t ? t->findField(QStringLiteral("HEDEF_DIZIN")) : nullptr;
+        if (!n || !h || !t->active())
+            continue;
+        for (int row = 0; row < t->recordCount(); ++row) {
+            if (t == table && row == table->recNo() - 1)
+                continue; // the job itself
+            const QString otherName = t->storedValue(row, n->index()).toString();
+            if (runFolderKey(otherName) == key &&
+                cleanTarget(t->storedValue(row, h->index()).toString()) == target)
+                ctx.sharedBy << otherName;
+        }
+    }
+    ctx.stamp = m_stamp;
+    QPointer<const RunQueue> self(this);
+    ctx.clock = [self] { return self ? self->now() : QDateTime::currentDateTime(); };
+    ctx.tr = translator;
+    QPointer<RunLogBook> book(m_log);
+    ctx.log = [book, name, clock = ctx.clock](const QString &Modul, const QString &Kaynak,
+                                              const QString &Hedef, const QString &Durum) {
+        const QDateTime reading = clock();
+        if (book) {
+            book->write(true, Modul, name, Kaynak, Hedef, runLogDate(reading.date()),
+                        runLogTime(reading.time()), Durum);
+            return;
+        }
+        QStringList backupLines, restoreLines;
+        LogYaz(backupLines, restoreLines, true, Modul, name, Kaynak, Hedef, runLogDate(reading.date()),
+               runLogTime(reading.time()), Durum);
+    };
+    return ctx;
+}
+
+RunQueue::StartOutcome RunQueue::start(JobKind kind, const QString &name, bool manual, bool wait) {
+    const QDateTime reading = now();
+    emit todayChanged(reading.date());
+    if (busy(kind))
+        return StartOutcome::Busy;
+    TMemTable *table = tables ? tables(kind) : nullptr;
+    if (!table || !table->active() || !table->locate(kYedekAdi, name))
+        return StartOutcome::NotFound;
+    launch(kind, name, manual, wait, reading);
+    return StartOutcome::Started;
+}
+
+BackupRun *RunQueue::launch(JobKind kind, const QString &name, bool manual, bool wait,
+                            const QDateTime &reading) {
+    refreshStamp(reading);
+    const RunContext ctx = makeContext(kind, name, manual);
+    std::unique_ptr<BackupRunner> runner;
+    if (auto it = m_factories.find(kind); it != m_factories.end()) {
+        try {
+            runner = it->second(ctx);
+        } catch (const std::exception &e) {
+            runner = std::make_unique<FailedRunner>(ctx, QString::fromUtf8(e.what()));
+        }
+    }
+    auto *run = new BackupRun(ctx, std::move(runner), this);
+    m_active[kind] = run;
+    if (wait)
+        m_waited.insert(run);
+    connect(run, &BackupRun::closed, this, [this, run] { runClosedSlot(run); });
+    emit runStarted(run);
+    // Nobody shows the run: it begins at once (after the caller has returned, like a popup's).
+    if (!run->hasView())
+        QTimer::singleShot(0, run, &BackupRun::begin);
+    return run;
+}
+
+void RunQueue::runClosedSlot(BackupRun *run) {
+    const JobKind kind = run->context().kind;
+    if (const auto it = m_active.find(kind); it != m_active.end() && it->second == run)
+        m_active.erase(it);
+    m_waited.remove(run);
+    disconnect(run, nullptr, this, nullptr);
+    if (run->parent() == this)
+        run->deleteLater();
+    emit runClosed(kind, run->context().jobName);
+    if (m_scanning)
+        scheduleAdvance();
+    else if (idle())
+        emit becameIdle();
+}
+
+} // namespace zb::backup

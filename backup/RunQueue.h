@@ -1,0 +1,175 @@
+#pragma once
+
+#include "BackupRunner.h"
+#include "JobTables.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+namespace zb::backup {
+
+class RunLogBook;
+struct CleanupJob;
+struct HandOverArgs;
+
+// One run of one job, from its start to the acknowledgement that its popup has closed. Widget-free:
+// a window that shows the run calls attachView() when it is made, begin() when it is ready for the
+// work, and acknowledgeClose() when it closes; it shows what the signals say. A run nobody shows
+// begins at once and counts as closed when it has finished.
+//
+// At the close the run is done: a run that made a backup stores the job's last run (with the
+// clock of the close) and saves the job file; after a whole backup the job's old backups are
+// cleaned up by its rule; a backup that was made is handed to the chat program when the job asks
+// for it. A run that still works when its popup closes (the program is ending) ends with it: it is
+// logged as a failure and a result that still arrives is ignored.
+class BackupRun : public QObject {
+    Q_OBJECT
+public:
+    // runner may be empty (the kind has none): the run then reports that the kind is not available
+    // here and logs itself as failed. The run owns the runner.
+    BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, QObject *parent = nullptr);
+    ~BackupRun() override;
+
+    const RunContext &context() const { return m_context; }
+    BackupRunner *runner() const { return m_runner; }
+
+    void attachView() { m_viewAttached = true; }
+    bool hasView() const { return m_viewAttached; }
+
+    // Starts the runner (once).
+    void begin();
+    // The run's window has closed: the run ends (see above) and closed() follows.
+    void acknowledgeClose();
+
+    bool started() const { return m_started; }
+    bool ended() const { return m_ended; }
+    bool isClosed() const { return m_closed; }
+    const RunResult &result() const { return m_result; }
+
+    // The cleanup and hand-over data of the run's job.
+    CleanupJob cleanupJob() const;
+    HandOverArgs handOverArgs(const QString &backupFile) const;
+
+signals:
+    void progress(int value, int maximum);
+    void listed(double folders, double files, double bytes);
+    void received(qint64 bytes);
+    void targetChanged(const QString &path);
+    void finished(const zb::backup::RunResult &result);
+    void closed();
+
+private:
+    void runFinished(const RunResult &result);
+    void fail(const QString &reason);
+    void logFailure(const QString &reason);
+    QString translated(const QString &text) const;
+    void storeAndTidy();
+
+    RunContext m_context;
+    QPointer<BackupRunner> m_runner;
+    RunResult m_result;
+    bool m_viewAttached = false;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_closed = false;
+};
+
+// The run sequence of the service, without any window. At a tick it scans the folder, Firebird
+// and MS SQL job tables in turn and runs each due active job, one after another: the next job
+// starts when the previous run has closed. Manual starts run beside the scan, one run per kind at
+// a time; a start with `wait` holds the scan until its run has closed. Windows subscribe to
+// runStarted() and show the run.
+class RunQueue : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    using TableLookup = std::function<TMemTable *(JobKind)>;
+
+    enum class StartOutcome {
+        Started,
+        Busy,     // a run of the kind is on: refused
+        NotFound, // no such job in the table: ignored
+    };
+
+    explicit RunQueue(QObject *parent = nullptr);
+    ~RunQueue() override;
+
+    Clock clock;           // the clock of every due check, stamp and log line
+    Translator translator; // translation of the program's texts
+    TableLookup tables;    // the main table of each kind
+
+    // The runner of a job kind. A kind without one still gets its run, which reports that the kind
+    // is not available and logs the run as failed.
+    void setRunnerFactory(JobKind kind, RunnerFactory factory);
+    bool hasRunner(JobKind kind) const;
+
+    // Where the run's log lines go (a book of its own when none is set).
+    void setLogBook(RunLogBook *book);
+    RunLogBook *logBook() const { return m_log; }
+
+    // The tick: refreshes today and the stamp, then starts a scan unless one is going on or any run
+    // is on.
+    void tick();
+    // Scans the tables of the kinds in turn, one due job after another; nothing while a scan or a
+    // run is going on.
+    void scan(const QList<JobKind> &kinds);
+    // Starts the named job of the kind.
+    StartOutcome start(JobKind kind, const QString &name, bool manual, bool wait);
+
+    // No further job is started, by a tick or by a scan that is waiting for a run. A run in
+    // progress ends with its popup when the program closes.
+    void stop();
+    void resume() { m_stopping = false; }
+    bool stopping() const { return m_stopping; }
+
+    bool scanning() const { return m_scanning; }
+    bool busy(JobKind kind) const;
+    BackupRun *activeRun(JobKind kind) const;
+    // No scan and no run.
+    bool idle() const;
+
+    // The run-folder stamp of the last tick or start: one clock reading minus 5 seconds.
+    QDateTime stamp() const { return m_stamp; }
+
+signals:
+    void todayChanged(const QDate &today); // a tick or start read the clock
+    void stampChanged(const QDateTime &stamp);
+    void scanningChanged(bool scanning);
+    void runStarted(zb::backup::BackupRun *run);
+    void runClosed(zb::backup::JobKind kind, const QString &jobName);
+    // The scan reached a due job whose kind is busy with a manual run: the scan ends here.
+    void scanRefused(zb::backup::JobKind kind, const QString &jobName);
+    void becameIdle();
+
+private:
+    QDateTime now() const;
+    void refreshStamp(const QDateTime &reading);
+    RunContext makeContext(JobKind kind, const QString &name, bool manual) const;
+    BackupRun *launch(JobKind kind, const QString &name, bool manual, bool wait, const QDateTime &reading);
+    void runClosedSlot(BackupRun *run);
+    void scheduleAdvance();
+    void advance();
+    void endScan();
+    QStringList dueJobs(JobKind kind) const;
+
+    std::map<JobKind, RunnerFactory> m_factories;
+    std::map<JobKind, QPointer<BackupRun>> m_active;
+    QSet<BackupRun *> m_waited; // runs the scan waits for
+    RunLogBook *m_log = nullptr;
+    QDateTime m_stamp;
+    bool m_stopping = false;
+    bool m_scanning = false;
+    bool m_advancePending = false;
+    QList<JobKind> m_scanKinds;
+    JobKind m_scanKind = JobKind::Folder;
+    QStringList m_scanJobs;
+};
+
+} // namespace zb::backup
