@@ -219,13 +219,13 @@ FileRestoreResult ZipRestoreEngine::work() {
             (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
         bool wrongPassword = false;
         qint64 written = 0;
-        const auto extract = [&](int out, QString *why) {
+        const auto extract = [&](int out, QString *reason) {
             zip_file_t *zf = encrypted ? zip_fopen_index_encrypted(archive.za, index, 0, password.constData())
                                        : zip_fopen_index(archive.za, index, 0);
             if (!zf) {
                 zip_error_t *ze = zip_get_error(archive.za);
                 wrongPassword = passwordError(zip_error_code_zip(ze));
-                *why = zipErrorText(ze);
+                *reason = zipErrorText(ze);
                 zip_error_clear(archive.za);
                 return false;
             }
@@ -233,7 +233,7 @@ FileRestoreResult ZipRestoreEngine::work() {
             bool ok = true;
             for (;;) {
                 if (cancelled()) {
-                    *why = status::kIptal;
+                    *reason = status::kIptal;
                     ok = false;
                     break;
                 }
@@ -247,13 +247,13 @@ FileRestoreResult ZipRestoreEngine::work() {
                     wrongPassword =
                         passwordError(code) || (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
                                                               code == ZIP_ER_COMPRESSED_DATA));
-                    *why = zipErrorText(ze);
+                    *reason = zipErrorText(ze);
                     ok = false;
                     break;
                 }
                 if (n == 0)
                     break;
-                if (!writeAll(out, buffer.constData(), n, why)) {
+                if (!writeAll(out, buffer.constData(), n, reason)) {
                     ok = false;
                     break;
                 }

@@ -46,8 +46,9 @@ enum class FieldType {
 
 struct FieldDef {
     FieldDef() = default;
-    FieldDef(QString name, FieldType type = FieldType::String, int size = 0, QString origin = {})
-        : name(std::move(name)), type(type), size(size), origin(std::move(origin)) {}
+    FieldDef(QString fieldName, FieldType fieldType = FieldType::String, int fieldSize = 0,
+             QString fieldOrigin = {})
+        : name(std::move(fieldName)), type(fieldType), size(fieldSize), origin(std::move(fieldOrigin)) {}
     QString name;
     FieldType type = FieldType::String;
     int size = 0;   // characters, for String and WideString fields only

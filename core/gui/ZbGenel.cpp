@@ -22,7 +22,9 @@ zb::TZbGenelCmp *GenelCmp = nullptr;
 
 namespace zb {
 
-TZbGenelCmp::TZbGenelCmp(QObject *owner) : QObject(owner) { FSoruSor = true; }
+TZbGenelCmp::TZbGenelCmp(QObject *owner) : QObject(owner) {
+    FSoruSor = true;
+}
 
 TZbGenelCmp::~TZbGenelCmp() {
     if (GenelCmp == this)
@@ -47,8 +49,8 @@ void TZbGenelCmp::SetComponent(QObject *BalloonHintA, TBaseSearch *FileSearchA, 
     OzelAlanQuery = AOzelAlanQuery;
     if (!DBNavigator32A)
         return;
-    static const char *const captions[] = {"İlk Kayıt", "Önceki", "Sonraki", "Son Kayıt", "Ekle",
-                                           "Sil",       "Düzenle", "Kaydet", "Vazgeç",    "Yenile"};
+    static const char *const captions[] = {"İlk Kayıt", "Önceki",  "Sonraki", "Son Kayıt", "Ekle",
+                                           "Sil",       "Düzenle", "Kaydet",  "Vazgeç",    "Yenile"};
     int index = 0;
     for (QObject *child : DBNavigator32A->children()) {
         if (index >= 10)
@@ -65,9 +67,13 @@ Prompt &TZbGenelCmp::prompt() {
     return *m_prompt;
 }
 
-void TZbGenelCmp::setPrompt(std::unique_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
+void TZbGenelCmp::setPrompt(std::unique_ptr<Prompt> prompt) {
+    m_prompt = std::move(prompt);
+}
 
-QString TZbGenelCmp::applicationTitle() { return QCoreApplication::applicationName(); }
+QString TZbGenelCmp::applicationTitle() {
+    return QCoreApplication::applicationName();
+}
 
 // ---- translation ----
 
@@ -107,7 +113,8 @@ void TZbGenelCmp::ControlDilYukle(QObject *Control) {
     if (!FFileSearch || !Control)
         return;
     // The form walker lives with the file-backed lookup; a plain lookup has no walker.
-    QMetaObject::invokeMethod(FFileSearch, "DilDosyasiYukle", Qt::DirectConnection, Q_ARG(QObject *, Control));
+    QMetaObject::invokeMethod(FFileSearch, "DilDosyasiYukle", Qt::DirectConnection,
+                              Q_ARG(QObject *, Control));
 }
 
 // ---- messages ----
@@ -280,7 +287,9 @@ void TZbGenelCmp::ThemeControlRefresh(QObject *Control) {
 
 // ---- folders ----
 
-QString TZbGenelCmp::ProgramDizini() const { return programFolder(); }
+QString TZbGenelCmp::ProgramDizini() const {
+    return programFolder();
+}
 
 QString TZbGenelCmp::DataDizini() const {
     const QString p = ProgramDizini() + QStringLiteral("Settings/");
@@ -326,9 +335,13 @@ QString TZbGenelCmp::TempDizini() const {
     return p;
 }
 
-QString TZbGenelCmp::RaporDizini() const { return ProgramDizini() + QStringLiteral("Reports/"); }
+QString TZbGenelCmp::RaporDizini() const {
+    return ProgramDizini() + QStringLiteral("Reports/");
+}
 
-QString TZbGenelCmp::DefDizaynDizini() const { return ProgramDizini() + QStringLiteral("DefDesign/"); }
+QString TZbGenelCmp::DefDizaynDizini() const {
+    return ProgramDizini() + QStringLiteral("DefDesign/");
+}
 
 QString TZbGenelCmp::UtilsDizini() const {
     QDir dir(ProgramDizini());
@@ -342,7 +355,8 @@ QString TZbGenelCmp::BooleanToStr(bool Bool, const QString &TrueStr, const QStri
     return Bool ? TrueStr : FalseStr;
 }
 
-bool TZbGenelCmp::StrToBoolean(const QString &Str, const QString &TrueStr, const QString &FalseStr, bool Default) {
+bool TZbGenelCmp::StrToBoolean(const QString &Str, const QString &TrueStr, const QString &FalseStr,
+                               bool Default) {
     if (Str == TrueStr)
         return true;
     if (Str == FalseStr)
@@ -376,22 +390,27 @@ void TZbGenelCmp::JvMemoryLoadFromFile(TDataSet *MemT, const QString &FileName) 
 
 // ---- SQL Server discovery and database lists ----
 
-void TZbGenelCmp::FindSQLServers(QStringList &aList, const QHostAddress &address, quint16 port, int deadlineMs) {
+void TZbGenelCmp::FindSQLServers(QStringList &aList, const QHostAddress &address, quint16 port,
+                                 int deadlineMs) {
     aList.clear();
     aList = SqlServerDiscovery::find(address, port, deadlineMs);
 }
 
-QString TZbGenelCmp::GetLocalIP() { return zb::GetLocalIP(); }
+QString TZbGenelCmp::GetLocalIP() {
+    return zb::GetLocalIP();
+}
 
-QString TZbGenelCmp::GetMachine() { return zb::GetMachine(); }
+QString TZbGenelCmp::GetMachine() {
+    return zb::GetMachine();
+}
 
 std::unique_ptr<QSqlQuery> TZbGenelCmp::QueryCreate(const QSqlDatabase &Connection, const QString &Sql,
                                                     bool UniDirectional) {
     return createQuery(Connection, Sql, UniDirectional);
 }
 
-void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
-                                 bool AddBlank, QStringList *Values) {
+void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql,
+                                 const QList<QComboBox *> &Combos, bool AddBlank, QStringList *Values) {
     for (QComboBox *combo : Combos) {
         combo->clear();
         if (Values)

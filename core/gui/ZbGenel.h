@@ -44,7 +44,18 @@ enum TSQLFilterTypeA {
     sftIsNullA,
     sftIsNotNullA
 };
-enum TWinVersion { wvUnknown, wvWin95, wvWin98, wvWin98SE, wvWinNT, wvWinME, wvWin2000, wvWinXP, wvWinVista, wvWin7 };
+enum TWinVersion {
+    wvUnknown,
+    wvWin95,
+    wvWin98,
+    wvWin98SE,
+    wvWinNT,
+    wvWinME,
+    wvWin2000,
+    wvWinXP,
+    wvWinVista,
+    wvWin7
+};
 
 // Message 5143: asks the general component to call a slot of a live object with the component as
 // its argument. The event names the object and the slot; nothing is taken from raw addresses, and
@@ -52,8 +63,8 @@ enum TWinVersion { wvUnknown, wvWin95, wvWin98, wvWin98SE, wvWinNT, wvWinME, wvW
 class RunCallbackEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 5143);
-    RunCallbackEvent(QObject *target, QByteArray slot)
-        : QEvent(kType), target(target), slot(std::move(slot)) {}
+    RunCallbackEvent(QObject *targetObject, QByteArray slotName)
+        : QEvent(kType), target(targetObject), slot(std::move(slotName)) {}
     QPointer<QObject> target;
     QByteArray slot;
 };
@@ -62,7 +73,7 @@ public:
 class CustomizeSkinEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 5144);
-    explicit CustomizeSkinEvent(QObject *skinManager) : QEvent(kType), skinManager(skinManager) {}
+    explicit CustomizeSkinEvent(QObject *manager) : QEvent(kType), skinManager(manager) {}
     QPointer<QObject> skinManager;
 };
 
@@ -74,7 +85,8 @@ class TZbGenelCmp : public QObject {
 public:
     static inline const QString kBilgi = QStringLiteral("Bilgi");
     static inline const QString kSoru = QStringLiteral("Soru");
-    static inline const QString kKayitSilSoru = QStringLiteral("Bu kaydı silmek istediğinizden emin misiniz?");
+    static inline const QString kKayitSilSoru =
+        QStringLiteral("Bu kaydı silmek istediğinizden emin misiniz?");
     static inline const QString kDegisiklikSoru =
         QStringLiteral("Kart üzerindeki değişiklikleri kaydetmek ister misiniz?");
 
@@ -122,7 +134,8 @@ public:
     void setMesajTipi(quint16 v) { FMesajTipi = v; }
 
     void SetComponent(QObject *BalloonHintA, TBaseSearch *FileSearchA, QObject *DBNavigator16A,
-                      QObject *DBNavigator32A, QObject *MasterDBA, QWidget *AFiltreForm, QObject *AOzelAlanQuery);
+                      QObject *DBNavigator32A, QObject *MasterDBA, QWidget *AFiltreForm,
+                      QObject *AOzelAlanQuery);
 
     // The prompt every message goes through; the message-box prompt unless another is installed.
     Prompt &prompt();
@@ -179,7 +192,8 @@ public:
 
     // Boolean and text routines.
     static QString BooleanToStr(bool Bool, const QString &TrueStr, const QString &FalseStr);
-    static bool StrToBoolean(const QString &Str, const QString &TrueStr, const QString &FalseStr, bool Default);
+    static bool StrToBoolean(const QString &Str, const QString &TrueStr, const QString &FalseStr,
+                             bool Default);
     static QString CutToken(QString &S, QChar Separator);
 
     // Job-table files; errors (a file that cannot be written or read) are thrown as FileError.
@@ -200,7 +214,8 @@ public:
     void ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
                         bool AddBlank, QStringList *Values = nullptr);
     // A new query on Connection, executed unless Sql is blank; the caller owns it.
-    std::unique_ptr<QSqlQuery> QueryCreate(const QSqlDatabase &Connection, const QString &Sql, bool UniDirectional);
+    std::unique_ptr<QSqlQuery> QueryCreate(const QSqlDatabase &Connection, const QString &Sql,
+                                           bool UniDirectional);
 
     // Public fields.
     QString DBPath;

@@ -10,7 +10,7 @@ namespace {
 // Kept as a child of the owned object, so the link goes with it and never dangles.
 class OwnerLink : public QObject {
 public:
-    OwnerLink(QObject *component, QObject *owner) : QObject(component), owner(owner) {
+    OwnerLink(QObject *component, QObject *ownerObject) : QObject(component), owner(ownerObject) {
         setObjectName(QStringLiteral("zb_owner_link"));
     }
     QPointer<QObject> owner;

@@ -84,14 +84,14 @@ void FFormTemizle(QObject *Form, const QString &FiltreGrubu) {
     for (QObject *c : ownedComponentsThroughFrames(Form)) {
         if (!FiltreGrubuUygun(c, FiltreGrubu) || !static_cast<QWidget *>(c)->isEnabled())
             continue;
-        if (auto *e = qobject_cast<TZbFiltreEdit *>(c))
-            e->clear();
-        else if (auto *e = qobject_cast<TZbFiltreDateEdit *>(c))
-            e->SetDate(0);
-        else if (auto *e = qobject_cast<TZbFiltreTimeEdit *>(c))
-            e->SetTime(1.0);
-        else if (auto *e = qobject_cast<TZbFiltreCalcEdit *>(c))
-            e->setValue(std::nullopt); // an empty edit: no condition (0 would still compare)
+        if (auto *text = qobject_cast<TZbFiltreEdit *>(c))
+            text->clear();
+        else if (auto *date = qobject_cast<TZbFiltreDateEdit *>(c))
+            date->SetDate(0);
+        else if (auto *time = qobject_cast<TZbFiltreTimeEdit *>(c))
+            time->SetTime(1.0);
+        else if (auto *number = qobject_cast<TZbFiltreCalcEdit *>(c))
+            number->setValue(std::nullopt); // an empty edit: no condition (0 would still compare)
     }
 }
 

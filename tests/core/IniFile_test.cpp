@@ -63,7 +63,8 @@ TEST(TextFile, AtomicWriteKeepsTheOldFileWhenItFails) {
 
 TEST(IniFile, ReadsLenientlyAndWritesThePlatformLayout) {
     IniFile ini;
-    ini.setText(QStringLiteral("; comment\r\n  [Bir]  \r\n a = 1 \r\nB=x=y\r\n\r\nnoequals\r\n[iki]\nc=\n[BIR]\nd=4\n"));
+    ini.setText(QStringLiteral(
+        "; comment\r\n  [Bir]  \r\n a = 1 \r\nB=x=y\r\n\r\nnoequals\r\n[iki]\nc=\n[BIR]\nd=4\n"));
     EXPECT_EQ(ini.sections(), (QStringList{"Bir", "iki"}));
     EXPECT_EQ(ini.readString("bir", "A"), QStringLiteral("1"));
     EXPECT_EQ(ini.readString("Bir", "b"), QStringLiteral("x=y"));

@@ -18,7 +18,9 @@ TempProgramDir::~TempProgramDir() {
         qunsetenv("ZB_PROGRAM_DIR");
 }
 
-QString TempProgramDir::path() const { return m_dir.path() + u'/'; }
+QString TempProgramDir::path() const {
+    return m_dir.path() + u'/';
+}
 
 void TempProgramDir::writeBytes(const QString &relative, const QByteArray &bytes) const {
     const QString p = file(relative);

@@ -816,9 +816,11 @@ TEST(JobEditor, ACancelledBrowseOrTheSameFolderLeavesAStoredJobUnchanged) {
     EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Edit);
     EXPECT_EQ(fb->ZbDBFileEdit1->text(), answer);
     // Every side button shows its picture.
-    for (TZbDBCustomEdit *edit : fb->findChildren<TZbDBCustomEdit *>())
-        if (edit->ButtonWidth() > 1)
+    for (TZbDBCustomEdit *edit : fb->findChildren<TZbDBCustomEdit *>()) {
+        if (edit->ButtonWidth() > 1) {
             EXPECT_FALSE(edit->ZbWinButton()->icon().isNull()) << edit->objectName().toStdString();
+        }
+    }
     fb->Yedek_T->cancel();
     setFolderChooser({});
 }
