@@ -253,11 +253,19 @@ void TsCustomDateEdit::focusOutEvent(QFocusEvent *e) {
 }
 
 bool TsCustomDateEdit::DoExit() {
-    if (!FCheckOnExit || IsValidDate())
+    if (!FCheckOnExit)
         return true;
-    ShowComponentMessage(ComponentText(kInvalidDate), this);
-    detail::takeFocusBack(this);
-    return false;
+    if (!IsValidDate()) {
+        ShowComponentMessage(ComponentText(kInvalidDate), this);
+        detail::takeFocusBack(this);
+        return false;
+    }
+    const double value = Date();
+    if (value != 0 && FMinDate != 0 && value < FMinDate)
+        SetDate(FMinDate);
+    else if (value != 0 && FMaxDate != 0 && value > FMaxDate)
+        SetDate(FMaxDate);
+    return true;
 }
 
 void TsCustomDateEdit::resizeEvent(QResizeEvent *e) {
@@ -279,6 +287,8 @@ void TsCustomDateEdit::DropDown() {
         });
     }
     const QDate current = date();
+    m_calendar->calendar()->setMinimumDate(FMinDate != 0 ? valueToQDate(FMinDate) : QDate(100, 1, 1));
+    m_calendar->calendar()->setMaximumDate(FMaxDate != 0 ? valueToQDate(FMaxDate) : QDate(9999, 12, 31));
     m_calendar->calendar()->setSelectedDate(current.isValid() ? current : today());
     m_calendar->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));

@@ -45,6 +45,8 @@ class TsCustomDateEdit : public QLineEdit {
     Q_PROPERTY(QChar DateSeparator READ DateSeparator WRITE SetDateSeparator)
     Q_PROPERTY(bool DirectInput READ DirectInput WRITE SetDirectInput)
     Q_PROPERTY(bool CheckOnExit READ CheckOnExit WRITE SetCheckOnExit)
+    Q_PROPERTY(double MinDate READ MinDate WRITE SetMinDate)
+    Q_PROPERTY(double MaxDate READ MaxDate WRITE SetMaxDate)
 public:
     static inline const QString kInvalidDate = QStringLiteral("Invalid Date");
 
@@ -68,6 +70,12 @@ public:
     void SetDirectInput(bool on) { FDirectInput = on; }
     bool CheckOnExit() const { return FCheckOnExit; }
     void SetCheckOnExit(bool on) { FCheckOnExit = on; }
+    // The earliest and latest date the edit keeps (0: no limit). With CheckOnExit a date outside
+    // them is moved to the nearer limit when the edit is left; the calendar offers none outside.
+    double MinDate() const { return FMinDate; }
+    void SetMinDate(double value) { FMinDate = value; }
+    double MaxDate() const { return FMaxDate; }
+    void SetMaxDate(double value) { FMaxDate = value; }
 
     // The text with a space in every blank position.
     QString Text() const { return displayText(); }
@@ -111,6 +119,8 @@ private:
     QChar FDateSeparator = u'.';
     bool FDirectInput = true;
     bool FCheckOnExit = true;
+    double FMinDate = 0;
+    double FMaxDate = 0;
     bool FKeyDegisti = false;
     QToolButton *m_button;
     DateEditCalendar *m_calendar = nullptr;

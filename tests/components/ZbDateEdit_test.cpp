@@ -186,6 +186,32 @@ TEST_F(DateEditTest, InvalidDateIsRefusedOnExitThroughThePrompt) {
     EXPECT_TRUE(w.edit->KeyDegisti());
 }
 
+TEST_F(DateEditTest, LeavingMovesADateOutsideTheLimitsToTheNearerOne) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.edit->SetMinDate(double(QDate(1899, 12, 30).daysTo(QDate(2011, 1, 1))));
+    w.edit->SetMaxDate(double(QDate(1899, 12, 30).daysTo(QDate(2011, 12, 31))));
+    const struct {
+        const char *typed;
+        QDate kept;
+    } cases[] = {
+        {"05062011", QDate(2011, 6, 5)}, {"05062010", QDate(2011, 1, 1)}, {"05062012", QDate(2011, 12, 31)}};
+    for (const auto &c : cases) {
+        w.enterEdit();
+        w.edit->clear();
+        w.type(c.typed);
+        w.leave();
+        EXPECT_EQ(w.edit->date(), c.kept) << c.typed;
+    }
+    // The calendar offers no day outside them.
+    w.enterEdit();
+    w.edit->DropDown();
+    ASSERT_TRUE(w.edit->DroppedDown());
+    EXPECT_EQ(w.edit->Calendar()->calendar()->minimumDate(), QDate(2011, 1, 1));
+    EXPECT_EQ(w.edit->Calendar()->calendar()->maximumDate(), QDate(2011, 12, 31));
+    w.edit->CloseUp();
+}
+
 TEST_F(DateEditTest, EnterReachesTheDialogsDefaultButton) {
     QDialog dialog;
     auto *layout = new QVBoxLayout(&dialog);
