@@ -63,7 +63,6 @@ struct RunResult {
     QString targetPath;         // the run folder or file that was written
     QList<LogEntry> logEntries; // the run's backup-log lines, in order (their status translated)
     bool handOver = true;       // the backup is one file the chat program may take
-    bool cleanUp = true;        // the run's cleanup is still to be done (the folder engine does its own)
 };
 
 // The work of one backup run, as the run queue starts it: an engine behind one contract.

@@ -44,7 +44,6 @@ void FolderRunner::start() {
                 // Only an archive goes to the chat program; a
                 // copied folder is not one file.
                 result.handOver = zip;
-                result.cleanUp = false;
                 emit finished(result);
             });
             if (!engine->start(plan)) {

@@ -958,23 +958,10 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         runFolder2.discard();
     }
 
-    // A backup was made: the run is stamped, whole or not.
+    // A backup was made: the run is stamped, whole or not. The run queue cleans up old backups after
+    // a whole one when the run closes, as it does for every kind.
     result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
     result.BackupComplete = true;
-    // 9. Old backups go only after a whole backup, so older whole ones stay beside a partial one;
-    // and never where another job's run folders carry the same names.
-    if (allOk) {
-        const CleanupJob cleanup = job.cleanupJob();
-        if (cleanup.hasRule()) {
-            if (cleanup.sharedBy.isEmpty()) {
-                result.deletedBackups = EskiYedekleriSil(cleanup);
-            } else {
-                BackupLogEntry line{job.hedefDizin, plan.HedefDizin, false, cleanup.sharedText(), {}};
-                line.note = true;
-                result.logLines << line;
-            }
-        }
-    }
     return result;
 }
 

@@ -178,10 +178,9 @@ struct FolderBackupResult {
     int filesDone = 0;              // files copied or packed into the first target
     int filesKept = 0;              // existing target files kept because overwriting is off
     qint64 bytesDone = 0;
-    QStringList deletedBackups; // run folders removed by the cleanup
 
     bool ok() const { return BackupComplete; }
-    // Everything was backed up: only then have old backups been cleaned up.
+    // Everything was backed up: only then may old backups be cleaned up.
     bool whole() const { return outcome == FolderBackupOutcome::Success; }
     // The text for the popup: the first failing line's status, or "Başarılı"; empty when nothing
     // was attempted (TargetExists, NothingToBackUp).
