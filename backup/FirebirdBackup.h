@@ -59,7 +59,6 @@ struct FirebirdBackupJob {
 // A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error
 // and the file was stored under its name.
 using FirebirdBackupOutcome = ServerBackupOutcome;
-using FirebirdLogEntry = LogEntry;
 
 // What one Firebird backup ends with; its database is the path without the server part.
 struct FirebirdBackupResult : ServerBackupResult {
