@@ -96,6 +96,10 @@ private:
     RunContext m_context;
 };
 
+// The run result of a server backup (Firebird, MS SQL): made and whole as the result says, its
+// status text and log lines through tr, its target file.
+RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr);
+
 using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunContext &)>;
 
 // Stores the end of a successful run in its job: finds the job again by YEDEK_ADI (the table may

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupRunner.h"
 #include "EngineSupport.h"
 
 #include <QList>
@@ -96,8 +97,8 @@ public:
 
 signals:
     void received(qint64 bytes); // bytes of the backup file received so far
-    // ok = BackupComplete; statusText as FirebirdBackupResult::statusText; targetFile = HedefDosya.
-    void finished(bool ok, const QString &statusText, const QString &targetFile);
+    // The run's result as every engine reports it (serverRunResult of result()).
+    void finished(const zb::backup::RunResult &result);
 
 private:
     FirebirdBackupJob m_job;

@@ -256,9 +256,10 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
 
     const FirebirdBackupResult &result = engine.result();
     const QString expectedTarget = runFolder + QStringLiteral("/Muhasebe.fbk");
-    EXPECT_TRUE(finished[0][0].toBool()) << result.message.toStdString();
-    EXPECT_EQ(finished[0][1].toString(), QString());
-    EXPECT_EQ(finished[0][2].toString(), expectedTarget);
+    const RunResult reported = finished[0][0].value<RunResult>();
+    EXPECT_TRUE(reported.made) << result.message.toStdString();
+    EXPECT_EQ(reported.statusText, QString());
+    EXPECT_EQ(reported.targetPath, expectedTarget);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
     EXPECT_EQ(result.server, kLocalFirebirdServer);
     EXPECT_EQ(result.database, database);
@@ -329,11 +330,11 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     ASSERT_TRUE(finished.wait(kGuardMs));
 
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
         << result.message.toStdString();
-    EXPECT_EQ(finished[0][1].toString(), result.message);
+    EXPECT_EQ(finished[0][0].value<RunResult>().statusText, result.message);
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
 
@@ -483,7 +484,7 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     engine.cancel(); // the worker is still attaching: the service never runs to its end
     ASSERT_TRUE(finished.wait(kGuardMs));
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
     EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
