@@ -558,22 +558,12 @@ FolderJob FolderJob::fromRecord(const TDataSet &table) {
     job.zipParola1 = text("ZIP_PAROLA1");
     for (int i = 1; i <= 10; ++i)
         job.dosyaTurleri << table.fieldByName(QStringLiteral("DOSYA_TURU%1").arg(i))->asString();
-    const CleanupJob cleanup = CleanupJob::fromRecord(table);
-    job.yedekSil = cleanup.yedekSil;
-    job.silGun = cleanup.silGun;
-    job.yedekZamani = cleanup.yedekZamani;
     return job;
-}
-
-CleanupJob FolderJob::cleanupJob() const {
-    return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani, sharedBy};
 }
 
 QString BackupLogEntry::statusText(const Translator &tr) const {
     if (success)
         return translated(tr, status::kBasarili);
-    if (note)
-        return detail.isEmpty() ? translated(tr, reason) : translated(tr, reason) + u' ' + detail;
     QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
         text += u' ' + detail;

@@ -672,9 +672,6 @@ TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
         FolderJob job = makeJob(tree, zip);
         job.hedefDizin2 = tree.path(QStringLiteral("Hedef2"));
         writeFile(job.hedefDizin2, "a file, not a folder");
-        job.yedekZamani = 1;
-        job.yedekSil = QStringLiteral("1");
-        job.silGun = 1;
         const QString older = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(13, 0));
         ASSERT_TRUE(QDir().mkpath(older));
 
@@ -871,8 +868,10 @@ TEST(FolderBackupJob, ReadsTheRecord) {
     ASSERT_EQ(job.dosyaTurleri.size(), 10);
     EXPECT_EQ(job.dosyaTurleri[0], QStringLiteral("*.*"));
     EXPECT_EQ(job.dosyaTurleri[2], QStringLiteral("*.txt"));
-    EXPECT_TRUE(job.cleanupJob().hasRule());
-    EXPECT_EQ(job.cleanupJob().silGun, 4);
+    // The cleanup rule of the record, as the run queue applies it after a whole backup.
+    const CleanupJob cleanup = CleanupJob::fromRecord(table);
+    EXPECT_TRUE(cleanup.hasRule());
+    EXPECT_EQ(cleanup.silGun, 4);
 }
 
 TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) {
