@@ -65,4 +65,14 @@ bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when
     return true;
 }
 
+RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr) {
+    RunResult result;
+    result.made = r.ok();
+    result.whole = r.whole();
+    result.statusText = r.statusText(tr);
+    result.targetPath = r.targetFile;
+    result.logEntries = r.logEntries(tr);
+    return result;
+}
+
 } // namespace zb::backup

@@ -63,7 +63,6 @@ struct RunResult {
     QString targetPath;         // the run folder or file that was written
     QList<LogEntry> logEntries; // the run's backup-log lines, in order (their status translated)
     bool handOver = true;       // the backup is one file the chat program may take
-    bool cleanUp = true;        // the run's cleanup is still to be done (the folder engine does its own)
 };
 
 // The work of one backup run, as the run queue starts it: an engine behind one contract.
@@ -96,6 +95,10 @@ signals:
 private:
     RunContext m_context;
 };
+
+// The run result of a server backup (Firebird, MS SQL): made and whole as the result says, its
+// status text and log lines through tr, its target file.
+RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr);
 
 using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunContext &)>;
 

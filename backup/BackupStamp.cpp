@@ -217,7 +217,7 @@ CleanupJob CleanupJob::fromRecord(const TDataSet &table) {
     return job;
 }
 
-QString CleanupJob::sharedText(const std::function<QString(const QString &)> &tr) const {
+QString CleanupJob::sharedText(const Translator &tr) const {
     if (sharedBy.isEmpty())
         return {};
     const QString text =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Translator.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -81,7 +83,7 @@ struct CleanupJob {
     bool hasRule() const;
     // Why the cleanup deletes nothing, for the run's log line; empty when no other job shares the
     // run folders' names.
-    QString sharedText(const std::function<QString(const QString &)> &tr = {}) const;
+    QString sharedText(const Translator &tr = {}) const;
 };
 
 // The old-backup cleanup of one job: lists its run folders in HEDEF_DIZIN and applies its rule

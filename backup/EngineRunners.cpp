@@ -44,7 +44,6 @@ void FolderRunner::start() {
                 // Only an archive goes to the chat program; a
                 // copied folder is not one file.
                 result.handOver = zip;
-                result.cleanUp = false;
                 emit finished(result);
             });
             if (!engine->start(plan)) {
@@ -58,30 +57,13 @@ void FolderRunner::start() {
         throw std::runtime_error("folder backup could not start");
 }
 
-namespace {
-// The common result of the server engines.
-RunResult serverResult(const ServerBackupResult &r, const QString &statusText, const QString &targetFile,
-                       const Translator &tr) {
-    RunResult result;
-    result.made = r.ok();
-    result.whole = r.whole();
-    result.statusText = statusText;
-    result.targetPath = targetFile;
-    result.logEntries = r.logEntries(tr);
-    return result;
-}
-} // namespace
-
 void FirebirdRunner::start() {
     FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, context().runFolderName());
     job.sharedBy = context().sharedBy;
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
     connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
-    connect(engine, &FirebirdBackup::finished, this,
-            [this, engine](bool, const QString &statusText, const QString &targetFile) {
-                emit finished(serverResult(engine->result(), statusText, targetFile, context().tr));
-            });
+    connect(engine, &FirebirdBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
         throw std::runtime_error("Firebird backup could not start");
 }
@@ -90,10 +72,7 @@ void MSSQLRunner::start() {
     const MSSQLBackupJob job = MSSQLBackupJob::fromFields(context().job, context().runFolderName());
     auto *engine = new MSSQLBackup(job, this);
     engine->setTranslator(context().tr);
-    connect(engine, &MSSQLBackup::finished, this,
-            [this, engine](bool, const QString &statusText, const QString &targetFile) {
-                emit finished(serverResult(engine->result(), statusText, targetFile, context().tr));
-            });
+    connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
         throw std::runtime_error("MS SQL backup could not start");
 }

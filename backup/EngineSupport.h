@@ -3,6 +3,8 @@
 // What the backup and restore engines share: the texts and log lines they report with, the small
 // file helpers, the steps of the server backups (Firebird, MS SQL) and the worker thread.
 
+#include "Translator.h"
+
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -18,10 +20,6 @@ namespace zb::backup {
 
 // ---------------------------------------------------------------------------------------------
 // Texts and log lines
-
-// Translates one fixed text of a log line or popup; an empty translator leaves texts as they are.
-using Translator = std::function<QString(const QString &)>;
-QString translated(const Translator &tr, const QString &text);
 
 // The status texts every engine reports with, untranslated (the folder backup adds its own to
 // this namespace).

@@ -158,7 +158,7 @@ bool FirebirdBackup::start() {
     return m_worker.start([this] { return run(); },
                           [this](const FirebirdBackupResult &result) {
                               m_result = result;
-                              emit finished(result.ok(), result.statusText(m_tr), result.targetFile);
+                              emit finished(serverRunResult(result, m_tr));
                           });
 }
 

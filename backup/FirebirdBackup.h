@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupRunner.h"
 #include "EngineSupport.h"
 
 #include <QList>
@@ -59,7 +60,6 @@ struct FirebirdBackupJob {
 // A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error
 // and the file was stored under its name.
 using FirebirdBackupOutcome = ServerBackupOutcome;
-using FirebirdLogEntry = LogEntry;
 
 // What one Firebird backup ends with; its database is the path without the server part.
 struct FirebirdBackupResult : ServerBackupResult {
@@ -97,8 +97,8 @@ public:
 
 signals:
     void received(qint64 bytes); // bytes of the backup file received so far
-    // ok = BackupComplete; statusText as FirebirdBackupResult::statusText; targetFile = HedefDosya.
-    void finished(bool ok, const QString &statusText, const QString &targetFile);
+    // The run's result as every engine reports it (serverRunResult of result()).
+    void finished(const zb::backup::RunResult &result);
 
 private:
     FirebirdBackupJob m_job;

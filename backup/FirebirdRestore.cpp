@@ -9,7 +9,7 @@
 
 namespace zb::backup {
 
-FirebirdLogEntry FirebirdRestoreResult::logEntry(const Translator &tr) const {
+LogEntry FirebirdRestoreResult::logEntry(const Translator &tr) const {
     return statusLogEntry(backupFile, database, ok(), message, tr);
 }
 

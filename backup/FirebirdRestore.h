@@ -35,7 +35,7 @@ struct FirebirdRestoreResult {
     QString statusText() const { return ok() ? QString() : message; }
     // The restore log line: the backup file, the database, and "Başarılı" or "Başarısız."
     // followed directly by the server's message. A failed restore is never logged as a success.
-    FirebirdLogEntry logEntry(const Translator &tr = {}) const;
+    LogEntry logEntry(const Translator &tr = {}) const;
 };
 
 // Runs one Firebird restore without any window, in the manner of FirebirdBackup: run() on the

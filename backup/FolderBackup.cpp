@@ -558,22 +558,12 @@ FolderJob FolderJob::fromRecord(const TDataSet &table) {
     job.zipParola1 = text("ZIP_PAROLA1");
     for (int i = 1; i <= 10; ++i)
         job.dosyaTurleri << table.fieldByName(QStringLiteral("DOSYA_TURU%1").arg(i))->asString();
-    const CleanupJob cleanup = CleanupJob::fromRecord(table);
-    job.yedekSil = cleanup.yedekSil;
-    job.silGun = cleanup.silGun;
-    job.yedekZamani = cleanup.yedekZamani;
     return job;
-}
-
-CleanupJob FolderJob::cleanupJob() const {
-    return {yedekAdi, hedefDizin, yedekSil, silGun, yedekZamani, sharedBy};
 }
 
 QString BackupLogEntry::statusText(const Translator &tr) const {
     if (success)
         return translated(tr, status::kBasarili);
-    if (note)
-        return detail.isEmpty() ? translated(tr, reason) : translated(tr, reason) + u' ' + detail;
     QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
         text += u' ' + detail;
@@ -958,23 +948,10 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         runFolder2.discard();
     }
 
-    // A backup was made: the run is stamped, whole or not.
+    // A backup was made: the run is stamped, whole or not. The run queue cleans up old backups after
+    // a whole one when the run closes, as it does for every kind.
     result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
     result.BackupComplete = true;
-    // 9. Old backups go only after a whole backup, so older whole ones stay beside a partial one;
-    // and never where another job's run folders carry the same names.
-    if (allOk) {
-        const CleanupJob cleanup = job.cleanupJob();
-        if (cleanup.hasRule()) {
-            if (cleanup.sharedBy.isEmpty()) {
-                result.deletedBackups = EskiYedekleriSil(cleanup);
-            } else {
-                BackupLogEntry line{job.hedefDizin, plan.HedefDizin, false, cleanup.sharedText(), {}};
-                line.note = true;
-                result.logLines << line;
-            }
-        }
-    }
     return result;
 }
 

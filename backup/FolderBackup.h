@@ -100,14 +100,12 @@ struct FolderJob {
     bool zipYedekle = false;
     QString zipParola1;
     QStringList dosyaTurleri; // DOSYA_TURU1 ... DOSYA_TURU10
-    QString yedekSil;         // YEDEKSIL
-    int silGun = 1;           // SILGUN
-    int yedekZamani = 0;      // YEDEK_ZAMANI
-    QStringList sharedBy;     // other jobs whose run folders carry this job's names (CleanupJob)
+    // Other jobs whose run folders carry this job's names (CleanupJob): what their runs left is
+    // not removed.
+    QStringList sharedBy;
 
     // The current record of a folder job table.
     static FolderJob fromRecord(const TDataSet &table);
-    CleanupJob cleanupJob() const;
 };
 
 // The status texts of the folder backup's log lines beside the shared ones, untranslated; the log
@@ -128,12 +126,11 @@ struct BackupLogEntry {
     QString source;
     QString target;
     bool success = false;
-    QString reason;    // untranslated, one of the status texts; empty on success
-    QString detail;    // a path and the system's message; not translated
-    bool note = false; // neither success nor failure: the status is the reason and the detail
+    QString reason; // untranslated, one of the status texts; empty on success
+    QString detail; // a path and the system's message; not translated
 
-    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail
-    // (a note: the reason and the detail alone); each fixed text through `tr` when given.
+    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail;
+    // each fixed text through `tr` when given.
     QString statusText(const Translator &tr = {}) const;
 };
 
@@ -178,10 +175,9 @@ struct FolderBackupResult {
     int filesDone = 0;              // files copied or packed into the first target
     int filesKept = 0;              // existing target files kept because overwriting is off
     qint64 bytesDone = 0;
-    QStringList deletedBackups; // run folders removed by the cleanup
 
     bool ok() const { return BackupComplete; }
-    // Everything was backed up: only then have old backups been cleaned up.
+    // Everything was backed up: only then may old backups be cleaned up.
     bool whole() const { return outcome == FolderBackupOutcome::Success; }
     // The text for the popup: the first failing line's status, or "Başarılı"; empty when nothing
     // was attempted (TargetExists, NothingToBackUp).

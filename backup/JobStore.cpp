@@ -11,10 +11,6 @@ namespace zb::backup {
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 
-QString translated(const Translate &tr, const QString &text) {
-    return tr ? tr(text) : text;
-}
-
 void setIfPresent(TDataSet &t, const char *name, const QVariant &value) {
     if (TField *f = t.findField(QString::fromLatin1(name)))
         f->setValue(value);
@@ -75,7 +71,7 @@ QString defaultTargetFolder() {
     return QDir::homePath() + QStringLiteral("/ZB_YEDEK");
 }
 
-void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translate &tr) {
+void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translator &tr) {
     setIfPresent(record, "AKTIF", true);
     setIfPresent(record, "UZERINE_YAZ", true);
     setIfPresent(record, "YEDEK_ADI", translated(tr, QStringLiteral("OtoYedek1")));
@@ -168,7 +164,7 @@ bool tableHasJob(const TDataSet &table, const QString &name) {
 
 std::optional<StoreRefusal> checkJobStore(JobKind kind, const TDataSet &record,
                                           const StoreCheckContext &context) {
-    const Translate &tr = context.tr;
+    const Translator &tr = context.tr;
     if (context.scanRunning)
         return StoreRefusal{
             translated(tr,

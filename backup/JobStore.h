@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "JobTables.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QString>
@@ -10,8 +11,6 @@
 #include <optional>
 
 namespace zb::backup {
-
-using Translate = std::function<QString(const QString &)>;
 
 // ---- defaults of a new job ----
 
@@ -22,7 +21,7 @@ QString defaultTargetFolder();
 
 // Gives the record being inserted the defaults of a new job of the kind. Fields without a default
 // stay NULL. The name is the translation of "OtoYedek1".
-void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translate &tr);
+void applyNewJobDefaults(TDataSet &record, JobKind kind, const Translator &tr);
 
 // ---- the checks before a job is stored ----
 
@@ -43,7 +42,7 @@ struct StoreCheckContext {
     bool scanRunning = false;            // the scheduler's scan runs (OtoYedekCalisiyor)
     const TDataSet *mainTable = nullptr; // the kind's main table: the names already taken
     QString previousName;                // the name the edited record had when its edit began
-    Translate tr;                        // translation of the messages
+    Translator tr;                       // translation of the messages
     QList<const TDataSet *> otherTables; // the other kinds' main tables: their names are taken too
 };
 

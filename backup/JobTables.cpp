@@ -165,7 +165,7 @@ QString jobFilePath(JobKind kind) {
     return KayitDizini() + jobFileName(kind);
 }
 
-QStringList JobLoadReport::messageLines(const std::function<QString(const QString &)> &tr) const {
+QStringList JobLoadReport::messageLines(const Translator &tr) const {
     const auto t = [&tr](const QString &text) { return tr ? tr(text) : text; };
     QStringList lines;
     for (const QString &r : skippedRecords)
@@ -213,7 +213,7 @@ void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report)
         table.afterScroll(table);
 }
 
-QStringList grupListesi(TDataSet &table, bool allEntry, const std::function<QString(const QString &)> &tr) {
+QStringList grupListesi(TDataSet &table, bool allEntry, const Translator &tr) {
     QStringList groups;
     const QLocale locale;
     auto contains = [&](const QString &g) {

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "JobTableFile.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QString>
@@ -36,7 +37,7 @@ struct JobLoadReport : TableLoadReport {
     QStringList duplicateNames;
     bool clean() const { return TableLoadReport::clean() && duplicateNames.isEmpty(); }
     // The lines of a message about the file, translated through tr; empty when clean.
-    QStringList messageLines(const std::function<QString(const QString &)> &tr) const;
+    QStringList messageLines(const Translator &tr) const;
 };
 
 // Loads one table from one job file with its before-post, after-post and after-scroll hooks held
@@ -48,7 +49,7 @@ void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report 
 // The distinct groups of a job table for a group filter: sorted, equal texts (case-blind) once,
 // a blank group shown as the translation of "<Yok>", and with allEntry the translation of
 // "Hepsi" first. The table's cursor ends after its last record.
-QStringList grupListesi(TDataSet &table, bool allEntry, const std::function<QString(const QString &)> &tr);
+QStringList grupListesi(TDataSet &table, bool allEntry, const Translator &tr);
 
 // MSN_FILEDELETE of an MS SQL job is a text; one beginning with T, t, Y or y counts as true.
 bool textFlagIsTrue(const QString &text);

@@ -279,7 +279,7 @@ bool MSSQLBackup::start() {
     return m_worker.start([this] { return run(); },
                           [this](const MSSQLBackupResult &result) {
                               m_result = result;
-                              emit finished(result.ok(), result.statusText(m_tr), result.targetFile);
+                              emit finished(serverRunResult(result, m_tr));
                           });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupRunner.h"
 #include "EngineSupport.h"
 #include "OdbcConnection.h"
 
@@ -108,8 +109,8 @@ public:
     static std::optional<bool> autocommit(const QSqlDatabase &db);
 
 signals:
-    // ok = BackupComplete; statusText as MSSQLBackupResult::statusText; targetFile = HedefDosya.
-    void finished(bool ok, const QString &statusText, const QString &targetFile);
+    // The run's result as every engine reports it (serverRunResult of result()).
+    void finished(const zb::backup::RunResult &result);
 
 protected:
     // The ODBC connection string of the job: every value in braces, so ";" and "=" stay inside

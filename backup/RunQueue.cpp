@@ -160,12 +160,13 @@ void BackupRun::storeAndTidy() {
         }
     }
     const CleanupJob cleanup = cleanupJob();
-    if (m_result.whole && m_result.cleanUp && cleanup.hasRule()) {
+    if (m_result.whole && cleanup.hasRule()) {
         if (cleanup.sharedBy.isEmpty())
             EskiYedekleriSil(cleanup);
         else if (m_context.log)
-            m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
-                          cleanup.sharedText(m_context.tr));
+            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
+                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
+                          cleanup.hedefDizin, m_result.targetPath, cleanup.sharedText(m_context.tr));
     }
     if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
         QString reason;

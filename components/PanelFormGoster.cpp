@@ -1,8 +1,6 @@
-// TZbGenelCmp::PanelFormGoster is a member of the general component, but its definition lives here
-// in the components library and not beside the rest of the component in core/gui: the dialog it
-// builds carries a TZBFormHeader, and the components library already builds on core/gui, so
-// defining it here keeps core/gui free of any dependency on the components. The program and every
-// test program that calls it link zbcomponents.
+// The panel dialog lives in the components library rather than beside the general component in
+// core/gui: it carries a TZBFormHeader, and core/gui stays free of any dependency on the components.
+#include "PanelFormGoster.h"
 
 #include "FormHeader.h"
 #include "Prompt.h"
@@ -119,12 +117,12 @@ private:
 
 } // namespace
 
-int TZbGenelCmp::PanelFormGoster(QWidget *panel, const QString &title) {
+int PanelFormGoster(TZbGenelCmp &genel, QWidget *panel, const QString &title) {
     if (!panel)
         return IdCancel;
     // The dialog's caption is the caption of the main form, the component's owner.
-    QString caption = applicationTitle();
-    if (auto *owner = qobject_cast<QWidget *>(parent()))
+    QString caption = TZbGenelCmp::applicationTitle();
+    if (auto *owner = qobject_cast<QWidget *>(genel.parent()))
         caption = owner->windowTitle();
 
     QPointer<QWidget> lent(panel);
@@ -143,9 +141,9 @@ int TZbGenelCmp::PanelFormGoster(QWidget *panel, const QString &title) {
             result = code;
     }
     if (lent)
-        ThemeControlRefresh(lent->window());
+        genel.ThemeControlRefresh(lent->window());
     else if (form)
-        ThemeControlRefresh(form);
+        genel.ThemeControlRefresh(form);
     return result;
 }
 

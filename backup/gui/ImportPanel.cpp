@@ -4,6 +4,7 @@
 #include "JobStore.h"
 #include "JobTables.h"
 #include "MainForm.h"
+#include "PanelFormGoster.h"
 #include "Prompt.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
@@ -54,7 +55,7 @@ int TUpgradePanel::showDialog() {
     if (!m_mainForm)
         return IdCancel;
     TZbGenelCmp *g = m_mainForm->genelCmp();
-    return g->PanelFormGoster(this, g->_(QStringLiteral("Upgrade")));
+    return PanelFormGoster(*g, this, g->_(QStringLiteral("Upgrade")));
 }
 
 void TUpgradePanel::chooseFolder() {

@@ -343,10 +343,6 @@ void TAnaFormF::readLogCopies() {
 
 void TAnaFormF::YedeklemeGoster() {
     m_genelCmp->guard([this] {
-        if (managementWindowOpener) {
-            managementWindowOpener();
-            return;
-        }
         // Created once and kept; shown without blocking unless it is showing already.
         YedeklemeFormGoster(this);
     });
@@ -354,10 +350,6 @@ void TAnaFormF::YedeklemeGoster() {
 
 void TAnaFormF::GeriYkleme2Click() {
     m_genelCmp->guard([this] {
-        if (restoreDialogOpener) {
-            restoreDialogOpener();
-            return;
-        }
         // One more dialog per click, owned by the application; it goes away when it is closed.
         auto *dialog = new zb::backup::TK_YedekGirF();
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -88,10 +88,6 @@ public:
     QStringList RichBackup;
     QStringList RichRestore;
 
-    // Wiring points for windows that later parts of the program supply.
-    std::function<void()> managementWindowOpener;
-    std::function<void()> restoreDialogOpener;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -272,7 +272,7 @@ void TRestoreFBF::workDone() {
         return;
     m_ended = true;
     const FirebirdRestoreResult &result = IBRestore->result();
-    const FirebirdLogEntry entry = result.logEntry(kTranslate);
+    const LogEntry entry = result.logEntry(kTranslate);
     m_ok = result.ok();
     m_status = entry.durum;
     writeRestoreLog(tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya, m_status);

@@ -3,6 +3,7 @@
 #include "FloatText.h"
 #include "Globals.h"
 #include "MainForm.h"
+#include "PanelFormGoster.h"
 #include "Prompt.h"
 #include "SkinManager.h"
 #include "ZbGenel.h"
@@ -136,7 +137,7 @@ int TSettingsPanel::showDialog() {
         return IdCancel;
     TZbGenelCmp *g = m_mainForm->genelCmp();
     fill();
-    return g->PanelFormGoster(this, g->_(QStringLiteral("Program Arayüz Dili")));
+    return PanelFormGoster(*g, this, g->_(QStringLiteral("Program Arayüz Dili")));
 }
 
 void TSettingsPanel::apply() {

@@ -170,13 +170,6 @@ public:
     QObject *ComponentParentBulClass(QObject *ActiveComp, const QMetaObject *CompClass) const;
     void ThemeControlRefresh(QObject *Control);
 
-    // Lends a panel of a form to a temporary modal dialog under a title header, shows it and
-    // always gives the panel back, hidden, to its parent with its size. Returns IdCancel when the
-    // dialog was closed by Esc or its close box (or could not be shown), otherwise the code a
-    // panel button passed to QDialog::done() (IdOk == QDialog::Accepted). Defined in the
-    // components library (components/PanelFormGoster.cpp), which the callers link.
-    int PanelFormGoster(QWidget *panel, const QString &title);
-
     // Program folders; each ends with "/".
     QString ProgramDizini() const;
     QString DataDizini() const;

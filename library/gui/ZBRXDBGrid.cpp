@@ -3,6 +3,7 @@
 #include "GridCustomize.h"
 #include "GridLayoutFile.h"
 #include "GridRoutines.h"
+#include "PanelFormGoster.h"
 #include "SelectedOutput.h"
 #include "ShellFiles.h"
 #include "ZbButtons.h"
@@ -858,7 +859,7 @@ void TZBRXDBGrid::DateTimeDialog() {
     date->SetDataField(f->fieldName());
     time->SetDataSource(FDataSet);
     time->SetDataField(f->fieldName());
-    ZbGenel1->PanelFormGoster(group, ZbGenel1->_(QStringLiteral("Tarihi Girişi")));
+    PanelFormGoster(*ZbGenel1, group, ZbGenel1->_(QStringLiteral("Tarihi Girişi")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -194,7 +194,7 @@ TEST(FirebirdBackupRun, RunFolderThatCannotBeMadeIsAFailure) {
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::RunFolderFailed);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(blocker)) << result.message.toStdString();
-    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    const QList<LogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
 }
@@ -214,7 +214,7 @@ TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(result.message.contains(job.userName));
-    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    const QList<LogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kaynak, QStringLiteral("/yok/MUHASEBE.FDB"));
     EXPECT_EQ(entries[0].hedef, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
@@ -256,9 +256,10 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
 
     const FirebirdBackupResult &result = engine.result();
     const QString expectedTarget = runFolder + QStringLiteral("/Muhasebe.fbk");
-    EXPECT_TRUE(finished[0][0].toBool()) << result.message.toStdString();
-    EXPECT_EQ(finished[0][1].toString(), QString());
-    EXPECT_EQ(finished[0][2].toString(), expectedTarget);
+    const RunResult reported = finished[0][0].value<RunResult>();
+    EXPECT_TRUE(reported.made) << result.message.toStdString();
+    EXPECT_EQ(reported.statusText, QString());
+    EXPECT_EQ(reported.targetPath, expectedTarget);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
     EXPECT_EQ(result.server, kLocalFirebirdServer);
     EXPECT_EQ(result.database, database);
@@ -273,7 +274,7 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
         << "no temporary file is left";
     EXPECT_FALSE(result.secondCopy.attempted);
 
-    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    const QList<LogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kaynak, database);
     EXPECT_EQ(entries[0].hedef, expectedTarget);
@@ -309,7 +310,7 @@ TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
         const FirebirdBackupResult result = FirebirdBackup(job).run();
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
         EXPECT_FALSE(result.ok());
-        const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+        const QList<LogEntry> entries = result.logEntries(identity);
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + status::kHedefGecersiz + u' ' + base);
         EXPECT_TRUE(QDir(work.path()).isEmpty()) << "nothing made below the working folder";
@@ -329,18 +330,18 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     ASSERT_TRUE(finished.wait(kGuardMs));
 
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
         << result.message.toStdString();
-    EXPECT_EQ(finished[0][1].toString(), result.message);
+    EXPECT_EQ(finished[0][0].value<RunResult>().statusText, result.message);
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
 
-    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    const QList<LogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
-    for (const FirebirdLogEntry &entry : entries)
+    for (const LogEntry &entry : entries)
         EXPECT_FALSE((entry.kaynak + entry.hedef + entry.durum).contains(secret));
 }
 
@@ -390,7 +391,7 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         EXPECT_TRUE(result.ok()) << "the backup itself was made: the run is stamped";
         EXPECT_TRUE(result.secondCopy.attempted);
         EXPECT_EQ(result.secondCopy.target, secondFile);
-        const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+        const QList<LogEntry> entries = result.logEntries(identity);
         ASSERT_EQ(entries.size(), 2);
         EXPECT_EQ(entries[1].kaynak, result.targetFile);
         EXPECT_EQ(entries[1].hedef, secondFile);
@@ -483,11 +484,11 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     engine.cancel(); // the worker is still attaching: the service never runs to its end
     ASSERT_TRUE(finished.wait(kGuardMs));
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].toBool());
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
     EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
-    const QList<FirebirdLogEntry> entries = result.logEntries(identity);
+    const QList<LogEntry> entries = result.logEntries(identity);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
 }
@@ -530,7 +531,7 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     EXPECT_TRUE(finished[0][0].toBool()) << restore.result().message.toStdString();
     EXPECT_EQ(finished[0][1].toString(), QString());
     EXPECT_EQ(finished[0][2].toString(), job.hedefDosya);
-    const FirebirdLogEntry entry = restore.result().logEntry(identity);
+    const LogEntry entry = restore.result().logEntry(identity);
     EXPECT_EQ(entry.kaynak, job.kaynakDosya);
     EXPECT_EQ(entry.hedef, job.hedefDosya);
     EXPECT_EQ(entry.durum, fbstatus::kBasarili);

@@ -672,9 +672,6 @@ TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
         FolderJob job = makeJob(tree, zip);
         job.hedefDizin2 = tree.path(QStringLiteral("Hedef2"));
         writeFile(job.hedefDizin2, "a file, not a folder");
-        job.yedekZamani = 1;
-        job.yedekSil = QStringLiteral("1");
-        job.silGun = 1;
         const QString older = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(13, 0));
         ASSERT_TRUE(QDir().mkpath(older));
 
@@ -691,9 +688,8 @@ TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
         EXPECT_TRUE(
             r.logLines[1].statusText().startsWith(QStringLiteral("Başarısız.İkinci hedefe kopyalanamadı.")));
         EXPECT_EQ(r.statusText(), r.logLines[1].statusText());
-        // No cleanup after a run that did not fully succeed.
+        // The engine deletes no old backup (the run queue's cleanup comes after a whole one only).
         EXPECT_TRUE(QFileInfo::exists(older));
-        EXPECT_TRUE(r.deletedBackups.isEmpty());
     }
 }
 
@@ -837,65 +833,7 @@ TEST(FolderBackupTargets, ASourceReachedThroughALinkStillExcludesTheTarget) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Cleanup, job record, worker thread
-
-TEST(FolderBackupCleanup, HourlyRuleOneKeepsTheNewestAfterASuccessfulRun) {
-    SourceTree tree;
-    FolderJob job = makeJob(tree, true);
-    job.yedekZamani = 1;
-    job.yedekSil = QStringLiteral("1");
-    job.silGun = 3;
-    QStringList older;
-    for (int hour : {9, 10, 11, 12}) {
-        older << job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(hour, 0));
-        ASSERT_TRUE(QDir().mkpath(older.last()));
-    }
-    // Another job's run folders beside them.
-    const QString foreign =
-        job.hedefDizin + u'/' + runFolderName(QStringLiteral("Muhasebe"), kDate, QTime(9, 0));
-    ASSERT_TRUE(QDir().mkpath(foreign));
-
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, kDate, kTime);
-    FolderBackupEngine engine;
-    const FolderBackupResult r = engine.run(plan);
-    ASSERT_TRUE(r.BackupComplete);
-    EXPECT_EQ(r.deletedBackups, older.mid(0, 2));
-    EXPECT_EQ(YedekListesiOlustur(job.hedefDizin, job.yedekAdi),
-              (QStringList{TarihSaatCevir(kDate, QTime(11, 0)), TarihSaatCevir(kDate, QTime(12, 0)),
-                           TarihSaatCevir(kDate, kTime)}));
-    EXPECT_TRUE(QFileInfo::exists(foreign));
-    EXPECT_TRUE(QFileInfo::exists(plan.archivePath()));
-}
-
-TEST(FolderBackupCleanup, NoCleanupWhenNothingWasBackedUp) {
-    SourceTree tree;
-    FolderJob job = makeJob(tree, false);
-    job.yedekZamani = 1;
-    job.yedekSil = QStringLiteral("1");
-    job.silGun = 1;
-    const QString older = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(9, 0));
-    const QString older2 = job.hedefDizin + u'/' + runFolderName(job.yedekAdi, kDate, QTime(10, 0));
-    ASSERT_TRUE(QDir().mkpath(older));
-    ASSERT_TRUE(QDir().mkpath(older2));
-    FolderBackupEngine engine;
-
-    // The run folder of this minute exists already.
-    const FolderBackupPlan same = FolderBackupPlan::prepare(job, kDate, QTime(10, 0));
-    EXPECT_EQ(engine.run(same).outcome, FolderBackupOutcome::TargetExists);
-    // The source is gone.
-    FolderJob missing = job;
-    missing.kaynakDizin = tree.path(QStringLiteral("yok"));
-    EXPECT_EQ(engine.run(FolderBackupPlan::prepare(missing, kDate, kTime)).outcome,
-              FolderBackupOutcome::SourceMissing);
-    // Nothing matched.
-    FolderJob nothing = job;
-    nothing.dosyaTurleri = {QStringLiteral("*.xyz")};
-    EXPECT_EQ(engine.run(FolderBackupPlan::prepare(nothing, kDate, kTime)).outcome,
-              FolderBackupOutcome::NothingToBackUp);
-
-    EXPECT_TRUE(QFileInfo::exists(older));
-    EXPECT_TRUE(QFileInfo::exists(older2));
-}
+// Job record, worker thread
 
 TEST(FolderBackupJob, ReadsTheRecord) {
     TMemTable table;
@@ -930,8 +868,10 @@ TEST(FolderBackupJob, ReadsTheRecord) {
     ASSERT_EQ(job.dosyaTurleri.size(), 10);
     EXPECT_EQ(job.dosyaTurleri[0], QStringLiteral("*.*"));
     EXPECT_EQ(job.dosyaTurleri[2], QStringLiteral("*.txt"));
-    EXPECT_TRUE(job.cleanupJob().hasRule());
-    EXPECT_EQ(job.cleanupJob().silGun, 4);
+    // The cleanup rule of the record, as the run queue applies it after a whole backup.
+    const CleanupJob cleanup = CleanupJob::fromRecord(table);
+    EXPECT_TRUE(cleanup.hasRule());
+    EXPECT_EQ(cleanup.silGun, 4);
 }
 
 TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) {

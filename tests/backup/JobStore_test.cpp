@@ -13,7 +13,7 @@ using namespace zb;
 using namespace zb::backup;
 
 namespace {
-const Translate kSame = [](const QString &s) { return s; };
+const Translator kSame = [](const QString &s) { return s; };
 
 std::unique_ptr<TMemTable> tableOf(const QList<FieldDef> &defs) {
     auto t = std::make_unique<TMemTable>();

@@ -378,9 +378,10 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
     ASSERT_EQ(spy.count(), 1);
 
     const QString target = job.hedefDizin + QStringLiteral("O'Neil Muhasebe.MDB");
-    EXPECT_TRUE(spy[0][0].toBool());
-    EXPECT_EQ(spy[0][1].toString(), QString());
-    EXPECT_EQ(spy[0][2].toString(), target);
+    const RunResult reported = spy[0][0].value<RunResult>();
+    EXPECT_TRUE(reported.made);
+    EXPECT_EQ(reported.statusText, QString());
+    EXPECT_EQ(reported.targetPath, target);
     EXPECT_EQ(rowsIn(target), 25);
 
     const MSSQLBackupResult &result = engine.result();

@@ -168,36 +168,6 @@ TEST(RunsCutShort, BackupsKeepAccessAsNarrowAsTheirSource) {
     EXPECT_TRUE(r.targetPath.startsWith(target.filePath("Ozel_20110312_1401/")));
 }
 
-// "Muh.2011" and "Muh_2011" make the same run folders: a cleanup that cannot tell whose they are
-// deletes nothing and says why; left alone, the rule deletes as before.
-TEST(RunsCutShort, ACleanupWhereAnotherJobSharesTheNamesDeletesNothing) {
-    QTemporaryDir source, target;
-    writeFile(source.filePath("a.txt"), "a");
-    for (const char *old : {"Muh_2011_20110310_1000", "Muh_2011_20110311_1000"})
-        writeFile(target.filePath(QString::fromLatin1(old) + "/muh.fbk"), "baska isin yedegi");
-    FolderJob job = copyJob(source.path(), target.path(), QStringLiteral("Muh.2011"));
-    job.yedekSil = QStringLiteral("1");
-    job.silGun = 1;
-    job.yedekZamani = 1;
-    job.sharedBy = QStringList{QStringLiteral("Muh_2011")};
-    FolderBackupEngine engine;
-    FolderBackupResult r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 0)));
-    ASSERT_TRUE(r.whole());
-    EXPECT_TRUE(r.deletedBackups.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(target.filePath("Muh_2011_20110310_1000/muh.fbk")));
-    ASSERT_EQ(r.logLines.size(), 2);
-    EXPECT_TRUE(r.logLines.at(0).success);
-    EXPECT_TRUE(r.logLines.at(1).statusText().startsWith(QStringLiteral("Eski yedekler silinmedi")));
-    EXPECT_TRUE(r.logLines.at(1).statusText().contains(QStringLiteral("Muh_2011")));
-    EXPECT_FALSE(r.logLines.at(1).statusText().startsWith(QStringLiteral("Başar")));
-
-    job.sharedBy.clear();
-    r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5)));
-    ASSERT_TRUE(r.whole());
-    EXPECT_EQ(r.deletedBackups.size(), 3); // keep the newest one
-    EXPECT_TRUE(QFileInfo::exists(target.filePath("Muh_2011_20110312_1405/a.txt")));
-}
-
 TEST(RunsCutShort, OnlyTheJobsOwnLeftFoldersGoAndTheyNeverCount) {
     QTemporaryDir base;
     const QStringList made{"Yedek_20110101_1000.zbpart",

@@ -1,5 +1,6 @@
 #include "FormHeader.h"
 #include "ModalDriver.h"
+#include "PanelFormGoster.h"
 #include "Prompt.h"
 #include "QtPrinters.h"
 #include "ZbGenel.h"
@@ -98,7 +99,7 @@ TEST(PanelFormGoster, EscClosesWithCancelAndTheHiddenPanelIsBackWithItsSize) {
         seen = look(d, f.panel);
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    const int result = f.genel->PanelFormGoster(f.panel, QStringLiteral("Program Arayüz Dili"));
+    const int result = PanelFormGoster(*f.genel, f.panel, QStringLiteral("Program Arayüz Dili"));
     EXPECT_EQ(result, IdCancel);
     f.expectPanelBack("Esc");
 
@@ -122,14 +123,14 @@ TEST(PanelFormGoster, EscClosesWithCancelAndTheHiddenPanelIsBackWithItsSize) {
 TEST(PanelFormGoster, ThePanelsButtonClosesWithItsResult) {
     Forms f;
     onModal([&](QDialog *) { f.ok->click(); });
-    EXPECT_EQ(f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade")), IdOk);
+    EXPECT_EQ(PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade")), IdOk);
     f.expectPanelBack("OK button");
 }
 
 TEST(PanelFormGoster, TheCloseBoxCancels) {
     Forms f;
     onModal([](QDialog *d) { d->close(); });
-    EXPECT_EQ(f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade")), IdCancel);
+    EXPECT_EQ(PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade")), IdCancel);
     f.expectPanelBack("close box");
 }
 
@@ -142,7 +143,7 @@ TEST(PanelFormGoster, TwiceInARowWorksTheSameWithTheSameSize) {
             runs << look(d, f.panel);
             f.ok->click();
         });
-        results << f.genel->PanelFormGoster(f.panel, QStringLiteral("Ayarlar"));
+        results << PanelFormGoster(*f.genel, f.panel, QStringLiteral("Ayarlar"));
         f.expectPanelBack("repeated");
     }
     ASSERT_EQ(runs.size(), 2);
@@ -155,11 +156,11 @@ TEST(PanelFormGoster, TwiceInARowWorksTheSameWithTheSameSize) {
 TEST(PanelFormGoster, ThePanelComesBackWhenTheDialogIsDestroyedWhileShown) {
     Forms f;
     onModal([](QDialog *d) { delete d; });
-    EXPECT_EQ(f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade")), IdCancel);
+    EXPECT_EQ(PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade")), IdCancel);
     f.expectPanelBack("dialog destroyed");
     // And it can be shown again afterwards.
     onModal([&](QDialog *) { f.ok->click(); });
-    EXPECT_EQ(f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade")), IdOk);
+    EXPECT_EQ(PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade")), IdOk);
     f.expectPanelBack("after a destroyed dialog");
 }
 
@@ -170,7 +171,7 @@ TEST(PanelFormGoster, APanelWhoseFormIsDestroyedMeanwhileGoesWithTheDialog) {
         f.form.reset(); // the panel's own form goes away while the panel is lent
         d->reject();
     });
-    EXPECT_EQ(f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade")), IdCancel);
+    EXPECT_EQ(PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade")), IdCancel);
     EXPECT_TRUE(panel.isNull());
     EXPECT_FALSE(panelFormExists());
 }
@@ -182,7 +183,7 @@ TEST(PanelFormGoster, APanelInALayoutReturnsToItsPlace) {
     layout->addWidget(f.panel, 3);
     layout->addWidget(new QLabel(QStringLiteral("alt"), f.page));
     onModal([](QDialog *d) { d->reject(); });
-    f.genel->PanelFormGoster(f.panel, QStringLiteral("Upgrade"));
+    PanelFormGoster(*f.genel, f.panel, QStringLiteral("Upgrade"));
     EXPECT_EQ(f.panel->parentWidget(), f.page);
     EXPECT_EQ(layout->indexOf(f.panel), 1);
     EXPECT_EQ(layout->stretch(1), 3);
@@ -191,6 +192,6 @@ TEST(PanelFormGoster, APanelInALayoutReturnsToItsPlace) {
 
 TEST(PanelFormGoster, NoPanelShowsNothing) {
     Forms f;
-    EXPECT_EQ(f.genel->PanelFormGoster(nullptr, QStringLiteral("Upgrade")), IdCancel);
+    EXPECT_EQ(PanelFormGoster(*f.genel, nullptr, QStringLiteral("Upgrade")), IdCancel);
     EXPECT_FALSE(panelFormExists());
 }
