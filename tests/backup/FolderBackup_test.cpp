@@ -233,7 +233,7 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
     ASSERT_TRUE(l.complete());
 
     QStringList rel;
-    for (const QString &p : l.kaynakListesi)
+    for (const QString &p : l.kaynakListesi())
         rel << p.mid(tree.src.size() + 1);
     QStringList sorted = rel;
     sorted.sort();
@@ -260,9 +260,9 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
     EXPECT_LT(rel.indexOf(QStringLiteral("sub/d.txt")), rel.indexOf(QStringLiteral("sub/deep/empty.txt")));
 
     // Targets pair with sources index by index.
-    ASSERT_EQ(l.hedefListesi.size(), l.kaynakListesi.size());
+    ASSERT_EQ(l.hedefListesi().size(), l.kaynakListesi().size());
     for (qsizetype i = 0; i < rel.size(); ++i)
-        EXPECT_EQ(l.hedefListesi[i], hedef + u'/' + rel[i]);
+        EXPECT_EQ(l.hedefListesi()[i], hedef + u'/' + rel[i]);
 }
 
 TEST(FolderBackupListing, WithoutSubFoldersOnlyTheFoldersOwnFiles) {
@@ -287,8 +287,8 @@ TEST(FolderBackupListing, TrailingSeparatorGivesTheSameListing) {
     const FileListing plain = DosyaListesiOlustur(true, tree.src, hedef, masks);
     for (const QString &variant : {tree.src + u'/', tree.src + QStringLiteral("//")}) {
         const FileListing l = DosyaListesiOlustur(true, variant, hedef + u'/', masks);
-        EXPECT_EQ(l.kaynakListesi, plain.kaynakListesi);
-        EXPECT_EQ(l.hedefListesi, plain.hedefListesi);
+        EXPECT_EQ(l.kaynakListesi(), plain.kaynakListesi());
+        EXPECT_EQ(l.hedefListesi(), plain.hedefListesi());
         EXPECT_EQ(l.root, tree.src);
     }
 }
@@ -309,7 +309,7 @@ TEST(FolderBackupListing, LinksToFoldersAreNotFollowedSpecialFilesAreSkipped) {
     const FileListing l =
         DosyaListesiOlustur(true, tree.src, tree.path(QStringLiteral("H")), {QStringLiteral("*.*")});
     QStringList rel;
-    for (const QString &p : l.kaynakListesi)
+    for (const QString &p : l.kaynakListesi())
         rel << p.mid(tree.src.size() + 1);
     rel.sort();
     QStringList expected = tree.expected(true, anyName);
@@ -337,8 +337,8 @@ TEST(FolderBackupListing, AFolderThatCannotBeReadIsReported) {
     ASSERT_EQ(l.errors.size(), 1);
     EXPECT_TRUE(l.errors.first().startsWith(locked + QStringLiteral(": "))) << l.errors.first().toStdString();
     // Everything readable is still listed.
-    EXPECT_TRUE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/d.txt")));
-    EXPECT_FALSE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/deep/e.log")));
+    EXPECT_TRUE(l.kaynakListesi().contains(tree.src + QStringLiteral("/sub/d.txt")));
+    EXPECT_FALSE(l.kaynakListesi().contains(tree.src + QStringLiteral("/sub/deep/e.log")));
 }
 
 TEST(FolderBackupListing, MissingSourceIsAnErrorNotAnEmptySuccess) {
@@ -586,7 +586,7 @@ TEST(FolderBackupFailure, MissingSource) {
         EXPECT_EQ(r.logLines[0].target, plan.HedefDizin);
         EXPECT_EQ(r.logLines[0].statusText(), QStringLiteral("Başarısız.Kaynak dizin bulunamadı."));
         EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
-        EXPECT_TRUE(plan.listing.kaynakListesi.isEmpty());
+        EXPECT_TRUE(plan.listing.kaynakListesi().isEmpty());
         EXPECT_FALSE(plan.listing.complete());
     }
 }
@@ -763,7 +763,7 @@ TEST(FolderBackupFailure, ARunThatMadeNothingLeavesNothingBehind) {
         if (existing)
             writeFile(plan.HedefDizin + QStringLiteral("/eski.txt"), "kept");
         // Every listed file is gone before the work.
-        for (const QString &file : plan.listing.kaynakListesi)
+        for (const QString &file : plan.listing.kaynakListesi())
             ASSERT_TRUE(QFile::remove(file));
         FolderBackupEngine engine;
         const FolderBackupResult r = engine.run(plan);
