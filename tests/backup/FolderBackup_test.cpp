@@ -265,6 +265,39 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
         EXPECT_EQ(l.hedefListesi()[i], hedef + u'/' + rel[i]);
 }
 
+TEST(FolderBackupListing, PathsKeptBelowTheSourceAndRebuiltExactly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.path() + QStringLiteral("/kaynak");
+    const QStringList rel = {QStringLiteral("a b.txt"), QStringLiteral("Şirket Raporları/ğüşıöç ÇĞİ.txt"),
+                             QStringLiteral("Şirket Raporları/2011/€ özet.dat"),
+                             QStringLiteral("x/y/z/derin dosya.log")};
+    for (const QString &r : rel)
+        writeFile(src + u'/' + r, r.toUtf8());
+    const QString hedef = dir.path() + QStringLiteral("/hedef/");
+    // Two masks: the second mask's list is joined after the first one's.
+    const FileListing l =
+        DosyaListesiOlustur(true, src + u'/', hedef, {QStringLiteral("*.txt"), QStringLiteral("*.*")});
+    ASSERT_TRUE(l.complete());
+    ASSERT_EQ(l.size(), rel.size());
+    QStringList listed;
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const QString r = l.relativePath(i);
+        listed << r;
+        EXPECT_EQ(l.sourcePath(i), src + u'/' + r);
+        EXPECT_EQ(l.targetPath(i), dir.path() + QStringLiteral("/hedef/") + r);
+        EXPECT_EQ(l.targetPath(i, QStringLiteral("/elsewhere")), QStringLiteral("/elsewhere/") + r);
+        // The rebuilt path names the file itself.
+        EXPECT_EQ(readFile(l.sourcePath(i)), r.toUtf8());
+    }
+    EXPECT_EQ(listed.mid(0, 2), (QStringList{rel[0], rel[1]})); // the *.txt files first
+    QStringList sorted = listed, expected = rel;
+    sorted.sort();
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(l.kaynakListesi().size(), rel.size());
+}
+
 TEST(FolderBackupListing, WithoutSubFoldersOnlyTheFoldersOwnFiles) {
     SourceTree tree;
     double folders = -1, files = -1, bytes = -1;
