@@ -118,8 +118,8 @@ struct Walker {
     bool altDizin = false;
     bool hiddenFolders = false;
     std::vector<Mask> masks;
-    QSet<QString> excluded;           // resolved paths
-    std::vector<QStringList> buckets; // per mask, in walk order
+    QSet<QString> excluded;                // resolved paths
+    std::vector<RelativePathList> buckets; // per mask, in walk order
     FileListing *out = nullptr;
 
     struct Entry {
@@ -198,7 +198,8 @@ struct Walker {
         return true;
     }
 
-    void walk(const QString &folder, const QString &resolvedFolder) {
+    // `relative` is the folder's path below the listing's root (empty for the root itself).
+    void walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
         std::vector<Entry> files, dirs;
         readFolder(folder, files, dirs);
         const auto byName = [](const Entry &a, const Entry &b) {
@@ -209,7 +210,7 @@ struct Walker {
         for (const Entry &f : files) {
             for (size_t m = 0; m < masks.size(); ++m) {
                 if (masks[m].matches(f.folded)) {
-                    buckets[m] << joinPath(folder, f.name);
+                    buckets[m].append(relative.isEmpty() ? f.name : relative + u'/' + f.name);
                     out->dosyaSayisi += 1;
                     out->toplamBoyut += double(f.size);
                     break;
@@ -224,7 +225,8 @@ struct Walker {
             const QString resolvedChild = joinPath(resolvedFolder, d.name);
             if (excluded.contains(resolvedChild))
                 continue;
-            walk(joinPath(folder, d.name), resolvedChild);
+            walk(joinPath(folder, d.name), resolvedChild,
+                 relative.isEmpty() ? d.name : relative + u'/' + d.name);
             out->klasorSayisi += 1;
         }
     }
@@ -364,18 +366,51 @@ struct FolderMirror {
     }
 };
 
-// The paths of a list below `from` moved below `to`.
-QStringList rebased(const QStringList &paths, const QString &from, const QString &to) {
-    QStringList out;
-    out.reserve(paths.size());
-    for (const QString &p : paths)
-        out << (p.startsWith(from) ? to + p.mid(from.size()) : p);
-    return out;
-}
-
 } // namespace
 
 // -------------------------------------------------------------------------------------------------
+
+void RelativePathList::append(const QString &path) {
+    m_bytes += path.toUtf8();
+    m_ends.push_back(m_bytes.size());
+}
+
+void RelativePathList::append(const RelativePathList &other) {
+    const qsizetype base = m_bytes.size();
+    m_bytes += other.m_bytes;
+    m_ends.reserve(m_ends.size() + other.m_ends.size());
+    for (const qsizetype end : other.m_ends)
+        m_ends.push_back(base + end);
+}
+
+void RelativePathList::squeeze() {
+    m_bytes.squeeze();
+    m_ends.shrink_to_fit();
+}
+
+QString FileListing::sourcePath(qsizetype i) const {
+    return joinPath(root, files.at(i));
+}
+
+QString FileListing::targetPath(qsizetype i, const QString &folder) const {
+    return joinPath(folder, files.at(i));
+}
+
+QStringList FileListing::kaynakListesi() const {
+    QStringList paths;
+    paths.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        paths << sourcePath(i);
+    return paths;
+}
+
+QStringList FileListing::hedefListesi() const {
+    QStringList paths;
+    paths.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        paths << targetPath(i);
+    return paths;
+}
 
 bool maskMatches(const QString &mask, const QString &name) {
     return Mask{foldAZ(mask)}.matches(foldAZ(name));
@@ -386,6 +421,7 @@ FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QStr
                                 bool hiddenFolders) {
     FileListing listing;
     listing.root = cleanFolder(kaynak);
+    listing.targetRoot = cleanFolder(hedef);
     Walker walker;
     walker.altDizin = altDizin;
     walker.hiddenFolders = hiddenFolders;
@@ -407,16 +443,18 @@ FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QStr
     }
     if (walker.masks.empty())
         return listing;
-    walker.walk(listing.root, resolvedPath(listing.root));
+    walker.walk(listing.root, resolvedPath(listing.root), QString());
 
-    const QString prefix = listing.root.endsWith(u'/') ? listing.root : listing.root + u'/';
-    const QString hedefRoot = cleanFolder(hedef);
-    for (const QStringList &bucket : walker.buckets) {
-        for (const QString &path : bucket) {
-            listing.kaynakListesi << path;
-            listing.hedefListesi << joinPath(hedefRoot, path.mid(prefix.size()));
+    // One mask (the usual case) hands its list over; more are joined mask by mask.
+    if (walker.buckets.size() == 1) {
+        listing.files = std::move(walker.buckets.front());
+    } else {
+        for (RelativePathList &bucket : walker.buckets) {
+            listing.files.append(bucket);
+            bucket = {};
         }
     }
+    listing.files.squeeze();
     return listing;
 }
 
@@ -424,8 +462,8 @@ bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &He
                          const QStringList &Maskeler, QStringList &KaynakListesi, QStringList &HedefListesi,
                          double &KlasorSayisi, double &DosyaSayisi, double &ToplamBoyut) {
     FileListing listing = DosyaListesiOlustur(AltDizin, Kaynak, Hedef, Maskeler);
-    KaynakListesi = std::move(listing.kaynakListesi);
-    HedefListesi = std::move(listing.hedefListesi);
+    KaynakListesi = listing.kaynakListesi();
+    HedefListesi = listing.hedefListesi();
     KlasorSayisi = listing.klasorSayisi;
     DosyaSayisi = listing.dosyaSayisi;
     ToplamBoyut = listing.toplamBoyut;
@@ -674,29 +712,27 @@ void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
     emit progressChanged(percent);
 }
 
-bool FolderBackupEngine::copyList(const QString &sourceRoot, const QString &targetRoot,
-                                  const QStringList &sources, const QStringList &targets, bool overwrite,
+bool FolderBackupEngine::copyList(const FileListing &listing, const QString &targetRoot, bool overwrite,
                                   FolderBackupResult &result, QStringList &failures, bool countInResult) {
     m_lastPercent = -1;
-    reportProgress(0, sources.size());
+    const qsizetype count = listing.size();
+    reportProgress(0, count);
     QSet<QString> madeFolders;
-    FolderMirror mirror{sourceRoot, targetRoot, {}};
+    FolderMirror mirror{listing.root, targetRoot, {}};
     const auto modes = qScopeGuard([&mirror] { mirror.applyModes(); });
-    const qsizetype count = std::min(sources.size(), targets.size());
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
             return false;
-        const QString &target = targets.at(i);
+        const QString source = listing.sourcePath(i);
+        const QString target = listing.targetPath(i, targetRoot);
         const QString folder = target.left(target.lastIndexOf(u'/'));
         if (!madeFolders.contains(folder)) {
-            const QString &source = sources.at(i);
             mirror.ensure(folder, source.left(source.lastIndexOf(u'/')));
             madeFolders.insert(folder);
         }
         QString error;
         qint64 bytes = 0;
-        switch (
-            copyFileKeepingTime(sources.at(i), target, overwrite, &error, m_worker.cancelFlag(), &bytes)) {
+        switch (copyFileKeepingTime(source, target, overwrite, &error, m_worker.cancelFlag(), &bytes)) {
         case CopyOutcome::Copied:
             if (countInResult) {
                 ++result.filesDone;
@@ -720,8 +756,7 @@ bool FolderBackupEngine::copyList(const QString &sourceRoot, const QString &targ
 
 bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &archive,
                                  FolderBackupResult &result, QStringList &failures) {
-    const QString prefix = plan.listing.root.endsWith(u'/') ? plan.listing.root : plan.listing.root + u'/';
-    const QStringList &sources = plan.listing.kaynakListesi;
+    const FileListing &listing = plan.listing;
     ZipWriteOptions options;
     options.password = zipPasswordBytes(plan.job.zipParola1);
     options.storeUncompressed = [](const QString &path) { return isPackedFormat(path); };
@@ -732,10 +767,10 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &ar
     reportProgress(0, 100);
     // Unreadable files are left out and reported one by one; the archive holds the rest.
     const ZipWriteResult written = writeZipArchive(archive,
-                                                   {sources.size(),
+                                                   {listing.size(),
                                                     [&](qsizetype i, QString &path, QString &name) {
-                                                        path = sources.at(i);
-                                                        name = path.mid(prefix.size());
+                                                        name = listing.relativePath(i);
+                                                        path = joinPath(listing.root, name);
                                                     }},
                                                    options);
     failures << written.failures;
@@ -801,7 +836,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         return result;
     }
     // 4. Nothing matched and nothing failed: no run folder, no line; the job stays due.
-    if (plan.listing.kaynakListesi.isEmpty() && plan.listing.complete()) {
+    if (plan.listing.isEmpty() && plan.listing.complete()) {
         result.outcome = FolderBackupOutcome::NothingToBackUp;
         return result;
     }
@@ -842,9 +877,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         made = zipList(plan, workArchive, result,
                        failures); // an archive that fails the check is never copied on
     } else {
-        copyList(plan.listing.root, work, plan.listing.kaynakListesi,
-                 rebased(plan.listing.hedefListesi, plan.HedefDizin, work), job.uzerineYaz, result, failures,
-                 true);
+        copyList(plan.listing, work, job.uzerineYaz, result, failures, true);
         result.targetPath = plan.HedefDizin;
         // A run folder into which no file could be copied holds no backup.
         made = !cancelled() && (result.filesDone > 0 || result.filesKept > 0);
@@ -906,8 +939,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             const FileListing again =
                 DosyaListesiOlustur(job.altDizin, work, work2, job.dosyaTurleri, {work2});
             failures2 << again.errors;
-            copyList(work, work2, again.kaynakListesi, again.hedefListesi, job.uzerineYaz, result, failures2,
-                     false);
+            copyList(again, work2, job.uzerineYaz, result, failures2, false);
         }
         if (cancelled()) {
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);

@@ -3,6 +3,8 @@
 #include "BackupStamp.h"
 #include "EngineSupport.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -13,6 +15,7 @@
 #include <QTime>
 
 #include <atomic>
+#include <vector>
 
 namespace zb {
 class TDataSet;
@@ -28,18 +31,51 @@ namespace zb::backup {
 // only names without a dot. An empty mask matches nothing.
 bool maskMatches(const QString &mask, const QString &name);
 
-// What a listing found: source paths and their target paths index by index, the counters the
-// popup shows, and the folders that could not be read.
+// Paths relative to a listing's root, each kept once as UTF-8 bytes in one block of memory with
+// the end of every path beside it: a tree of hundreds of thousands of files costs little more
+// than the bytes of its names, where a list of strings would cost several times that.
+class RelativePathList {
+public:
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty() const { return m_ends.empty(); }
+    QString at(qsizetype i) const { return QString::fromUtf8(bytesAt(i)); }
+    QByteArrayView bytesAt(qsizetype i) const {
+        const qsizetype begin = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QByteArrayView(m_bytes.constData() + begin, m_ends[size_t(i)] - begin);
+    }
+    void append(const QString &path);
+    void append(const RelativePathList &other);
+    void squeeze();
+    bool operator==(const RelativePathList &other) const = default;
+
+private:
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_ends;
+};
+
+// What a listing found: every file once, by its path below the source folder, the counters the
+// popup shows, and the folders that could not be read. The absolute source and target paths are
+// made from the roots when a file is worked on.
 struct FileListing {
-    QString root; // the source folder as walked: no trailing "/" (except the root folder "/")
-    QStringList kaynakListesi;
-    QStringList hedefListesi;
+    QString root;       // the source folder as walked: no trailing "/" (except the root folder "/")
+    QString targetRoot; // the folder the files are listed for, no trailing "/"
+    RelativePathList files;
     double klasorSayisi = 0; // sub-folders walked (1 when sub-folders are off)
     double dosyaSayisi = 0;
     double toplamBoyut = 0; // bytes
     QStringList errors;     // "<folder>: <reason>" for every folder that could not be read
 
     bool complete() const { return errors.isEmpty(); }
+    qsizetype size() const { return files.size(); }
+    bool isEmpty() const { return files.isEmpty(); }
+    QString relativePath(qsizetype i) const { return files.at(i); }
+    QString sourcePath(qsizetype i) const;
+    // The file's path below `folder` (by default the target the listing was made for).
+    QString targetPath(qsizetype i) const { return targetPath(i, targetRoot); }
+    QString targetPath(qsizetype i, const QString &folder) const;
+    // Every source or target path at once, for the few callers that show or return whole lists.
+    QStringList kaynakListesi() const;
+    QStringList hedefListesi() const;
 };
 
 // Lists the files of `kaynak` that match any of the non-empty masks, each file once: those of the
@@ -210,9 +246,9 @@ signals:
 private:
     FolderBackupResult work(const FolderBackupPlan &plan);
     void reportProgress(qint64 done, qint64 total);
-    bool copyList(const QString &sourceRoot, const QString &targetRoot, const QStringList &sources,
-                  const QStringList &targets, bool overwrite, FolderBackupResult &result,
-                  QStringList &failures, bool countInResult);
+    // Copies every file of `listing` below `targetRoot`.
+    bool copyList(const FileListing &listing, const QString &targetRoot, bool overwrite,
+                  FolderBackupResult &result, QStringList &failures, bool countInResult);
     bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
                  QStringList &failures);
     bool cancelled() const { return m_worker.cancelled(); }

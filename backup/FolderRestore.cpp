@@ -267,7 +267,7 @@ FileRestoreResult FolderRestoreEngine::work() {
     }
     for (const QString &e : listing.errors)
         result.fail(status::kKlasorOkunamadi, e);
-    const qsizetype count = listing.kaynakListesi.size();
+    const qsizetype count = listing.size();
     if (count == 0) {
         result.outcome =
             result.errors.isEmpty() ? FileRestoreOutcome::NothingToRestore : FileRestoreOutcome::Failed;
@@ -279,13 +279,12 @@ FileRestoreResult FolderRestoreEngine::work() {
         return result;
     }
 
-    const QString prefix = BackSlash(listing.root);
     emit progress(0, int(count));
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
             break;
-        const QString source = listing.kaynakListesi.at(i);
-        const QStringList relative = source.mid(prefix.size()).split(u'/');
+        const QString source = listing.sourcePath(i);
+        const QStringList relative = listing.relativePath(i).split(u'/');
         FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
         if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <stdexcept>
 
 namespace zb::backup {
@@ -56,6 +58,9 @@ BackupRun::~BackupRun() {
         QObject::disconnect(m_runner, nullptr, this, nullptr);
         delete m_runner;
     }
+    // The run's plan, listing and buffers went with its runner: what they held goes back to the
+    // system now, not at some later allocation (a service idles long between its runs).
+    ::malloc_trim(0);
 }
 
 QString BackupRun::translated(const QString &text) const {

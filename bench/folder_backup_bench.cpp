@@ -9,7 +9,8 @@
 //   - warm (file data cached) and cold (the tree's file data evicted from the page cache with
 //     posix_fadvise before each run; folder and inode data stay cached);
 //   - peak memory of the engine in both modes at 10k, 100k and 300k files, and what it keeps after
-//     the run.
+//     the run once the freed memory has gone back to the system (as the run queue does when a run
+//     ends).
 // Every engine run is a child process of its own (this program with --child), so that its peak
 // memory is its own. Runs alternate tool by tool; ratios are medians over the repeats.
 //
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -240,6 +242,8 @@ int child(const QStringList &args) {
         done = result.filesDone;
         output = zip ? QFileInfo(result.targetPath).size() : result.bytesDone;
     }
+    // The plan and the engine are gone: hand the freed memory back, as the run queue does.
+    ::malloc_trim(0);
     const double seconds = t.nsecsElapsed() / 1e9;
     std::printf("%.4f %ld %ld %d %lld\n", seconds, peakRssKb(), currentRssKb(), done, (long long)output);
     return 0;

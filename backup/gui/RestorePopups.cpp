@@ -127,11 +127,11 @@ void TRestoreDosyaF::RestoreAyarla() {
 }
 
 QStringList TRestoreDosyaF::KaynakListe() const {
-    return m_plan ? m_plan->listing.kaynakListesi : QStringList();
+    return m_plan ? m_plan->listing.kaynakListesi() : QStringList();
 }
 
 QStringList TRestoreDosyaF::HedefListe() const {
-    return m_plan ? m_plan->listing.hedefListesi : QStringList();
+    return m_plan ? m_plan->listing.hedefListesi() : QStringList();
 }
 
 QString TRestoreDosyaF::modulText() const {
@@ -152,7 +152,7 @@ void TRestoreDosyaF::Yedekle() {
         if (!m_plan)
             m_plan = std::make_unique<FolderRestorePlan>(
                 FolderRestorePlan::prepare({KaynakDizin, HedefDizin, Maske, AltDizin, UzerineYaz}));
-        const qsizetype files = m_plan->listing.kaynakListesi.size();
+        const qsizetype files = m_plan->listing.size();
         if (files > 0) {
             ZBProgress1->setPosition(0);
             ZBProgress1->setMax(double(files - 1));

@@ -233,7 +233,7 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
     ASSERT_TRUE(l.complete());
 
     QStringList rel;
-    for (const QString &p : l.kaynakListesi)
+    for (const QString &p : l.kaynakListesi())
         rel << p.mid(tree.src.size() + 1);
     QStringList sorted = rel;
     sorted.sort();
@@ -260,9 +260,42 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
     EXPECT_LT(rel.indexOf(QStringLiteral("sub/d.txt")), rel.indexOf(QStringLiteral("sub/deep/empty.txt")));
 
     // Targets pair with sources index by index.
-    ASSERT_EQ(l.hedefListesi.size(), l.kaynakListesi.size());
+    ASSERT_EQ(l.hedefListesi().size(), l.kaynakListesi().size());
     for (qsizetype i = 0; i < rel.size(); ++i)
-        EXPECT_EQ(l.hedefListesi[i], hedef + u'/' + rel[i]);
+        EXPECT_EQ(l.hedefListesi()[i], hedef + u'/' + rel[i]);
+}
+
+TEST(FolderBackupListing, PathsKeptBelowTheSourceAndRebuiltExactly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.path() + QStringLiteral("/kaynak");
+    const QStringList rel = {QStringLiteral("a b.txt"), QStringLiteral("Şirket Raporları/ğüşıöç ÇĞİ.txt"),
+                             QStringLiteral("Şirket Raporları/2011/€ özet.dat"),
+                             QStringLiteral("x/y/z/derin dosya.log")};
+    for (const QString &r : rel)
+        writeFile(src + u'/' + r, r.toUtf8());
+    const QString hedef = dir.path() + QStringLiteral("/hedef/");
+    // Two masks: the second mask's list is joined after the first one's.
+    const FileListing l =
+        DosyaListesiOlustur(true, src + u'/', hedef, {QStringLiteral("*.txt"), QStringLiteral("*.*")});
+    ASSERT_TRUE(l.complete());
+    ASSERT_EQ(l.size(), rel.size());
+    QStringList listed;
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const QString r = l.relativePath(i);
+        listed << r;
+        EXPECT_EQ(l.sourcePath(i), src + u'/' + r);
+        EXPECT_EQ(l.targetPath(i), dir.path() + QStringLiteral("/hedef/") + r);
+        EXPECT_EQ(l.targetPath(i, QStringLiteral("/elsewhere")), QStringLiteral("/elsewhere/") + r);
+        // The rebuilt path names the file itself.
+        EXPECT_EQ(readFile(l.sourcePath(i)), r.toUtf8());
+    }
+    EXPECT_EQ(listed.mid(0, 2), (QStringList{rel[0], rel[1]})); // the *.txt files first
+    QStringList sorted = listed, expected = rel;
+    sorted.sort();
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(l.kaynakListesi().size(), rel.size());
 }
 
 TEST(FolderBackupListing, WithoutSubFoldersOnlyTheFoldersOwnFiles) {
@@ -287,8 +320,8 @@ TEST(FolderBackupListing, TrailingSeparatorGivesTheSameListing) {
     const FileListing plain = DosyaListesiOlustur(true, tree.src, hedef, masks);
     for (const QString &variant : {tree.src + u'/', tree.src + QStringLiteral("//")}) {
         const FileListing l = DosyaListesiOlustur(true, variant, hedef + u'/', masks);
-        EXPECT_EQ(l.kaynakListesi, plain.kaynakListesi);
-        EXPECT_EQ(l.hedefListesi, plain.hedefListesi);
+        EXPECT_EQ(l.kaynakListesi(), plain.kaynakListesi());
+        EXPECT_EQ(l.hedefListesi(), plain.hedefListesi());
         EXPECT_EQ(l.root, tree.src);
     }
 }
@@ -309,7 +342,7 @@ TEST(FolderBackupListing, LinksToFoldersAreNotFollowedSpecialFilesAreSkipped) {
     const FileListing l =
         DosyaListesiOlustur(true, tree.src, tree.path(QStringLiteral("H")), {QStringLiteral("*.*")});
     QStringList rel;
-    for (const QString &p : l.kaynakListesi)
+    for (const QString &p : l.kaynakListesi())
         rel << p.mid(tree.src.size() + 1);
     rel.sort();
     QStringList expected = tree.expected(true, anyName);
@@ -337,8 +370,8 @@ TEST(FolderBackupListing, AFolderThatCannotBeReadIsReported) {
     ASSERT_EQ(l.errors.size(), 1);
     EXPECT_TRUE(l.errors.first().startsWith(locked + QStringLiteral(": "))) << l.errors.first().toStdString();
     // Everything readable is still listed.
-    EXPECT_TRUE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/d.txt")));
-    EXPECT_FALSE(l.kaynakListesi.contains(tree.src + QStringLiteral("/sub/deep/e.log")));
+    EXPECT_TRUE(l.kaynakListesi().contains(tree.src + QStringLiteral("/sub/d.txt")));
+    EXPECT_FALSE(l.kaynakListesi().contains(tree.src + QStringLiteral("/sub/deep/e.log")));
 }
 
 TEST(FolderBackupListing, MissingSourceIsAnErrorNotAnEmptySuccess) {
@@ -586,7 +619,7 @@ TEST(FolderBackupFailure, MissingSource) {
         EXPECT_EQ(r.logLines[0].target, plan.HedefDizin);
         EXPECT_EQ(r.logLines[0].statusText(), QStringLiteral("Başarısız.Kaynak dizin bulunamadı."));
         EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin));
-        EXPECT_TRUE(plan.listing.kaynakListesi.isEmpty());
+        EXPECT_TRUE(plan.listing.kaynakListesi().isEmpty());
         EXPECT_FALSE(plan.listing.complete());
     }
 }
@@ -759,7 +792,7 @@ TEST(FolderBackupFailure, ARunThatMadeNothingLeavesNothingBehind) {
         if (existing)
             writeFile(plan.HedefDizin + QStringLiteral("/eski.txt"), "kept");
         // Every listed file is gone before the work.
-        for (const QString &file : plan.listing.kaynakListesi)
+        for (const QString &file : plan.listing.kaynakListesi())
             ASSERT_TRUE(QFile::remove(file));
         FolderBackupEngine engine;
         const FolderBackupResult r = engine.run(plan);

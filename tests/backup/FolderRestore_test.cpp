@@ -74,7 +74,7 @@ TEST(FolderRestore, PlanCountsWhatThePopupShows) {
     EXPECT_EQ(plan.listing.dosyaSayisi, 4);
     EXPECT_EQ(plan.listing.klasorSayisi, 2); // Alt and Alt/Derin; the dot folder is not entered
     EXPECT_EQ(plan.listing.toplamBoyut, 5 + 4 + 5 + 3 * 1024 * 1024 + 17);
-    EXPECT_EQ(plan.listing.hedefListesi.size(), plan.listing.kaynakListesi.size());
+    EXPECT_EQ(plan.listing.hedefListesi().size(), plan.listing.kaynakListesi().size());
     EXPECT_EQ(restoreMegabytes(plan.listing.toplamBoyut), QStringLiteral("3 MB"));
     EXPECT_EQ(restoreMegabytes(0), QStringLiteral("0 MB"));
     EXPECT_EQ(restoreMegabytes(1536.0 * 1024 * 1024 * 1.5), QStringLiteral("2.304 MB"));
