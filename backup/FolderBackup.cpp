@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "DataSet.h"
+#include "FileMask.h"
 #include "ParallelZipWriter.h"
 #include "ZbDateTime.h"
 
@@ -32,44 +33,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Masks
 
-// "*" any run of characters, "?" exactly one; both texts already folded.
-bool globMatch(QStringView pattern, QStringView text) {
-    qsizetype p = 0, t = 0, starP = -1, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
 // A mask folded once and matched against many names.
 struct Mask {
     QString folded;
-    bool matches(const QString &foldedName) const {
-        if (folded.isEmpty())
-            return false;
-        const QStringView m(folded);
-        if (m.endsWith(u".*")) {
-            if (globMatch(m, foldedName))
-                return true;
-            return !foldedName.contains(u'.') && globMatch(m.chopped(2), foldedName);
-        }
-        if (m.endsWith(u'.'))
-            return !foldedName.contains(u'.') && globMatch(m.chopped(1), foldedName);
-        return globMatch(m, foldedName);
-    }
+    bool matches(const QString &foldedName) const { return foldedMaskMatches(folded, foldedName); }
 };
 
 // The source as walked: no trailing "/" (the root folder stays "/"), no doubled separators.

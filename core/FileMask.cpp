@@ -32,11 +32,12 @@ bool globMatch(QStringView pattern, QStringView text) {
 } // namespace
 
 bool fileMaskMatches(const QString &mask, const QString &name) {
-    const QString folded = foldAZ(mask);
-    const QString foldedName = foldAZ(name);
-    if (folded.isEmpty())
+    return foldedMaskMatches(foldAZ(mask), foldAZ(name));
+}
+
+bool foldedMaskMatches(QStringView m, QStringView foldedName) {
+    if (m.isEmpty())
         return false;
-    const QStringView m(folded);
     if (m.endsWith(u".*")) {
         if (globMatch(m, foldedName))
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace zb {
 
@@ -8,5 +9,7 @@ namespace zb {
 // over A-Z only; a trailing ".*" also matches a name without a dot (so "*.*" matches every name)
 // and a trailing "." matches only names without a dot. An empty mask matches nothing.
 bool fileMaskMatches(const QString &mask, const QString &name);
+// The same for a mask and a name already folded (foldAZ), for matching one mask against many names.
+bool foldedMaskMatches(QStringView foldedMask, QStringView foldedName);
 
 } // namespace zb
