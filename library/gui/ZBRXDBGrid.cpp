@@ -11,6 +11,7 @@
 #include "ZbProgress.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +22,55 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+// A column with a pick list is edited in a drop-down list of its values, in which any other text
+// may still be typed (Alt+Down or F4 opens the list); other columns keep the plain text editor.
+class PickListDelegate : public QStyledItemDelegate {
+public:
+    PickListDelegate(const QList<zb::TColumn> *columns, QObject *parent)
+        : QStyledItemDelegate(parent), m_columns(columns) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
+        const QStringList list = pickList(index);
+        if (list.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("PickListEditor"));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(list);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    QStringList pickList(const QModelIndex &index) const {
+        return index.column() < m_columns->size() ? m_columns->at(index.column()).PickList : QStringList();
+    }
+    const QList<zb::TColumn> *m_columns;
+};
+} // namespace
 
 namespace zb {
 
@@ -469,6 +514,8 @@ TZBRXDBGrid::TZBRXDBGrid(QWidget *parent) : QTableView(parent) {
             &QAbstractSlider::setValue);
     connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
             &QAbstractSlider::setValue);
+
+    setItemDelegate(new PickListDelegate(&FColumns, this));
 
     FDateEdit = new TZbDGDateEdit(viewport(), this);
     FDateEdit->setObjectName(QStringLiteral("ZbDGDateEdit"));

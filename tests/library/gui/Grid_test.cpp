@@ -619,3 +619,32 @@ TEST(DataGridOnFirebird, InCellDateAndCheckBoxEditsReachTheTable) {
         EXPECT_TRUE(unzip.readAllStandardOutput().contains("<v>-12.25</v>"));
     }
 }
+
+// A column with a pick list is edited in a drop-down list of its values; the routine that opens
+// the pick list from the keyboard opens it, and the value picked reaches the field.
+TEST(DataGrid, APickListColumnIsEditedInItsDropDownList) {
+    GridForm form;
+    form.grid->Column(1).PickList = QStringList{QStringLiteral("Ankara"), QStringLiteral("İzmir")};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    form.grid->setFocus();
+    form.grid->setCurrentIndex(form.grid->model()->index(0, 1));
+    GridPickListAutoPopup(&form);
+    auto *combo = form.grid->findChild<QComboBox *>(QStringLiteral("PickListEditor"));
+    ASSERT_TRUE(combo) << "the pick-list column opens its drop-down editor";
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Kayıt 1")) << "the editor starts from the value";
+    combo->hidePopup();
+    combo->setCurrentIndex(1);
+    QTest::keyClick(combo, Qt::Key_Return);
+    // The view commits and closes its editor once the key has been handled.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.table.fieldByName(QStringLiteral("ADI"))->asString(), QStringLiteral("İzmir"));
+
+    // A column without a pick list keeps the plain text editor.
+    form.grid->setCurrentIndex(form.grid->model()->index(0, 0));
+    form.grid->edit(form.grid->currentIndex());
+    EXPECT_FALSE(form.grid->findChild<QComboBox *>(QStringLiteral("PickListEditor")));
+}
