@@ -32,20 +32,8 @@ void FolderRunner::start() {
             auto *engine = new FolderBackupEngine(this);
             connect(engine, &FolderBackupEngine::progressChanged, this,
                     [this](int percent) { emit progress(percent, 100); });
-            const bool zip = plan.job.zipYedekle;
-            connect(engine, &FolderBackupEngine::finished, this, [this, zip](const FolderBackupResult &r) {
-                RunResult result;
-                result.made = r.ok();
-                result.whole = r.whole();
-                result.statusText = r.statusText(context().tr);
-                result.targetPath = r.targetPath;
-                for (const BackupLogEntry &e : r.logLines)
-                    result.logEntries << LogEntry{e.source, e.target, e.statusText(context().tr)};
-                // Only an archive goes to the chat program; a
-                // copied folder is not one file.
-                result.handOver = zip;
-                emit finished(result);
-            });
+            engine->setTranslator(context().tr);
+            connect(engine, &FolderBackupEngine::finished, this, &BackupRunner::finished);
             if (!engine->start(plan)) {
                 RunResult failed;
                 failed.statusText = QStringLiteral("folder backup could not start");

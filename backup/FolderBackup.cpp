@@ -590,6 +590,18 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
     return translated(tr, status::kBasarili);
 }
 
+RunResult folderRunResult(const FolderBackupResult &r, bool zip, const Translator &tr) {
+    RunResult result;
+    result.made = r.ok();
+    result.whole = r.whole();
+    result.statusText = r.statusText(tr);
+    result.targetPath = r.targetPath;
+    for (const BackupLogEntry &e : r.logLines)
+        result.logEntries << LogEntry{e.source, e.target, e.statusText(tr)};
+    result.handOver = zip;
+    return result;
+}
+
 FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &date, const QTime &time) {
     FolderBackupPlan plan;
     plan.job = job;
@@ -659,6 +671,7 @@ QString FolderBackupPlan::archivePath2() const {
 
 FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
     qRegisterMetaType<zb::backup::FolderBackupResult>();
+    qRegisterMetaType<zb::backup::RunResult>();
 }
 
 FolderBackupEngine::~FolderBackupEngine() {
@@ -667,7 +680,10 @@ FolderBackupEngine::~FolderBackupEngine() {
 
 bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
     return m_worker.start([this, plan] { return work(plan); },
-                          [this](const FolderBackupResult &result) { emit finished(result); },
+                          [this, zip = plan.job.zipYedekle](const FolderBackupResult &result) {
+                              m_result = result;
+                              emit finished(folderRunResult(result, zip, m_tr));
+                          },
                           QStringLiteral("FolderBackup"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupRunner.h"
 #include "BackupStamp.h"
 #include "EngineSupport.h"
 
@@ -223,13 +224,17 @@ struct FolderBackupResult {
 // Runs folder jobs without any window. A run that made nothing (the run folder could not be made,
 // no file could be copied, the archive failed, the run was cancelled) removes the run folders it
 // created with everything in them. run() works on the calling thread; start() runs the same
-// work on a thread of its own and reports with finished() on the engine's thread. Progress is a
-// percentage of the current step (the copy, the archive, the second copy).
+// work on a thread of its own and reports with finished() on the engine's thread, in the one result
+// every engine ends with (folderRunResult of result()). Progress is a percentage of the current step
+// (the copy, the archive, the second copy).
 class FolderBackupEngine : public QObject {
     Q_OBJECT
 public:
     explicit FolderBackupEngine(QObject *parent = nullptr);
     ~FolderBackupEngine() override; // cancels and waits for a running job
+
+    // The texts of the finished() result go through this translation (identity when none).
+    void setTranslator(const Translator &tr) { m_tr = tr; }
 
     // Works on the calling thread; refused (a Failed result) while a started job runs.
     FolderBackupResult run(const FolderBackupPlan &plan);
@@ -239,9 +244,13 @@ public:
     // Asks a running job to stop at the next file (or chunk of a large file).
     void cancel() { m_worker.cancel(); }
 
+    // The detailed result of the last started job that finished.
+    const FolderBackupResult &result() const { return m_result; }
+
 signals:
     void progressChanged(int percent);
-    void finished(const zb::backup::FolderBackupResult &result);
+    // The run's result as every engine reports it (folderRunResult of result()).
+    void finished(const zb::backup::RunResult &result);
 
 private:
     FolderBackupResult work(const FolderBackupPlan &plan);
@@ -255,8 +264,15 @@ private:
     static QString archiveFileName(const FolderBackupPlan &plan);
 
     int m_lastPercent = -1;
+    Translator m_tr;
+    FolderBackupResult m_result;
     EngineThread m_worker{this};
 };
+
+// The run result of a folder backup: made and whole as the result says, its status text and log
+// lines through tr, its run folder or archive. Only an archive (zip) is handed to the chat
+// program: a copied folder is not one file.
+RunResult folderRunResult(const FolderBackupResult &r, bool zip, const Translator &tr);
 
 } // namespace zb::backup
 

@@ -160,14 +160,14 @@ void evict(const QString &path) {
 // ---------------------------------------------------------------------------------------------
 // Runs
 
-struct RunResult {
+struct Measurement {
     double seconds = -1;
     long peakKb = 0;
     long afterKb = 0;
     qint64 output = 0;
 };
 
-RunResult runShell(const QString &command, const QString &workDir, const QString &output) {
+Measurement runShell(const QString &command, const QString &workDir, const QString &output) {
     QProcess p;
     p.setWorkingDirectory(workDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -175,7 +175,7 @@ RunResult runShell(const QString &command, const QString &workDir, const QString
     QElapsedTimer t;
     t.start();
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    RunResult r;
+    Measurement r;
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "failed: %s\n", qPrintable(command));
         return r;
@@ -186,8 +186,8 @@ RunResult runShell(const QString &command, const QString &workDir, const QString
 }
 
 // The engine in a child process: "<seconds> <peak KB> <KB kept after the run> <files done>".
-RunResult runEngine(const QString &self, const QString &source, const QString &target, bool zip, bool oneCore,
-                    int expectedFiles) {
+Measurement runEngine(const QString &self, const QString &source, const QString &target, bool zip,
+                      bool oneCore, int expectedFiles) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{QStringLiteral("--child"), zip ? QStringLiteral("zip") : QStringLiteral("copy"), source,
@@ -197,7 +197,7 @@ RunResult runEngine(const QString &self, const QString &source, const QString &t
                 QStringList{QStringLiteral("-c"), QStringLiteral("0"), self} + args);
     else
         p.start(self, args);
-    RunResult r;
+    Measurement r;
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "engine run failed\n");
         return r;
@@ -371,7 +371,7 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             for (int r = 0; r < o.repeat; ++r) {
                 std::map<std::string, double> once;
-                const auto take = [&](const char *tool, const RunResult &res) {
+                const auto take = [&](const char *tool, const Measurement &res) {
                     if (res.seconds < 0)
                         return;
                     cell.times[tool].push_back(res.seconds);
@@ -460,16 +460,16 @@ int main(int argc, char **argv) {
     }
 
     // Peak memory against the number of files, both modes.
-    std::map<int, std::pair<RunResult, RunResult>> memory;
+    std::map<int, std::pair<Measurement, Measurement>> memory;
     if (!o.memory.isEmpty()) {
         std::printf("Peak memory of the engine (empty files, one mask, own process):\n");
         for (const int n : o.memory) {
             const QString tree = root + QStringLiteral("/mem%1").arg(n);
             makeSmallTree(tree, n, true);
             const QString out = root + QStringLiteral("/memout");
-            const RunResult copy = runEngine(self, tree, out, false, false, n);
+            const Measurement copy = runEngine(self, tree, out, false, false, n);
             QDir(out).removeRecursively();
-            const RunResult zip = runEngine(self, tree, out, true, false, n);
+            const Measurement zip = runEngine(self, tree, out, true, false, n);
             QDir(out).removeRecursively();
             QDir(tree).removeRecursively();
             memory[n] = {copy, zip};

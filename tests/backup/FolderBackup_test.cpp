@@ -924,9 +924,17 @@ TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) 
     ASSERT_TRUE(done.wait(120000));
     EXPECT_FALSE(engine.isRunning());
     EXPECT_EQ(reportedOn, QThread::currentThread());
-    const auto result = done.first().first().value<FolderBackupResult>();
+    const FolderBackupResult &result = engine.result();
     EXPECT_EQ(result.outcome, FolderBackupOutcome::Success);
     EXPECT_EQ(result.targetPath, plan.archivePath());
+    // The signal speaks the one run result every engine ends with: a whole archive, handed over.
+    const auto reported = done.first().first().value<RunResult>();
+    EXPECT_TRUE(reported.made);
+    EXPECT_TRUE(reported.whole);
+    EXPECT_TRUE(reported.handOver);
+    EXPECT_EQ(reported.targetPath, plan.archivePath());
+    EXPECT_EQ(reported.statusText, result.statusText());
+    EXPECT_EQ(reported.logEntries.size(), result.logLines.size());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first().toInt(), 100);
     int previous = -1;
