@@ -105,6 +105,14 @@ QString interpret(const ISC_STATUS *status) {
     return parts.join(u'\n');
 }
 
+// Every output query waits at most this long for the service, so a cancel is seen in time.
+void addQueryTimeout(ParamBuffer &send) {
+    send.byte(isc_info_svc_timeout);
+    send.byte(4); // the value's length, two bytes
+    send.byte(0);
+    send.int32(kQuerySeconds);
+}
+
 } // namespace
 
 struct FbServices::Handle {
@@ -244,6 +252,16 @@ bool FbServices::startService(const QByteArray &startBuffer) {
     return true;
 }
 
+bool FbServices::queryOutput(const QByteArray &send, QByteArrayView request, QByteArray &response) {
+    ISC_STATUS_ARRAY status{};
+    isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.size()),
+                      send.constData(), static_cast<unsigned short>(request.size()), request.data(),
+                      static_cast<unsigned short>(response.size()), response.data());
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+    return true;
+}
+
 bool FbServices::backupToStream(const QString &database, const DataSink &sink) {
     ParamBuffer spb;
     spb.byte(isc_action_svc_backup);
@@ -254,25 +272,17 @@ bool FbServices::backupToStream(const QString &database, const DataSink &sink) {
         return false;
 
     ParamBuffer send;
-    send.byte(isc_info_svc_timeout);
-    send.byte(4);
-    send.byte(0);
-    send.int32(kQuerySeconds);
+    addQueryTimeout(send);
     const char request[] = {isc_info_svc_to_eof};
     QByteArray response(kStreamResponseSize, '\0');
-    ISC_STATUS_ARRAY status{};
 
     // Each answer carries the next part of the backup file. The stream has ended when an answer
     // brings no data and neither says that more is coming nor that the wait only timed out.
     for (;;) {
         if (isCancelled())
             return cancelledFail();
-        std::memset(status, 0, sizeof status);
-        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
-                          send.bytes().constData(), sizeof request, request,
-                          static_cast<unsigned short>(response.size()), response.data());
-        if (status[0] == 1 && status[1] != 0)
-            return failFromStatus(status);
+        if (!queryOutput(send.bytes(), QByteArrayView(request, sizeof request), response))
+            return false;
 
         bool more = false;
         bool gotData = false;
@@ -324,7 +334,6 @@ bool FbServices::restoreFromStream(const DataSource &source, const QString &data
     const char request[] = {isc_info_svc_stdin, isc_info_svc_line};
     QByteArray response(kResponseSize, '\0');
     QByteArray chunk;
-    ISC_STATUS_ARRAY status{};
     qint64 wanted = 0;        // bytes the server asked for and has not been sent yet
     bool sourceEnded = false; // the end of the stream was sent (a part of length 0)
 
@@ -354,17 +363,10 @@ bool FbServices::restoreFromStream(const DataSource &source, const QString &data
             send.byte(int(got) >> 8);
             send.append(chunk.constData(), got);
         }
-        send.byte(isc_info_svc_timeout);
-        send.byte(4);
-        send.byte(0);
-        send.int32(kQuerySeconds);
+        addQueryTimeout(send);
 
-        std::memset(status, 0, sizeof status);
-        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
-                          send.bytes().constData(), sizeof request, request,
-                          static_cast<unsigned short>(response.size()), response.data());
-        if (status[0] == 1 && status[1] != 0)
-            return failFromStatus(status);
+        if (!queryOutput(send.bytes(), QByteArrayView(request, sizeof request), response))
+            return false;
 
         wanted = 0;
         bool more = false;
@@ -416,13 +418,9 @@ bool FbServices::restoreFromStream(const DataSource &source, const QString &data
 bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &onLine) {
     if (!startService(startBuffer))
         return false;
-    ISC_STATUS_ARRAY status{};
 
     ParamBuffer send;
-    send.byte(isc_info_svc_timeout);
-    send.byte(4); // the value's length, two bytes
-    send.byte(0);
-    send.int32(kQuerySeconds);
+    addQueryTimeout(send);
     const char request[] = {isc_info_svc_line};
     QByteArray response(kResponseSize, '\0');
 
@@ -431,12 +429,8 @@ bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &on
     for (;;) {
         if (isCancelled())
             return cancelledFail();
-        std::memset(status, 0, sizeof status);
-        isc_service_query(status, &m_svc->value, nullptr, static_cast<unsigned short>(send.bytes().size()),
-                          send.bytes().constData(), sizeof request, request,
-                          static_cast<unsigned short>(response.size()), response.data());
-        if (status[0] == 1 && status[1] != 0)
-            return failFromStatus(status);
+        if (!queryOutput(send.bytes(), QByteArrayView(request, sizeof request), response))
+            return false;
 
         bool timedOut = false;
         bool gotLine = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -108,6 +109,9 @@ private:
     static QByteArray restoreStart(const QString &backupFile, const QString &database, RestoreMode mode,
                                    bool verbose, bool *fits);
     bool queryText(char item, QString *text);
+    // One query for a running service's output (send: what goes with it, such as the time-out);
+    // false, with the server's text, when the query or the service failed.
+    bool queryOutput(const QByteArray &send, QByteArrayView request, QByteArray &response);
     bool failFromStatus(const void *status);
     bool fail(const QString &text);
 
