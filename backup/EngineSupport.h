@@ -67,6 +67,10 @@ private:
 // message in *error.
 bool writeAll(int fd, const char *data, qint64 size, QString *error);
 
+// The processors this process may run on (a container or taskset may allow fewer than the machine
+// has).
+int availableProcessors();
+
 // Creates a folder with its parents; false with "<path>: <reason>" when it does not exist
 // afterwards.
 bool makeFolderPath(const QString &path, QString *error);

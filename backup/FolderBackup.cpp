@@ -17,7 +17,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -203,6 +207,9 @@ struct Walker {
 // Copy
 
 constexpr size_t kChunk = 1 << 20;
+// Files copied at once: past this the disk, not the processors, sets the pace.
+constexpr int kCopyThreads = 8;
+constexpr qint64 kLargeFile = qint64(8) << 20;
 
 // Streams the data: copy_file_range lets the kernel move it (or share extents); plain reads and
 // writes of one fixed buffer take over where the file systems do not support it.
@@ -446,8 +453,31 @@ qint64 DosyaBoyutu(const QString &path, bool *found) {
     return ok ? qint64(st.st_size) : 0;
 }
 
-CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite, QString *error,
-                                const std::atomic_bool *cancel, qint64 *bytes) {
+namespace {
+
+// Fills a created copy from the source: the data, the permission bits and the times, then closes
+// it. False with "<target>: <reason>" (or the cancel text) in *error; the caller removes the file.
+bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const QString &target,
+              const std::atomic_bool *cancel, QString *error) {
+    QString reason;
+    if (!streamData(in, out.get(), qint64(st.st_size), cancel, &reason)) {
+        *error = reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason;
+        return false;
+    }
+    ::fchmod(out.get(), st.st_mode & 07777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out.get(), times) != 0 || ::close(out.release()) != 0) {
+        *error = target + QStringLiteral(": ") + systemMessage(errno);
+        return false;
+    }
+    return true;
+}
+
+// copyFileKeepingTime; with largeFileLane, files of kLargeFile bytes or more are copied while
+// holding it, one at a time.
+CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite, QString *error,
+                    const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into,
+                    std::mutex *largeFileLane) {
     QString reason;
     auto fail = [&](const QString &why) {
         if (error)
@@ -464,11 +494,35 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
         return fail(source + QStringLiteral(": ") + systemMessage(errno));
     if (!S_ISREG(st.st_mode))
         return fail(source + QStringLiteral(": ") + systemMessage(EINVAL));
+    // Several long streams at once would make a spinning disk seek between them all the time;
+    // small files gain from company, large ones do not.
+    std::unique_lock<std::mutex> lane;
+    if (largeFileLane && st.st_size >= kLargeFile)
+        lane = std::unique_lock(*largeFileLane);
 
-    // The data always goes to a temporary file beside the target that takes the target's name
-    // only when complete, so a copy cut short (a kill, a full disk) never leaves a file that
-    // looks finished. Without overwrite an existing target is kept: it is looked for first, and
-    // the final rename never replaces one that appeared meanwhile.
+    // In a folder of the run's own nothing counts as a backup before the run commits it, and a
+    // run cut short leaves the whole folder to be removed: the copy may take its name at once.
+    if (into == CopyTarget::RunOwned) {
+        FileDescriptor out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.valid()) {
+            if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
+                out.reset();
+                ::unlink(dst.constData());
+                return fail(reason);
+            }
+            if (bytes)
+                *bytes = qint64(st.st_size);
+            return CopyOutcome::Copied;
+        }
+        if (errno != EEXIST)
+            return fail(target + QStringLiteral(": ") + systemMessage(errno));
+        // The name is taken already: the rules for existing targets below apply.
+    }
+
+    // The data goes to a temporary file beside the target that takes the target's name only when
+    // complete, so a copy cut short (a kill, a full disk) never leaves a file that looks finished.
+    // Without overwrite an existing target is kept: it is looked for first, and the final rename
+    // never replaces one that appeared meanwhile.
     struct stat existing {};
     if (!overwrite && ::lstat(dst.constData(), &existing) == 0)
         return CopyOutcome::Kept;
@@ -476,26 +530,10 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
     FileDescriptor out(::mkostemp(written.data(), O_CLOEXEC));
     if (!out.valid())
         return fail(target + QStringLiteral(": ") + systemMessage(errno));
-    const auto dropTemporary = [&] {
+    if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
         out.reset();
         ::unlink(written.constData());
-    };
-
-    if (!streamData(in.get(), out.get(), qint64(st.st_size), cancel, &reason)) {
-        dropTemporary();
-        return fail(reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason);
-    }
-    ::fchmod(out.get(), st.st_mode & 07777);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out.get(), times) != 0) {
-        const int err = errno;
-        dropTemporary();
-        return fail(target + QStringLiteral(": ") + systemMessage(err));
-    }
-    if (::close(out.release()) != 0) {
-        const int err = errno;
-        ::unlink(written.constData());
-        return fail(target + QStringLiteral(": ") + systemMessage(err));
+        return fail(reason);
     }
     const int renamed =
         overwrite ? ::rename(written.constData(), dst.constData())
@@ -510,6 +548,13 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
     if (bytes)
         *bytes = qint64(st.st_size);
     return CopyOutcome::Copied;
+}
+
+} // namespace
+
+CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite, QString *error,
+                                const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into) {
+    return copyOne(source, target, overwrite, error, cancel, bytes, into, nullptr);
 }
 
 QByteArray zipPasswordBytes(const QString &password) {
@@ -695,46 +740,105 @@ void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
     emit progressChanged(percent);
 }
 
-bool FolderBackupEngine::copyList(const FileListing &listing, const QString &targetRoot, bool overwrite,
-                                  FolderBackupResult &result, QStringList &failures, bool countInResult) {
+bool FolderBackupEngine::copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into,
+                                  bool overwrite, FolderBackupResult &result, QStringList &failures,
+                                  bool countInResult) {
     m_lastPercent = -1;
     const qsizetype count = listing.size();
     reportProgress(0, count);
-    QSet<QString> madeFolders;
+
+    // The folders first, in the listing's order, so the copies below never wait on each other.
     FolderMirror mirror{listing.root, targetRoot, {}};
     const auto modes = qScopeGuard([&mirror] { mirror.applyModes(); });
-    for (qsizetype i = 0; i < count; ++i) {
-        if (cancelled())
-            return false;
-        const QString source = listing.sourcePath(i);
-        const QString target = listing.targetPath(i, targetRoot);
-        const QString folder = target.left(target.lastIndexOf(u'/'));
-        if (!madeFolders.contains(folder)) {
-            mirror.ensure(folder, source.left(source.lastIndexOf(u'/')));
+    {
+        QSet<QString> madeFolders;
+        for (qsizetype i = 0; i < count && !cancelled(); ++i) {
+            const QString relative = listing.relativePath(i);
+            const qsizetype slash = relative.lastIndexOf(u'/');
+            const QString folder = slash < 0 ? QString() : relative.left(slash);
+            if (madeFolders.contains(folder))
+                continue;
             madeFolders.insert(folder);
+            if (!folder.isEmpty())
+                mirror.ensure(joinPath(targetRoot, folder), joinPath(listing.root, folder));
         }
-        QString error;
-        qint64 bytes = 0;
-        switch (copyFileKeepingTime(source, target, overwrite, &error, m_worker.cancelFlag(), &bytes)) {
-        case CopyOutcome::Copied:
-            if (countInResult) {
-                ++result.filesDone;
-                result.bytesDone += bytes;
-            }
-            break;
-        case CopyOutcome::Kept:
-            if (countInResult)
-                ++result.filesKept;
-            break;
-        case CopyOutcome::Failed:
-            if (cancelled())
-                return false;
-            failures << error;
-            break;
-        }
-        reportProgress(i + 1, count);
     }
-    return !cancelled();
+
+    // Then the files on several threads: most of a small file's time is spent waiting on the file
+    // system (open, create, rename), which several files can do at once. Failures are reported in
+    // the listing's order whatever order the threads end in.
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> done{0};
+    std::atomic<int> copied{0}, kept{0};
+    std::atomic<qint64> copiedBytes{0};
+    std::mutex lock;
+    std::mutex largeFileLane;
+    std::condition_variable allDone;
+    int running = 0;
+    std::vector<std::pair<qsizetype, QString>> failed;
+    const std::atomic_bool *cancel = m_worker.cancelFlag();
+    const auto copyFiles = [&] {
+        for (;;) {
+            const qsizetype i = next.fetch_add(1);
+            if (i >= count || (cancel && *cancel))
+                break;
+            QString error;
+            qint64 bytes = 0;
+            switch (copyOne(listing.sourcePath(i), listing.targetPath(i, targetRoot), overwrite, &error,
+                            cancel, &bytes, into, &largeFileLane)) {
+            case CopyOutcome::Copied:
+                ++copied;
+                copiedBytes += bytes;
+                break;
+            case CopyOutcome::Kept:
+                ++kept;
+                break;
+            case CopyOutcome::Failed: {
+                const std::lock_guard guard(lock);
+                failed.emplace_back(i, error);
+                break;
+            }
+            }
+            ++done;
+        }
+        const std::lock_guard guard(lock);
+        if (--running == 0)
+            allDone.notify_all();
+    };
+    const int threadCount =
+        int(std::clamp<qsizetype>(count, 1, std::min(availableProcessors(), kCopyThreads)));
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(threadCount));
+    {
+        const std::lock_guard guard(lock);
+        running = threadCount;
+    }
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back(copyFiles);
+    {
+        std::unique_lock wait(lock);
+        while (running > 0) {
+            allDone.wait_for(wait, std::chrono::milliseconds(100));
+            wait.unlock();
+            reportProgress(done.load(), count);
+            wait.lock();
+        }
+    }
+    for (std::thread &t : threads)
+        t.join();
+
+    if (cancelled())
+        return false;
+    if (countInResult) {
+        result.filesDone += copied.load();
+        result.filesKept += kept.load();
+        result.bytesDone += copiedBytes.load();
+    }
+    std::sort(failed.begin(), failed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[index, error] : failed)
+        failures << std::move(error);
+    reportProgress(count, count);
+    return true;
 }
 
 bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &archive,
@@ -860,7 +964,8 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         made = zipList(plan, workArchive, result,
                        failures); // an archive that fails the check is never copied on
     } else {
-        copyList(plan.listing, work, job.uzerineYaz, result, failures, true);
+        copyList(plan.listing, work, runFolder.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
+                 job.uzerineYaz, result, failures, true);
         result.targetPath = plan.HedefDizin;
         // A run folder into which no file could be copied holds no backup.
         made = !cancelled() && (result.filesDone > 0 || result.filesKept > 0);
@@ -912,7 +1017,9 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             QString error;
             if (copyFileKeepingTime(
                     workArchive, joinPath(withoutTrailingSlash(runFolder2.workPath()), archiveFileName(plan)),
-                    job.uzerineYaz, &error, m_worker.cancelFlag()) == CopyOutcome::Failed)
+                    job.uzerineYaz, &error, m_worker.cancelFlag(), nullptr,
+                    runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned) ==
+                CopyOutcome::Failed)
                 failures2 << error;
             reportProgress(1, 1);
         } else {
@@ -922,7 +1029,8 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             const FileListing again =
                 DosyaListesiOlustur(job.altDizin, work, work2, job.dosyaTurleri, {work2});
             failures2 << again.errors;
-            copyList(again, work2, job.uzerineYaz, result, failures2, false);
+            copyList(again, work2, runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
+                     job.uzerineYaz, result, failures2, false);
         }
         if (cancelled()) {
             result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);

@@ -106,6 +106,11 @@ qint64 DosyaBoyutu(const QString &path, bool *found = nullptr);
 
 enum class CopyOutcome { Copied, Kept, Failed };
 
+// Into a folder that the running backup made itself and that counts as no backup until the run
+// commits it (RunOwned: a ".zbpart" run folder), the copy is created under the target's name at
+// once; a failed copy is removed and a run cut short leaves only its unfinished run folder.
+enum class CopyTarget { Anywhere, RunOwned };
+
 // Copies one regular file keeping its modification time and permission bits. An existing target
 // is replaced only with `overwrite`; otherwise it is kept (Kept). Data is streamed in the kernel
 // or in fixed-size chunks, never read whole, into a temporary file beside the target
@@ -113,7 +118,7 @@ enum class CopyOutcome { Copied, Kept, Failed };
 // never leaves a partial file under the target's name, and a failed copy leaves nothing.
 CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite,
                                 QString *error = nullptr, const std::atomic_bool *cancel = nullptr,
-                                qint64 *bytes = nullptr);
+                                qint64 *bytes = nullptr, CopyTarget into = CopyTarget::Anywhere);
 
 // The bytes of a zip password: Windows-1254 (what the archives of the original Windows tools use)
 // when every character fits, else UTF-8. ASCII passwords are the same either way.
@@ -256,7 +261,7 @@ private:
     FolderBackupResult work(const FolderBackupPlan &plan);
     void reportProgress(qint64 done, qint64 total);
     // Copies every file of `listing` below `targetRoot`.
-    bool copyList(const FileListing &listing, const QString &targetRoot, bool overwrite,
+    bool copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
                   FolderBackupResult &result, QStringList &failures, bool countInResult);
     bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
                  QStringList &failures);

@@ -16,7 +16,7 @@
 //
 // Usage: folder_backup_bench [--files N] [--large K] [--large-mb M] [--source-tree PATH]
 //                            [--repeat R] [--dir PATH] [--trees small,source,large]
-//                            [--memory 10000,100000,300000] [--no-cold]
+//                            [--memory 10000,100000,300000] [--no-cold] [--modes copy,zip]
 
 #include "BackupStamp.h"
 #include "FolderBackup.h"
@@ -266,6 +266,8 @@ struct Options {
     QStringList trees{QStringLiteral("small"), QStringLiteral("source"), QStringLiteral("large")};
     QList<int> memory{10000, 100000, 300000};
     bool cold = true;
+    bool copy = true; // --modes: which of the engine's modes (and the tools compared) run
+    bool zip = true;
 };
 
 void goal(const char *what, double value, double limit, bool atMost = true) {
@@ -305,7 +307,10 @@ int main(int argc, char **argv) {
             o.dir = v;
         else if (k == QLatin1String("--source-tree"))
             o.sourceTree = v;
-        else if (k == QLatin1String("--trees"))
+        else if (k == QLatin1String("--modes")) {
+            o.copy = v.split(u',').contains(QStringLiteral("copy"));
+            o.zip = v.split(u',').contains(QStringLiteral("zip"));
+        } else if (k == QLatin1String("--trees"))
             o.trees = v.split(u',', Qt::SkipEmptyParts);
         else if (k == QLatin1String("--memory")) {
             o.memory.clear();
@@ -389,23 +394,27 @@ int main(int argc, char **argv) {
                 };
                 clean();
 
-                prepare();
-                take("cp -a", runShell(QStringLiteral("cp -a '%1' '%2/c'").arg(t.path, out), root, {}));
-                clean();
-                prepare();
-                take("engine copy", runEngine(self, t.path, out, false, false, t.files));
-                clean();
-                if (haveZip) {
+                if (o.copy) {
+                    prepare();
+                    take("cp -a", runShell(QStringLiteral("cp -a '%1' '%2/c'").arg(t.path, out), root, {}));
+                    clean();
+                    prepare();
+                    take("engine copy", runEngine(self, t.path, out, false, false, t.files));
+                    clean();
+                }
+                if (o.zip && haveZip) {
                     prepare();
                     take("zip -6 -P",
                          runShell(QStringLiteral("zip -r -q -6 -P %1 '%2/a.zip' .").arg(kPassword, out),
                                   t.path, out + QStringLiteral("/a.zip")));
                     clean();
                 }
-                prepare();
-                take("engine zip", runEngine(self, t.path, out, true, false, t.files));
-                clean();
-                if (have7z) {
+                if (o.zip) {
+                    prepare();
+                    take("engine zip", runEngine(self, t.path, out, true, false, t.files));
+                    clean();
+                }
+                if (o.zip && have7z) {
                     prepare();
                     take("7z zip",
                          runShell(QStringLiteral("7z a -tzip -mx=5 -mmt=%1 -p%2 -bso0 -bsp0 '%3/a.zip' .")
@@ -413,7 +422,7 @@ int main(int argc, char **argv) {
                                   t.path, out + QStringLiteral("/a.zip")));
                     clean();
                 }
-                if (havePigz) {
+                if (o.zip && havePigz) {
                     prepare();
                     take("tar|pigz",
                          runShell(
@@ -421,7 +430,7 @@ int main(int argc, char **argv) {
                              t.path, out + QStringLiteral("/a.tgz")));
                     clean();
                 }
-                if (haveTaskset) {
+                if (o.zip && haveTaskset) {
                     if (haveZip) {
                         prepare();
                         take("zip, 1 core",
