@@ -187,6 +187,17 @@ bool folderIsUnreadable(const QString &path) {
     return false;
 }
 
+// The percentages a run reported never fall back and end at 100.
+void expectProgressRisesTo100(const QSignalSpy &progress) {
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().first().toInt(), 100);
+    int previous = -1;
+    for (const QList<QVariant> &args : progress) {
+        EXPECT_GE(args.first().toInt(), previous);
+        previous = args.first().toInt();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -935,13 +946,7 @@ TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) 
     EXPECT_EQ(reported.targetPath, plan.archivePath());
     EXPECT_EQ(reported.statusText, result.statusText());
     EXPECT_EQ(reported.logEntries.size(), result.logLines.size());
-    ASSERT_FALSE(progress.isEmpty());
-    EXPECT_EQ(progress.last().first().toInt(), 100);
-    int previous = -1;
-    for (const QList<QVariant> &args : progress) {
-        EXPECT_GE(args.first().toInt(), previous);
-        previous = args.first().toInt();
-    }
+    expectProgressRisesTo100(progress);
 }
 
 TEST(FolderBackupCopy, AFailedOverwriteKeepsTheEarlierCopy) {
@@ -1089,12 +1094,6 @@ TEST(FolderBackupCopy, ManyFilesWithFailuresScatteredThroughTheListing) {
             ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
             EXPECT_EQ(a.readAll(), b.readAll());
         }
-        ASSERT_FALSE(progress.isEmpty());
-        EXPECT_EQ(progress.last().first().toInt(), 100);
-        int previous = -1;
-        for (const QList<QVariant> &args : progress) {
-            EXPECT_GE(args.first().toInt(), previous);
-            previous = args.first().toInt();
-        }
+        expectProgressRisesTo100(progress);
     }
 }
