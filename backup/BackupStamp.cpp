@@ -160,6 +160,31 @@ QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedek
     return removed;
 }
 
+QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders) {
+    QStringList removed;
+    if (runFolder.isEmpty() || !QDir::isAbsolutePath(runFolder))
+        return removed;
+    static const QString mark = QStringLiteral(".zbtmp-");
+    QDirIterator it(runFolder, {QStringLiteral("*.zbtmp-??????")},
+                    QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System,
+                    subFolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        const qsizetype at = name.size() - mark.size() - 6;
+        if (at <= 0 || QStringView(name).mid(at, mark.size()) != mark)
+            continue;
+        const QStringView letters = QStringView(name).right(6);
+        if (!std::all_of(letters.begin(), letters.end(), [](QChar c) {
+                return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+            }))
+            continue;
+        if (QFile::remove(it.filePath()))
+            removed << it.filePath();
+    }
+    return removed;
+}
+
 QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
     QStringList deleted;
     stamps = sortedStamps(stamps);

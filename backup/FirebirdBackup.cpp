@@ -75,6 +75,12 @@ FirebirdBackupResult FirebirdBackup::run() {
         removeLeftRunFolders(m_job.hedefTaban, m_job.yedekAdi);
         if (!m_job.hedefTaban2.isEmpty())
             removeLeftRunFolders(m_job.hedefTaban2, m_job.yedekAdi);
+        // A run folder of this minute that is worked in again as it stands.
+        if (m_job.uzerineYaz) {
+            removeLeftTemporaries(m_job.hedefDizin, false);
+            if (!m_job.hedefDizin2.isEmpty())
+                removeLeftTemporaries(m_job.hedefDizin2, false);
+        }
     }
     if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, false))
         return result;

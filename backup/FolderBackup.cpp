@@ -933,6 +933,12 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         removeLeftRunFolders(job.hedefDizin, job.yedekAdi);
         if (!job.hedefDizin2.isEmpty())
             removeLeftRunFolders(job.hedefDizin2, job.yedekAdi);
+        // A run folder of this minute that is worked in again as it stands.
+        if (job.uzerineYaz) {
+            removeLeftTemporaries(plan.HedefDizin, true);
+            if (!plan.HedefDizin2.isEmpty())
+                removeLeftTemporaries(plan.HedefDizin2, true);
+        }
     }
 
     // 5. The run folder, under a temporary name until the run is done; a run that makes nothing

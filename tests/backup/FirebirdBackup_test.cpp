@@ -439,11 +439,21 @@ TEST(FirebirdBackupServer, ExistingRunFolderIsReusedWithOverwrite) {
     FirebirdBackupJob job = backupJob(database, runFolder);
     job.uzerineYaz = true;
     FirebirdBackup first(job);
-    ASSERT_TRUE(first.run().ok());
+    const FirebirdBackupResult firstResult = first.run();
+    ASSERT_TRUE(firstResult.ok());
+    // What a second run of this minute left when it was killed goes with the next one.
+    const QString left = firstResult.targetFile + QStringLiteral(".zbtmp-Qw12Er");
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("yarim");
+    }
     FirebirdBackup second(job);
     const FirebirdBackupResult result = second.run();
     EXPECT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_GT(QFileInfo(result.targetFile).size(), 0);
+    EXPECT_EQ(QDir(runFolder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(result.targetFile).fileName()});
 }
 
 TEST(FbServicesServer, CancelEndsTheWaitAndNeverReportsSuccess) {

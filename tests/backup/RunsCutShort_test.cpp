@@ -190,3 +190,41 @@ TEST(RunsCutShort, OnlyTheJobsOwnLeftFoldersGoAndTheyNeverCount) {
     EXPECT_FALSE(QFileInfo::exists(base.filePath("Yedek_20110101_1200")));
     EXPECT_FALSE(QFileInfo::exists(base.filePath("Yedek_20110101_1200.zbdel")));
 }
+
+// A run of the same minute that may overwrite works in the finished run folder as it stands: what
+// copies cut short left there goes first (only names a temporary copy gets), unless another job's
+// run folders share the name and the files may be that job's work in progress.
+TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
+    const QStringList left{"a.txt.zbtmp-Ab12Cd", "sub/b.dat.zbtmp-XYZ789", "sub/deep/.gizli.zbtmp-000000"};
+    const QStringList kept{"c.zbtmp-12345", "d.zbtmp-1234567", "e.zbtmp-ab_cde", "sub/f.zbtmp"};
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "name shared with another job" : "own name");
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath("Veri/a.txt"), "a");
+        writeFile(tmp.filePath("Veri/sub/b.dat"), "b");
+        FolderJob job = copyJob(tmp.filePath("Veri"), tmp.filePath("Hedef"), QStringLiteral("Yedek"));
+        job.uzerineYaz = true;
+        if (shared)
+            job.sharedBy << QStringLiteral("Diger");
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
+        for (const QString &name : left + kept)
+            writeFile(plan.HedefDizin + u'/' + name, "yarim");
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+        for (const QString &name : left)
+            EXPECT_EQ(QFileInfo::exists(plan.HedefDizin + u'/' + name), shared) << name.toStdString();
+        for (const QString &name : kept)
+            EXPECT_TRUE(QFileInfo::exists(plan.HedefDizin + u'/' + name)) << name.toStdString();
+        QFile copied(plan.HedefDizin + QStringLiteral("/sub/b.dat"));
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), QByteArray("b"));
+    }
+    // Without sub-folders (a server's run folder) only the folder's own files.
+    QTemporaryDir tmp;
+    for (const QString &name : left)
+        writeFile(tmp.filePath(name), "yarim");
+    EXPECT_EQ(removeLeftTemporaries(tmp.path(), false), QStringList{tmp.filePath(left.first())});
+    EXPECT_TRUE(QFileInfo::exists(tmp.filePath(left.last())));
+    EXPECT_TRUE(removeLeftTemporaries(QStringLiteral("relative/path"), true).isEmpty());
+}
