@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -813,8 +814,20 @@ bool FolderBackupEngine::copyList(const FileListing &listing, const QString &tar
         const std::lock_guard guard(lock);
         running = threadCount;
     }
-    for (int t = 0; t < threadCount; ++t)
-        threads.emplace_back(copyFiles);
+    for (int t = 0; t < threadCount; ++t) {
+        try {
+            threads.emplace_back(copyFiles);
+        } catch (const std::system_error &) {
+            // No more threads to be had: the ones that started share the work.
+            const std::lock_guard guard(lock);
+            running -= threadCount - t;
+            break;
+        }
+    }
+    if (threads.empty()) {
+        running = 1;
+        copyFiles();
+    }
     {
         std::unique_lock wait(lock);
         while (running > 0) {
