@@ -34,19 +34,6 @@ constexpr Qt::WindowFlags kTitleBarHints = Qt::CustomizeWindowHint | Qt::WindowT
                                            Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                            Qt::WindowCloseButtonHint;
 
-// The window's flags with its title-bar buttons spelt out: a window that chose none shows the
-// platform's default set for its kind (a plain window can also be minimised and maximised, a
-// dialog cannot), so taking one button away must keep the others.
-Qt::WindowFlags explicitTitleBar(const QWidget *form) {
-    Qt::WindowFlags flags = form->windowFlags();
-    if (!(flags & kTitleBarHints)) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (form->windowType() == Qt::Window)
-            flags |= Qt::WindowMinMaxButtonsHint;
-    }
-    return flags;
-}
-
 // New flags hide a window; one that was showing is shown again where it was.
 void setTitleBar(QWidget *form, Qt::WindowFlags flags) {
     if (flags == form->windowFlags())
@@ -64,7 +51,7 @@ void FormBoyutlandir(QWidget *Form, int FormDurum, bool Maximized) {
     Form->move(0, 0);
     const QSize client = mainClientSize(Form);
     const int scrollExtent = Form->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const Qt::WindowFlags flags = explicitTitleBar(Form);
+    const Qt::WindowFlags flags = Form->windowFlags();
     switch (FormDurum) {
     case 1:
     case 2:
