@@ -5,12 +5,12 @@
 #include "PopupForms.h"
 #include "TextFile.h"
 #include "ZbGenel.h"
+#include "ZbProgress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -29,21 +29,38 @@ QSize mainClientSize(const QWidget *form) {
 const QString kPlacement = QStringLiteral("Placement");
 } // namespace
 
+namespace {
+constexpr Qt::WindowFlags kTitleBarHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                           Qt::WindowCloseButtonHint;
+
+// New flags hide a window; one that was showing is shown again where it was.
+void setTitleBar(QWidget *form, Qt::WindowFlags flags) {
+    if (flags == form->windowFlags())
+        return;
+    const bool shown = form->isWindow() && form->isVisible();
+    form->setWindowFlags(flags);
+    if (shown)
+        form->show();
+}
+} // namespace
+
 void FormBoyutlandir(QWidget *Form, int FormDurum, bool Maximized) {
     if (!Form)
         return;
     Form->move(0, 0);
     const QSize client = mainClientSize(Form);
     const int scrollExtent = Form->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    Qt::WindowFlags flags = Form->windowFlags();
+    const Qt::WindowFlags flags = Form->windowFlags();
     switch (FormDurum) {
     case 1:
     case 2:
-        if (FormDurum == 1)
-            flags &= ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-        else
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
-        Form->setWindowFlags(flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        if (FormDurum == 1) // no buttons at all, the title stays
+            setTitleBar(Form, (flags & ~kTitleBarHints) | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        else // the system menu (with its close button) and maximise, nothing else
+            setTitleBar(Form, (flags & ~kTitleBarHints) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                                  Qt::WindowCloseButtonHint);
         Form->resize(client.width() - 5, Form->height());
         if (Form->width() < client.width() && Form->height() < client.height())
             Form->resize(Form->width(), client.height() - 28);
@@ -52,7 +69,7 @@ void FormBoyutlandir(QWidget *Form, int FormDurum, bool Maximized) {
         break;
     case 3:
         Form->setMinimumSize(Form->size());
-        Form->setWindowFlags((flags & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
+        setTitleBar(Form, (flags & ~Qt::WindowMaximizeButtonHint) | Qt::CustomizeWindowHint);
         Form->resize(client.width() - scrollExtent - 5, Form->height());
         if (Form->width() < client.width() && Form->height() < client.height())
             Form->resize(Form->width(), client.height() - scrollExtent - 20);
@@ -199,19 +216,15 @@ void StatusBarRefresh(QStatusBar *StBar) {
         StBar->showMessage(StBar->currentMessage());
 }
 
-void SBarProgressOlst(QProgressBar *Gauge, QStatusBar *StBar, int Left, const QString &Statement) {
+void SBarProgressOlst(TZBProgress *Gauge, QStatusBar *StBar, int Left, const QString &Statement) {
     if (!Gauge || !StBar)
         return;
     Gauge->setParent(StBar);
-    Gauge->setMaximum(0);
-    Gauge->setMinimum(0);
+    Gauge->setMax(0);
     Gauge->setGeometry(Left, 2, StBar->width() - Left, StBar->height() - 2);
-    QPalette p = Gauge->palette();
-    p.setColor(QPalette::Highlight, Qt::blue);
-    Gauge->setPalette(p);
-    Gauge->setValue(0);
-    Gauge->setFormat(Statement);
-    Gauge->setTextVisible(!Statement.isEmpty());
+    Gauge->setForeColor(Qt::blue);
+    Gauge->setPosition(0);
+    Gauge->setStatement(Statement);
     Gauge->show();
 }
 

@@ -16,7 +16,6 @@
 
 class QMdiArea;
 class QObject;
-class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
@@ -26,8 +25,15 @@ namespace zb {
 
 class TZbGenelCmp;
 class TK_PanelPopupFormF;
+class TZBProgress;
 
+// Moves a child form to the top-left corner of the main window's client area (an MDI sub-window:
+// of its area's viewport) and by FormDurum: 1 no title-bar buttons, 2 only the system menu and
+// maximise (and maximised when Maximized), both as wide as the client area - 5 and, when that
+// leaves them lower, as high as it - 28; 3 no maximise button, the present size as the minimum,
+// and the client area less a scroll bar's extent - 5 wide (- 20 high). Other values only move.
 void FormBoyutlandir(QWidget *Form, int FormDurum, bool Maximized);
+// The form Sender sits on: back to normal when maximised, else maximised when it has the button.
 void FormMinimizeMaximize(QObject *Sender);
 // Closes every child of the area, last first, and waits up to 3 seconds for them to go; true when
 // none is left.
@@ -45,7 +51,9 @@ void PanelBackground(const QList<QWidget *> &Panels);
 TK_PanelPopupFormF *PanelPopupGoster(TZbGenelCmp &Genel, QWidget *Panel, QWidget *PositionComp,
                                      const QString &Title, bool ShowTitle);
 void StatusBarRefresh(QStatusBar *StBar);
-void SBarProgressOlst(QProgressBar *Gauge, QStatusBar *StBar, int Left, const QString &Statement);
+// Puts the gauge on the status bar from Left to its right end, 2 pixels from its top: an empty
+// blue bar (maximum 0, position 0) showing Statement.
+void SBarProgressOlst(TZBProgress *Gauge, QStatusBar *StBar, int Left, const QString &Statement);
 void SendDropdownMsg(QToolButton *Button);
 
 } // namespace zb

@@ -154,8 +154,12 @@ void GridTitleClick(TDataSet *DataSet, TZbLangComboBox *Combo, TField *Field, QA
             }
     }
     if (Combo->FieldList().contains(origin) && Filtrele && Combo->currentIndex() != remembered) {
+        // The handler finds its sender in the action's data for this one run only: a later run
+        // from the action's own button must not look like a title click.
+        const QVariant previous = Filtrele->data();
         Filtrele->setData(QVariant::fromValue(static_cast<QObject *>(Combo)));
         Filtrele->trigger();
+        Filtrele->setData(previous);
     }
 }
 

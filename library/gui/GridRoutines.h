@@ -33,7 +33,8 @@ void GridPickListAutoPopup(QWidget *Form);
 // Shows the grid's data full screen, read-only, in a modal window that Esc closes.
 void GridTamEkran(TZBRXDBGrid *Grid);
 // Selects the sort item of the clicked field in the combo and, when the choice changed, runs the
-// filter action with the combo as its sender.
+// filter action with the combo as its sender (the action's data holds the combo while its handler
+// runs).
 void GridTitleClick(TDataSet *DataSet, TZbLangComboBox *Combo, TField *Field, QAction *Filtrele);
 // Widens the combo's drop-down list to its widest item (+ 25 pixels); returns the width.
 int ComboBoxAutoDropDownWidht(QComboBox *Sender);

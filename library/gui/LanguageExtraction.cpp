@@ -15,6 +15,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace zb {
 
@@ -46,12 +48,19 @@ QList<QAction *> menuItems(const QWidget *menu) {
 void VeritabaniDilDosyasiCikarToplu(TZbGenelCmp &Genel, const QString &DosyaAdi, QMenuBar *MainMenu,
                                     QMdiArea *MdiArea) {
     QFile::remove(DosyaAdi);
-    if (!MainMenu)
+    // Only a developer's machine opens every form of the program to collect their fields.
+    if (!MainMenu || !developerMarkerExists())
         return;
     Genel.VeritabaniDilIslemi = true;
+    // The forms stay quiet only while the run lasts, also when a form's skeleton cannot be written.
+    const auto quietUntilDone = qScopeGuard([&Genel] { Genel.VeritabaniDilIslemi = false; });
     QStringList forms;
-    for (QAction *item : menuItems(MainMenu)) {
-        if (!HasClickHandler(item))
+    // A menu that is rebuilt while forms open and close (a window list) may take items away.
+    QList<QPointer<QAction>> items;
+    for (QAction *item : menuItems(MainMenu))
+        items << item;
+    for (const QPointer<QAction> &item : items) {
+        if (!item || !HasClickHandler(item))
             continue;
         try {
             item->trigger();
@@ -70,7 +79,6 @@ void VeritabaniDilDosyasiCikarToplu(TZbGenelCmp &Genel, const QString &DosyaAdi,
         child->close();
         QCoreApplication::processEvents();
     }
-    Genel.VeritabaniDilIslemi = false;
 }
 
 } // namespace zb

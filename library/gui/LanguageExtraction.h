@@ -20,8 +20,10 @@ constexpr int kLanguageExtractionEvent = 5120;
 // Adds the field origins of the form's second sort combo and their tables to the skeleton file.
 // Throws FileError when the skeleton cannot be read or written.
 void VeritabaniDilDosyasiCikarTek(const QString &DosyaAdi, QWidget *Form);
-// Clicks every main-menu item that has a click handler; each MDI child that opens is listed in
-// activeFormListFile(), told by the event kLanguageExtractionEvent, collected and closed.
+// Deletes the skeleton file, then (only where the developer marker exists) clicks every main-menu
+// item that has a click handler; each MDI child that opens is listed in activeFormListFile(), told
+// by the event kLanguageExtractionEvent, collected and closed. Genel.VeritabaniDilIslemi is set
+// while the run lasts.
 void VeritabaniDilDosyasiCikarToplu(TZbGenelCmp &Genel, const QString &DosyaAdi, QMenuBar *MainMenu,
                                     QMdiArea *MdiArea);
 
