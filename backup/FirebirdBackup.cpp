@@ -4,7 +4,9 @@
 #include "FbServices.h"
 #include "ProgramFolders.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +57,23 @@ FirebirdBackupJob FirebirdBackupJob::fromFields(const QVariantMap &fields, const
     job.yedekAdi = text("YEDEK_ADI");
     job.hedefTaban2 = second;
     return job;
+}
+
+namespace {
+
+constexpr int kBusyAttempts = 5;
+constexpr int kBusyPauseMs = 200; // doubled at each try: 0.2 + 0.4 + 0.8 + 1.6 s
+
+} // namespace
+
+bool FirebirdBackup::waitUnlessCancelled(int ms) const {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (m_worker.cancelled())
+            return false;
+        QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return !m_worker.cancelled();
 }
 
 FirebirdBackup::FirebirdBackup(const FirebirdBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
@@ -126,8 +145,20 @@ FirebirdBackupResult FirebirdBackup::run() {
     };
     FbServices services;
     services.setCancelFlag(m_worker.cancelFlag());
-    const bool done = services.attach(source.server, m_job.userName, m_job.password) &&
-                      services.backupToStream(source.database, sink);
+    bool done = false;
+    // A database whose previous attachment has only just gone (another backup of it a moment
+    // ago) may still be being released by the server, which then refuses it as held by another
+    // engine. Nothing has been written at that point; a few tries over some seconds get past it.
+    for (int attempt = 0;; ++attempt) {
+        done = services.attach(source.server, m_job.userName, m_job.password) &&
+               services.backupToStream(source.database, sink);
+        if (done || result.bytes > 0 || !services.openedByAnotherEngine() || attempt + 1 >= kBusyAttempts ||
+            services.isCancelled())
+            break;
+        services.detach();
+        if (!waitUnlessCancelled(kBusyPauseMs << attempt))
+            break;
+    }
     if (!done) {
         out.reset();
         pending.drop();

@@ -101,6 +101,9 @@ signals:
     void finished(const zb::backup::RunResult &result);
 
 private:
+    // Waits ms milliseconds; false, at once, when the run is cancelled meanwhile.
+    bool waitUnlessCancelled(int ms) const;
+
     FirebirdBackupJob m_job;
     Translator m_tr;
     FirebirdBackupResult m_result;

@@ -142,9 +142,25 @@ QString FbServices::messageForCode(long code) {
     return interpret(status);
 }
 
+bool FbServices::openedByAnotherEngine() const {
+    return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_already_opened)) !=
+           m_errorCodes.end();
+}
+
 bool FbServices::failFromStatus(const void *statusVector) {
     const auto *status = static_cast<const ISC_STATUS *>(statusVector);
     m_errorCode = (status[0] == isc_arg_gds) ? long(status[1]) : 0;
+    m_errorCodes.clear();
+    for (const ISC_STATUS *s = status; *s != isc_arg_end;) {
+        const ISC_STATUS type = *s++;
+        if (type == isc_arg_cstring) { // a length and a pointer
+            s += 2;
+            continue;
+        }
+        if (type == isc_arg_gds)
+            m_errorCodes.push_back(long(*s));
+        ++s;
+    }
     m_errorText = interpret(status);
     if (m_errorText.isEmpty())
         m_errorText = messageForCode(m_errorCode);
@@ -153,6 +169,7 @@ bool FbServices::failFromStatus(const void *statusVector) {
 
 bool FbServices::fail(const QString &text) {
     m_errorCode = 0;
+    m_errorCodes.clear();
     m_errorText = text;
     return false;
 }
@@ -162,6 +179,7 @@ bool FbServices::attach(const QString &server, const QString &userName, const QS
     m_cancel.store(false);
     m_errorText.clear();
     m_errorCode = 0;
+    m_errorCodes.clear();
 
     const QByteArray serviceName = (server.isEmpty() ? QString() : server + u':').toUtf8() + "service_mgr";
     const SecretBytes user(userName);
@@ -240,6 +258,7 @@ bool FbServices::cancelledFail() {
 bool FbServices::startService(const QByteArray &startBuffer) {
     m_errorText.clear();
     m_errorCode = 0;
+    m_errorCodes.clear();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     if (isCancelled())
@@ -477,6 +496,7 @@ bool FbServices::queryText(char item, QString *text) {
         text->clear();
     m_errorText.clear();
     m_errorCode = 0;
+    m_errorCodes.clear();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     ISC_STATUS_ARRAY status{};

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zb {
 
@@ -91,6 +92,10 @@ public:
     // failure did not come from the client library).
     QString errorText() const { return m_errorText; }
     long errorCode() const { return m_errorCode; }
+    // Whether the last failure says the database file is held by another engine instance. The
+    // server says so too while it still releases a database whose last attachment has just gone
+    // (a backup right after another backup of the same database): worth another try shortly.
+    bool openedByAnotherEngine() const;
 
     // Shuts the client library down before the program ends: every attachment of the process is
     // closed (a call waiting in another thread, for a login the server delays or for service
@@ -121,6 +126,7 @@ private:
     const std::atomic_bool *m_externalCancel = nullptr;
     QString m_errorText;
     long m_errorCode = 0;
+    std::vector<long> m_errorCodes; // every error code of the last failure's status
 };
 
 } // namespace zb

@@ -8,18 +8,25 @@
 #include <ibase.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
+#include <cstring>
+#include <thread>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace zb;
@@ -617,5 +624,57 @@ TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
         EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "no half-made database is left";
         EXPECT_EQ(result.statusText(), result.message);
         EXPECT_EQ(result.logEntry(identity).durum, fbstatus::kBasarisiz + result.message);
+    }
+}
+
+// The server refuses a database file that another engine instance holds, and says the same for a
+// moment while it still releases a database whose last attachment has just gone (a backup right
+// after another backup of it). The engine tries again for some seconds: a file that becomes free
+// meanwhile is backed up; one held all along fails with the server's text and leaves nothing.
+TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    // This test holds the file as another engine instance would: with an exclusive lock on it.
+    const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (realPartsRequired())
+            FAIL() << "the test cannot open the server's database file: " << std::strerror(errno);
+        GTEST_SKIP() << "the server's database file cannot be opened by this user";
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const auto lock = [fd] {
+        // The server may still be closing the file after the database was filled.
+        QDeadlineTimer deadline(kGuardMs);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !deadline.hasExpired())
+            QThread::msleep(20);
+        return !deadline.hasExpired();
+    };
+
+    for (const bool freedMeanwhile : {false, true}) {
+        SCOPED_TRACE(freedMeanwhile ? "freed after half a second" : "held all along");
+        ASSERT_TRUE(lock());
+        std::thread release;
+        if (freedMeanwhile)
+            release = std::thread([fd] {
+                QThread::msleep(500);
+                ::flock(fd, LOCK_UN);
+            });
+        ServerFolder target;
+        const QString runFolder = target.path(QStringLiteral("Run"));
+        FirebirdBackup engine(backupJob(database, runFolder));
+        const FirebirdBackupResult result = engine.run();
+        if (release.joinable())
+            release.join();
+        ::flock(fd, LOCK_UN);
+        if (freedMeanwhile) {
+            EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
+            EXPECT_GT(QFileInfo(result.targetFile).size(), 0);
+        } else {
+            EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
+            EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_already_opened)))
+                << result.message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves no run folder";
+        }
     }
 }
