@@ -155,8 +155,7 @@ FirebirdBackupResult FirebirdBackup::run() {
         if (done || result.bytes > 0 || !services.openedByAnotherEngine() || attempt + 1 >= kBusyAttempts ||
             services.isCancelled())
             break;
-        services.detach();
-        if (!waitUnlessCancelled(kBusyPauseMs << attempt))
+        if (!waitUnlessCancelled(kBusyPauseMs << attempt)) // the next attach lets the old handle go
             break;
     }
     if (!done) {
