@@ -141,6 +141,8 @@ TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths
     for (QAbstractItemView *v :
          {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_list)}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
+        // Tab leaves the list for the next control; the arrow keys move between its rows.
+        v->setTabKeyNavigation(false);
         v->installEventFilter(this);
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
             if (index.isValid())
