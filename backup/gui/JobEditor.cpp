@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace zb::backup {
@@ -200,6 +201,37 @@ void TJobDBComboBox::dataChange() {
 void TJobDBComboBox::showPopup() {
     emit dropDown();
     QComboBox::showPopup();
+}
+
+void TJobDBComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    emit closedUp();
+}
+
+namespace {
+// Marks the note line among a combo's items.
+constexpr int kNoteRole = Qt::UserRole + 77;
+} // namespace
+
+QString TJobDBComboBox::listNote() const {
+    const int row = findData(true, kNoteRole);
+    return row >= 0 ? itemText(row) : QString();
+}
+
+void TJobDBComboBox::setListNote(const QString &text) {
+    if (const int row = findData(true, kNoteRole); row >= 0)
+        removeItem(row);
+    if (!text.isEmpty()) {
+        addItem(text);
+        const int row = count() - 1;
+        setItemData(row, true, kNoteRole);
+        if (auto *items = qobject_cast<QStandardItemModel *>(model()))
+            items->item(row)->setFlags(Qt::NoItemFlags);
+        QFont italic = font();
+        italic.setItalic(true);
+        setItemData(row, italic, Qt::FontRole);
+    }
+    dataChange();
 }
 
 void TJobDBComboBox::writeText(const QString &text) {

@@ -90,9 +90,16 @@ public:
     void dataChange();
 
     void showPopup() override;
+    void hidePopup() override;
+
+    // A line of the open list that tells something about it (a search that runs, or found
+    // nothing): shown greyed, never chosen, never the field's value. An empty text removes it.
+    void setListNote(const QString &text);
+    QString listNote() const;
 
 signals:
     void dropDown();
+    void closedUp();
 
 private:
     void writeText(const QString &text);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -755,8 +756,12 @@ TEST(JobEditor, MSSQLInstanceListFillsWithoutBlockingTheEditor) {
     // The drop-down returned at once: the search goes on while the editor is usable.
     EXPECT_EQ(ed->instanceListTag(), 1);
     EXPECT_TRUE(ed->discovery()->isRunning());
-    EXPECT_EQ(ed->sComboBox1->count(), 0);
+    // Meanwhile the open list says that it is searching; the line cannot be chosen.
+    ASSERT_EQ(ed->sComboBox1->count(), 1);
+    EXPECT_EQ(ed->sComboBox1->itemText(0), QStringLiteral("Sunucular aranıyor..."));
+    EXPECT_FALSE(ed->sComboBox1->model()->flags(ed->sComboBox1->model()->index(0, 0)) & Qt::ItemIsEnabled);
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.count() == 2; }, 10000));
+    EXPECT_EQ(ed->sComboBox1->listNote(), QString()); // servers answered: no note
     ed->discovery()->cancel();
     ed->sComboBox1->hidePopup();
     QStringList items;
@@ -958,5 +963,44 @@ TEST(JobEditor, BackupNowHasAKeyAndKeepsItsCaption) {
     QTest::keySequence(QApplication::focusWidget(), ed->ActionSimdiYedekle->shortcut());
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_TRUE(s.prompt->allAnswered());
+    ed->Yedek_T->cancel();
+}
+
+TEST(JobEditor, MSSQLInstanceListSaysWhenNoServerAnswered) {
+    // A browser port where nobody answers.
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress::LocalHost, 0));
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    ed->discovery()->setTarget(QHostAddress::LocalHost, silent.localPort());
+    ed->discovery()->setDeadline(300);
+    QSignalSpy finished(ed->discovery(), &SqlServerDiscovery::finished);
+    ed->sComboBox1->showPopup();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().first().toStringList().isEmpty());
+    // The open list tells that nobody answered, instead of showing nothing.
+    ASSERT_EQ(ed->sComboBox1->count(), 1);
+    EXPECT_EQ(ed->sComboBox1->itemText(0), QStringLiteral("Yanıt veren sunucu bulunamadı."));
+    EXPECT_FALSE(ed->sComboBox1->model()->flags(ed->sComboBox1->model()->index(0, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(ed->sComboBox1->currentText(), QString()); // the field keeps its value
+    if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ed->sComboBox1->view()->doItemsLayout();
+        ed->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/MSSQLInstanceEditor.png"));
+        ed->sComboBox1->view()->grab().save(QString::fromLocal8Bit(dir) +
+                                            QStringLiteral("/MSSQLInstanceList.png"));
+    }
+    // Closed, the list holds no such line; a name can still be typed, and the next drop-down says
+    // it again without asking the browser again.
+    ed->sComboBox1->hidePopup();
+    EXPECT_EQ(ed->sComboBox1->count(), 0);
+    ed->sComboBox1->lineEdit()->setFocus();
+    QTest::keyClicks(ed->sComboBox1->lineEdit(), "SRV\\ORNEK");
+    EXPECT_EQ(ed->Yedek_T->fieldByName("INSTANCE")->asString(), QStringLiteral("SRV\\ORNEK"));
+    ed->sComboBox1->showPopup();
+    EXPECT_EQ(ed->sComboBox1->listNote(), QStringLiteral("Yanıt veren sunucu bulunamadı."));
+    EXPECT_EQ(ed->sComboBox1->currentText(), QStringLiteral("SRV\\ORNEK"));
+    ed->sComboBox1->hidePopup();
+    EXPECT_EQ(finished.count(), 1);
     ed->Yedek_T->cancel();
 }
