@@ -322,13 +322,20 @@ void TSurumKontrolF::Guncelle() {
                     m_values.DwnlAdres);
             return;
         }
-        if (!openUrl(url))
-            message(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString());
+        openReported(url);
         return;
     }
-    const QUrl news = updateNewsUrl(kMakerWebHost, m_newsId, m_shortVersion.mid(2));
-    if (!openUrl(news))
-        message(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + news.toString());
+    openReported(updateNewsUrl(kMakerWebHost, m_newsId, m_shortVersion.mid(2)));
+}
+
+void TSurumKontrolF::openReported(const QUrl &url) {
+    // Also when the desktop's opener finds no browser after it started.
+    const auto report = [dialog = QPointer<TSurumKontrolF>(this), url] {
+        if (dialog)
+            dialog->message(dialog->tr_(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString());
+    };
+    if (!openUrl(url, report))
+        report();
 }
 
 void TSurumKontrolF::done(int result) {
