@@ -3,6 +3,7 @@
 #include "FbServices.h"
 #include "FolderBackup.h" // copyFileKeepingTime
 #include "ProgramFolders.h"
+#include "SystemErrorText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 namespace zb::backup {
 
@@ -37,14 +39,26 @@ QString translated(const Translator &tr, const QString &text) {
 LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
                         const Translator &tr) {
     return {kaynak, hedef,
-            ok ? translated(tr, status::kBasarili) : translated(tr, status::kBasarisiz) + failure};
+            ok ? translated(tr, status::kBasarili)
+               : translated(tr, status::kBasarisiz) + translateSystemStatements(failure, tr)};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Files and folders
 
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+QString systemMessage(int error, const Translator &tr) {
+    return systemErrorText(error, tr);
+}
+
+QString zipLibraryMessage(int zipError, int systemError) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, zipError);
+    const bool system = zip_error_system_type(&ze) == ZIP_ET_SYS && systemError != 0;
+    if (system)
+        ze.sys_err = systemError;
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return system ? systemErrorText(systemError, text) : text;
 }
 
 void FileDescriptor::reset(int fd) {
@@ -81,8 +95,7 @@ bool makeFolderPath(const QString &path, QString *error) {
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
     if (QFileInfo(path).isDir())
         return true;
-    *error = path + QStringLiteral(": ") +
-             (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR));
+    *error = path + QStringLiteral(": ") + (ec ? systemErrorText(ec) : systemMessage(ENOTDIR));
     return false;
 }
 
@@ -261,13 +274,14 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
 QString ServerBackupResult::statusText(const Translator &tr) const {
     switch (outcome) {
     case ServerBackupOutcome::Succeeded:
-        return whole() ? QString() : translated(tr, status::kBasarisiz) + secondCopy.error;
+        return whole() ? QString()
+                       : translated(tr, status::kBasarisiz) + translateSystemStatements(secondCopy.error, tr);
     case ServerBackupOutcome::TargetExists:
         return translated(tr, status::kHedefMevcut);
     case ServerBackupOutcome::InvalidTarget:
         return translated(tr, status::kBasarisiz) + translated(tr, status::kHedefGecersiz) + u' ' + message;
     default:
-        return message;
+        return translateSystemStatements(message, tr);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "FileMask.h"
 #include "ParallelZipWriter.h"
+#include "SystemErrorText.h"
 #include "ZbDateTime.h"
 
 #include <QDir>
@@ -579,13 +580,8 @@ bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *erro
         return fail(systemMessage(ENOENT));
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return fail(why);
-    }
+    if (!za)
+        return fail(zipLibraryMessage(err, errno)); // the library leaves the system's error in errno
     const zip_int64_t count = zip_get_num_entries(za, 0);
     zip_discard(za);
     if (expectedEntries >= 0 && count != expectedEntries)
@@ -617,7 +613,7 @@ QString BackupLogEntry::statusText(const Translator &tr) const {
         return translated(tr, status::kBasarili);
     QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
-        text += u' ' + detail;
+        text += u' ' + translateSystemStatements(detail, tr);
     return text;
 }
 
@@ -630,7 +626,7 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
             return line.statusText(tr);
     if (!BackupComplete) {
         if (!errors.isEmpty())
-            return translated(tr, status::kBasarisiz) + u' ' + errors.first();
+            return translated(tr, status::kBasarisiz) + u' ' + translateSystemStatements(errors.first(), tr);
         return translated(tr, status::kBasarisiz);
     }
     return translated(tr, status::kBasarili);

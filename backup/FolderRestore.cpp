@@ -1,5 +1,7 @@
 #include "FolderRestore.h"
 
+#include "SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -174,7 +176,7 @@ QString FileRestoreResult::statusText(const Translator &tr) const {
     const QString text = shortStatusText(tr);
     if (ok() || detail.isEmpty())
         return text;
-    return text + u' ' + detail;
+    return text + u' ' + translateSystemStatements(detail, tr);
 }
 
 void FileRestoreResult::fail(const QString &why, const QString &what) {

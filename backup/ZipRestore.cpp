@@ -1,5 +1,7 @@
 #include "ZipRestore.h"
 
+#include "SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,16 +16,12 @@
 namespace zb::backup {
 namespace {
 
-QString zipErrorText(int code) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
-    zip_error_fini(&ze);
-    return text;
-}
-
+// A failure of the zip library that carries a system error leads with its statement.
 QString zipErrorText(zip_error_t *error) {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return systemErrorText(zip_error_code_system(error), text);
+    return text;
 }
 
 bool passwordError(int code) {
@@ -42,9 +40,11 @@ Archive openArchive(const QString &path, QString *error) {
     Archive archive;
     int err = 0;
     archive.za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    // The library leaves the system's error of a failed open in errno.
+    const int systemError = errno;
     if (!archive.za)
         *error = path + QStringLiteral(": ") +
-                 (QFileInfo(path).isFile() ? zipErrorText(err) : systemMessage(ENOENT));
+                 (QFileInfo(path).isFile() ? zipLibraryMessage(err, systemError) : systemMessage(ENOENT));
     return archive;
 }
 

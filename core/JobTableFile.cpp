@@ -2,6 +2,7 @@
 
 #include "FloatText.h"
 #include "IniFile.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,10 +60,10 @@ bool readTableFile(const QString &fileName, QString *text) {
         return false;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, fileErrorText(f)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, fileErrorText(f)));
     *text = decodeText(bytes, TextFallback::Ansi);
     const QString problem = tableFileProblem(*text);
     if (!problem.isEmpty())

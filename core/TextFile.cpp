@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +91,7 @@ bool readTextFile(const QString &path, TextFallback fallback, QString *text, QSt
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = fileErrorText(f);
         return false;
     }
     *text = decodeText(f.readAll(), fallback);

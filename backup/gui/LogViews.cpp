@@ -4,6 +4,7 @@
 #include "MainForm.h"
 #include "Prompt.h"
 #include "RunLog.h"
+#include "SystemErrorText.h"
 #include "ZbGenel.h"
 
 #include <QEvent>
@@ -222,7 +223,8 @@ void TLogViewsPanel::clearLog(bool backup) {
             if (!file.remove()) {
                 // The lines stay on screen and in memory: they are still what the file holds.
                 g->MesajBilgi(g->_(QStringLiteral("Log dosyası silinemedi.")) + QStringLiteral("\r\n") +
-                                  path + QStringLiteral("\r\n") + file.errorString(),
+                                  path + QStringLiteral("\r\n") +
+                                  fileErrorText(file, [g](const QString &text) { return g->_(text); }),
                               1);
                 return;
             }
