@@ -448,6 +448,8 @@ TEST(YedeklemeForm, TabLeavesTheJobListAndTheArrowsMoveInIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), report);
     EXPECT_EQ(w->dosyaView->selectedRow(), row);
+    if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ManagementWindow.png"));
     // And Shift+Tab comes back to it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), report);
