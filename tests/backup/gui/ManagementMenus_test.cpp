@@ -298,8 +298,9 @@ TEST(ManagementMenus, AnOpenerThatFindsNoProgramIsReported) {
         QString message;
     } cases[] = {
         {"WWW1", QStringLiteral("Adres açılamadı: https://www.zembrako.com")},
-        {"YedeklemeYardim1", s.dir.file("yardim.chm") + QStringLiteral(" dosyası açılamadı.\r\nBu tür dosyaları "
-                                                                       "açan bir program kurulu olmayabilir.")},
+        {"YedeklemeYardim1",
+         s.dir.file("yardim.chm") + QStringLiteral(" dosyası açılamadı.\r\nBu tür dosyaları "
+                                                   "açan bir program kurulu olmayabilir.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
