@@ -75,8 +75,9 @@ void HassasiyetKopyala(const TDataSet &SourceDs, TDataSet &DestDs);
 void FieldHassAyarla(const QList<QObject *> &Objects, const QString &DisplayFormat,
                      const QString &EditFormat);
 void FieldHassAyarla(const QList<TField *> &Fields, const QString &DisplayFormat, const QString &EditFormat);
-// Sets the number of decimals of every numeric edit (QDoubleSpinBox) and, where it has one, its
-// "DisplayFormat" property; other objects are skipped.
+// Sets the number of decimals and the display format of every calculator edit (TZbCalcEdit and
+// the edits built on it, through their "DecimalPlaces" and "DisplayFormat" properties) and the
+// decimals of every QDoubleSpinBox; other objects are skipped.
 void JvCalcHassAyarla(const QList<QObject *> &Edits, const QString &DisplayFormat, int Decimals);
 
 } // namespace zb
