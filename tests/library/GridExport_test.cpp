@@ -129,12 +129,16 @@ TEST(GridExportText, FileHoldsHeaderAndOneLinePerRecordInTheAnsiCodePage) {
                                           "<b>&  iki\t0,00\t0\t\r\n"
                                           "Şükrü\t-12,25\t-7\t09.03.2011\r\n"));
 
-    // A second export takes the next number; a lock file of an office program makes a number taken.
-    QFile(base + QStringLiteral("2.txt")).open(QIODevice::WriteOnly);
-    QFile(dir.filePath(QStringLiteral("yeni/klasor/.~lock.Liste3.txt#"))).open(QIODevice::WriteOnly);
-    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste4.txt"))).open(QIODevice::WriteOnly);
-    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("5.txt"));
-    EXPECT_THROW(freeNumberedExportFile(base, QStringLiteral(".txt"), 4), FileError);
+    // A second export writes over an earlier one no program holds; a lock file of an office
+    // program makes a number taken.
+    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("1.txt"));
+    QFile(base + QStringLiteral("4.txt")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/.~lock.Liste1.txt#"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste2.txt"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste3.txt"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("4.txt"));
+    EXPECT_EQ(readAll(base + QStringLiteral("4.txt")), bytes);
+    EXPECT_THROW(freeNumberedExportFile(base, QStringLiteral(".txt"), 3), FileError);
 
     // An empty table gives the header alone; an encrypted export decrypts back.
     TMemTable empty;
@@ -154,6 +158,52 @@ TEST(GridExportText, FileHoldsHeaderAndOneLinePerRecordInTheAnsiCodePage) {
     EXPECT_EQ(MadSifreCoz(first[1], QStringLiteral("şifre")), QStringLiteral("1.234,50"));
 }
 
+// The grid exports to the same base name every time: the thousandth export still works and the
+// folder holds one file.
+TEST(GridExportText, ExportsDoNotPileUp) {
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    const QString base = dir.filePath(QStringLiteral("Grid"));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("1.txt")) << i;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Grid1.txt")});
+}
+
+// The page declares the character set its bytes are written in, so a browser shows "Işık".
+TEST(GridExportHtml, ThePageDeclaresItsCharacterSet) {
+    struct Case {
+        QString value;
+        QByteArray charset;
+        const char *decoder;
+        bool bom;
+    };
+    const Case cases[] = {{QStringLiteral("Işık Şükrü"), "windows-1254", "windows-1254", false},
+                          {QStringLiteral("Işık 日本"), "utf-8", "UTF-8", true}};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TMemTable table;
+        table.addField(QStringLiteral("ADI"), FieldType::String, 40);
+        table.open();
+        table.append();
+        table.fieldByName(QStringLiteral("ADI"))->setAsString(c.value);
+        table.post();
+        const QString path = exportHtml(table, {{QStringLiteral("Ad"), QStringLiteral("ADI")}},
+                                        dir.filePath(QStringLiteral("Sayfa")));
+        const QByteArray bytes = readAll(path);
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.bom);
+        // What a browser reads: the declared set, found in the first bytes of the page.
+        const qsizetype at = bytes.indexOf("charset=");
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at, 1024);
+        EXPECT_EQ(bytes.mid(at + 8, c.charset.size()), c.charset);
+        QStringDecoder decoder(c.decoder);
+        const QString shown = decoder.decode(bytes.mid(c.bom ? 3 : 0));
+        EXPECT_TRUE(shown.contains(QString(c.value).replace(u' ', QStringLiteral("&nbsp"))))
+            << shown.toStdString();
+    }
+}
+
 TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     EXPECT_EQ(htmlExportText(QStringLiteral("<b>&  x")), QStringLiteral("&lt;b&gt;&amp;&nbsp&nbspx"));
     EXPECT_EQ(
@@ -166,7 +216,7 @@ TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     const QString path = exportHtml(*t, sampleColumns(), dir.filePath(QStringLiteral("Rapor")));
     EXPECT_EQ(path, dir.filePath(QStringLiteral("Rapor.html")));
     const QStringList lines = splitLines(ansi(readAll(path)));
-    ASSERT_GE(lines.size(), 6 + 1 + 3 + 1);
+    ASSERT_GE(lines.size(), 7 + 1 + 3 + 1);
     EXPECT_EQ(lines.filter(QStringLiteral("<TR>")).size(), 3);
     EXPECT_TRUE(
         lines.contains(QStringLiteral("<TR><TD>&lt;b&gt;&amp;&nbsp&nbspiki</TD><TD class=ALIGNRIGHT>0,00</TD>"
@@ -174,7 +224,10 @@ TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     EXPECT_EQ(lines[0], QStringLiteral("<HTML>"));
     EXPECT_EQ(lines[1], QStringLiteral("<HTML>"));
     EXPECT_EQ(lines[3], QStringLiteral("<title>Rapor</title>"));
-    EXPECT_EQ(lines[6],
+    EXPECT_EQ(
+        lines[4],
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1254\">"));
+    EXPECT_EQ(lines[7],
               QStringLiteral("<TR style=\"BACKGROUND=silver; color:black\"><TD><strong>Adı&nbspSoyadı"
                              "</strong></TD><TD><strong>Tutar</strong></TD><TD><strong>Adet</strong></TD>"
                              "<TD><strong>Tarih</strong></TD></TR>"));
@@ -235,6 +288,36 @@ TEST(GridExportWorkbook, SheetHoldsEveryNumberZeroAndNegativeIncluded) {
     // Nothing of the work is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Kitap0.xlsx")});
+}
+
+// A text longer than a workbook cell holds is cut at the cell's limit; the export does not fail.
+TEST(GridExportWorkbook, TextLongerThanACellIsCut) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "unzip is not installed";
+        GTEST_SKIP() << "unzip is not installed";
+    }
+    QTemporaryDir dir;
+    TMemTable table;
+    table.addField(QStringLiteral("NOT"), FieldType::Memo);
+    table.open();
+    table.append();
+    table.fieldByName(QStringLiteral("NOT"))->setAsString(QString(32767, u'a') + QStringLiteral("bbbb"));
+    table.post();
+    table.append();
+    table.fieldByName(QStringLiteral("NOT"))
+        ->setAsString(QString(32766, u'c') + QStringLiteral("\U0001F600"));
+    table.post();
+    const QString path = exportWorkbook(table, {{QStringLiteral("Not"), QStringLiteral("NOT")}},
+                                        dir.filePath(QStringLiteral("Uzun")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(u'>' + QString(32767, u'a') + u'<'));
+    EXPECT_FALSE(strings.contains(u'b'));
+    EXPECT_TRUE(strings.contains(u'>' + QString(32766, u'c') + u'<')); // the pair is not split
 }
 
 TEST(GridLayoutRecords, NamesSectionsAndOldRecords) {

@@ -50,6 +50,7 @@ public:
     }
     bool startDetached(const QString &, const QStringList &) override { return true; }
     QString findExecutable(const QString &) override { return {}; }
+    QString defaultApplication(const QString &) override { return {}; }
     QList<QUrl> urls;
 };
 
