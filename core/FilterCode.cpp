@@ -290,7 +290,7 @@ QString DateFilterCode(const QString &Field, TDateFilterType FilterType, double 
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NULL");
     if (FilterType == dftIsNotNull)
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NOT NULL");
-    if (!(date > 0) || !std::isfinite(date))
+    if (date == 0 || !std::isfinite(date)) // only 0 means no date; earlier days are negative
         return QString();
     const QString op = FilterOperator(FilterType);
     if (withTime)

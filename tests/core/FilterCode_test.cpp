@@ -102,6 +102,10 @@ TEST(FilterCode, HandWrittenConditions) {
 }
 
 TEST(FilterCode, DateTimeAndNumberFragments) {
+    // Only 0 means no date: a day before 30.12.1899 (a negative value) filters like any other.
+    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, day(1850, 1, 1), std::nullopt, 0),
+              " AND CAST(CAST(T.TARIH AS DATE) AS TIMESTAMP)='1.Jan.1850'");
+    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, 0, std::nullopt, 0), "");
     const double march5 = day(2011, 3, 5);
     EXPECT_EQ(FormatFilterDate(march5), "5.Mar.2011");
     EXPECT_EQ(FormatFilterDate(day(2011, 12, 25)), "25.Dec.2011");
