@@ -19,7 +19,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTest>
 
 using namespace zb;
 using namespace zbtest;
@@ -298,6 +300,30 @@ TEST(Araclar, LongDeclaredTextsAreCutToTheirField) {
     EXPECT_EQ(fixed.left(101), record(QString(100, u'Ç'), {}, -1, {}, {}).left(101));
     EXPECT_EQ(fixed.mid(101, 101), QByteArray(1, char(100)) + QByteArray(100, 'h'));
     EXPECT_EQ(fixed.mid(380 + 101, 3), QByteArray("\x02??"));
+    EXPECT_TRUE(h.genel.prompt->shown().isEmpty());
+}
+
+// The shortcut field keeps one key combination: a second one typed before the recording ends is
+// not kept, and the field shows what is stored.
+TEST(Araclar, TheShortcutFieldKeepsOneKeyCombination) {
+    Host h;
+    TK_ZbAracEkleF entry(nullptr, &h.araclar, true);
+    entry.show();
+    QSignalSpy finished(entry.HotKey1, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(entry.HotKey1, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(entry.HotKey1, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(entry.HotKey1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(entry.HotKey1->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(entry.HotKey1->keySequence().count(), 1);
+    // Set from outside too.
+    entry.HotKey1->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(entry.HotKey1->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    entry.EditNAME->setText(QStringLiteral("Kabuk"));
+    entry.EditYOL->setText(h.program());
+    ASSERT_TRUE(entry.Tamam());
+    ASSERT_EQ(h.araclar.Tanimlar.count(), 1);
+    EXPECT_EQ(h.araclar.Tanimlar.GetItem(0).ShortCut, QStringLiteral("Ctrl+A"));
     EXPECT_TRUE(h.genel.prompt->shown().isEmpty());
 }
 
