@@ -185,6 +185,19 @@ TEST(VersionCheck, TheQueryTellsAnswersFromFailures) {
     server.respond(200, "SURUM=yeni");
     EXPECT_EQ(run().outcome, VersionQuery::NoVersion);
 
+    // A reply larger than a version reply can be is refused, not read whole; one just within the
+    // limit is read.
+    const QByteArray answer = "SURUM=4.02.01.03<br>DOWNLOADLINK=https://example.org/kur.exe<br>";
+    server.respond(200, answer + QByteArray(4 * 1024 * 1024, 'x'));
+    r = run();
+    EXPECT_EQ(r.outcome, VersionQuery::TooLarge);
+    EXPECT_TRUE(r.reply.surum.isEmpty());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("256 KB"))) << r.error.toStdString();
+    server.respond(200, answer + QByteArray(VersionQuery::kMaxReplyBytes - answer.size(), 'x'));
+    r = run();
+    EXPECT_EQ(r.outcome, VersionQuery::Answered);
+    EXPECT_EQ(r.reply.surum, QStringLiteral("4.02.01.03"));
+
     server.neverAnswer();
     EXPECT_EQ(run().outcome, VersionQuery::TimedOut);
 
