@@ -498,6 +498,10 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     model16.SetImages(&images);
     model16.SetFirstImageIndex(2);
     model16.SetHints({QStringLiteral("Baş")});
+    // Captions of the model that differ from the navigator's own, so their copy shows.
+    for (int i = 0; i < model16.Buttons().size(); ++i)
+        model16.Button(i)->Caption = QStringLiteral("Model%1").arg(i);
+    model16.SetCaption(QStringLiteral("Model gezgini"));
     genel.cmp.setDBNavigator16(&model16);
 
     QWidget form;
@@ -518,7 +522,9 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     nav.resize(10 * 100, 25);
     QApplication::processEvents();
     EXPECT_GT(nav.Button(0)->width(), 84);
-    EXPECT_EQ(nav.Button(0)->text(), QStringLiteral("İlk Kayıt"));
+    EXPECT_EQ(nav.Button(0)->text(), QStringLiteral("Model0"));
+    EXPECT_EQ(nav.Button(9)->Caption, QStringLiteral("Model9"));
+    EXPECT_EQ(nav.Caption(), QStringLiteral("Model gezgini"));
 
     zbtest::TempProgramDir dir;
     TZbStorage store;
@@ -536,6 +542,43 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     AssignZbWinButton(&button, &store);
     EXPECT_EQ(button.Color(), QColor(255, 0, 0));
     EXPECT_EQ(button.FontColor(), QColor(0, 0, 0));
+}
+
+// The navigator's Refresh reads the query's rows again (a row another connection added shows)
+// and keeps the position.
+TEST(NavigatorOnFirebird, RefreshReadsTheRowsAgain) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("Nav.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    zbtest::Connection connection(path);
+    ASSERT_EQ(connection.error(), QString());
+    QSqlDatabase db = connection.db();
+    for (const char *sql : {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(20))",
+                            "INSERT INTO T VALUES (1, 'bir')", "INSERT INTO T VALUES (2, 'iki')"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        db.commit();
+    }
+    TZbAdQuery query(db, TZbConnectionKind::Firebird);
+    query.setSQL(QStringLiteral("SELECT ID, ADI FROM T ORDER BY ID"));
+    query.Open();
+    ASSERT_EQ(query.recordCount(), 2);
+    query.last();
+    QWidget form;
+    TsDBNavigator nav(&form);
+    nav.SetDataSource(&query);
+    form.show();
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO T VALUES (3, 'uc')")));
+        db.commit();
+    }
+    ASSERT_TRUE(nav.Button(nbRefresh)->isEnabled());
+    nav.Button(nbRefresh)->click();
+    EXPECT_EQ(query.recordCount(), 3);
+    EXPECT_EQ(query.recNo(), 2);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("ID"))->asInteger(), 2);
 }
 
 TEST(DataGridOnFirebird, InCellDateAndCheckBoxEditsReachTheTable) {
