@@ -40,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace zb;
@@ -493,6 +494,76 @@ TEST(CriteriaSets, SavedUnderANameLoadedListedAndDeleted) {
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
+// A set named with blanks around its name is stored without them and loads, under the name the
+// save returned or the one typed.
+TEST(CriteriaSets, ANameWithATrailingBlankLoads) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    form.setObjectName(QStringLiteral("TSatisF"));
+    auto *text = textEdit(&form, QStringLiteral("EditAD"), QStringLiteral("AD"), {}, QStringLiteral("Ali"));
+    const QString file = dir.file(QStringLiteral("Kriter.ini"));
+    genel.prompt->expectText(QStringLiteral("Kayıt Adı"), QStringLiteral("Şubat "));
+    const QString section = FFormPopupKriteriKaydet(genel.cmp, &form, file, {});
+    EXPECT_EQ(section, QStringLiteral("TSatisF|Şubat"));
+    for (const QString &name : {section, QStringLiteral("TSatisF|Şubat ")}) {
+        text->setText(QString());
+        FFormPopupKriteriYukle(genel.cmp, &form, file, name);
+        EXPECT_EQ(text->text(), QStringLiteral("Ali")) << name.toStdString();
+    }
+    EXPECT_EQ(FFormPopupKriterListesi(&form, file), QStringList{QStringLiteral("Şubat")});
+    EXPECT_TRUE(FFormPopupKriteriSil(file, QStringLiteral("TSatisF|Şubat ")));
+    EXPECT_TRUE(genel.prompt->allAnswered());
+}
+
+// The form's ComboOZEL: its change handler runs once at every load, also when the loaded choice
+// is the one it had.
+TEST(CustomFilters, TheComboOzelHandlerRunsAtEveryLoad) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    form.setObjectName(QStringLiteral("TSatisF"));
+    auto *combo = new TZbLangComboBox(&form);
+    combo->setObjectName(QStringLiteral("ComboOZEL"));
+    TZbLangComboBox fields;
+    fields.addItems({QString(), QStringLiteral("Adı"), QStringLiteral("Şehir")});
+    fields.SetFieldList({QString(), QStringLiteral("T.ADI"), QStringLiteral("T.SEHIR")});
+    QList<int> handled;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, [&](int index) { handled << index; });
+    IniFile ini(genel.cmp.IniDizini() + kCustomCriteriaFile);
+    ini.writeString(QStringLiteral("TSatisF"), QStringLiteral("Value"), QStringLiteral("T.ADI"));
+    ASSERT_TRUE(ini.save());
+    FFormOzelKriterYukle(genel.cmp, &form, &fields, {}, nullptr, nullptr, {});
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->CurrentFieldName(), QStringLiteral("T.ADI"));
+    EXPECT_EQ(handled, QList<int>{0});
+    // Loaded again: the same choice, the handler runs again.
+    FFormOzelKriterYukle(genel.cmp, &form, &fields, {}, nullptr, nullptr, {});
+    FFormOzelKriterYukle(genel.cmp, &form, nullptr, {}, nullptr, nullptr, {});
+    EXPECT_EQ(handled, QList<int>({0, 0, 0}));
+    ini.writeString(QStringLiteral("TSatisF"), QStringLiteral("Value"), QStringLiteral("T.SEHIR"));
+    ASSERT_TRUE(ini.save());
+    FFormOzelKriterYukle(genel.cmp, &form, nullptr, {}, nullptr, nullptr, {});
+    EXPECT_EQ(handled, QList<int>({0, 0, 0, 1}));
+}
+
+// Two list forms shown as MDI children keep their settings apart, each under its own name.
+TEST(FormRoutines, MdiChildFormsKeyTheirSettingsByTheirOwnName) {
+    QMdiArea area;
+    auto *satis = new QWidget;
+    satis->setObjectName(QStringLiteral("TSatisF"));
+    auto *alis = new QWidget;
+    alis->setObjectName(QStringLiteral("TAlisF"));
+    area.addSubWindow(satis);
+    area.addSubWindow(alis);
+    EXPECT_EQ(SettingsClassName(satis), QStringLiteral("TSatisF"));
+    EXPECT_EQ(SettingsClassName(alis), QStringLiteral("TAlisF"));
+    // A widget inside a form is no form: its class names it.
+    auto *inner = new QWidget(satis);
+    inner->setObjectName(QStringLiteral("Panel1"));
+    EXPECT_EQ(SettingsClassName(inner), QStringLiteral("QWidget"));
+}
+
 TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
     zbtest::TempProgramDir dir;
     zbtest::ScriptedGenel genel;
@@ -516,12 +587,27 @@ TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
     unnamed->setShortcut(QKeySequence(QStringLiteral("F8")));
     QObject::connect(unnamed, &QAction::triggered, [] {});
 
+    // On a toolbar too, with and without a handler: the toolbar's button is no handler.
+    QToolBar toolbar;
+    QAction *barOnly = file->addAction(QStringLiteral("Araç"));
+    barOnly->setObjectName(QStringLiteral("Arac1"));
+    toolbar.addAction(barOnly);
+    QAction *barHandled = file->addAction(QStringLiteral("Yazdır"));
+    barHandled->setObjectName(QStringLiteral("Yazdir1"));
+    toolbar.addAction(barHandled);
+    QObject::connect(barHandled, &QAction::triggered, [] {});
+    EXPECT_FALSE(HasClickHandler(barOnly));
+    EXPECT_TRUE(HasClickHandler(barHandled));
+
     KisayolAktarAnamenu(genel.cmp, &bar); // no file: nothing changes
     EXPECT_EQ(noHandler->shortcut(), QKeySequence(QStringLiteral("F7")));
-    writeNameValueFile(
-        genel.cmp.KisayolDizini() + kMainMenuShortcutFile,
-        {QStringLiteral("AC1=Shift+Ctrl+A"), QStringLiteral("Bos1=F5"), QStringLiteral("Alt1=F6")});
+    writeNameValueFile(genel.cmp.KisayolDizini() + kMainMenuShortcutFile,
+                       {QStringLiteral("AC1=Shift+Ctrl+A"), QStringLiteral("Bos1=F5"),
+                        QStringLiteral("Alt1=F6"), QStringLiteral("Arac1=F9"),
+                        QStringLiteral("Yazdir1=F10")});
     KisayolAktarAnamenu(genel.cmp, &bar);
+    EXPECT_TRUE(barOnly->shortcut().isEmpty());
+    EXPECT_EQ(barHandled->shortcut(), QKeySequence(Qt::Key_F10));
     EXPECT_EQ(open->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
     EXPECT_TRUE(noHandler->shortcut().isEmpty());
     EXPECT_TRUE(under->shortcut().isEmpty());
