@@ -2,6 +2,7 @@
 #include "GridColors.h"
 #include "GridExport.h"
 #include "GridLayoutFile.h"
+#include "OldGridLayoutRecord.h"
 #include "QtPrinters.h"
 #include "TextCrypt.h"
 #include "TextFile.h"
@@ -367,31 +368,67 @@ TEST(GridLayoutRecords, NamesSectionsAndOldRecords) {
     EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("COLOR")), QStringLiteral("clWindow"));
     EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("FONT_ITALIC")), QStringLiteral("1"));
 
-    TZbGridFile r;
-    r.TitleFontName = QStringLiteral("Tahoma");
-    r.TitleFontSize = 9;
-    r.TitleFontStyle = 1 | 8;
-    r.TitleCaption = QStringLiteral("Müşteri Adı");
-    r.ColumnFontName = QStringLiteral("Arial");
-    r.ColumnFontSize = 10;
-    r.ColumnColor = 0x00C0FFFF;
-    r.ColumnWidth = 143;
-    r.ColumnVisible = false;
-    r.ColumnFieldName = QStringLiteral("MUSTERI_ADI");
-    r.ReadOnly = true;
-    r.ButtonStyle = 2;
-    const QByteArray bytes = r.toBytes();
-    ASSERT_EQ(bytes.size(), 492);
-    EXPECT_EQ(quint8(bytes[64]), 11);       // the caption's length byte
-    EXPECT_EQ(quint8(bytes[65 + 1]), 0xFC); // "ü" in Windows-1254
-    EXPECT_EQ(quint8(bytes[180]), 143);     // the width, little-endian
-    const TZbGridFile back = TZbGridFile::fromBytes(bytes);
-    EXPECT_EQ(back.TitleCaption, r.TitleCaption);
+    // A record the older program wrote, built by hand at its offsets (padding and pick-list area
+    // filled with rubbish): the reader takes every field from its place.
+    zbtest::OldGridColumn c2;
+    c2.titleFontName = QStringLiteral("Tahoma");
+    c2.titleFontSize = 9;
+    c2.titleFontStyle = 1 | 8;
+    c2.titleFontColor = 0x00102030;
+    c2.titleColor = 0x00405060;
+    c2.titleCaption = QStringLiteral("Müşteri Adı");
+    c2.columnFontName = QStringLiteral("Arial");
+    c2.columnFontSize = 10;
+    c2.columnFontColor = 0x00708090;
+    c2.columnFontStyle = 2 | 4;
+    c2.columnColor = 0x00C0FFFF;
+    c2.columnWidth = 0x01020304;
+    c2.columnVisible = false;
+    c2.columnFieldName = QStringLiteral("MUSTERI_ADI");
+    c2.readOnly = true;
+    c2.buttonStyle = 2;
+    const QByteArray handMade = zbtest::oldGridLayoutRecord(c2, '\x5A');
+    ASSERT_EQ(handMade.size(), TZbGridFile::kSize);
+    const TZbGridFile back = TZbGridFile::fromBytes(handMade);
+    EXPECT_EQ(back.TitleFontName, c2.titleFontName);
+    EXPECT_EQ(back.TitleFontSize, 9);
     EXPECT_EQ(back.TitleFontStyle, 9);
-    EXPECT_EQ(back.ColumnFieldName, r.ColumnFieldName);
-    EXPECT_EQ(back.ColumnColor, r.ColumnColor);
-    EXPECT_EQ(back.ColumnWidth, 143);
+    EXPECT_EQ(back.TitleFontColor, c2.titleFontColor);
+    EXPECT_EQ(back.TitleColor, c2.titleColor);
+    EXPECT_EQ(back.TitleCaption, c2.titleCaption);
+    EXPECT_EQ(back.ColumnFontName, c2.columnFontName);
+    EXPECT_EQ(back.ColumnFontSize, 10);
+    EXPECT_EQ(back.ColumnFontColor, c2.columnFontColor);
+    EXPECT_EQ(back.ColumnFontStyle, 6);
+    EXPECT_EQ(back.ColumnColor, c2.columnColor);
+    EXPECT_EQ(back.ColumnWidth, 0x01020304);
     EXPECT_FALSE(back.ColumnVisible);
+    EXPECT_EQ(back.ColumnFieldName, c2.columnFieldName);
     EXPECT_TRUE(back.ReadOnly);
     EXPECT_EQ(back.ButtonStyle, 2);
+
+    // What the code writes is that same record, its padding and pick-list area left empty.
+    TZbGridFile r;
+    r.TitleFontName = c2.titleFontName;
+    r.TitleFontSize = c2.titleFontSize;
+    r.TitleFontStyle = c2.titleFontStyle;
+    r.TitleFontColor = c2.titleFontColor;
+    r.TitleColor = c2.titleColor;
+    r.TitleCaption = c2.titleCaption;
+    r.ColumnFontName = c2.columnFontName;
+    r.ColumnFontSize = c2.columnFontSize;
+    r.ColumnFontColor = c2.columnFontColor;
+    r.ColumnFontStyle = c2.columnFontStyle;
+    r.ColumnColor = c2.columnColor;
+    r.ColumnWidth = c2.columnWidth;
+    r.ColumnVisible = c2.columnVisible;
+    r.ColumnFieldName = c2.columnFieldName;
+    r.ReadOnly = c2.readOnly;
+    r.ButtonStyle = c2.buttonStyle;
+    const QByteArray bytes = r.toBytes();
+    ASSERT_EQ(bytes.size(), 492);
+    EXPECT_EQ(bytes, zbtest::oldGridLayoutRecord(c2, '\0'));
+    EXPECT_EQ(quint8(bytes[64]), 11);       // the caption's length byte
+    EXPECT_EQ(quint8(bytes[65 + 1]), 0xFC); // "ü" in Windows-1254
+    EXPECT_EQ(quint8(bytes[180]), 0x04);    // the width, little-endian
 }
