@@ -896,3 +896,41 @@ TEST(ListFormOnFirebird, FiltersCustomFilterAndSortSurviveRebuildingTheForm) {
     EXPECT_EQ(ids(query), QList<int>({3, 2}));
     EXPECT_TRUE(query.SQL().contains(QStringLiteral("ORDER BY  K.ID DESC")));
 }
+
+// A filter edit holding the rewrite's marker form and a second edit: the statement sent keeps the
+// form's own condition and the other edit's, and the value filters for its literal text.
+TEST(ListFormOnFirebird, AMarkerFormTypedIntoAFilterEditStaysText) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("Isaret.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    zbtest::Connection connection(path);
+    ASSERT_EQ(connection.error(), QString());
+    QSqlDatabase db = connection.db();
+    for (const char *sql :
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(20), "
+          "SOYADI VARCHAR(20), GIZLI SMALLINT)",
+          "INSERT INTO T VALUES (1, 'zz#004 a', 'x', 0)", "INSERT INTO T VALUES (2, 'zz#004 b', 'y', 0)",
+          "INSERT INTO T VALUES (3, 'zz#004 c', 'x', 1)", "INSERT INTO T VALUES (4, 'zzz', 'x', 0)",
+          "INSERT INTO T VALUES (5, 'a', 'b', 1)"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        db.commit();
+    }
+    QWidget form;
+    form.setObjectName(QStringLiteral("TK_ListeF"));
+    auto *name =
+        textEdit(&form, QStringLiteral("EditADI"), QStringLiteral("T.ADI"), {}, QStringLiteral("zz#004"));
+    name->SetF_FilterType(Filtre::ftLike1);
+    auto *surname =
+        textEdit(&form, QStringLiteral("EditSOYADI"), QStringLiteral("T.SOYADI"), {}, QStringLiteral("x"));
+    surname->SetF_FilterType(Filtre::ftLike1);
+    TZbAdQuery query(db, TZbConnectionKind::Firebird);
+    query.setSQL(QStringLiteral("SELECT T.ID FROM T WHERE T.GIZLI=0"));
+    FFormSQLKodAktar(&query, &form, QString());
+    query.Open();
+    QList<int> ids;
+    for (query.first(); !query.eof(); query.next())
+        ids << query.fieldByName(QStringLiteral("ID"))->asInteger();
+    EXPECT_EQ(ids, QList<int>{1});
+}
