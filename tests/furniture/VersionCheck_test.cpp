@@ -281,6 +281,8 @@ TEST(VersionCheck, FailuresAreShownAsFailuresAndCloseTheDialog) {
          "Sürüm bilgisi alınamadı.\r\nSunucu bir hata bildirdi: HTTP 500"},
         {[&] { c.server.respond(200, "DOWNLOADLINK=https://example.org/x"); },
          "Sunucunun cevabında geçerli bir sürüm yok."},
+        {[&] { c.server.respond(200, "SURUM=9.9<br>" + QByteArray(VersionQuery::kMaxReplyBytes, 'x')); },
+         "Sürüm bilgisi alınamadı.\r\nSunucunun cevabı bir sürüm bilgisi için çok büyük."},
         {[&] { c.server.neverAnswer(); },
          "İstek zaman aşımına uğradı.\r\nLütfen internet bağlantınızı kontrol ediniz."},
     };
