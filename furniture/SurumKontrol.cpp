@@ -275,6 +275,10 @@ void TSurumKontrolF::answered(const VersionQuery::Result &result) {
             text = tr_(QStringLiteral("Sürüm bilgisi alınamadı.^MSunucu bir hata bildirdi:")) + u' ' +
                    result.error;
             break;
+        case VersionQuery::TooLarge:
+            text = tr_(QStringLiteral(
+                "Sürüm bilgisi alınamadı.^MSunucunun cevabı bir sürüm bilgisi için çok büyük."));
+            break;
         case VersionQuery::NoVersion:
             text =
                 tr_(QStringLiteral("Sürüm bilgisi alınamadı.^MSunucunun cevabında geçerli bir sürüm yok."));
