@@ -230,6 +230,28 @@ TEST(FolderBackupMask, WindowsWildcards) {
         {"Ş*", "Şirket.txt", true},
         {"data.*", "data", true},
         {"data.*", "database", false},
+        // Names that hold the wildcards themselves: in the name they are ordinary characters.
+        {"*.*", "**", true},
+        {"*.*", "*star.txt", true},
+        {"*.*", "*sub", true},
+        {"*", "*.txt", true},
+        {"*", "*sub", true},
+        {"*", "?", true},
+        {"*.txt", "*.txt", true},
+        {"*.txt", "*.txt.bak", false},
+        {"*a", "*a", true},
+        {"*a", "**a", true},
+        {"*a", "*ab", false},
+        {"a*", "*a", false},
+        {"?", "*", true},
+        {"??", "*", false},
+        {"?.txt", "?.txt", true},
+        {"?.txt", "*.txt", true},
+        {"a?c", "a*c", true},
+        {"a*c.*", "a*c", true},
+        {"x*y", "x*yz", false},
+        {"*.", "*", true},
+        {"*.", "*.", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(maskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
