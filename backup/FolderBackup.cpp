@@ -666,23 +666,29 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
 
     // Targets inside the source are never walked: the run folders themselves, a base folder
     // below the source (earlier runs would be backed up again and again), and, when a base folder
-    // is the source itself, this job's run folders in it.
+    // is the source itself, the run folders of its job in it. The same for every other job's
+    // base folders: jobs that back up one tree into folders inside it leave each other's
+    // backups out.
     if (!plan.kaynakDizin.isEmpty() && QDir::isAbsolutePath(plan.kaynakDizin)) {
         const QString source = resolvedPath(plan.kaynakDizin);
         for (const QString &runFolder : {plan.HedefDizin, plan.HedefDizin2})
             if (!runFolder.isEmpty() && isInside(resolvedPath(runFolder), source))
                 plan.excludedFolders << resolvedPath(runFolder);
-        for (const QString &base : {job.hedefDizin, job.hedefDizin2}) {
-            if (base.isEmpty())
-                continue;
+        const auto excludeBase = [&](const QString &base, const QString &jobName) {
+            if (base.trimmed().isEmpty() || !QDir::isAbsolutePath(base))
+                return;
             const QString resolvedBase = resolvedPath(base);
             if (isInside(resolvedBase, source)) {
                 plan.excludedFolders << resolvedBase;
             } else if (resolvedBase == source) {
-                for (const QString &stamp : YedekListesiOlustur(base, job.yedekAdi))
-                    plan.excludedFolders << joinPath(resolvedBase, runFolderPrefix(job.yedekAdi) + stamp);
+                for (const QString &stamp : YedekListesiOlustur(base, jobName))
+                    plan.excludedFolders << joinPath(resolvedBase, runFolderPrefix(jobName) + stamp);
             }
-        }
+        };
+        for (const QString &base : {job.hedefDizin, job.hedefDizin2})
+            excludeBase(base, job.yedekAdi);
+        for (const JobTarget &other : job.otherTargets)
+            excludeBase(other.folder, other.jobName);
         plan.excludedFolders.removeDuplicates();
     }
     if (plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(plan.kaynakDizin)) {

@@ -145,6 +145,10 @@ struct FolderJob {
     // Other jobs whose run folders carry this job's names (CleanupJob): what their runs left is
     // not removed.
     QStringList sharedBy;
+    // The target base folders of the other jobs (RunContext::otherTargets): those inside the
+    // source, and those other jobs' run folders where a base folder is the source itself, are
+    // never walked.
+    QList<JobTarget> otherTargets;
 
     // The current record of a folder job table.
     static FolderJob fromRecord(const TDataSet &table);
