@@ -18,6 +18,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 #include <zip.h>
 
 #include <dirent.h>
@@ -207,6 +210,15 @@ void writeNativeFile(const QString &folder, const QByteArray &relative, const QB
     ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
     ::close(fd);
 }
+
+// A temporary folder that goes with everything in it, also names that are not UTF-8 (which Qt's
+// own removal leaves behind).
+struct NativeTempDir : QTemporaryDir {
+    ~NativeTempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path()).toStdString()), ec);
+    }
+};
 
 void collectNativeFiles(const QByteArray &folder, const QByteArray &relative,
                         QMap<QByteArray, QByteArray> &out) {
@@ -1257,7 +1269,7 @@ TEST(FolderBackupNames, StarsAndQuestionMarksInNamesAreBackedUp) {
     for (const char *mask : {"*.*", "*"}) {
         for (bool zip : {false, true}) {
             SCOPED_TRACE(std::string(mask) + (zip ? " zip" : " copy"));
-            QTemporaryDir tmp;
+            NativeTempDir tmp;
             const QString src = tmp.path() + QStringLiteral("/Veri");
             for (auto it = files.cbegin(); it != files.cend(); ++it)
                 writeNativeFile(src, it.key(), it.value());
@@ -1294,7 +1306,7 @@ TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
     };
     for (bool zip : {false, true}) {
         SCOPED_TRACE(zip ? "zip" : "copy");
-        QTemporaryDir tmp;
+        NativeTempDir tmp;
         const QString src = tmp.path() + QStringLiteral("/Veri");
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             writeNativeFile(src, it.key(), it.value());
@@ -1347,6 +1359,34 @@ TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
     }
 }
 
+// A run that ends without a backup removes its unfinished run folder with everything copied into
+// it, also files whose names are not UTF-8.
+TEST(FolderBackupNames, ARunThatMadeNothingRemovesWhatItCopiedWhateverTheNames) {
+    NativeTempDir tmp;
+    const QString src = tmp.path() + QStringLiteral("/Veri");
+    writeNativeFile(src, "caf\xE9.txt", "Latin-1");
+    writeNativeFile(src, "d\xF6k/a.txt", "in a Latin-1 folder");
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(
+        namesJob(src, tmp.path() + QStringLiteral("/Hedef"), false, {QStringLiteral("*.*")}), kDate, kTime);
+    FolderBackupEngine engine;
+    // Once the files are copied, a folder of the run folder's name appears: the run cannot take
+    // that name and has made nothing.
+    QObject::connect(
+        &engine, &FolderBackupEngine::progressChanged, &engine,
+        [&](int percent) {
+            if (percent == 100)
+                QDir().mkpath(plan.HedefDizin);
+        },
+        Qt::DirectConnection);
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+    EXPECT_FALSE(r.BackupComplete);
+    struct stat st {};
+    EXPECT_NE(::lstat(QFile::encodeName(plan.HedefDizin + kPartialRunSuffix).constData(), &st), 0)
+        << "the unfinished run folder is left behind";
+    EXPECT_TRUE(nativeFilesBelow(plan.HedefDizin).isEmpty()); // the folder that appeared is not touched
+}
+
 // ---------------------------------------------------------------------------------------------
 // Kernel-made files
 
@@ -1359,7 +1399,7 @@ TEST(FolderBackupCopy, NoMoreThanTheSizeTheFileHadWhenOpened) {
     ASSERT_EQ(st.st_size, 0);
     ASSERT_FALSE(readFile(source).isEmpty()); // reads on past its size
 
-    QTemporaryDir tmp;
+    NativeTempDir tmp;
     for (CopyTarget into : {CopyTarget::Anywhere, CopyTarget::RunOwned}) {
         const QString target = tmp.path() + (into == CopyTarget::RunOwned ? QStringLiteral("/run-owned")
                                                                           : QStringLiteral("/anywhere"));
@@ -1405,7 +1445,7 @@ private:
 // A pseudo file system below the source (a /proc mounted in the tree) is never walked, and a link
 // to one of its files is no file to back up: copies and archives hold the source's own files only.
 TEST(FolderBackupListing, PseudoFileSystemsBelowTheSourceAreLeftOut) {
-    QTemporaryDir tmp;
+    NativeTempDir tmp;
     const QString src = tmp.path() + QStringLiteral("/Veri");
     writeFile(src + QStringLiteral("/a.txt"), "a");
     writeFile(src + QStringLiteral("/sub/b.txt"), "b");

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,6 +59,11 @@ TEST(NativeFileName, AnyBytesComeBackExactly) {
 TEST(NativeFileName, ANameReadFromTheFolderOpensTheFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // Qt's removal of the folder passes over the Latin-1 name: the folder goes here.
+    const auto removeAll = qScopeGuard([&dir] {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(dir.path()).toStdString()), ec);
+    });
     const QByteArray folder = QFile::encodeName(dir.path());
     const int fd = ::open((folder + "/caf\xE9.txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
