@@ -22,7 +22,6 @@ namespace zb::backup {
 struct JobTarget {
     QString jobName;
     QString folder;
-    bool operator==(const JobTarget &other) const = default;
 };
 
 // Everything a run of one job is given when the run queue starts it.

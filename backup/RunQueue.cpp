@@ -372,10 +372,12 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
             if (t == table && row == table->recNo() - 1)
                 continue; // the job itself
             const QString otherName = t->storedValue(row, n->index()).toString();
-            for (const TField *folder : {h, h2})
-                if (folder && !cleanTarget(t->storedValue(row, folder->index()).toString()).isEmpty())
-                    ctx.otherTargets.append(
-                        {otherName, cleanTarget(t->storedValue(row, folder->index()).toString())});
+            for (const TField *folder : {h, h2}) {
+                const QString otherTarget =
+                    folder ? cleanTarget(t->storedValue(row, folder->index()).toString()) : QString();
+                if (!otherTarget.isEmpty())
+                    ctx.otherTargets.append({otherName, otherTarget});
+            }
             if (runFolderKey(otherName) == key &&
                 cleanTarget(t->storedValue(row, h->index()).toString()) == target)
                 ctx.sharedBy << otherName;
