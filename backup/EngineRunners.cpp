@@ -26,6 +26,7 @@ void FolderRunner::start() {
             translated(context().tr, QStringLiteral("Yedekleme kaydı bulunamadı.")).toStdString());
     FolderJob job = FolderJob::fromRecord(*table);
     job.sharedBy = context().sharedBy;
+    job.otherTargets = context().otherTargets;
     const QDate date = context().stamp.date();
     const QTime time = context().stamp.time();
     // The walk of the source tree may take long: it runs on a worker thread, and the engine starts

@@ -107,6 +107,13 @@ QString withoutTrailingSlash(const QString &path) {
 }
 
 namespace {
+// Removes a folder with everything in it, whatever the names inside (Qt's own removal passes over
+// names that are not UTF-8 and leaves them, and their folders, behind).
+void removeTree(const QString &folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+}
+
 // Creates the missing levels of path; forServer: each level takes the permission bits of the
 // folder it is made in.
 bool makeLevels(const QString &path, bool forServer, QString *error, QStringList *created) {
@@ -179,7 +186,7 @@ bool RunFolder::make(bool forServer, QString *error) {
     if (::lstat(native.constData(), &st) == 0) {
         // Left by a run of this minute that was killed: nothing in it is a backup.
         if (S_ISDIR(st.st_mode))
-            QDir(work).removeRecursively();
+            removeTree(work);
         else
             ::unlink(native.constData());
     }
@@ -216,7 +223,7 @@ void RunFolder::discard() {
     // The innermost level is the folder the run worked in when this run made it.
     const QString inner = m_work.isEmpty() ? QDir::cleanPath(QDir(m_path).absolutePath()) : m_work;
     if (m_created.last() == inner) {
-        QDir(inner).removeRecursively();
+        removeTree(inner);
         m_created.removeLast();
     }
     // Parents made for it go only when nothing else has come into them.

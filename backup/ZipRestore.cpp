@@ -1,5 +1,6 @@
 #include "ZipRestore.h"
 
+#include "NativeFileName.h"
 #include "SystemErrorText.h"
 
 #include <QFile>
@@ -90,11 +91,15 @@ QStringList zipEntryLevels(const QString &name, QString *why) {
     return levels;
 }
 
-QString zipEntryText(const QByteArray &raw, const QString &guessed) {
+QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnUnix) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString asUtf8 = utf8.decode(raw);
     if (!utf8.hasError())
         return asUtf8;
+    // A Unix archiver stores a file name as the bytes the file system gave it: they name the file
+    // again, whatever they would read as.
+    if (madeOnUnix)
+        return fileNameFromNative(raw);
     QStringDecoder dos("IBM857", QStringDecoder::Flag::Stateless);
     if (dos.isValid()) {
         const QString text = dos.decode(raw);
@@ -135,7 +140,8 @@ FileRestoreResult ZipRestoreEngine::work() {
     // (those it left empty), so that it leaves no empty tree behind.
     QStringList created;
     const auto noteMissing = [&created](const QString &path) {
-        if (!QFileInfo::exists(path) && !created.contains(path))
+        struct stat st {};
+        if (::lstat(nativeFileName(path).constData(), &st) != 0 && !created.contains(path))
             created << path;
     };
     for (QString up = QFileInfo(withoutTrailingSlash(result.target)).absoluteFilePath();
@@ -143,7 +149,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         created.prepend(up);
     const auto removeCreated = [&created] {
         for (auto it = created.crbegin(); it != created.crend(); ++it)
-            ::rmdir(QFile::encodeName(*it).constData()); // only an empty folder goes
+            ::rmdir(nativeFileName(*it).constData()); // only an empty folder goes
     };
     if (!makeFolderPath(result.target, &why)) {
         removeCreated();
@@ -179,15 +185,16 @@ FileRestoreResult ZipRestoreEngine::work() {
                                                                   zipErrorText(zip_get_error(archive.za)));
             continue;
         }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
         const QString name =
-            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName));
+            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName),
+                         opsys == ZIP_OPSYS_UNIX);
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
 
         QString refusal;
         const QStringList levels = zipEntryLevels(name, &refusal);
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
         const mode_t unixMode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
         const mode_t kind = unixMode & S_IFMT;
         if (refusal.isEmpty() && S_ISLNK(unixMode))

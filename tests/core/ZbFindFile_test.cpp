@@ -87,6 +87,12 @@ TEST(FileMask, MatchesAsOnWindows) {
     EXPECT_FALSE(fileMaskMatches("*.", "a.txt"));
     EXPECT_FALSE(fileMaskMatches("*.TXT", "a.txT\u0131")); // only A-Z fold
     EXPECT_FALSE(fileMaskMatches("", "a"));
+    // A "*" or "?" in the name is an ordinary character of it.
+    EXPECT_TRUE(fileMaskMatches("*.*", "**"));
+    EXPECT_TRUE(fileMaskMatches("*.*", "*star.txt"));
+    EXPECT_TRUE(fileMaskMatches("*", "*.txt"));
+    EXPECT_TRUE(fileMaskMatches("?.txt", "*.txt"));
+    EXPECT_FALSE(fileMaskMatches("*a", "*ab"));
 }
 
 TEST_F(FindFileTest, Defaults) {
