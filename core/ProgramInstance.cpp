@@ -77,7 +77,7 @@ QString ProgramInstance::handedOverText() {
                           "yönetim penceresi öne getirildi.");
 }
 
-ProgramInstance::Claim ProgramInstance::claim(int answerTimeoutMs) {
+ProgramInstance::Claim ProgramInstance::claim(int reachTimeoutMs, int answerTimeoutMs) {
     m_reason.clear();
     if (!QDir().mkpath(m_folder)) {
         m_reason =
@@ -88,7 +88,7 @@ ProgramInstance::Claim ProgramInstance::claim(int answerTimeoutMs) {
     // The lock is never stale by age: a holder that runs for months keeps it. The lock of a holder
     // that is gone (killed, crashed) is taken over.
     m_lock->setStaleLockTime(0);
-    const QDeadlineTimer deadline(answerTimeoutMs);
+    const QDeadlineTimer deadline(reachTimeoutMs);
     for (;;) {
         if (m_lock->tryLock(0)) {
             if (!listen())
@@ -113,7 +113,7 @@ ProgramInstance::Claim ProgramInstance::claim(int answerTimeoutMs) {
             m_lock->removeStaleLockFile();
             continue;
         }
-        if (askHolderToShow(int(deadline.remainingTime())))
+        if (askHolderToShow(int(deadline.remainingTime()), answerTimeoutMs))
             return Claim::HandedOver;
         if (deadline.hasExpired())
             break;
@@ -142,16 +142,16 @@ QString ProgramInstance::holderText() const {
     return parts.join(QStringLiteral(", "));
 }
 
-bool ProgramInstance::askHolderToShow(int timeoutMs) {
-    const QDeadlineTimer deadline(qMax(timeoutMs, 0));
+bool ProgramInstance::askHolderToShow(int connectTimeoutMs, int answerTimeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), 1000))))
+    if (!socket.waitForConnected(qBound(0, connectTimeoutMs, 1000)))
         return false;
     if (!peerIsSameUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
+    const QDeadlineTimer deadline(qMax(answerTimeoutMs, 0));
     socket.write(kShowRequest);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return false;

@@ -30,8 +30,10 @@ public:
     ~ProgramInstance() override;
 
     // Takes the folder's lock, or asks its holder to show its window. A holder that has only just
-    // started may not listen yet: it is given answerTimeoutMs to answer.
-    Claim claim(int answerTimeoutMs = 5000);
+    // started may not listen yet: it is looked for during reachTimeoutMs. A holder that took the
+    // request may still be busy starting (its window comes when its start is over): its answer is
+    // waited for during answerTimeoutMs.
+    Claim claim(int reachTimeoutMs = 5000, int answerTimeoutMs = 30000);
 
     // Why a claim was refused, or, for an owner, why later starts cannot reach it (a line for the
     // log; the program runs anyway). Turkish, as the user reads it.
@@ -51,7 +53,7 @@ signals:
 private:
     bool listen();
     void serve(QLocalSocket *socket);
-    bool askHolderToShow(int timeoutMs);
+    bool askHolderToShow(int connectTimeoutMs, int answerTimeoutMs);
     QString holderText() const;
 
     QString m_folder;

@@ -46,7 +46,7 @@ TEST(ProgramInstance, ALaterStartAsksTheHolderToShowItsWindowAndEnds) {
     // event loop lets the holder answer.
     auto second = std::async(std::launch::async, [otherSpelling] {
         ProgramInstance later(otherSpelling);
-        return later.claim(10000);
+        return later.claim(10000, 10000);
     });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
@@ -61,7 +61,7 @@ TEST(ProgramInstance, AHolderThatDoesNotAnswerIsNamedAndTheStartEnds) {
     QSignalSpy shown(&first, &ProgramInstance::showRequested);
     // The holder's thread is busy with the second start itself, so it never answers.
     ProgramInstance later(dir.path());
-    EXPECT_EQ(later.claim(300), ProgramInstance::Claim::Refused);
+    EXPECT_EQ(later.claim(300, 300), ProgramInstance::Claim::Refused);
     const QString reason = later.reason();
     EXPECT_TRUE(reason.contains(QStringLiteral("ulaşılamadı"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QString::number(QCoreApplication::applicationPid()))) << reason.toStdString();
