@@ -160,7 +160,7 @@ void TAnaFormF::reportStartupError(const QString &what, const QString &detail) {
         return;
     // Never a modal box: one would stop the scheduler (and the end on SIGTERM) until answered.
     const QString text = m_genelCmp->_(what) + QStringLiteral("\r\n") + detail;
-    if (m_tray && m_tray->isVisible())
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->showMessage(TZbGenelCmp::applicationTitle(), text, QSystemTrayIcon::Warning, 30000);
     PromptRequest r;
     r.caption =
