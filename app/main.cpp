@@ -2,6 +2,9 @@
 #include "EngineSupport.h"
 #include "Globals.h"
 #include "MainForm.h"
+#include "MessageBoxPrompt.h"
+#include "ProgramFolders.h"
+#include "ProgramInstance.h"
 #include "Scheduler.h"
 
 #include <QApplication>
@@ -46,7 +49,8 @@ void installTerminationHandler(QApplication &app) {
         shutDownFirebirdClient();
         if (mainFormForSignals)
             mainFormForSignals->closeWindowsToEnd();
-        QCoreApplication::quit();
+        // Ends even when a window refused to close: quit() would leave the program running then.
+        QCoreApplication::exit(0);
     });
     struct sigaction sa = {};
     sa.sa_handler = onTerminate;
@@ -54,6 +58,24 @@ void installTerminationHandler(QApplication &app) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+// A platform without a screen the user sees (tests, a service without a display).
+bool hasVisibleScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != u"offscreen" && platform != u"minimal";
+}
+
+// A start that cannot run says why: on the error stream always, in a message box when the user
+// has a screen to read it on.
+void reportRefusedStart(const QString &reason) {
+    std::fprintf(stderr, "%s\n", qPrintable(reason));
+    if (!hasVisibleScreen())
+        return;
+    zb::PromptRequest request;
+    request.caption = kProgramTitle;
+    request.text = reason;
+    request.icon = zb::PromptIcon::Error;
+    zb::MessageBoxPrompt().ask(request);
 }
 } // namespace
 
@@ -70,12 +92,30 @@ int main(int argc, char **argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The main form is never shown; closing other windows must not end the service.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One program per program folder: a second one would run every due job a second time. A later
+    // start brings this one's window up and ends.
+    zb::ProgramInstance instance(zb::programFolder());
+    switch (instance.claim()) {
+    case zb::ProgramInstance::Claim::Owner:
+        break;
+    case zb::ProgramInstance::Claim::HandedOver:
+        std::fprintf(stderr, "%s\n", qPrintable(zb::ProgramInstance::handedOverText()));
+        return 0;
+    case zb::ProgramInstance::Claim::Refused:
+        reportRefusedStart(instance.reason());
+        return 1;
+    }
     installTerminationHandler(app);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] { shutDownFirebirdClient(); });
 
     TAnaFormF mainForm;
     mainFormForSignals = &mainForm;
+    QObject::connect(&instance, &zb::ProgramInstance::showRequested, &mainForm, &TAnaFormF::YedeklemeGoster);
+    // A panel started at login gets this long to bring its tray; without one the window opens.
+    if (hasVisibleScreen())
+        mainForm.openWindowWithoutTray(15000);
     const int code = app.exec();
     zb::backup::finishProgramEnd();
     mainFormForSignals = nullptr;

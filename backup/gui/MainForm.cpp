@@ -136,10 +136,22 @@ void TAnaFormF::createTray() {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             YedeklemeGoster();
     });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
-    else
-        qInfo().noquote() << "No system tray is available; the service runs without its tray icon.";
+    // Shown whether or not a tray is there now: a program started before the panel (at login)
+    // docks as soon as a tray appears.
+    m_tray->show();
+}
+
+void TAnaFormF::openWindowWithoutTray(int graceMs) {
+    QTimer::singleShot(graceMs, this, [this] {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            return;
+        // Without a tray the icon cannot be reached: the window is, and a later start of the
+        // program brings it back when it has been closed.
+        qWarning().noquote() << m_genelCmp->_(
+            QStringLiteral("Sistem tepsisi bulunamadı: yönetim penceresi açıldı; kapatılırsa programı "
+                           "yeniden başlatarak açabilirsiniz."));
+        YedeklemeGoster();
+    });
 }
 
 void TAnaFormF::reportStartupError(const QString &what, const QString &detail) {
@@ -148,7 +160,7 @@ void TAnaFormF::reportStartupError(const QString &what, const QString &detail) {
         return;
     // Never a modal box: one would stop the scheduler (and the end on SIGTERM) until answered.
     const QString text = m_genelCmp->_(what) + QStringLiteral("\r\n") + detail;
-    if (m_tray && m_tray->isVisible())
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->showMessage(TZbGenelCmp::applicationTitle(), text, QSystemTrayIcon::Warning, 30000);
     PromptRequest r;
     r.caption =
@@ -363,21 +375,26 @@ void TAnaFormF::Kapat1Click() {
 }
 
 bool TAnaFormF::closeWindowsToEnd() {
-    // Stopped first: a scan waiting for a popup that closes now must not start the next job.
+    // Stopped first, and for good: a scan waiting for a popup that closes now must not start the
+    // next job, and the program ends whatever a window answers.
     m_scheduler->stop();
     QApplication::closeAllWindows();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w != this && w->isVisible() && w->windowType() != Qt::Popup) {
-            m_scheduler->resume();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->windowType() != Qt::Popup)
             return false;
-        }
-    }
     return true;
 }
 
 void TAnaFormF::closeEvent(QCloseEvent *event) {
     // A backup in progress must finish: its popup's close stores the job's last-run time.
     if (OtoYedekDosyaF || OtoYedekFBF || OtoYedekMSF) {
+        event->ignore();
+        return;
+    }
+    // A job editor is open (the tray stays reachable while it is): its changes are not thrown
+    // away by "Kapat"; the editor comes to the front for the user to finish.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
+        bringToFront(modal);
         event->ignore();
         return;
     }

@@ -56,16 +56,22 @@ public:
     void FBYedekBaslat(const QString &name, bool Manuel, bool Bekle);
     void MSYedekBaslat(const QString &name, bool Manuel, bool Bekle);
 
-    // Tray menu.
+    // Tray menu. "Yedekleme" (and a click on the icon) brings the management window to the
+    // front whatever its state, with a job editor open on it above it.
     void YedeklemeGoster();
     void GeriYkleme2Click();
     void Kapat1Click();
 
     // The program is told to end from outside (SIGTERM, SIGINT): no job starts any more and every
     // window is closed, backup and restore popups too (their runs end with them). True when all
-    // closed and the program may quit; a window may refuse (an editor whose user keeps his
-    // changes), and then the program goes on, its scheduler with it.
+    // closed; false when a window refused, which stays open. The program ends either way: a
+    // system shutting down does not wait for a window, so the scheduler stays stopped.
     bool closeWindowsToEnd();
+
+    // For a screen without a tray: when after graceMs still no tray is there (a panel that starts
+    // after the program has had that long), the management window opens and a line says why. The
+    // icon itself is always shown and docks whenever a tray appears.
+    void openWindowWithoutTray(int graceMs);
 
     zb::TZbGenelCmp *genelCmp() const { return m_genelCmp; }
     zb::TZbStorage *FSAyar() const { return m_fsAyar; }

@@ -817,6 +817,9 @@ void TK_YedeklemeF::KayitFormuAc(bool isNew) {
         default:
             return;
         }
+        // Modal to this window only: the tray icon stays reachable while the editor is open, and
+        // brings the editor to the front.
+        editor->setWindowModality(Qt::WindowModal);
         struct ResetNew {
             ~ResetNew() { ::YeniKayit = false; }
         } reset;
@@ -963,11 +966,26 @@ void TK_YedeklemeF::AracCalistir(int kind, const QString &path) {
     });
 }
 
+void bringToFront(QWidget *window) {
+    if (!window)
+        return;
+    // Out of the task bar with the state it had (a maximised window comes back maximised).
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
 TK_YedeklemeF *YedeklemeFormGoster(TAnaFormF *mainForm) {
     if (!K_YedeklemeF)
         K_YedeklemeF = new TK_YedeklemeF(mainForm, mainForm);
     if (!K_YedeklemeF->isVisible())
         K_YedeklemeF->show();
+    // A window that is showing but minimised or covered comes to the front where it is.
+    bringToFront(K_YedeklemeF);
+    // A job editor open on it is what the user has to finish first: it comes above it.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != K_YedeklemeF)
+        bringToFront(modal);
     return K_YedeklemeF;
 }
 

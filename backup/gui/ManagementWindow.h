@@ -221,8 +221,12 @@ private:
 // The management window once the main form has created it (empty before).
 extern QPointer<TK_YedeklemeF> K_YedeklemeF;
 
-// YedeklemeGoster: creates the window on first request and shows it unless it is showing already.
+// YedeklemeGoster: creates the window on first request and shows it unless it is showing already;
+// a minimised or covered window is brought back to the front, with an open job editor above it.
 TK_YedeklemeF *YedeklemeFormGoster(TAnaFormF *mainForm);
+
+// Un-minimises a window (keeping it maximised when it was), raises and activates it.
+void bringToFront(QWidget *window);
 
 // The fields of the list tables: name, group, description, source, target, active.
 QList<FieldDef> listTableFields(JobKind kind);

@@ -4,7 +4,7 @@
 #include "LanguageSearch.h"
 #include "ZbGenel.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -12,6 +12,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace zb::backup {
 namespace {
@@ -314,13 +317,49 @@ void PopupFrame::slideIn() {
     FActualHeight = height();
     QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    m_left = area.x() + area.width() - FActualWidth - 2;
-    m_bottom = area.y() + area.height();
+    const QPoint place = freePlace(area);
+    m_left = place.x();
+    m_bottom = place.y();
     setShownHeight(0);
     show();
     Timer2->disconnect(this);
     connect(Timer2, &QTimer::timeout, this, &PopupFrame::StartYedek);
     Timer2->start();
+}
+
+QRect PopupFrame::placeTaken() const {
+    // A popup the user hid, or one that has closed, takes no room any more.
+    if (m_bottom == 0 || m_hiddenByUser || !isVisible())
+        return {};
+    return QRect(m_left, m_bottom - FActualHeight, FActualWidth, FActualHeight);
+}
+
+QPoint PopupFrame::freePlace(const QRect &area) const {
+    QList<QRect> taken;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *other = qobject_cast<PopupFrame *>(w); other && other != this)
+            if (const QRect r = other->placeTaken(); !r.isEmpty())
+                taken.append(r);
+    const int areaBottom = area.y() + area.height();
+    const int firstLeft = area.x() + area.width() - FActualWidth - 2;
+    // Upward from the bottom right corner, into the lowest gap the popup fits in; when a column is
+    // full, the next one to its left.
+    for (int left = firstLeft; left >= area.x(); left -= FActualWidth + 2) {
+        QList<int> bottoms{areaBottom};
+        for (const QRect &r : taken)
+            if (r.left() < left + FActualWidth && r.right() >= left)
+                bottoms.append(r.top());
+        std::sort(bottoms.begin(), bottoms.end(), std::greater<int>());
+        for (int bottom : bottoms) {
+            const QRect mine(left, bottom - FActualHeight, FActualWidth, FActualHeight);
+            if (bottom > areaBottom || mine.top() < area.y())
+                continue;
+            if (std::none_of(taken.begin(), taken.end(), [&](const QRect &r) { return r.intersects(mine); }))
+                return {left, bottom};
+        }
+    }
+    // The screen is full of popups: the corner, above the others.
+    return {firstLeft, areaBottom};
 }
 
 void PopupFrame::setShownHeight(int h) {

@@ -74,7 +74,8 @@ public:
     bool isDetailed() const { return m_detailed; }
 
     // The end of a popup's preparation: measures the layout, places the window at height 0 on the
-    // bottom edge of the available area, shows it without activating it and lets it grow.
+    // bottom edge of the available area, above the popups still open there (in the lowest gap it
+    // fits in), shows it without activating it and lets it grow.
     void slideIn();
     // The work has ended: linger, then slide out and close.
     void workFinished();
@@ -133,6 +134,10 @@ private:
     void open();
     // Grows the popup to height h, keeping its bottom edge where it is.
     void growTo(int h);
+    // Where this popup's bottom left corner goes so that it covers no other open popup.
+    QPoint freePlace(const QRect &area) const;
+    // The room this popup takes on the screen at its full height; empty once it is hidden.
+    QRect placeTaken() const;
 
     Style m_style;
     Timing m_timing;

@@ -1,7 +1,10 @@
 #include "FileSearch.h"
 #include "Globals.h"
+#include "JobEditor.h"
+#include "JobFiles.h"
 #include "MainForm.h"
 #include "ManagementWindow.h"
+#include "ModalDriver.h"
 #include "ProgramFixture.h"
 #include "RestoreDialog.h"
 #include "Scheduler.h"
@@ -20,8 +23,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -220,10 +225,13 @@ TEST(AnaForm, LoadsTheSkinSettingsOfThisComputer) {
     s.form.reset();
 }
 
-TEST(AnaForm, AnEndRequestThatAWindowRefusesKeepsTheProgramAndItsScheduler) {
+// The end on SIGTERM: every window is asked to close and the program ends whatever they answer
+// (the system is shutting down). A window that refuses stays open until then, and no job starts
+// in the meantime.
+TEST(AnaForm, AnEndRequestStopsTheSchedulerForGoodEvenWhenAWindowRefusesToClose) {
     Started s;
     s.start();
-    // An editor whose user keeps his unsaved changes refuses to close.
+    // A window that refuses to close, as an editor that keeps its user's changes would.
     struct Editor : QDialog {
         bool keep = true;
         void closeEvent(QCloseEvent *e) override { keep ? e->ignore() : e->accept(); }
@@ -233,13 +241,124 @@ TEST(AnaForm, AnEndRequestThatAWindowRefusesKeepsTheProgramAndItsScheduler) {
     editor->show();
     other->show();
 
-    EXPECT_FALSE(s.form->closeWindowsToEnd());
+    EXPECT_FALSE(s.form->closeWindowsToEnd()); // reports the refusal
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_FALSE(s.form->scheduler()->stopping()); // later ticks still run the due jobs
+    EXPECT_TRUE(s.form->scheduler()->stopping()); // the program ends: later ticks start nothing
 
     editor->keep = false;
     EXPECT_TRUE(s.form->closeWindowsToEnd());
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(other->isVisible());
-    EXPECT_TRUE(s.form->scheduler()->stopping()); // nothing starts while the program ends
+    EXPECT_TRUE(s.form->scheduler()->stopping());
+}
+
+namespace {
+QStringList *capturedMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text) {
+    if (capturedMessages)
+        capturedMessages->append(text);
+}
+} // namespace
+
+// A program started before the panel (autostart at login) docks when the tray comes: its icon is
+// shown although there is no tray yet. When none has come after the grace, the window opens.
+TEST(AnaForm, WithoutATrayTheIconWaitsForOneAndTheWindowOpens) {
+    Started s;
+    s.start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
+    EXPECT_TRUE(s.form->RxTrayIcon1()->isVisible());
+    EXPECT_TRUE(K_YedeklemeF.isNull() || !K_YedeklemeF->isVisible()); // not opened by the start
+
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    s.form->openWindowWithoutTray(0);
+    const bool opened = QTest::qWaitFor([] { return K_YedeklemeF && K_YedeklemeF->isVisible(); }, 10000);
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(messages.filter(QStringLiteral("Sistem tepsisi bulunamadı")).size(), 1)
+        << messages.join('\n').toStdString();
+    delete K_YedeklemeF.data();
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+// "Yedekleme" in the tray menu (or a click on the icon) brings the window back whatever its
+// state: minimised (it comes back maximised, as it was) or covered by another window.
+TEST(AnaForm, TheTrayBringsBackAMinimisedOrCoveredWindow) {
+    Started s;
+    s.start();
+    s.form->YedeklemeGoster();
+    QPointer<TK_YedeklemeF> w = K_YedeklemeF;
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QWidget other;
+    other.resize(200, 100);
+
+    w->showMinimized();
+    ASSERT_TRUE(w->isMinimized());
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    s.form->YedeklemeGoster();
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(w->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+
+    // Covered by another window: comes to the front.
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    s.form->YedeklemeGoster();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_EQ(K_YedeklemeF, w); // still the one window
+    delete w.data();
+}
+
+// While a job editor is open the tray still answers: a click on the icon brings the editor to
+// the front (with its window out of the task bar), and "Kapat" does not throw its changes away.
+TEST(AnaForm, WhileAJobEditorIsOpenTheTrayBringsItToTheFront) {
+    Started s;
+    zbtest::writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}}});
+    s.start();
+    zbtest::ModalWatchdog watchdog;
+    s.form->YedeklemeGoster();
+    QPointer<TK_YedeklemeF> w = K_YedeklemeF;
+    ASSERT_TRUE(w);
+    setModalRunner({}); // the editor runs its own modal loop, as for the user
+
+    // The tray icon's own window on an X11 tray: a frameless top-level window of the program.
+    QPushButton trayWindow;
+    trayWindow.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayWindow.resize(24, 24);
+    trayWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trayWindow));
+
+    bool ran = false;
+    zbtest::onModal([&](QDialog *editor) {
+        ran = true;
+        EXPECT_NE(qobject_cast<TJobEditor *>(editor), nullptr);
+        QSignalSpy clicks(&trayWindow, &QPushButton::clicked);
+        // Through the window system, which holds back the clicks of windows a modal one blocks.
+        QTest::mouseClick(trayWindow.windowHandle(), Qt::LeftButton, {}, QPoint(12, 12));
+        EXPECT_EQ(clicks.count(), 1) << "the editor blocks the tray icon";
+
+        w->showMinimized();
+        trayWindow.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&trayWindow));
+        emit s.form->RxTrayIcon1()->activated(QSystemTrayIcon::Trigger);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        EXPECT_FALSE(w->isMinimized());
+
+        trayWindow.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&trayWindow));
+        EXPECT_FALSE(s.form->close()); // "Kapat"
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        editor->reject();
+    });
+    w->KayitFormuAc(false);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(s.form->close()); // with the editor closed, "Kapat" ends the program
+    delete w.data();
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
 }

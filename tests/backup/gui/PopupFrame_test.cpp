@@ -98,6 +98,57 @@ TEST(PopupFrame, SlidesUpAtTheBottomRightOfTheAvailableAreaAndClosesItself) {
     }
 }
 
+// Runs that overlap: each new popup stands above the ones still open, upward from the bottom
+// right corner; a full column continues to its left; a place left free (a popup closed, or hidden
+// by a double-click) is taken by the next popup.
+TEST(PopupFrame, PopupsOfOverlappingRunsStackUpwardAndNeverCoverEachOther) {
+    FastPopups fast;
+    AyrintiliBilgi = true;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int W = PopupFrame::kClientWidth, H = PopupFrame::kDetailedHeight;
+    const int right = area.x() + area.width() - W - 2;
+    const int bottom = area.y() + area.height();
+    const int perColumn = area.height() / H;
+    ASSERT_GE(perColumn, 2);
+    QList<QPointer<PopupFrame>> popups;
+    auto open = [&] {
+        auto *p = new PopupFrame(styleOf(PopupFrame::Family::Database));
+        popups << p;
+        return openFully(*p) ? p : nullptr;
+    };
+    for (int i = 0; i < perColumn; ++i) {
+        PopupFrame *p = open();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->geometry(), QRect(right, bottom - (i + 1) * H, W, H)) << i;
+    }
+    PopupFrame *left = open();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->geometry(), QRect(right - W - 2, bottom - H, W, H));
+    for (int i = 0; i < popups.size(); ++i)
+        for (int j = i + 1; j < popups.size(); ++j)
+            EXPECT_FALSE(popups[i]->geometry().intersects(popups[j]->geometry())) << i << " " << j;
+
+    // The lowest one ends: the next popup takes its place at the corner.
+    popups[0]->workFinished();
+    ASSERT_TRUE(waitDestroyed(popups[0]));
+    PopupFrame *again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->geometry(), QRect(right, bottom - H, W, H));
+
+    // One hidden by a double-click takes no room any more.
+    QTest::mouseDClick(popups[1], Qt::LeftButton, {}, QPoint(100, 50));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups[1]->shownHeight() == 0; }, 10000));
+    PopupFrame *overHidden = open();
+    ASSERT_TRUE(overHidden);
+    EXPECT_EQ(overHidden->geometry(), QRect(right, bottom - 2 * H, W, H));
+
+    for (const QPointer<PopupFrame> &p : popups)
+        if (p)
+            p->workFinished();
+    for (const QPointer<PopupFrame> &p : popups)
+        EXPECT_TRUE(waitDestroyed(p));
+}
+
 TEST(PopupFrame, LayoutsShowTheirLabelsAtTheirPlaces) {
     FastPopups fast;
     using F = PopupFrame::Family;

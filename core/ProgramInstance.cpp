@@ -1,0 +1,210 @@
+#include "ProgramInstance.h"
+
+#include "ProgramFolders.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace zb {
+namespace {
+const QByteArray kShowRequest("show\n");
+const QByteArray kShownAnswer("shown\n");
+// A peer that connects and says nothing is dropped after this.
+constexpr int kServeTimeoutMs = 5000;
+// A lock file that names no holder this long after it was written is taken as left behind.
+constexpr qint64 kUnfinishedLockMs = 3000;
+
+// Only a program of the same user may ask for the window, and only such a program is asked.
+bool peerIsSameUser(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+QString lockErrorText(QLockFile::LockError error) {
+    switch (error) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("yazma izni yok");
+    default:
+        return QStringLiteral("bilinmeyen bir hata");
+    }
+}
+} // namespace
+
+ProgramInstance::ProgramInstance(const QString &programFolder, QObject *parent)
+    : QObject(parent), m_folder(withSlash(QDir(programFolder).absolutePath())) {
+    m_lockPath = m_folder + QStringLiteral("Yedekleme.lock");
+    // The same folder reached by another path (a symbolic link, "..") must give the same name.
+    QDir().mkpath(m_folder);
+    QString canonical = QFileInfo(m_folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = m_folder;
+    const QString name =
+        QStringLiteral("zb-yedekleme-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+    // The user's runtime folder is the user's alone; without one the socket goes to the temporary
+    // folder, restricted to the user by its access option and checked by the peer's credentials.
+    QString runtime;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    m_serverName = runtime.isEmpty() ? name : withSlash(runtime) + name + QStringLiteral(".sock");
+}
+
+ProgramInstance::~ProgramInstance() {
+    // The socket goes first, so that no later start finds it while the lock is already free.
+    if (m_server)
+        m_server->close();
+}
+
+QString ProgramInstance::handedOverText() {
+    return QStringLiteral("ZEMBRAKO Yedekleme Servisi bu program klasöründe zaten çalışıyor; "
+                          "yönetim penceresi öne getirildi.");
+}
+
+ProgramInstance::Claim ProgramInstance::claim(int reachTimeoutMs, int answerTimeoutMs) {
+    m_reason.clear();
+    if (!QDir().mkpath(m_folder)) {
+        m_reason =
+            QStringLiteral("Program klasörü oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_folder));
+        return Claim::Refused;
+    }
+    m_lock = std::make_unique<QLockFile>(m_lockPath);
+    // The lock is never stale by age: a holder that runs for months keeps it. The lock of a holder
+    // that is gone (killed, crashed) is taken over.
+    m_lock->setStaleLockTime(0);
+    const QDeadlineTimer deadline(reachTimeoutMs);
+    for (;;) {
+        if (m_lock->tryLock(0)) {
+            if (!listen())
+                qWarning().noquote() << m_reason;
+            return Claim::Owner;
+        }
+        const QFileInfo lockFile(m_lockPath);
+        if (m_lock->error() != QLockFile::LockFailedError || (lockFile.exists() && !lockFile.isFile())) {
+            m_reason = QStringLiteral("Program klasöründe kilit dosyası oluşturulamadı (%1): %2")
+                           .arg(lockFile.exists() && !lockFile.isFile()
+                                    ? QStringLiteral("yerinde dosya olmayan bir şey var")
+                                    : lockErrorText(m_lock->error()),
+                                QDir::toNativeSeparators(m_lockPath));
+            return Claim::Refused;
+        }
+        // A holder writes its lock file at once: one that names no holder some seconds after it
+        // was made was left half-written (a power cut) and is no one's.
+        qint64 pid = 0;
+        QString host, app;
+        if (!m_lock->getLockInfo(&pid, &host, &app) &&
+            lockFile.lastModified().msecsTo(QDateTime::currentDateTime()) > kUnfinishedLockMs) {
+            m_lock->removeStaleLockFile();
+            continue;
+        }
+        if (askHolderToShow(int(deadline.remainingTime()), answerTimeoutMs))
+            return Claim::HandedOver;
+        if (deadline.hasExpired())
+            break;
+        // The holder may be starting (its socket not listening yet) or ending (its lock about to
+        // go): both are tried again.
+        QThread::msleep(100);
+    }
+    m_reason = QStringLiteral("Bu program klasöründe başka bir ZEMBRAKO Yedekleme Servisi çalışıyor (%1) "
+                              "ve ona ulaşılamadı; ikinci bir program başlatılmadı. Program klasörü: %2")
+                   .arg(holderText(), QDir::toNativeSeparators(m_folder));
+    return Claim::Refused;
+}
+
+QString ProgramInstance::holderText() const {
+    qint64 pid = 0;
+    QString host, app;
+    QStringList parts;
+    if (m_lock && m_lock->getLockInfo(&pid, &host, &app)) {
+        parts << QStringLiteral("süreç %1").arg(pid);
+        if (!host.isEmpty())
+            parts << QStringLiteral("bilgisayar %1").arg(host);
+    }
+    const QString owner = QFileInfo(m_lockPath).owner();
+    if (!owner.isEmpty())
+        parts << QStringLiteral("kullanıcı %1").arg(owner);
+    return parts.join(QStringLiteral(", "));
+}
+
+bool ProgramInstance::askHolderToShow(int connectTimeoutMs, int answerTimeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(qBound(0, connectTimeoutMs, 1000)))
+        return false;
+    if (!peerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
+    const QDeadlineTimer deadline(qMax(answerTimeoutMs, 0));
+    socket.write(kShowRequest);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return false;
+    QByteArray answer;
+    while (!answer.endsWith('\n')) {
+        if (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+        answer += socket.readAll();
+    }
+    return answer == kShownAnswer;
+}
+
+bool ProgramInstance::listen() {
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a holder that was killed: this start holds the lock, so it is no one's.
+    QLocalServer::removeServer(m_serverName);
+    if (!m_server->listen(m_serverName)) {
+        m_reason = QStringLiteral("Sonraki başlatmalar bu programa ulaşamayacak: %1 (%2)")
+                       .arg(m_server->errorString(), m_serverName);
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection())
+            serve(socket);
+    });
+    return true;
+}
+
+void ProgramInstance::serve(QLocalSocket *socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!peerIsSameUser(socket->socketDescriptor())) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(kServeTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    auto read = [this, socket] {
+        if (!socket->canReadLine())
+            return;
+        const QByteArray request = socket->readLine();
+        if (request == kShowRequest) {
+            emit showRequested();
+            socket->write(kShownAnswer);
+            socket->flush();
+        }
+        socket->disconnectFromServer();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    read(); // the request may have come with the connection
+}
+
+} // namespace zb
