@@ -19,11 +19,26 @@ bool dayRuleDue(const JobSchedule &job, qint64 days, const QDate &today, const Q
     const bool timeReached = emptyTime(job.ghaYedekSaati) || now >= job.ghaYedekSaati;
     return enoughDays && timeReached;
 }
+
+// A last run later than the present moment: the clock was ahead when the job last ran (or is
+// behind now). Waiting until the clock catches up could stop the job for days without a word, so
+// such a job is due, and its run stamps the present time.
+bool lastRunAhead(const JobSchedule &job, const QDate &today, const QTime &now) {
+    if (emptyDate(job.sonYedekGunu))
+        return false;
+    if (job.sonYedekGunu != today)
+        return job.sonYedekGunu > today;
+    return !emptyTime(job.sonYedekSaati) && job.sonYedekSaati > now;
+}
 } // namespace
 
 bool isDue(const JobSchedule &job, const QDate &today, const QTime &now) {
     if (!job.aktif)
         return false;
+    if (job.yedekZamani < SuHours || job.yedekZamani > SuMonths)
+        return false;
+    if (lastRunAhead(job, today, now))
+        return true;
     const qint64 n = job.peryot;
     switch (job.yedekZamani) {
     case SuHours: {
