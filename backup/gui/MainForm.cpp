@@ -82,6 +82,12 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_scheduler = new Scheduler(this);
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
     installRunners(*m_scheduler->queue());
+    // A backup whose time could not be stored (a full disk): the run log may be unwritable too, so
+    // the tray says it, once.
+    connect(m_scheduler->queue(), &RunQueue::lastRunNotSaved, this, [this](const QString &text) {
+        if (m_tray && m_tray->isVisible())
+            m_tray->showMessage(TZbGenelCmp::applicationTitle(), text, QSystemTrayIcon::Warning, 30000);
+    });
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));
