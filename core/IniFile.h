@@ -21,8 +21,8 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
-    // Reads the file; a missing file gives an empty image (true). False when it exists but cannot
-    // be read.
+    // Reads the file; a file that is not there at all gives an empty image (true). False when
+    // something is there that cannot be read (a FIFO, a folder, a path that cannot be reached).
     bool load(QString *error = nullptr);
     void setText(const QString &text);
     QString text() const;

@@ -226,6 +226,17 @@ void TAnaFormF::FormCreate() {
     // 13-14. Log copies.
     readLogCopies();
 
+    // Files of the start that are there but cannot be read (a FIFO, a folder, no rights) were
+    // passed over without waiting; the user hears which.
+    for (const QString &path :
+         {m_fileSearch->filename(), m_skinManager->SkinSettingsFile(),
+          m_genelCmp->ProgramDizini() + kBackupLogFile, m_genelCmp->ProgramDizini() + kRestoreLogFile}) {
+        const QString reason = unreadableFileReason(path);
+        if (!reason.isEmpty())
+            reportStartupError(QStringLiteral("Bu dosya okunamadı, yok sayıldı:"),
+                               path + QStringLiteral(": ") + reason);
+    }
+
     RxDateEdit1 = QDate::currentDate();
 }
 
@@ -238,7 +249,7 @@ void TAnaFormF::DilDosyasiYukle() {
         return;
     const QString path =
         m_genelCmp->ProgramDizini() + QStringLiteral("Language/") + dil + QStringLiteral(".lng");
-    if (QFileInfo::exists(path))
+    if (!pathIsAbsent(path))
         m_fileSearch->setFilename(path);
 }
 

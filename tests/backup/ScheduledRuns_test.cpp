@@ -316,3 +316,29 @@ TEST(SharedTarget, SameTargetFolderComparesTheFolderNotItsSpelling) {
     EXPECT_FALSE(sameTargetFolder(t, QString()));
     EXPECT_FALSE(sameTargetFolder(QStringLiteral(" "), QStringLiteral(" ")));
 }
+
+// A job file whose sections would merge ("[RecNo1]" twice, "[RecNo2" without its "]"): every job
+// runs once and is stamped in its own record; none runs again at the next tick.
+TEST(JobFileSectionsRun, EveryJobOfRepeatedOrDamagedSectionsRunsOnceAndIsStamped) {
+    TempProgramDir dir;
+    Trees t;
+    const auto section = [&t](const QString &header, const QString &name) {
+        return header + "\r\nAKTIF=1\r\nKAYNAK_DIZIN=" + t.source.path() +
+               "\r\nHEDEF_DIZIN=" + t.target.path() +
+               "\r\nDOSYA_TURU1=*.*\r\nALT_DIZIN=1\r\nYEDEK_ZAMANI=2\r\nPERYOT=1\r\nYEDEK_ADI=" + name +
+               "\r\n\r\n";
+    };
+    writeFile(jobFilePath(JobKind::Folder), (section("[RecNo1]", "Alfa") + section("[RecNo1]", "Beta") +
+                                             section("[RecNo2", "Gama") + section("[RecNo3]", "Delta"))
+                                                .toLatin1());
+    Service s;
+    s.load();
+    const QDateTime first(kDay, QTime(12, 0));
+    ASSERT_TRUE(s.tickAt(first));
+    ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+    for (const char *name : {"Alfa", "Beta", "Gama", "Delta"}) {
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), name), QStringList{"20110312_1159"}) << name;
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, name), first) << name;
+    }
+    EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"Alfa", "Beta", "Gama", "Delta"}));
+}
