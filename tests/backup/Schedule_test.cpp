@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The clock was ahead at the last run: eight days, or minutes on the same day.
         DueCase{"ahead: hourly, 8 days", job(SuHours, 1, kToday.addDays(8), QTime(9, 0)), kToday,
                 QTime(12, 0), true},
-        DueCase{"ahead: hourly every 5 h, 20 minutes", job(SuHours, 5, kToday, QTime(12, 20)), kToday,
+        // Within one day the rules stand: whole hours either way, a day job has run today.
+        DueCase{"same day: hourly every 5 h, 20 minutes ahead", job(SuHours, 5, kToday, QTime(12, 20)),
+                kToday, QTime(12, 0), false},
+        DueCase{"same day: hourly, 2 hours ahead", job(SuHours, 1, kToday, QTime(14, 0)), kToday,
                 QTime(12, 0), true},
         DueCase{"ahead: hourly, 8 days, last time 00:00", job(SuHours, 1, kToday.addDays(8), QTime(0, 0)),
                 kToday, QTime(12, 0), true},
@@ -106,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         DueCase{"ahead: daily at 14:00, 8 days, now 9:00",
                 job(SuDays, 1, kToday.addDays(8), QTime(14, 0, 5), QTime(14, 0)), kToday, QTime(9, 0), true},
-        DueCase{"ahead: daily, same day 2 hours", job(SuDays, 1, kToday, QTime(14, 0)), kToday, QTime(12, 0),
+        DueCase{"same day: daily, 2 hours ahead", job(SuDays, 1, kToday, QTime(14, 0)), kToday, QTime(12, 0),
+                false},
+        DueCase{"ahead: daily, 1 day", job(SuDays, 1, kToday.addDays(1), QTime(9, 0)), kToday, QTime(12, 0),
                 true},
         DueCase{"ahead: every 3 days, 8 days", job(SuDays, 3, kToday.addDays(8), QTime(9, 0)), kToday,
                 QTime(12, 0), true},
