@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace zb {
 
 IniFile::IniFile(QString fileName, Encoding encoding)
@@ -13,8 +17,12 @@ IniFile::IniFile(QString fileName, Encoding encoding)
 
 bool IniFile::load(QString *error) {
     m_sections.clear();
-    // Only a file that is not there at all reads as empty; one that cannot be reached is an error.
+    // Only a file that is not there, or cannot be (a file stands where a folder of its path should
+    // be: a save reports that), reads as empty; one that is there but cannot be read is an error.
     if (m_fileName.isEmpty() || pathIsAbsent(m_fileName))
+        return true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_fileName).constData(), &st) != 0 && errno == ENOTDIR)
         return true;
     QString text;
     if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi,

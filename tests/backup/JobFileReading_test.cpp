@@ -2,6 +2,7 @@
 // FIFO under a job file's name, sections whose headers are repeated or damaged, and the rights of a
 // rewritten job file. Nothing is lost, nothing is written over, nothing waits for ever.
 #include "BackupRunner.h"
+#include "BoundedCall.h"
 #include "JobStore.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
@@ -16,10 +17,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 
-#include <chrono>
 #include <functional>
-#include <future>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,24 +64,6 @@ QString describe(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QStringLiteral("file ") + QString::fromLatin1(f.readAll().toHex())
                                        : QStringLiteral("file (unreadable)");
-}
-
-// Runs work on a thread of its own and waits for it at most a few seconds. A call that blocks (an
-// open of a FIFO that has no writer) fails the test instead of hanging it: the FIFOs are then given
-// a writer that goes at once, which releases the call.
-bool finishesInTime(const std::function<void()> &work, const QStringList &fifos) {
-    std::packaged_task<void()> task(work);
-    std::future<void> done = task.get_future();
-    std::thread worker(std::move(task));
-    const bool inTime = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        for (const QString &fifo : fifos) {
-            const int fd = ::open(native(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    worker.join();
-    return inTime;
 }
 
 // The ways a job table can be there and still not be readable. Each must be reported with the
@@ -157,7 +137,7 @@ TEST(UnreadableJobTable, IsReportedWithItsPathAndNeverWrittenOver) {
         // The load says which table could not be read; the table is empty, nothing runs.
         auto table = folderTable();
         QString loadError;
-        ASSERT_TRUE(finishesInTime(
+        ASSERT_TRUE(zbtest::finishesInTime(
             [&] {
                 try {
                     JobLoadReport report;
@@ -175,7 +155,7 @@ TEST(UnreadableJobTable, IsReportedWithItsPathAndNeverWrittenOver) {
         table->fieldByName("YEDEK_ADI")->setAsString("Alfa");
         table->post();
         int refused = 0;
-        ASSERT_TRUE(finishesInTime(
+        ASSERT_TRUE(zbtest::finishesInTime(
             [&] {
                 for (const std::function<void()> &write : std::initializer_list<std::function<void()>>{
                          [&] {
