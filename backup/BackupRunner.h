@@ -18,6 +18,12 @@
 
 namespace zb::backup {
 
+// A target base folder (HEDEF_DIZIN or HEDEFDIZIN2) of a job, with the job's name.
+struct JobTarget {
+    QString jobName;
+    QString folder;
+};
+
 // Everything a run of one job is given when the run queue starts it.
 struct RunContext {
     JobKind kind = JobKind::Folder;
@@ -31,6 +37,10 @@ struct RunContext {
     // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
     // names with the same run-folder key and the same target. The cleanup then deletes nothing.
     QStringList sharedBy;
+    // The target base folders of every other job of the three tables: a folder job whose source
+    // holds some of them leaves them out, so that jobs backing up one tree into folders inside it
+    // never back up each other's backups.
+    QList<JobTarget> otherTargets;
     // The run-folder stamp: one clock reading minus 5 seconds, date and time together.
     QDateTime stamp;
     std::function<QDateTime()> clock; // the program's clock (tests install their own)

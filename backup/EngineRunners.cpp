@@ -8,6 +8,11 @@
 
 namespace zb::backup {
 
+namespace {
+// The runners' own failures are the user's to read, in the program's language.
+const QString kFolderNotStarted = QStringLiteral("Klasör yedeklemesi başlatılamadı.");
+} // namespace
+
 FolderRunner::FolderRunner(RunContext context, QObject *parent) : BackupRunner(std::move(context), parent) {}
 
 FolderRunner::~FolderRunner() {
@@ -17,9 +22,11 @@ FolderRunner::~FolderRunner() {
 void FolderRunner::start() {
     TMemTable *table = context().table;
     if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
-        throw std::runtime_error("the job is no longer in its table");
+        throw std::runtime_error(
+            translated(context().tr, QStringLiteral("Yedekleme kaydı bulunamadı.")).toStdString());
     FolderJob job = FolderJob::fromRecord(*table);
     job.sharedBy = context().sharedBy;
+    job.otherTargets = context().otherTargets;
     const QDate date = context().stamp.date();
     const QTime time = context().stamp.time();
     // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
@@ -36,13 +43,13 @@ void FolderRunner::start() {
             connect(engine, &FolderBackupEngine::finished, this, &BackupRunner::finished);
             if (!engine->start(plan)) {
                 RunResult failed;
-                failed.statusText = QStringLiteral("folder backup could not start");
+                failed.statusText = translated(context().tr, kFolderNotStarted);
                 emit finished(failed);
             }
         },
         QStringLiteral("FolderWalk"));
     if (!walking)
-        throw std::runtime_error("folder backup could not start");
+        throw std::runtime_error(translated(context().tr, kFolderNotStarted).toStdString());
 }
 
 void FirebirdRunner::start() {
@@ -53,7 +60,8 @@ void FirebirdRunner::start() {
     connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
     connect(engine, &FirebirdBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
-        throw std::runtime_error("Firebird backup could not start");
+        throw std::runtime_error(
+            translated(context().tr, QStringLiteral("Firebird yedeklemesi başlatılamadı.")).toStdString());
 }
 
 void MSSQLRunner::start() {
@@ -62,7 +70,8 @@ void MSSQLRunner::start() {
     engine->setTranslator(context().tr);
     connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
-        throw std::runtime_error("MS SQL backup could not start");
+        throw std::runtime_error(
+            translated(context().tr, QStringLiteral("MS SQL yedeklemesi başlatılamadı.")).toStdString());
 }
 
 void installRunners(RunQueue &queue) {

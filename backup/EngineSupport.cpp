@@ -3,6 +3,7 @@
 #include "FbServices.h"
 #include "FolderBackup.h" // copyFileKeepingTime
 #include "ProgramFolders.h"
+#include "SystemErrorText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 namespace zb::backup {
 
@@ -37,14 +39,26 @@ QString translated(const Translator &tr, const QString &text) {
 LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
                         const Translator &tr) {
     return {kaynak, hedef,
-            ok ? translated(tr, status::kBasarili) : translated(tr, status::kBasarisiz) + failure};
+            ok ? translated(tr, status::kBasarili)
+               : translated(tr, status::kBasarisiz) + translateSystemStatements(failure, tr)};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Files and folders
 
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+QString systemMessage(int error, const Translator &tr) {
+    return systemErrorText(error, tr);
+}
+
+QString zipLibraryMessage(int zipError, int systemError) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, zipError);
+    const bool system = zip_error_system_type(&ze) == ZIP_ET_SYS && systemError != 0;
+    if (system)
+        ze.sys_err = systemError;
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    return system ? systemErrorText(systemError, text) : text;
 }
 
 void FileDescriptor::reset(int fd) {
@@ -81,8 +95,7 @@ bool makeFolderPath(const QString &path, QString *error) {
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
     if (QFileInfo(path).isDir())
         return true;
-    *error = path + QStringLiteral(": ") +
-             (ec ? QString::fromLocal8Bit(ec.message().c_str()) : systemMessage(ENOTDIR));
+    *error = path + QStringLiteral(": ") + (ec ? systemErrorText(ec) : systemMessage(ENOTDIR));
     return false;
 }
 
@@ -94,6 +107,13 @@ QString withoutTrailingSlash(const QString &path) {
 }
 
 namespace {
+// Removes a folder with everything in it, whatever the names inside (Qt's own removal passes over
+// names that are not UTF-8 and leaves them, and their folders, behind).
+void removeTree(const QString &folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+}
+
 // Creates the missing levels of path; forServer: each level takes the permission bits of the
 // folder it is made in.
 bool makeLevels(const QString &path, bool forServer, QString *error, QStringList *created) {
@@ -166,7 +186,7 @@ bool RunFolder::make(bool forServer, QString *error) {
     if (::lstat(native.constData(), &st) == 0) {
         // Left by a run of this minute that was killed: nothing in it is a backup.
         if (S_ISDIR(st.st_mode))
-            QDir(work).removeRecursively();
+            removeTree(work);
         else
             ::unlink(native.constData());
     }
@@ -203,7 +223,7 @@ void RunFolder::discard() {
     // The innermost level is the folder the run worked in when this run made it.
     const QString inner = m_work.isEmpty() ? QDir::cleanPath(QDir(m_path).absolutePath()) : m_work;
     if (m_created.last() == inner) {
-        QDir(inner).removeRecursively();
+        removeTree(inner);
         m_created.removeLast();
     }
     // Parents made for it go only when nothing else has come into them.
@@ -261,13 +281,14 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
 QString ServerBackupResult::statusText(const Translator &tr) const {
     switch (outcome) {
     case ServerBackupOutcome::Succeeded:
-        return whole() ? QString() : translated(tr, status::kBasarisiz) + secondCopy.error;
+        return whole() ? QString()
+                       : translated(tr, status::kBasarisiz) + translateSystemStatements(secondCopy.error, tr);
     case ServerBackupOutcome::TargetExists:
         return translated(tr, status::kHedefMevcut);
     case ServerBackupOutcome::InvalidTarget:
         return translated(tr, status::kBasarisiz) + translated(tr, status::kHedefGecersiz) + u' ' + message;
     default:
-        return message;
+        return translateSystemStatements(message, tr);
     }
 }
 

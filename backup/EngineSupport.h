@@ -44,8 +44,13 @@ LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, co
 // ---------------------------------------------------------------------------------------------
 // Files and folders
 
-// The system's message for an errno value.
-QString systemMessage(int error);
+// How a failure with an errno value is worded: the Turkish statement of the common errors first,
+// then the system's text (systemErrorText). Work on a worker thread passes no translator (the
+// language lookup belongs to the GUI thread) and words it with the built-in Turkish statement.
+QString systemMessage(int error, const Translator &tr = {});
+// The zip library's text of one of its error codes; when the code carries a system error
+// (systemError, as the library left it in errno) its statement leads, as with systemMessage.
+QString zipLibraryMessage(int zipError, int systemError);
 
 // Owns one open file descriptor and closes it.
 class FileDescriptor {

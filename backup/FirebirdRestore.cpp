@@ -1,6 +1,7 @@
 #include "FirebirdRestore.h"
 
 #include "FbServices.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +30,9 @@ FirebirdRestoreResult FirebirdRestore::run() {
     if (!QFileInfo(m_job.kaynakDosya).isFile() || !backup.open(QIODevice::ReadOnly)) {
         const int err = QFileInfo::exists(m_job.kaynakDosya) ? EACCES : ENOENT;
         result.outcome = FirebirdRestoreOutcome::Failed;
-        result.message = m_job.kaynakDosya + QStringLiteral(": ") +
-                         (backup.error() == QFileDevice::NoError ? systemMessage(err) : backup.errorString());
+        result.message =
+            m_job.kaynakDosya + QStringLiteral(": ") +
+            (backup.error() == QFileDevice::NoError ? systemMessage(err) : fileErrorText(backup));
         return result;
     }
 
@@ -47,7 +49,7 @@ FirebirdRestoreResult FirebirdRestore::run() {
     const auto source = [this, &backup, &result](char *data, qint64 size, QString *error) -> qint64 {
         const qint64 got = backup.read(data, size);
         if (got < 0) {
-            *error = m_job.kaynakDosya + QStringLiteral(": ") + backup.errorString();
+            *error = m_job.kaynakDosya + QStringLiteral(": ") + fileErrorText(backup);
             return -1;
         }
         result.bytes += got;

@@ -3,7 +3,9 @@
 #include "CaseFold.h"
 #include "DataSet.h"
 #include "FileMask.h"
+#include "NativeFileName.h"
 #include "ParallelZipWriter.h"
+#include "SystemErrorText.h"
 #include "ZbDateTime.h"
 
 #include <QDir>
@@ -28,8 +30,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -86,6 +91,38 @@ bool isInside(const QString &child, const QString &parent) {
 // ---------------------------------------------------------------------------------------------
 // Walk
 
+// File systems whose files the kernel makes up as they are read (process and kernel state,
+// terminals, control files): their sizes say nothing (0, or the size of the address space) and
+// some read without end. A device file system (devtmpfs) holds device nodes, which are never
+// backed up anyway.
+bool isPseudoFileSystem(long type) {
+    constexpr long kConfigfs = 0x62656570, kFusectl = 0x65735543, kMqueue = 0x19800202;
+    switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case USBDEVICE_SUPER_MAGIC:
+    case kConfigfs:
+    case kFusectl:
+    case kMqueue:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Walker {
     bool altDizin = false;
     bool hiddenFolders = false;
@@ -93,6 +130,10 @@ struct Walker {
     QSet<QString> excluded;                // resolved paths
     std::vector<RelativePathList> buckets; // per mask, in walk order
     FileListing *out = nullptr;
+    // The file system of the source: a pseudo file system below it (a /proc mounted or bound
+    // somewhere in the tree, a link to a file of one) is never walked or read; the source itself
+    // is what the user chose.
+    long rootFsType = 0;
 
     struct Entry {
         QString name;
@@ -101,20 +142,44 @@ struct Walker {
         bool isDir = false;
     };
 
+    bool foreignPseudo(long type) const { return type != rootFsType && isPseudoFileSystem(type); }
+
+    // Whether a file that lies on another device than its folder (a link's target, a file bound
+    // onto this name) belongs to a pseudo file system.
+    bool onForeignPseudo(const QByteArray &folder, const char *name) const {
+        struct statfs fs {};
+        return ::statfs((folder + '/' + name).constData(), &fs) == 0 && foreignPseudo(long(fs.f_type));
+    }
+
+    enum class Read { Whole, Failed, PseudoFileSystem };
+
     // Reads one folder completely and closes it before going deeper, so the depth of the tree
-    // never holds open descriptors.
-    bool readFolder(const QString &folder, std::vector<Entry> &files, std::vector<Entry> &dirs) {
-        const QByteArray native = QFile::encodeName(folder);
+    // never holds open descriptors. `root`: the source itself.
+    Read readFolder(const QString &folder, bool root, std::vector<Entry> &files, std::vector<Entry> &dirs) {
+        const QByteArray native = nativeFileName(folder);
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
-            return false;
+            return Read::Failed;
+        }
+        struct statfs fs {};
+        struct stat folderStat {};
+        if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &folderStat) != 0) {
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
+            ::close(fd);
+            return Read::Failed;
+        }
+        if (root) {
+            rootFsType = long(fs.f_type);
+        } else if (foreignPseudo(long(fs.f_type))) {
+            ::close(fd);
+            return Read::PseudoFileSystem;
         }
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
             out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
             ::close(fd);
-            return false;
+            return Read::Failed;
         }
         int readErr = 0;
         for (;;) {
@@ -140,7 +205,7 @@ struct Walker {
                                              : 0;
             }
             Entry e;
-            e.name = QFile::decodeName(raw);
+            e.name = fileNameFromNative(raw);
             e.folded = foldAZ(e.name);
             if (type == DT_DIR) {
                 e.isDir = true;
@@ -159,21 +224,28 @@ struct Walker {
             } else if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
+            // A file of another device (a link's target, a file bound onto this name) may be a
+            // kernel-made one, such as /proc/self/pagemap: its size is no size, its reading may
+            // not end.
+            if (st.st_dev != folderStat.st_dev && onForeignPseudo(native, raw))
+                continue;
             e.size = qint64(st.st_size);
             files.push_back(std::move(e));
         }
         ::closedir(dir);
         if (readErr != 0) {
             out->errors << folder + QStringLiteral(": ") + systemMessage(readErr);
-            return false;
+            return Read::Failed;
         }
-        return true;
+        return Read::Whole;
     }
 
-    // `relative` is the folder's path below the listing's root (empty for the root itself).
-    void walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
+    // `relative` is the folder's path below the listing's root (empty for the root itself). False
+    // when the folder is not walked at all (a pseudo file system).
+    bool walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
         std::vector<Entry> files, dirs;
-        readFolder(folder, files, dirs);
+        if (readFolder(folder, relative.isEmpty(), files, dirs) == Read::PseudoFileSystem)
+            return false;
         const auto byName = [](const Entry &a, const Entry &b) {
             return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
         };
@@ -190,17 +262,18 @@ struct Walker {
             }
         }
         if (!altDizin)
-            return;
+            return true;
         for (const Entry &d : dirs) {
             if (d.name.startsWith(u'.') && !hiddenFolders)
                 continue;
             const QString resolvedChild = joinPath(resolvedFolder, d.name);
             if (excluded.contains(resolvedChild))
                 continue;
-            walk(joinPath(folder, d.name), resolvedChild,
-                 relative.isEmpty() ? d.name : relative + u'/' + d.name);
-            out->klasorSayisi += 1;
+            if (walk(joinPath(folder, d.name), resolvedChild,
+                     relative.isEmpty() ? d.name : relative + u'/' + d.name))
+                out->klasorSayisi += 1;
         }
+        return true;
     }
 };
 
@@ -212,30 +285,30 @@ constexpr size_t kChunk = 1 << 20;
 constexpr int kCopyThreads = 8;
 constexpr qint64 kLargeFile = qint64(8) << 20;
 
-// Streams the data: copy_file_range lets the kernel move it (or share extents); plain reads and
-// writes of one fixed buffer take over where the file systems do not support it.
+// Streams `size` bytes, the size the file had when it was opened: a file that grows meanwhile is
+// copied as it was then, and a file whose reading does not end where its size says (the kernel's
+// own files report 0 and may read on without end) gives no more than that size. A file that
+// shrank gives what it still holds. copy_file_range lets the kernel move the data (or share
+// extents); plain reads and writes of one fixed buffer take over where the file systems do not
+// support it.
 bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QString *error) {
     bool kernelCopy = true;
     qint64 copied = 0;
     std::unique_ptr<char[]> buffer;
-    for (;;) {
+    while (copied < size) {
         if (cancel && *cancel) {
             *error = status::kIptal;
             return false;
         }
+        const qint64 left = size - copied;
         if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk * 8, 0);
+            const ssize_t n =
+                ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<qint64>(left, kChunk * 8)), 0);
             if (n > 0) {
                 copied += n;
-                // The size taken when the file was opened: a file that grows meanwhile is copied
-                // as it was then, and one call less per small file.
-                if (copied >= size)
-                    return true;
                 continue;
             }
             if (n == 0) {
-                if (copied >= size)
-                    return true;
                 // Some file systems report 0 where they cannot copy; finish with plain reads.
                 kernelCopy = false;
                 continue;
@@ -252,7 +325,7 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
         }
         if (!buffer)
             buffer = std::make_unique<char[]>(kChunk);
-        const ssize_t n = ::read(in, buffer.get(), kChunk);
+        const ssize_t n = ::read(in, buffer.get(), size_t(std::min<qint64>(left, kChunk)));
         if (n == 0)
             return true;
         if (n < 0) {
@@ -263,7 +336,27 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
         }
         if (!writeAll(out, buffer.get(), n, error))
             return false;
+        copied += n;
     }
+    return true;
+}
+
+// Whether a folder holds no entry at all, whatever its entries' names (Qt's listing passes over
+// names that are not UTF-8).
+bool folderIsEmpty(const QString &folder) {
+    DIR *dir = ::opendir(nativeFileName(folder).constData());
+    if (!dir)
+        return !QFileInfo::exists(folder);
+    bool empty = true;
+    while (const dirent *de = ::readdir(dir)) {
+        const char *n = de->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
 }
 
 // Files of formats that are packed already go into an archive stored, not compressed again.
@@ -314,14 +407,15 @@ struct FolderMirror {
     bool ensure(const QString &targetFolder, const QString &sourceFolder) {
         QStringList targets, sources;
         QString t = targetFolder, src = sourceFolder;
-        while (t.size() > targetRoot.size() && !QFileInfo::exists(t)) {
+        struct stat st {};
+        while (t.size() > targetRoot.size() && ::lstat(nativeFileName(t).constData(), &st) != 0) {
             targets.prepend(t);
             sources.prepend(src);
             t = t.left(t.lastIndexOf(u'/'));
             src = src.left(src.lastIndexOf(u'/'));
         }
         for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (::mkdir(QFile::encodeName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
+            if (::mkdir(nativeFileName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
                 return false;
             made.emplace_back(targets.at(i), sources.at(i));
         }
@@ -334,8 +428,8 @@ struct FolderMirror {
                   [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
         for (const auto &[target, source] : made) {
             struct stat st {};
-            if (::stat(QFile::encodeName(source).constData(), &st) == 0)
-                ::chmod(QFile::encodeName(target).constData(), (st.st_mode & 07777) | S_IRWXU);
+            if (::stat(nativeFileName(source).constData(), &st) == 0)
+                ::chmod(nativeFileName(target).constData(), (st.st_mode & 07777) | S_IRWXU);
         }
         made.clear();
     }
@@ -346,7 +440,7 @@ struct FolderMirror {
 // -------------------------------------------------------------------------------------------------
 
 void RelativePathList::append(const QString &path) {
-    m_bytes += path.toUtf8();
+    m_bytes += nativeFileName(path);
     m_ends.push_back(m_bytes.size());
 }
 
@@ -448,7 +542,7 @@ bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &He
 qint64 DosyaBoyutu(const QString &path, bool *found) {
     struct stat st {};
     const bool ok =
-        !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        !path.isEmpty() && ::stat(nativeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
     if (found)
         *found = ok;
     return ok ? qint64(st.st_size) : 0;
@@ -485,8 +579,8 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
             *error = why;
         return CopyOutcome::Failed;
     };
-    const QByteArray src = QFile::encodeName(source);
-    const QByteArray dst = QFile::encodeName(target);
+    const QByteArray src = nativeFileName(source);
+    const QByteArray dst = nativeFileName(target);
     FileDescriptor in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return fail(source + QStringLiteral(": ") + systemMessage(errno));
@@ -579,13 +673,8 @@ bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *erro
         return fail(systemMessage(ENOENT));
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        return fail(why);
-    }
+    if (!za)
+        return fail(zipLibraryMessage(err, errno)); // the library leaves the system's error in errno
     const zip_int64_t count = zip_get_num_entries(za, 0);
     zip_discard(za);
     if (expectedEntries >= 0 && count != expectedEntries)
@@ -617,7 +706,7 @@ QString BackupLogEntry::statusText(const Translator &tr) const {
         return translated(tr, status::kBasarili);
     QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
     if (!detail.isEmpty())
-        text += u' ' + detail;
+        text += u' ' + translateSystemStatements(detail, tr);
     return text;
 }
 
@@ -630,7 +719,7 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
             return line.statusText(tr);
     if (!BackupComplete) {
         if (!errors.isEmpty())
-            return translated(tr, status::kBasarisiz) + u' ' + errors.first();
+            return translated(tr, status::kBasarisiz) + u' ' + translateSystemStatements(errors.first(), tr);
         return translated(tr, status::kBasarisiz);
     }
     return translated(tr, status::kBasarili);
@@ -666,23 +755,29 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
 
     // Targets inside the source are never walked: the run folders themselves, a base folder
     // below the source (earlier runs would be backed up again and again), and, when a base folder
-    // is the source itself, this job's run folders in it.
+    // is the source itself, the run folders of its job in it. The same for every other job's
+    // base folders: jobs that back up one tree into folders inside it leave each other's
+    // backups out.
     if (!plan.kaynakDizin.isEmpty() && QDir::isAbsolutePath(plan.kaynakDizin)) {
         const QString source = resolvedPath(plan.kaynakDizin);
         for (const QString &runFolder : {plan.HedefDizin, plan.HedefDizin2})
             if (!runFolder.isEmpty() && isInside(resolvedPath(runFolder), source))
                 plan.excludedFolders << resolvedPath(runFolder);
-        for (const QString &base : {job.hedefDizin, job.hedefDizin2}) {
-            if (base.isEmpty())
-                continue;
+        const auto excludeBase = [&](const QString &base, const QString &jobName) {
+            if (base.trimmed().isEmpty() || !QDir::isAbsolutePath(base))
+                return;
             const QString resolvedBase = resolvedPath(base);
             if (isInside(resolvedBase, source)) {
                 plan.excludedFolders << resolvedBase;
             } else if (resolvedBase == source) {
-                for (const QString &stamp : YedekListesiOlustur(base, job.yedekAdi))
-                    plan.excludedFolders << joinPath(resolvedBase, runFolderPrefix(job.yedekAdi) + stamp);
+                for (const QString &stamp : YedekListesiOlustur(base, jobName))
+                    plan.excludedFolders << joinPath(resolvedBase, runFolderPrefix(jobName) + stamp);
             }
-        }
+        };
+        for (const QString &base : {job.hedefDizin, job.hedefDizin2})
+            excludeBase(base, job.yedekAdi);
+        for (const JobTarget &other : job.otherTargets)
+            excludeBase(other.folder, other.jobName);
         plan.excludedFolders.removeDuplicates();
     }
     if (plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(plan.kaynakDizin)) {
@@ -1063,7 +1158,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         } else {
             allOk = false;
             // A second run folder made for a copy that brought nothing into it goes again.
-            if (QDir(runFolder2.workPath()).isEmpty())
+            if (folderIsEmpty(runFolder2.workPath()))
                 runFolder2.discard();
             else
                 secondMade = true;

@@ -3,6 +3,7 @@
 #include "BackupRunner.h"
 #include "BackupStamp.h"
 #include "EngineSupport.h"
+#include "NativeFileName.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,14 +33,15 @@ namespace zb::backup {
 // only names without a dot. An empty mask matches nothing.
 bool maskMatches(const QString &mask, const QString &name);
 
-// Paths relative to a listing's root, each kept once as UTF-8 bytes in one block of memory with
+// Paths relative to a listing's root, each kept once as the file system's bytes (see
+// NativeFileName.h: a name that is not UTF-8 stays exactly what it is) in one block of memory with
 // the end of every path beside it: a tree of hundreds of thousands of files costs little more
 // than the bytes of its names, where a list of strings would cost several times that.
 class RelativePathList {
 public:
     qsizetype size() const { return qsizetype(m_ends.size()); }
     bool isEmpty() const { return m_ends.empty(); }
-    QString at(qsizetype i) const { return QString::fromUtf8(bytesAt(i)); }
+    QString at(qsizetype i) const { return fileNameFromNative(bytesAt(i)); }
     QByteArrayView bytesAt(qsizetype i) const {
         const qsizetype begin = i == 0 ? 0 : m_ends[size_t(i - 1)];
         return QByteArrayView(m_bytes.constData() + begin, m_ends[size_t(i)] - begin);
@@ -84,8 +86,11 @@ struct FileListing {
 // folder's own files (sorted by name) come before those of its sub-folders. Hidden files are
 // listed. With `altDizin` the walk enters every sub-folder whose name does not begin with "."
 // (with `hiddenFolders` those too, as a zip archive takes them) and that is not a symbolic link; files that
-// are symbolic links to regular files are listed, other special files are not. Folders in `excludedFolders`
-// (compared after resolving symbolic links) are never entered. A trailing "/" on `kaynak` changes nothing.
+// are symbolic links to regular files are listed, other special files are not. Below the source nothing
+// of a pseudo file system (proc, sysfs, devpts, cgroup and the like: a /proc mounted in the tree, a link to
+// a file of one) is entered or listed. Folders in `excludedFolders` (compared after resolving symbolic
+// links) are never entered. A trailing "/" on `kaynak` changes nothing. Names are kept as the file
+// system's bytes, also those that are not UTF-8; masks match their lossless decoding.
 // Target paths are `hedef` + "/" + the path below `kaynak`. A missing `kaynak` or a folder that cannot be
 // read is recorded in `errors`; the walk goes on with the rest.
 FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
@@ -111,7 +116,9 @@ enum class CopyOutcome { Copied, Kept, Failed };
 // once; a failed copy is removed and a run cut short leaves only its unfinished run folder.
 enum class CopyTarget { Anywhere, RunOwned };
 
-// Copies one regular file keeping its modification time and permission bits. An existing target
+// Copies one regular file keeping its modification time and permission bits; no more than the size
+// the file has when it is opened is copied (a growing file, or a kernel-made one that reads on
+// past the size it reports). Paths may hold names that are not UTF-8 (NativeFileName.h). An existing target
 // is replaced only with `overwrite`; otherwise it is kept (Kept). Data is streamed in the kernel
 // or in fixed-size chunks, never read whole, into a temporary file beside the target
 // ("<target>.zbtmp-XXXXXX") that takes the target's name only when complete: a copy cut short
@@ -145,6 +152,10 @@ struct FolderJob {
     // Other jobs whose run folders carry this job's names (CleanupJob): what their runs left is
     // not removed.
     QStringList sharedBy;
+    // The target base folders of the other jobs (RunContext::otherTargets): those inside the
+    // source, and those other jobs' run folders where a base folder is the source itself, are
+    // never walked.
+    QList<JobTarget> otherTargets;
 
     // The current record of a folder job table.
     static FolderJob fromRecord(const TDataSet &table);

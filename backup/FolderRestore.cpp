@@ -1,10 +1,14 @@
 #include "FolderRestore.h"
 
+#include "NativeFileName.h"
+#include "SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -50,7 +54,7 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
             *error = shown + QStringLiteral(": ") + systemMessage(EINVAL);
             return -1;
         }
-        const QByteArray name = QFile::encodeName(level);
+        const QByteArray name = nativeFileName(level);
         if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
             *error = shown + QStringLiteral(": ") + systemMessage(errno);
             return -1;
@@ -88,7 +92,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     FileDescriptor folder(openFolder(relative.mid(0, relative.size() - 1), error));
     if (!folder.valid())
         return Placed::Failed;
-    const QByteArray name = QFile::encodeName(relative.last());
+    const QByteArray name = nativeFileName(relative.last());
 
     struct stat existing {};
     const bool exists = ::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -174,7 +178,7 @@ QString FileRestoreResult::statusText(const Translator &tr) const {
     const QString text = shortStatusText(tr);
     if (ok() || detail.isEmpty())
         return text;
-    return text + u' ' + detail;
+    return text + u' ' + translateSystemStatements(detail, tr);
 }
 
 void FileRestoreResult::fail(const QString &why, const QString &what) {
@@ -285,7 +289,7 @@ FileRestoreResult FolderRestoreEngine::work() {
             break;
         const QString source = listing.sourcePath(i);
         const QStringList relative = listing.relativePath(i).split(u'/');
-        FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor in(::open(nativeFileName(source).constData(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
         if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             result.fail(restorestatus::kDosyaGeriYuklenemedi,
@@ -294,14 +298,17 @@ FileRestoreResult FolderRestoreEngine::work() {
             continue;
         }
         qint64 written = 0;
+        // No more than the size the file has now: a file that grows meanwhile is restored as it was.
         const auto copy = [&](int out, QString *error) {
             QByteArray buffer(1 << 20, Qt::Uninitialized);
-            for (;;) {
+            while (written < qint64(st.st_size)) {
                 if (cancelled()) {
                     *error = status::kIptal;
                     return false;
                 }
-                const ssize_t n = ::read(in.get(), buffer.data(), size_t(buffer.size()));
+                const ssize_t n =
+                    ::read(in.get(), buffer.data(),
+                           size_t(std::min<qint64>(buffer.size(), qint64(st.st_size) - written)));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0) {
@@ -314,6 +321,7 @@ FileRestoreResult FolderRestoreEngine::work() {
                     return false;
                 written += n;
             }
+            return true;
         };
         QString error;
         switch (target.placeFile(relative, copy, m_plan.job.uzerineYaz, int(st.st_mode & 0777), &st.st_mtim,

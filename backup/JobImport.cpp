@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "JobStore.h"
 #include "JobTableFile.h"
+#include "SystemErrorText.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ std::optional<QByteArray> currentBytes(const QString &path) {
     if (!f.exists())
         return std::nullopt;
     if (!f.open(QIODevice::ReadOnly))
-        throw JobImportError(QStringLiteral("%1: %2").arg(path, f.errorString()));
+        throw JobImportError(QStringLiteral("%1: %2").arg(path, fileErrorText(f)));
     return f.readAll();
 }
 

@@ -1,6 +1,7 @@
 #include "ParallelZipWriter.h"
 
 #include "EngineSupport.h"
+#include "NativeFileName.h"
 #include "ZipCrypto.h"
 
 #include <QFile>
@@ -505,9 +506,12 @@ struct CentralRecord {
     std::uint32_t crc = 0;
 };
 
+// The UTF-8 flag marks names that are UTF-8 and not plain ASCII; a name of other bytes is stored
+// without it, as Unix archivers store such names (this writer's entries say they come from Unix).
 std::uint16_t entryFlags(const Entry &e) {
     bool ascii = std::all_of(e.name.cbegin(), e.name.cend(), [](char c) { return (unsigned char)c < 0x80; });
-    return std::uint16_t(kFlagEncrypted | kFlagDataDescriptor | (ascii ? 0 : kFlagUtf8));
+    const bool utf8 = !ascii && e.name.isValidUtf8();
+    return std::uint16_t(kFlagEncrypted | kFlagDataDescriptor | (utf8 ? kFlagUtf8 : 0));
 }
 
 std::string localHeader(const Entry &e, int method, const CentralRecord &r, bool final) {
@@ -691,8 +695,10 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
                 list.entry(nextIndex++, path, name);
                 auto e = std::make_shared<Entry>(passwordKeys);
                 e->sourcePath = path;
-                e->nativePath = QFile::encodeName(path);
-                e->name = name.toUtf8();
+                e->nativePath = nativeFileName(path);
+                // The name as the file system's bytes: a name that is not UTF-8 goes in as it is,
+                // without the UTF-8 flag, and comes out under the same bytes.
+                e->name = nativeFileName(name);
                 struct stat st {};
                 const int statError = ::stat(e->nativePath.constData(), &st) != 0 ? errno
                                       : S_ISREG(st.st_mode)                       ? 0

@@ -3,8 +3,9 @@
 // Writes a password-protected zip archive of many files on every core: worker threads read,
 // deflate and encrypt whole entries (a large file in blocks), one writer appends the finished
 // entries to the archive in the order they were given. The archive is an ordinary zip file with
-// traditional PKWARE encryption on every entry, data descriptors, UTF-8 names and zip64 records
-// where sizes, offsets or the entry count need them; Info-ZIP, 7-Zip and libzip read it.
+// traditional PKWARE encryption on every entry, data descriptors, UTF-8 names (a file name that
+// is not UTF-8 is stored as its bytes, without the UTF-8 flag) and zip64 records where sizes,
+// offsets or the entry count need them; Info-ZIP, 7-Zip and libzip read it.
 
 #include <QByteArray>
 #include <QString>

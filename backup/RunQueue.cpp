@@ -418,18 +418,28 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     }
     // Stored names that clash (reported at start) must not cost one job the other's backups, also
     // when the shared target is written another way (a symbolic link to it, "..", a slash more).
+    const auto cleanTarget = [](const QString &folder) {
+        return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
+    };
     const QString key = runFolderKey(name);
     const QString target = ctx.field(QStringLiteral("HEDEF_DIZIN"));
     for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
         const TMemTable *t = tables(other);
         const TField *n = t ? t->findField(kYedekAdi) : nullptr;
         const TField *h = t ? t->findField(QStringLiteral("HEDEF_DIZIN")) : nullptr;
+        const TField *h2 = t ? t->findField(QStringLiteral("HEDEFDIZIN2")) : nullptr;
         if (!n || !h || !t->active())
             continue;
         for (int row = 0; row < t->recordCount(); ++row) {
             if (t == table && row == table->recNo() - 1)
                 continue; // the job itself
             const QString otherName = t->storedValue(row, n->index()).toString();
+            for (const TField *folder : {h, h2}) {
+                const QString otherTarget =
+                    folder ? cleanTarget(t->storedValue(row, folder->index()).toString()) : QString();
+                if (!otherTarget.isEmpty())
+                    ctx.otherTargets.append({otherName, otherTarget});
+            }
             if (runFolderKey(otherName) == key &&
                 sameTargetFolder(t->storedValue(row, h->index()).toString(), target))
                 ctx.sharedBy << otherName;

@@ -1,5 +1,8 @@
 #include "ZipRestore.h"
 
+#include "NativeFileName.h"
+#include "SystemErrorText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,16 +17,12 @@
 namespace zb::backup {
 namespace {
 
-QString zipErrorText(int code) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
-    zip_error_fini(&ze);
-    return text;
-}
-
+// A failure of the zip library that carries a system error leads with its statement.
 QString zipErrorText(zip_error_t *error) {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return systemErrorText(zip_error_code_system(error), text);
+    return text;
 }
 
 bool passwordError(int code) {
@@ -42,9 +41,11 @@ Archive openArchive(const QString &path, QString *error) {
     Archive archive;
     int err = 0;
     archive.za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    // The library leaves the system's error of a failed open in errno.
+    const int systemError = errno;
     if (!archive.za)
         *error = path + QStringLiteral(": ") +
-                 (QFileInfo(path).isFile() ? zipErrorText(err) : systemMessage(ENOENT));
+                 (QFileInfo(path).isFile() ? zipLibraryMessage(err, systemError) : systemMessage(ENOENT));
     return archive;
 }
 
@@ -90,11 +91,15 @@ QStringList zipEntryLevels(const QString &name, QString *why) {
     return levels;
 }
 
-QString zipEntryText(const QByteArray &raw, const QString &guessed) {
+QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnUnix) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString asUtf8 = utf8.decode(raw);
     if (!utf8.hasError())
         return asUtf8;
+    // A Unix archiver stores a file name as the bytes the file system gave it: they name the file
+    // again, whatever they would read as.
+    if (madeOnUnix)
+        return fileNameFromNative(raw);
     QStringDecoder dos("IBM857", QStringDecoder::Flag::Stateless);
     if (dos.isValid()) {
         const QString text = dos.decode(raw);
@@ -135,7 +140,8 @@ FileRestoreResult ZipRestoreEngine::work() {
     // (those it left empty), so that it leaves no empty tree behind.
     QStringList created;
     const auto noteMissing = [&created](const QString &path) {
-        if (!QFileInfo::exists(path) && !created.contains(path))
+        struct stat st {};
+        if (::lstat(nativeFileName(path).constData(), &st) != 0 && !created.contains(path))
             created << path;
     };
     for (QString up = QFileInfo(withoutTrailingSlash(result.target)).absoluteFilePath();
@@ -143,7 +149,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         created.prepend(up);
     const auto removeCreated = [&created] {
         for (auto it = created.crbegin(); it != created.crend(); ++it)
-            ::rmdir(QFile::encodeName(*it).constData()); // only an empty folder goes
+            ::rmdir(nativeFileName(*it).constData()); // only an empty folder goes
     };
     if (!makeFolderPath(result.target, &why)) {
         removeCreated();
@@ -179,15 +185,16 @@ FileRestoreResult ZipRestoreEngine::work() {
                                                                   zipErrorText(zip_get_error(archive.za)));
             continue;
         }
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
         const QString name =
-            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName));
+            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName),
+                         opsys == ZIP_OPSYS_UNIX);
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
 
         QString refusal;
         const QStringList levels = zipEntryLevels(name, &refusal);
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
         const mode_t unixMode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
         const mode_t kind = unixMode & S_IFMT;
         if (refusal.isEmpty() && S_ISLNK(unixMode))

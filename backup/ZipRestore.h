@@ -32,9 +32,11 @@ ZipArchiveSummary readZipSummary(const QString &path);
 QStringList zipEntryLevels(const QString &name, QString *why = nullptr);
 
 // The text of an entry's raw name: UTF-8 when it is valid UTF-8 (names flagged as UTF-8 and every
-// ASCII name are), otherwise the Turkish DOS code page (IBM 857) that Windows archivers use, or
-// libzip's own guess when that code page is not available.
-QString zipEntryText(const QByteArray &raw, const QString &guessed);
+// ASCII name are); otherwise, for an entry made on Unix (madeOnUnix: the archive says so, as the
+// folder backup's archives do), the file name of exactly those bytes (NativeFileName.h); otherwise
+// the Turkish DOS code page (IBM 857) that Windows archivers use, or libzip's own guess when that
+// code page is not available.
+QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnUnix = false);
 
 // Extracts an archive into the target folder: folder names kept, folders created as needed,
 // existing files replaced only with uzerineYaz. Encrypted entries are opened with the password.

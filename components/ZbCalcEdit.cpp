@@ -1,5 +1,6 @@
 #include "ZbCalcEdit.h"
 
+#include "DataSet.h"
 #include "FloatText.h"
 #include "ZbButtons.h"
 
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zb {
@@ -149,6 +151,11 @@ TZbCalcEdit::TZbCalcEdit(QWidget *parent) : QLineEdit(parent), m_button(new QToo
     m_button->resize(19, 19);
     connect(m_button, &QToolButton::clicked, this, &TZbCalcEdit::DropDown);
     setAlignment(Qt::AlignRight);
+    // Any text set from outside is the number again, not the display format's picture.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            m_formattedValue.reset();
+    });
 }
 
 QString TZbCalcEdit::numberText(double value) {
@@ -169,6 +176,8 @@ std::optional<double> TZbCalcEdit::parse(const QString &text) {
 }
 
 std::optional<double> TZbCalcEdit::value() const {
+    if (m_formattedValue)
+        return m_formattedValue;
     return parse(text());
 }
 
@@ -177,7 +186,67 @@ void TZbCalcEdit::SetValue(double value) {
 }
 
 void TZbCalcEdit::setValue(std::optional<double> value) {
-    setText(value && std::isfinite(*value) ? numberText(*value) : QString());
+    showNumber(value && std::isfinite(*value) ? std::optional<double>(rounded(*value)) : std::nullopt);
+}
+
+void TZbCalcEdit::SetDecimalPlaces(int places) {
+    m_decimalPlaces = std::max(-1, places);
+    if (const std::optional<double> number = value())
+        setValue(number);
+}
+
+void TZbCalcEdit::SetDisplayFormat(const QString &format) {
+    m_displayFormat = format;
+    if (const std::optional<double> number = value())
+        showNumber(number);
+}
+
+double TZbCalcEdit::rounded(double value) const {
+    if (m_decimalPlaces < 0 || m_decimalPlaces > 15)
+        return value;
+    // Read at 15 digits first, so that binary noise (1.005 held as 1.00499999...) does not decide
+    // the rounding; halves go away from zero.
+    const double scaled =
+        QString::number(QString::number(value, 'g', 15).toDouble() * std::pow(10.0, m_decimalPlaces), 'g', 15)
+            .toDouble();
+    const double result = std::round(scaled) / std::pow(10.0, m_decimalPlaces);
+    return std::isfinite(result) ? result : value;
+}
+
+void TZbCalcEdit::showNumber(std::optional<double> value) {
+    m_settingText = true;
+    if (!value) {
+        setText(QString());
+        m_formattedValue.reset();
+    } else if (!m_displayFormat.isEmpty() && !hasFocus()) {
+        setText(formatNumber(*value, m_displayFormat));
+        m_formattedValue = value;
+    } else {
+        setText(numberText(*value));
+        m_formattedValue.reset();
+    }
+    m_settingText = false;
+}
+
+void TZbCalcEdit::focusInEvent(QFocusEvent *e) {
+    if (m_formattedValue) {
+        const double number = *m_formattedValue;
+        m_settingText = true;
+        setText(numberText(number)); // the plain number, to edit
+        m_settingText = false;
+        m_formattedValue.reset();
+    }
+    QLineEdit::focusInEvent(e);
+}
+
+void TZbCalcEdit::focusOutEvent(QFocusEvent *e) {
+    QLineEdit::focusOutEvent(e);
+    // The calculator taking the focus is still editing.
+    if (e->reason() == Qt::PopupFocusReason || DroppedDown())
+        return;
+    if (m_decimalPlaces >= 0 || !m_displayFormat.isEmpty())
+        if (const std::optional<double> number = value())
+            setValue(number);
 }
 
 void TZbCalcEdit::keyPressEvent(QKeyEvent *e) {

@@ -46,11 +46,16 @@ private:
 
 // A number edit with a calculator drop-down. Its value is empty or a number: an empty edit holds
 // no value, which is not the same as 0. The user sees "," as decimal separator and may type "," or
-// "."; no thousands separators.
+// "."; no thousands separators while editing. With DecimalPlaces of 0 or more a number is rounded
+// to that many decimals (halves away from zero) when it is set and when the user leaves the edit
+// (-1: as many as it has). With a DisplayFormat (",0.00") the number is shown by that pattern
+// while the edit has no focus, and plain again while the user edits it.
 class TZbCalcEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(double Value READ Value WRITE SetValue)
     Q_PROPERTY(bool IsEmpty READ IsEmpty)
+    Q_PROPERTY(int DecimalPlaces READ DecimalPlaces WRITE SetDecimalPlaces)
+    Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
 public:
     explicit TZbCalcEdit(QWidget *parent = nullptr);
 
@@ -60,6 +65,11 @@ public:
     void SetValue(double value);
     void setValue(std::optional<double> value);
     bool IsEmpty() const { return !value().has_value(); }
+
+    int DecimalPlaces() const { return m_decimalPlaces; }
+    void SetDecimalPlaces(int places);
+    QString DisplayFormat() const { return m_displayFormat; }
+    void SetDisplayFormat(const QString &format);
 
     // The number as the user sees it: 12,5 for twelve and a half.
     static QString numberText(double value);
@@ -73,10 +83,21 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    // Shows the number: rounded to the decimal places, by the display format when not editing.
+    void showNumber(std::optional<double> value);
+    double rounded(double value) const;
+
     QToolButton *m_button;
     TZbCalculator *m_calculator = nullptr;
+    int m_decimalPlaces = -1;
+    QString m_displayFormat;
+    // While the text is the display format's picture of a number, that number.
+    std::optional<double> m_formattedValue;
+    bool m_settingText = false;
 };
 
 } // namespace zb

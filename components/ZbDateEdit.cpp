@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QToolButton>
+
 #include <QVBoxLayout>
+#include <cmath>
 
 #include <optional>
 
@@ -140,7 +142,8 @@ QString TsCustomDateEdit::partText(QChar letter) const {
 }
 
 QDate TsCustomDateEdit::valueToQDate(double value) {
-    return value > 0 ? valueToDate(value) : QDate();
+    // Only 0 means no date: days before 30.12.1899 are negative values and real dates.
+    return value != 0 && std::isfinite(value) ? valueToDate(value) : QDate();
 }
 
 double TsCustomDateEdit::Date() const {
@@ -158,7 +161,7 @@ double TsCustomDateEdit::Date() const {
 }
 
 bool TsCustomDateEdit::IsValidDate() const {
-    return Text().remove(FDateSeparator).trimmed().isEmpty() || Date() > 0;
+    return Text().remove(FDateSeparator).trimmed().isEmpty() || Date() != 0;
 }
 
 void TsCustomDateEdit::setDate(const QDate &date) {

@@ -258,9 +258,9 @@ TZbWinButton::Layout TZbWinButton::layoutAt(int o) const {
 void TZbWinButton::drawCaptionText(QPainter &painter, const QPoint &at, const QColor &colour) const {
     const QFontMetrics metrics(FFont);
     const QRect box(at, QSize(metrics.horizontalAdvance(FCaption), metrics.height()));
-    // A solid face gives the text its background; on a gradient the text stands on the face.
-    if (FGradient == grNone)
-        painter.fillRect(box, FColor);
+    CanvasColorAyarla(painter);
+    if (painter.backgroundMode() == Qt::OpaqueMode)
+        painter.fillRect(box, painter.background());
     painter.setFont(FFont);
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FCaption);
@@ -309,6 +309,18 @@ void TZbWinButton::DrawCaptionGlyph(QPainter &painter, int o, const QColor &capt
         drawCaptionText(painter, l.caption, colour);
 }
 
+void TZbWinButton::CanvasColorAyarla(QPainter &painter) const {
+    // A solid face gives the text its background; on a gradient the text stands on the face.
+    if (FGradient == grNone) {
+        painter.setBrush(FColor);
+        painter.setBackground(FColor);
+        painter.setBackgroundMode(Qt::OpaqueMode);
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        painter.setBackgroundMode(Qt::TransparentMode);
+    }
+}
+
 void TZbWinButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const int W = width();
@@ -344,7 +356,8 @@ void TZbWinButton::paintEvent(QPaintEvent *) {
 // Mouse, keys and focus
 
 bool TZbWinButton::canFocus() const {
-    return isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus;
+    // Whether the button could take the focus at all; TabStop decides only whether it does.
+    return isEnabled() && isVisible();
 }
 
 void TZbWinButton::release() {

@@ -112,6 +112,9 @@ public:
 
     // Fills rect with the face: Color, or a gradient in 50 bands.
     void Paint2(QPainter &painter, const QRect &rect) const;
+    // Prepares the painter's brush for caption text: transparent on a gradient face, Color (an
+    // opaque text background) on a solid one.
+    void CanvasColorAyarla(QPainter &painter) const;
     // Where the caption's top-left corner and the glyph's stand at offset o; the glyph's size is
     // that of the working glyph (empty without one).
     struct Layout {
@@ -151,6 +154,7 @@ private:
     void ShowDropDownMenu(bool clickAfter);
     void ShowPopupMenu(const QPoint &at);
     void release();
+    // Enabled and shown: the press, release and hover logic works with it whatever TabStop says.
     bool canFocus() const;
     // The working glyph: the button's own picture or the image-list image, its transparent colour
     // replaced by the face colour.

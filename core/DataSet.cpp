@@ -652,8 +652,6 @@ int TField::displayWidth() const {
     return 10;
 }
 
-namespace {
-
 // A number shown by a pattern of the original platform: the digits after "." are the decimals
 // (a "0" always shown, a "#" only when not zero), a "," anywhere groups the thousands; the
 // separators the user sees are the Turkish ones (decimal comma, thousands dot). Text outside the
@@ -702,6 +700,8 @@ QString formatNumber(double value, const QString &format) {
     const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return pattern.left(first) + (negative ? QStringLiteral("-") : QString()) + text + pattern.mid(last + 1);
 }
+
+namespace {
 
 // A date pattern of the original platform in Qt's terms: "mm" after an hour is the minute ("nn"
 // is always the minute), "m" otherwise the month; "hh" is the 24-hour hour.

@@ -60,6 +60,11 @@ bool isFloatType(FieldType type);
 bool isIntegerType(FieldType type); // SmallInt, Integer, LargeInt
 bool isTextType(FieldType type);    // String, WideString, Memo
 
+// A number shown by a display pattern of the original platform (",0.00", "#,##0.###", "0 TL"):
+// "0" digits always shown, "#" only when not zero, "," groups thousands; the user sees a decimal
+// comma and a thousands dot. Only the pattern's positive part (before ";") is used.
+QString formatNumber(double value, const QString &format);
+
 class TDataSet;
 
 // One column of a data set, read and written on the current record (or on the edit buffer while

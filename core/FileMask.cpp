@@ -11,12 +11,14 @@ namespace {
 bool globMatch(QStringView pattern, QStringView text) {
     qsizetype p = 0, t = 0, starP = -1, starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        // A "*" of the pattern is always the wildcard, also where the name holds a "*" itself:
+        // taken as a literal first, it would never get to stretch over the rest of the name.
+        if (p < pattern.size() && pattern[p] == u'*') {
             starP = p++;
             starT = t;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
         } else if (starP >= 0) {
             p = starP + 1;
             t = ++starT;

@@ -1,6 +1,7 @@
 #include "FilterCode.h"
 
 #include "FloatText.h"
+#include "ZbAdQuery.h"
 #include "ZbDateTime.h"
 
 #include <QRegularExpression>
@@ -107,7 +108,8 @@ QString GetValueJoiner(TFilterType filterType) {
 QString ApplyStringTemplate(const QString &Field, const QString &Value, TFilterType FilterType,
                             TZBFSQLUpperType UpperType) {
     const QString &pattern = StringTemplate(FilterType);
-    QString value = quoteDoubled(Value);
+    // The value can hold the marker forms of the rewrite; they must stay the user's text.
+    QString value = markerProofText(quoteDoubled(Value));
     if ((FilterType == ftLike1 || FilterType == ftNotLike1) &&
         (value.contains(u'%') || value.contains(u'_') || value.contains(u'[')))
         value = kLikeLiteralMarker + value + kLikeLiteralMarker;
@@ -221,7 +223,7 @@ FilterCodeResult ApplySQLCode(const QString &SQLCode, const QString &Text, const
             const QChar n = SQLCode[i + 1].toLower();
             if (n == u'v') {
                 if (inLiteral) {
-                    out += quoteDoubled(Text);
+                    out += markerProofText(quoteDoubled(Text));
                 } else if (isNumberList(Text)) {
                     out += Text;
                 } else {
@@ -288,7 +290,7 @@ QString DateFilterCode(const QString &Field, TDateFilterType FilterType, double 
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NULL");
     if (FilterType == dftIsNotNull)
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NOT NULL");
-    if (!(date > 0) || !std::isfinite(date))
+    if (date == 0 || !std::isfinite(date)) // only 0 means no date; earlier days are negative
         return QString();
     const QString op = FilterOperator(FilterType);
     if (withTime)

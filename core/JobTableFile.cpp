@@ -2,6 +2,7 @@
 
 #include "FloatText.h"
 #include "IniFile.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "TextFile.h"
 
+#include "SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,13 +102,13 @@ bool readRegularFile(const QString &path, QByteArray *bytes, QString *error) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fail(errnoText(errno));
+        return fail(systemErrorText(errno));
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return fail(errnoText(errno));
+        return fail(systemErrorText(errno));
     if (S_ISDIR(st.st_mode))
-        return fail(errnoText(EISDIR));
+        return fail(systemErrorText(EISDIR));
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("Normal bir dosya değil (FIFO, aygıt veya soket)."));
     QByteArray data;
@@ -117,7 +119,7 @@ bool readRegularFile(const QString &path, QByteArray *bytes, QString *error) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errnoText(errno));
+            return fail(systemErrorText(errno));
         }
         if (n == 0)
             break;

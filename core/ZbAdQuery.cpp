@@ -199,6 +199,33 @@ int FindClosingParen(const QString &S, int Start) {
     return -1;
 }
 
+QString markerProofText(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        out += c;
+        if (c == u'#' || c == u'!' || c == kMarkerEscape)
+            out += kMarkerEscape;
+    }
+    return out;
+}
+
+QString withoutMarkerEscapes(const QString &sql) {
+    if (!sql.contains(kMarkerEscape))
+        return sql;
+    QString out;
+    out.reserve(sql.size());
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (sql[i] != kMarkerEscape) {
+            out += sql[i];
+        } else if (i + 1 < sql.size() && sql[i + 1] == kMarkerEscape) {
+            out += kMarkerEscape; // a doubled escape was the user's own character
+            ++i;
+        }
+    }
+    return out;
+}
+
 QString TranslateSQL(const QString &DriverName, const QString &SQL) {
     return TranslateSQL(DriverName, SQL, SQLUnicode());
 }
@@ -704,7 +731,7 @@ void TZbAdQuery::QueryBeforeOpen(TDataSet &) {
     const QString folder = programFolder();
     if (QFileInfo::exists(folder + QStringLiteral("sqldebug.txt")))
         writeFileAtomic(folder + QStringLiteral("sqlquery.txt"),
-                        encodeUtf8Bom(debugDumpText(m_sql, m_params)));
+                        encodeUtf8Bom(debugDumpText(withoutMarkerEscapes(m_sql), m_params)));
 }
 
 std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
@@ -736,11 +763,13 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
         for (const QString &spelled : std::as_const(spellings))
             bindings.append({spelled, p.value});
     }
+    // The escapes that kept user values apart from the markers go only now, in the text sent.
+    const QString sent = withoutMarkerEscapes(m_sql);
     bool ok;
     if (bindings.isEmpty()) {
-        ok = query->exec(m_sql);
+        ok = query->exec(sent);
     } else {
-        if (!query->prepare(m_sql))
+        if (!query->prepare(sent))
             throw SqlQueryError(query->lastError().text());
         for (const auto &[placeholder, value] : std::as_const(bindings))
             query->bindValue(placeholder, value);

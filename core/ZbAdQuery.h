@@ -45,6 +45,16 @@ bool SQLUnicode();
 QString TranslateSQL(const QString &DriverName, const QString &SQL);
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode);
 
+// User text placed into a statement that goes through the rewrite (a filter value in a literal)
+// must never pair with the rewrite's markers ("#001" ... "#005", "!001!NAME"). markerProofText
+// follows every "#" and "!" of the text with kMarkerEscape (and doubles the escape itself), so no
+// marker can start inside it; the rewrite leaves the escapes alone (rewriting again still changes
+// nothing) and the query takes them out, with withoutMarkerEscapes, just before the statement is
+// sent. kMarkerEscape is a control character no statement of the program holds otherwise.
+inline constexpr QChar kMarkerEscape = QChar(0x0001);
+QString markerProofText(const QString &text);
+QString withoutMarkerEscapes(const QString &sql);
+
 // The position (0-based) of the ")" that closes a parenthesis opened just before Start: the scan
 // starts at Start with one parenthesis open; -1 when it never closes.
 int FindClosingParen(const QString &S, int Start);

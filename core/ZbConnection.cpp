@@ -2,7 +2,10 @@
 
 #include <ibase.h>
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdlib>
@@ -61,6 +64,43 @@ void TZbTransaction::Rollback() {
 void TZbTransaction::RollbackRetaining() {
     Rollback();
     StartTransaction();
+}
+
+namespace {
+
+void runTransactionStatement(const QSqlDatabase &db, const QString &sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw SqlQueryError(query.lastError().text().trimmed());
+}
+
+} // namespace
+
+void TZbTransaction::Savepoint(const QString &name) {
+    if (!m_active)
+        StartTransaction();
+    // SQL Server knows a savepoint only inside a transaction it has already begun; before the
+    // first statement of an implicit transaction there is nothing to protect.
+    runTransactionStatement(m_connection.database(),
+                            m_connection.kind() == TZbConnectionKind::SQLServer
+                                ? QStringLiteral("IF @@TRANCOUNT > 0 SAVE TRANSACTION ") + name
+                                : QStringLiteral("SAVEPOINT ") + name);
+}
+
+void TZbTransaction::RollbackToSavepoint(const QString &name) {
+    if (!m_active)
+        return;
+    runTransactionStatement(m_connection.database(),
+                            m_connection.kind() == TZbConnectionKind::SQLServer
+                                ? QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION ") + name
+                                : QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void TZbTransaction::ReleaseSavepoint(const QString &name) {
+    if (!m_active || m_connection.kind() == TZbConnectionKind::SQLServer)
+        return; // SQL Server's savepoints end with their transaction
+    runTransactionStatement(m_connection.database(),
+                            QStringLiteral("RELEASE SAVEPOINT ") + name + QStringLiteral(" ONLY"));
 }
 
 // ---- connection ----
@@ -131,6 +171,60 @@ void TZbConnection::setConnected(bool connected) {
     m_transaction.m_active = false;
     if (!db.open())
         throw SqlQueryError(driverMessage(db, "The database could not be opened"));
+}
+
+namespace {
+
+QString statusText(const ISC_STATUS *status) {
+    QStringList lines;
+    char buffer[1024];
+    const ISC_STATUS *vector = status;
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        lines.append(QString::fromUtf8(buffer));
+    return lines.join(QStringLiteral("\n"));
+}
+
+} // namespace
+
+bool TZbConnection::executeApart(const QString &sql, bool Commit, bool Wait, QString *error) {
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (m_kind != TZbConnectionKind::Firebird || m_params.qtDriver != u"QIBASE" || !Connected())
+        return fail(QStringLiteral("Veritabanı bağlantısı açık değil."));
+    // The attachment Qt's driver holds; the statement runs beside the connection's transaction.
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != qsizetype(sizeof(isc_db_handle)))
+        return fail(QStringLiteral("The attachment of the connection is not available"));
+    isc_db_handle dbh = *static_cast<const isc_db_handle *>(handle.constData());
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = 0;
+    char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                  Wait ? char(isc_tpb_wait) : char(isc_tpb_nowait)};
+    if (isc_start_transaction(status, &tr, 1, &dbh, short(sizeof tpb), tpb))
+        return fail(statusText(status));
+    const QByteArray text = sql.toUtf8();
+    const bool ran =
+        !isc_dsql_execute_immediate(status, &dbh, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    if (ran && Commit) {
+        if (isc_commit_transaction(status, &tr)) {
+            const QString message = statusText(status);
+            ISC_STATUS_ARRAY rollbackStatus{};
+            isc_rollback_transaction(rollbackStatus, &tr);
+            return fail(message);
+        }
+    } else {
+        const QString message = ran ? QString() : statusText(status);
+        ISC_STATUS_ARRAY rollbackStatus{};
+        isc_rollback_transaction(rollbackStatus, &tr);
+        if (!ran)
+            return fail(message);
+    }
+    if (error)
+        error->clear();
+    return true;
 }
 
 // Asks the Firebird client what a statement's columns are: the table and column each comes from

@@ -28,6 +28,12 @@ public:
     void Rollback();
     void RollbackRetaining();
 
+    // A savepoint inside the active transaction, so that one statement's failure can be undone
+    // without the work before it. Each throws SqlQueryError with the driver's message.
+    void Savepoint(const QString &name);
+    void RollbackToSavepoint(const QString &name);
+    void ReleaseSavepoint(const QString &name);
+
 private:
     friend class TZbConnection;
     TZbConnection &m_connection;
@@ -72,6 +78,13 @@ public:
     void Close() { setConnected(false); }
 
     TZbTransaction &Transaction() { return m_transaction; }
+
+    // Firebird: runs a statement in a short transaction of its own on this attachment (read
+    // committed), beside the connection's transaction, which it does not touch. With Wait false a
+    // record another transaction holds is a conflict at once instead of a wait. With Commit the
+    // work is committed, otherwise it is rolled back (a trial). True when it ran (and committed);
+    // false with the server's message otherwise. Other databases: false.
+    bool executeApart(const QString &sql, bool Commit, bool Wait, QString *error);
 
     // A query on this connection (the caller owns it).
     std::unique_ptr<TZbAdQuery> createQuery(const QString &sql = {}) const;

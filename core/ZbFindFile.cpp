@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zb {
 namespace {
 
@@ -107,6 +111,10 @@ struct Scan {
             if (!passesLimits(info))
                 continue;
             if (!contents.isEmpty()) {
+                // Only regular files have contents to read: a named pipe would wait for a writer
+                // for good, a device never ends.
+                if (!info.isFile())
+                    continue;
                 pumpEvents();
                 if (!stillAlive(alive))
                     return false;
@@ -213,9 +221,21 @@ bool TZbFindFile::fileContainsText(const QString &path, const QString &text,
                                    const std::shared_ptr<bool> &alive) {
     if (text.isEmpty())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (a named pipe put in the file's place would block the open), and
+    // read only when what was opened is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QString needle = foldAZ(text);
 
     // The encoding by the byte-order mark, else the Turkish ANSI code page.

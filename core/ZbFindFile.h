@@ -18,8 +18,10 @@ namespace zb {
 // that are not hidden, and leaves hidden ones out.
 //
 // Symbolic links to folders are never walked into (a link loop cannot trap a scan); a link to a
-// file counts as that file. The scans let the application handle its pending events once per
-// folder and once per file read for the content test; a scan asked for while one runs is refused.
+// file counts as that file. Only regular files (and links to them) are read for the content test;
+// a named pipe or device is never opened for it, so nothing can block a scan. The scans let the application
+// handle its pending events once per folder and once per file read for the content test; a scan asked for
+// while one runs is refused.
 class TZbFindFile : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString CurDirectory READ CurDirectory WRITE SetCurDirectory)
@@ -89,7 +91,8 @@ public:
     bool isScanning() const { return m_scanning; }
 
     // Whether some line of the file contains text, A-Z compared case-blind. The file is read in
-    // chunks (by its byte-order mark, else as Windows-1254); one that cannot be read gives false.
+    // chunks (by its byte-order mark, else as Windows-1254); one that cannot be read, or that is
+    // not a regular file (a named pipe, a device), gives false without waiting.
     static bool fileContainsText(const QString &path, const QString &text,
                                  const std::shared_ptr<bool> &alive = {});
 

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QTimer>
@@ -209,9 +210,15 @@ void TAboutF::openAddress(const QUrl &url) {
     if (scheme != QStringLiteral("https") && scheme != QStringLiteral("mailto"))
         return;
     RunComponentHandler([&] {
-        if (!openUrl(url))
-            ShowComponentMessage(ComponentText(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString(),
-                                 this);
+        // Also when the desktop's opener finds no program for the address after it started.
+        const auto report = [dialog = QPointer<TAboutF>(this), url] {
+            RunComponentHandler([&] {
+                ShowComponentMessage(
+                    ComponentText(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString(), dialog);
+            });
+        };
+        if (!openUrl(url, report))
+            report();
     });
 }
 

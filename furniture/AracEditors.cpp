@@ -181,6 +181,12 @@ TK_ZbAracEkleF::TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, TZbAraclar *araclar, 
     EditYOL->setObjectName(QStringLiteral("EditYOL"));
     HotKey1 = new QKeySequenceEdit(this);
     HotKey1->setObjectName(QStringLiteral("HotKey1"));
+    // A menu shortcut is one key combination; the edit records up to four, so what it recorded
+    // is cut to the first, and the edit shows what will be stored.
+    connect(HotKey1, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &keys) {
+        if (keys.count() > 1)
+            HotKey1->setKeySequence(QKeySequence(keys[0]));
+    });
     auto label = [this](const char *name, const char *text) {
         auto *l = new QLabel(QString::fromUtf8(text), this);
         l->setObjectName(QString::fromLatin1(name));

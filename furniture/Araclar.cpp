@@ -2,6 +2,7 @@
 
 #include "AracEditors.h"
 #include "FormHeader.h"
+#include "MessageBoxPrompt.h"
 #include "ShortcutText.h"
 #include "TextFile.h"
 #include "ZbButtons.h"
@@ -42,15 +43,26 @@ QString fieldProblem(const QString &text, int maxChars) {
 }
 
 namespace {
+// How a text that does not fit its field is written: the caption and the hint (declared by the
+// host, or typed by the user and checked by the editor) are cut to the field, a character outside
+// the code page becoming "?"; a program path or shortcut cut short would name another program or
+// key, so such a text is refused.
+enum class Overflow { Cut, Refuse };
+
 bool putText(QByteArray &record, int offset, int maxChars, const QString &text, const char *field,
-             QString *error) {
-    if (const QString problem = fieldProblem(text, maxChars); !problem.isEmpty()) {
-        if (error)
-            *error = QString::fromLatin1(field) + QStringLiteral(": ") + problem;
-        return false;
+             Overflow overflow, QString *error) {
+    if (overflow == Overflow::Refuse) {
+        if (const QString problem = fieldProblem(text, maxChars); !problem.isEmpty()) {
+            if (error)
+                *error = QString::fromLatin1(field) + QStringLiteral(": ") + problem;
+            return false;
+        }
     }
+    QString fitting;
+    for (const QChar c : QStringView(text).left(maxChars))
+        fitting += fitsAnsi(QString(c)) ? c : u'?';
     QStringEncoder encoder("windows-1254");
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = encoder.encode(fitting);
     record[offset] = char(quint8(bytes.size()));
     std::memcpy(record.data() + offset + 1, bytes.constData(), size_t(bytes.size()));
     return true;
@@ -70,10 +82,10 @@ QString getText(const char *record, int offset, int maxChars, bool *damaged) {
 
 std::optional<QByteArray> encode(const TAraclarItem &item, QString *error) {
     QByteArray record(kSize, '\0');
-    if (!putText(record, kCaptionOffset, kCaptionMax, item.Caption, "Caption", error) ||
-        !putText(record, kHintOffset, kHintMax, item.Hint, "Hint", error) ||
-        !putText(record, kShortCutOffset, kShortCutMax, item.ShortCut, "ShortCut", error) ||
-        !putText(record, kFileNameOffset, kFileNameMax, item.FileName, "FileName", error))
+    if (!putText(record, kCaptionOffset, kCaptionMax, item.Caption, "Caption", Overflow::Cut, error) ||
+        !putText(record, kHintOffset, kHintMax, item.Hint, "Hint", Overflow::Cut, error) ||
+        !putText(record, kShortCutOffset, kShortCutMax, item.ShortCut, "ShortCut", Overflow::Refuse, error) ||
+        !putText(record, kFileNameOffset, kFileNameMax, item.FileName, "FileName", Overflow::Refuse, error))
         return std::nullopt;
     qToLittleEndian<qint32>(item.ImageIndex, record.data() + kImageIndexOffset);
     return record;
@@ -101,6 +113,15 @@ TZbAraclar::~TZbAraclar() {
 
 QString TZbAraclar::tr_(const QString &text) const {
     return ZbGenel ? ZbGenel->_(text) : text;
+}
+
+int TZbAraclar::ask(const PromptRequest &request) const {
+    if (ZbGenel)
+        return ZbGenel->prompt().ask(request);
+    if (::GenelCmp)
+        return ::GenelCmp->prompt().ask(request);
+    MessageBoxPrompt prompt;
+    return prompt.ask(request);
 }
 
 void TZbAraclar::report(const QString &text) const {
@@ -148,25 +169,33 @@ bool TZbAraclar::writeRecordFile(const QString &path, const QList<TAraclarItem> 
 
 bool TZbAraclar::LoadItemFiles() {
     bool whole = true;
-    auto load = [&](const QString &name, QList<TAraclarItem> *items) {
+    // Each file's state is noted: one not read whole is not written over without the user's yes.
+    auto load = [&](const QString &name, QList<TAraclarItem> *items, QString *notWhole) {
+        notWhole->clear();
         const QString path = name.trimmed();
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (path.isEmpty())
             return false;
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return false; // nothing kept yet
         QString problem;
-        if (!readRecordFile(path, items, &problem)) {
-            // The file stays as it is, and so do the entries held so far.
-            whole = false;
-            report(path + u' ' + tr_(QStringLiteral("dosyası okunamadı.")) + QStringLiteral("\r\n") +
-                   problem);
-            return false;
+        if (!info.isFile()) {
+            problem = tr_(QStringLiteral("Bu bir dosya değil."));
+        } else if (readRecordFile(path, items, &problem)) {
+            if (problem.isEmpty())
+                return true;
+            *notWhole = tr_(QStringLiteral("dosyası bozuk; okunabilen kayıtlar kullanıldı."));
+            report(path + u' ' + *notWhole);
+            return true;
         }
-        if (!problem.isEmpty()) {
-            report(path + u' ' + tr_(QStringLiteral("dosyası bozuk; okunabilen kayıtlar kullanıldı.")));
-        }
-        return true;
+        // The file stays as it is, and so do the entries held so far.
+        whole = false;
+        *notWhole = tr_(QStringLiteral("dosyası okunamadı.")) + QStringLiteral("\r\n") + problem;
+        report(path + u' ' + *notWhole);
+        return false;
     };
     QList<TAraclarItem> fixed;
-    if (load(FSbtFileName, &fixed)) {
+    if (load(FSbtFileName, &fixed, &m_sbtNotWhole)) {
         // Only the program and the shortcut of a fixed entry are the user's; the rest is declared.
         for (int i = 0; i < fixed.size() && i < Sabitler.count(); ++i) {
             Sabitler.GetItem(i).FileName = fixed.at(i).FileName;
@@ -174,7 +203,7 @@ bool TZbAraclar::LoadItemFiles() {
         }
     }
     QList<TAraclarItem> user;
-    if (load(FTnmFileName, &user)) {
+    if (load(FTnmFileName, &user, &m_tnmNotWhole)) {
         Tanimlar.ClearItems();
         for (const TAraclarItem &item : user)
             Tanimlar.AddItem() = item;
@@ -184,18 +213,35 @@ bool TZbAraclar::LoadItemFiles() {
 
 bool TZbAraclar::SaveItemFiles() {
     bool ok = true;
-    auto save = [&](const QString &name, const TAraclarItems &items) {
+    auto save = [&](const QString &name, const TAraclarItems &items, QString &notWhole) {
         const QString path = name.trimmed();
         if (path.isEmpty())
             return;
+        if (!notWhole.isEmpty()) {
+            // What could not be read would be lost with the file: only the user may let it go.
+            PromptRequest request;
+            request.caption = TZbGenelCmp::applicationTitle() + QStringLiteral(" Soru");
+            request.text = path + u' ' + notWhole + QStringLiteral("\r\n") +
+                           tr_(QStringLiteral("Dosya yeniden yazılırsa okunamayan kayıtları kaybolur. "
+                                              "Yine de yazılsın mı?"));
+            request.icon = PromptIcon::Question;
+            request.buttons = {IdYes, IdNo};
+            request.defaultButton = IdNo;
+            if (ask(request) != IdYes) {
+                ok = false;
+                return;
+            }
+        }
         QString error;
         if (!writeRecordFile(path, items.items(), &error)) {
             ok = false;
             report(path + u' ' + tr_(QStringLiteral("dosyası yazılamadı.")) + QStringLiteral("\r\n") + error);
+            return;
         }
+        notWhole.clear(); // the file now holds the entries whole
     };
-    save(FSbtFileName, Sabitler);
-    save(FTnmFileName, Tanimlar);
+    save(FSbtFileName, Sabitler, m_sbtNotWhole);
+    save(FTnmFileName, Tanimlar, m_tnmNotWhole);
     return ok;
 }
 

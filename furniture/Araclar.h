@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormHeader.h" // ImageList
+#include "Prompt.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -125,7 +126,9 @@ public:
     // False when a file could not be read whole.
     bool LoadItemFiles();
     // Writes both files atomically. False (and the failure reported) when one could not be
-    // written; a file that could not be written keeps its old content.
+    // written; a file that could not be written keeps its old content. A file the last load could
+    // not read whole (unreadable, damaged, not a file) is written over only when the user says
+    // yes to the question why; otherwise it stays as it is and the result is false.
     bool SaveItemFiles();
     // Removes the menu items this component added; the host's own items stay.
     void ClearMenuItems();
@@ -142,6 +145,7 @@ public:
 private:
     QString tr_(const QString &text) const;
     void report(const QString &text) const;
+    int ask(const PromptRequest &request) const;
     TAraclarMenuItem *addMenuItem(const TAraclarItem &item, bool fixed, int index, const QString &caption,
                                   const QString &hint, int imageIndex);
 
@@ -151,6 +155,9 @@ private:
     QPointer<zb::ImageList> FImageList;
     QList<QPointer<QAction>> m_items;
     QList<int> m_appendedImages;
+    // Why a file was not read whole at the last load (empty: read whole, or not there).
+    QString m_sbtNotWhole;
+    QString m_tnmNotWhole;
 };
 
 } // namespace zb

@@ -275,6 +275,10 @@ void TSurumKontrolF::answered(const VersionQuery::Result &result) {
             text = tr_(QStringLiteral("Sürüm bilgisi alınamadı.^MSunucu bir hata bildirdi:")) + u' ' +
                    result.error;
             break;
+        case VersionQuery::TooLarge:
+            text = tr_(QStringLiteral(
+                "Sürüm bilgisi alınamadı.^MSunucunun cevabı bir sürüm bilgisi için çok büyük."));
+            break;
         case VersionQuery::NoVersion:
             text =
                 tr_(QStringLiteral("Sürüm bilgisi alınamadı.^MSunucunun cevabında geçerli bir sürüm yok."));
@@ -322,13 +326,20 @@ void TSurumKontrolF::Guncelle() {
                     m_values.DwnlAdres);
             return;
         }
-        if (!openUrl(url))
-            message(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString());
+        openReported(url);
         return;
     }
-    const QUrl news = updateNewsUrl(kMakerWebHost, m_newsId, m_shortVersion.mid(2));
-    if (!openUrl(news))
-        message(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + news.toString());
+    openReported(updateNewsUrl(kMakerWebHost, m_newsId, m_shortVersion.mid(2)));
+}
+
+void TSurumKontrolF::openReported(const QUrl &url) {
+    // Also when the desktop's opener finds no browser after it started.
+    const auto report = [dialog = QPointer<TSurumKontrolF>(this), url] {
+        if (dialog)
+            dialog->message(dialog->tr_(QStringLiteral("Adres açılamadı:")) + u' ' + url.toString());
+    };
+    if (!openUrl(url, report))
+        report();
 }
 
 void TSurumKontrolF::done(int result) {

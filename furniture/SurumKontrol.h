@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QCheckBox;
 class QGroupBox;
@@ -104,6 +105,8 @@ private:
     void answered(const VersionQuery::Result &result);
     QString tr_(const QString &text) const;
     void message(const QString &text);
+    // Opens a web page; a hand-off that fails, at once or later, is told through message().
+    void openReported(const QUrl &url);
 
     SurumKontrolValues m_values;
     QPointer<TZbGenelCmp> m_genel;

@@ -158,8 +158,16 @@ void VersionQuery::start(const QUrl &url) {
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
     request.setTransferTimeout(m_timeoutMs);
+    m_tooLarge = false;
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &VersionQuery::onFinished);
+    // The size the server announces, or what came so far, past the limit: the reply is dropped.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (m_reply && !m_tooLarge && (received > kMaxReplyBytes || total > kMaxReplyBytes)) {
+            m_tooLarge = true;
+            m_reply->abort(); // finished() follows
+        }
+    });
 }
 
 void VersionQuery::abort() {
@@ -180,8 +188,12 @@ void VersionQuery::onFinished() {
     reply->deleteLater();
     Result result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::OperationCanceledError ||
-        reply->error() == QNetworkReply::TimeoutError) {
+    const QByteArray body = m_tooLarge ? QByteArray() : reply->read(kMaxReplyBytes + 1);
+    if (m_tooLarge || body.size() > kMaxReplyBytes) {
+        result.outcome = TooLarge;
+        result.error = QStringLiteral("The reply is larger than %1 KB").arg(kMaxReplyBytes / 1024);
+    } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+               reply->error() == QNetworkReply::TimeoutError) {
         // Only the transfer time-out cancels a running request here; abort() never reaches this.
         result.outcome = TimedOut;
         result.error = reply->errorString();
@@ -193,7 +205,7 @@ void VersionQuery::onFinished() {
         result.outcome = NetworkFailed;
         result.error = reply->errorString();
     } else {
-        result.reply = parseVersionReply(reply->readAll());
+        result.reply = parseVersionReply(body);
         if (!versionNumbers(result.reply.surum)) {
             result.outcome = NoVersion;
             result.error = result.reply.surum;

@@ -94,7 +94,7 @@ private:
 class VersionQuery : public QObject {
     Q_OBJECT
 public:
-    enum Outcome { Answered, TimedOut, NetworkFailed, HttpFailed, NoVersion };
+    enum Outcome { Answered, TimedOut, NetworkFailed, HttpFailed, NoVersion, TooLarge };
     Q_ENUM(Outcome)
 
     struct Result {
@@ -104,6 +104,8 @@ public:
     };
 
     static constexpr int kDefaultTimeoutMs = 15000;
+    // A version reply is a few lines; a larger one is refused (TooLarge) without being read whole.
+    static constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
     explicit VersionQuery(QObject *parent = nullptr);
     ~VersionQuery() override;
@@ -124,6 +126,7 @@ private:
 
     QNetworkAccessManager *m_manager;
     QPointer<QNetworkReply> m_reply;
+    bool m_tooLarge = false;
     int m_timeoutMs = kDefaultTimeoutMs;
 };
 

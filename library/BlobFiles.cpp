@@ -4,14 +4,17 @@
 
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -49,6 +52,75 @@ QString safeBaseName(const QString &stored) {
 TField *fieldOf(TDataSet &ds, const char *name) {
     return ds.findField(QLatin1String(name));
 }
+
+constexpr auto kOpenedPrefix = "zbacik-";
+constexpr auto kOpenedLock = ".kilit";
+
+// The folder below the temporary folder that holds the copies this run opened with their
+// programs. The desktop's opener returns at once, so a copy must outlive the routine that wrote
+// it: the folder lives as long as the application and goes with it. A lock file inside tells a
+// later run that the folder is still in use; folders whose lock no living run holds are what an
+// earlier run left (it was killed) and are removed when the next run makes its own.
+class OpenedFilesFolder : public QObject {
+public:
+    explicit OpenedFilesFolder(const QString &tempFolder)
+        : folder_(tempFolder + QLatin1String(kOpenedPrefix) + QStringLiteral("XXXXXX")),
+          lock_(folder_.filePath(QLatin1String(kOpenedLock))) {
+        if (!folder_.isValid())
+            throw BlobFileError(folder_.errorString());
+        lock_.setStaleLockTime(0); // a long run's lock never ages out
+        if (!lock_.tryLock(0))
+            throw BlobFileError(QStringLiteral("%1: the folder could not be locked").arg(folder_.path()));
+        removeLeftovers(tempFolder);
+    }
+
+    // A new private folder per opened file, so a second copy of the same name never meets the
+    // first one, which its program may still hold.
+    QString newFolder() const {
+        QTemporaryDir one(folder_.filePath(QStringLiteral("XXXXXX"))); // made 0700
+        if (!one.isValid())
+            throw BlobFileError(one.errorString());
+        one.setAutoRemove(false);
+        return one.path();
+    }
+
+    static OpenedFilesFolder &of(const QString &tempFolder) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            throw BlobFileError(QStringLiteral("Files can be opened only while the application runs"));
+        const QString name = QStringLiteral("zbOpenedFiles:") + tempFolder;
+        if (auto *existing = app->findChild<OpenedFilesFolder *>(name, Qt::FindDirectChildrenOnly))
+            return *existing;
+        auto *made = new OpenedFilesFolder(tempFolder);
+        made->setObjectName(name);
+        made->setParent(app);
+        return *made;
+    }
+
+private:
+    void removeLeftovers(const QString &tempFolder) const {
+        const QDir temp(tempFolder);
+        const QString own = QFileInfo(folder_.path()).fileName();
+        const QStringList found = temp.entryList({QLatin1String(kOpenedPrefix) + u'*'},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &name : found) {
+            if (name == own)
+                continue;
+            QDir left(temp.filePath(name));
+            QLockFile other(left.filePath(QLatin1String(kOpenedLock)));
+            other.setStaleLockTime(0);
+            if (!other.tryLock(0))
+                continue; // a running program still uses it
+            other.unlock();
+            if (!left.removeRecursively())
+                qWarning("Opened files left by an earlier run could not be removed: %s",
+                         qPrintable(left.path()));
+        }
+    }
+
+    QTemporaryDir folder_;
+    QLockFile lock_;
+};
 
 } // namespace
 
@@ -264,16 +336,15 @@ QByteArray GDBFileLoad(TZbGenelCmp &Genel, const QString &FileName, QLabel *Imag
     if (!Open)
         return data;
 
-    QTemporaryDir folder(Genel.TempDizini() + QStringLiteral("zbdosya-XXXXXX")); // made 0700
-    if (!folder.isValid())
-        throw BlobFileError(folder.errorString());
-    const QString path = folder.filePath(safeBaseName(FileName));
+    const QString baseName = safeBaseName(FileName);
+    const QString path = OpenedFilesFolder::of(Genel.TempDizini()).newFolder() + u'/' + baseName;
     {
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(data) != data.size()) {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            out.write(data) != data.size() || !out.flush()) {
             throw BlobFileError(QStringLiteral("%1: %2").arg(path, out.errorString()));
         }
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const bool opened =
         Opener ? Opener(path, ShellCommand) : shellHandler().openUrl(QUrl::fromLocalFile(path));

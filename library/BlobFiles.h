@@ -69,8 +69,9 @@ using FileOpener = std::function<bool(const QString &path, const QString &verb)>
 // Shows the stored file in Image (a label) when it is a picture, and/or, when Open is set, writes
 // it under its base name into a private temporary folder (readable by the user alone) and opens
 // it with its program. With SaveAfterLoad the user is asked when the editing is done, and the
-// edited file is stored back into the current record, compressed. The temporary copy is deleted.
-// Returns the decompressed bytes.
+// edited file is stored back into the current record, compressed. The program runs on its own, so
+// the copy stays until this program ends; what a run that was killed left is removed by the next
+// run's first open. Returns the decompressed bytes.
 QByteArray GDBFileLoad(TZbGenelCmp &Genel, const QString &FileName, QLabel *Image, TField &Field,
                        bool SaveAfterLoad, bool Open, const QString &ShellCommand,
                        const FileOpener &Opener = {});

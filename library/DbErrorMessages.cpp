@@ -119,12 +119,18 @@ QString HataMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, std::optional<
                 MasterDB->Close();
             closeMainForm(CloseMainForm);
         }
-    } else if (has("CONNECTION LOST TO DATABASE")) {
+    } else if (has("CONNECTION LOST TO DATABASE") || has("ERROR READING DATA FROM THE CONNECTION") ||
+               has("ERROR WRITING DATA TO THE CONNECTION") || has("CONNECTION SHUTDOWN")) {
+        // The last three are how this platform's Firebird client says that the server or the
+        // network dropped an attachment that was working.
         result = t("Veritabanı ile bağlantı kurulamadı...");
         if (MasterDB)
             MasterDB->Close();
         closeMainForm(CloseMainForm);
-    } else if (has("DEADLOCK")) {
+    } else if (has("DEADLOCK") || has("LOCK CONFLICT ON NO WAIT TRANSACTION") ||
+               has("LOCK TIME-OUT ON WAIT TRANSACTION") || has("LOCK REQUEST TIME OUT PERIOD EXCEEDED")) {
+        // A record another user holds, as Firebird's no-wait and timed transactions and SQL
+        // Server's lock time-out report it.
         result = t("Problem  :^M   İşlem yapmaya çalıştığınız kayıt baska bir^Mkullanıcı tarafından "
                    "kullanılmaktadır.") +
                  kBosSatir +
@@ -136,9 +142,11 @@ QString HataMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, std::optional<
                  t("Çözüm  :^M   Kullanıcı adını ve parolasını yeniden giriniz..") + kBosSatir +
                  t("NOT : Programı Client olarak kullanıyorsanız, Server bilgisayara ^Mkullanıcı hesabınızın "
                    "kaydedildiğinden emin olunuz...");
-    } else if (has("I/O ERROR FOR FILE")) {
-        // I/O error for file "PATH"<line break>Error while trying to open file
-        const qsizetype open = Mesaj.indexOf(u'"');
+    } else if (has("I/O ERROR FOR FILE") || has("I/O ERROR DURING \"OPEN\" OPERATION FOR FILE")) {
+        // I/O error for file "PATH"<line break>Error while trying to open file; this platform's
+        // client writes I/O error during "open" operation for file "PATH". The path is the quoted
+        // text after "for file".
+        const qsizetype open = Mesaj.indexOf(u'"', upper.indexOf(u"FOR FILE"));
         const qsizetype close = open < 0 ? -1 : Mesaj.indexOf(u'"', open + 1);
         const QString path = close > open ? Mesaj.mid(open + 1, close - open - 1) : QString();
         result = t("Problem  :^M   Veritabanı dosyasına bağlanılamadı.") + QStringLiteral("\r\n   \"") +

@@ -13,7 +13,10 @@ namespace zb {
 // Explains an error message: lost connections, deadlocks, wrong logins, missing database files,
 // low system resources, missing internet, missing rights, a column made too small, and (through
 // UNIQUEMesajBul) a duplicate value; any other message is shown after a general sentence. Every
-// text passes through the component's translation.
+// text passes through the component's translation. The Firebird client's own wording of a dropped
+// attachment ("Error reading data from the connection", "connection shutdown"), of a missing
+// database file (I/O error during "open" operation for file ...) and of a lock refused without
+// waiting are recognised beside the classic phrases.
 //
 // ZbQSG stands for the caller's application framework: nullopt when there is none, otherwise
 // whether the application stays open after the network connection to the server is lost. When

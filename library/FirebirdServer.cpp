@@ -105,8 +105,9 @@ bool ReBuildIndexInFB(const TZbGenelCmp &Genel, TZbConnection &Connection, QStri
     try {
         if (!Connection.Connected())
             Connection.Open();
-        auto query = Connection.createQuery(indexStatisticsStatement());
-        query->ExecSQL();
+        // In a transaction of its own that it commits: the new statistics are there for every
+        // user at once, and the caller's open work is neither committed nor lost with them.
+        Connection.executeApart(indexStatisticsStatement(), true, true, &error);
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }

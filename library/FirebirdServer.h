@@ -46,7 +46,8 @@ bool FirebirdSurumKontrol(TZbGenelCmp &Genel, const QString &ClientVersion = fir
 // The statement that recomputes every index's statistics; index names are quoted as identifiers.
 QString indexStatisticsStatement();
 
-// Has the server recompute the statistics of every user index; false on SQL Server or any failure
+// Has the server recompute the statistics of every user index, in a transaction of its own that
+// it commits (the connection's own transaction is not touched); false on SQL Server or any failure
 // (*Error then says why).
 bool ReBuildIndexInFB(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error = nullptr);
 

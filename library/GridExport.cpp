@@ -80,7 +80,7 @@ QString htmlExportText(const QString &text) {
     return out;
 }
 
-QStringList htmlExportHead() {
+QStringList htmlExportHead(const QString &charset) {
     return {
         QStringLiteral("<HTML>"),
         QStringLiteral("<HTML>"),
@@ -89,6 +89,7 @@ QStringList htmlExportHead() {
             "#000000 1px Solid;BORDER-BOTTOM:#000000 1px Solid}  .ALIGNRIGHT {TEXT-ALIGN : RIGHT} "
             ".ALIGNCENTER {TEXT-ALIGN:CENTER} </STYLE>"),
         QStringLiteral("<title>Rapor</title>"),
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=%1\">").arg(charset),
         QStringLiteral("<BODY>"),
         QStringLiteral(
             "<TABLE BORDER= \"0\" CELLSPACING=\"0\" CELLPADDING=\"3\" style=\"BORDER-LEFT:#000000 1px "
@@ -159,9 +160,11 @@ bool exportFileLocked(const QString &path) {
 }
 
 QString freeNumberedExportFile(const QString &base, const QString &extension, int maxTries) {
+    // An earlier export that no program holds is written over, so exports never pile up.
     for (int n = 1; n <= maxTries; ++n) {
         const QString path = base + QString::number(n) + extension;
-        if (!QFileInfo::exists(path) && !exportFileLocked(path))
+        const QFileInfo info(path);
+        if ((!info.exists() || info.isFile()) && !exportFileLocked(path))
             return path;
     }
     throw FileError(QStringLiteral("Dışa aktarma için boş dosya adı bulunamadı: %1 (1-%2 hepsi kullanımda)")
@@ -239,8 +242,7 @@ QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const 
                    const ExportProgress &progress) {
     const QString path = DosyaAdi + QStringLiteral(".html");
     makeFolderOf(path);
-    QStringList lines = htmlExportHead();
-    lines << htmlExportHeaderRow(titlesOf(columns));
+    QStringList lines{htmlExportHeaderRow(titlesOf(columns))};
     QList<Qt::Alignment> alignments;
     for (const ExportColumn &c : columns)
         alignments << c.alignment;
@@ -250,6 +252,10 @@ QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const 
             progress();
     });
     lines << htmlExportTail();
+    // The page says which encoding its bytes are in; a browser would guess another one.
+    const QString charset =
+        fitsAnsi(lines.join(QString())) ? QStringLiteral("windows-1254") : QStringLiteral("utf-8");
+    lines = htmlExportHead(charset) + lines;
     writeWhole(path, encodeAnsiOrUtf8Bom(joinLinesCrLf(lines)));
     return path;
 }
@@ -278,6 +284,18 @@ public:
 private:
     lxw_workbook *m_book;
 };
+
+// A workbook cell holds at most 32,767 characters; a longer text is cut there (a surrogate pair is
+// never split).
+QByteArray cellText(const QString &text) {
+    constexpr qsizetype kCellMax = 32767;
+    if (text.size() <= kCellMax)
+        return text.toUtf8();
+    qsizetype keep = kCellMax;
+    if (text[keep - 1].isHighSurrogate())
+        --keep;
+    return text.left(keep).toUtf8();
+}
 
 void check(lxw_error error, const QString &path) {
     if (error != LXW_NO_ERROR)
@@ -326,7 +344,7 @@ QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, co
     QList<int> widths;
     QList<lxw_format *> numberFormats;
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        const QByteArray text = columns[c].title.toUtf8();
+        const QByteArray text = cellText(columns[c].title);
         check(worksheet_write_string(sheet, 0, lxw_col_t(c), text.constData(), title), path);
         widths << int(columns[c].title.size());
         lxw_format *numberFormat = nullptr;
@@ -364,7 +382,7 @@ QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, co
             } else if (type == FieldType::Blob) {
                 continue;
             } else {
-                const QByteArray text = f->asString().toUtf8();
+                const QByteArray text = cellText(f->asString());
                 check(worksheet_write_string(sheet, row, col, text.constData(), nullptr), path);
             }
         }

@@ -38,8 +38,9 @@ QString tabExportRecord(const QStringList &cells, const QString &password);
 
 // Text for an HTML cell: "&", "<" and ">" escaped, then every blank written as "&nbsp".
 QString htmlExportText(const QString &text);
-// The fixed lines of the HTML file around the rows.
-QStringList htmlExportHead();
+// The fixed lines of the HTML file around the rows; the head declares the page's character set
+// ("windows-1254" or "utf-8", as the file's bytes are written).
+QStringList htmlExportHead(const QString &charset = QStringLiteral("windows-1254"));
 QString htmlExportHeaderRow(const QStringList &titles);
 QString htmlExportRecordRow(const QStringList &cells, const QList<Qt::Alignment> &alignments);
 QString htmlExportTail();
@@ -49,8 +50,9 @@ QString htmlExportTail();
 // format gives none.
 QString workbookNumberFormat(const QString &displayFormat);
 
-// The first of base + n + extension (n = 1, 2, ...) that is free: not there, and without an office
-// program's lock file beside it. Throws FileError after maxTries numbers.
+// The first of base + n + extension (n = 1, 2, ...) that is free: not there or an earlier file
+// (written over), and without an office program's lock file beside it. Throws FileError after
+// maxTries numbers.
 QString freeNumberedExportFile(const QString &base, const QString &extension, int maxTries = 999);
 // True when an office program holds a lock file for path ("~$name", ".~lock.name#").
 bool exportFileLocked(const QString &path);
@@ -63,11 +65,13 @@ void walkRecords(TDataSet &dataSet, const std::function<void()> &perRecord);
 // with a byte-order mark when a character does not fit), CR LF. Returns the file written.
 QString exportTabText(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
                       const QString &password, const ExportProgress &progress = {});
-// DosyaAdi + ".html". Returns the file written.
+// DosyaAdi + ".html", in the Turkish ANSI code page (UTF-8 with a byte-order mark when a character
+// does not fit), its character set declared in the head. Returns the file written.
 QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
                    const ExportProgress &progress = {});
 // DosyaAdi + "0.xlsx": row 1 the titles (bold, centred), then one row per record with the fields'
-// values (every non-null number, dates as dates); numeric columns get their number format, and
+// values (every non-null number, dates as dates; a text longer than a cell holds, 32,767
+// characters, cut there); numeric columns get their number format, and
 // every column a width that fits its texts. Returns the file written.
 QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
                        const ExportProgress &progress = {});

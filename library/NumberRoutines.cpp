@@ -8,11 +8,13 @@
 #include <QMetaProperty>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace zb {
 namespace {
@@ -23,8 +25,17 @@ const char *const kTens[10] = {"",     "on",     "yirmi",  "otuz",   "kırk",
 const char *const kGroups[6] = {"", "bin", "milyon", "milyar", "trilyon", "katrilyon"};
 constexpr long double kWordsLimit = 1e15L; // "katrilyon" is the largest group word
 
-// The value as it prints with 15 significant digits: the binary noise of a decimal number (2.01 * 100
-// = 200.99999999999997) disappears, a real difference in the 15 digits stays.
+// The largest number of subunit digits whose words the group words can write ("katrilyon" is the
+// group of 10^15 to 10^17).
+constexpr int kMaxSubunitDigits = 18;
+
+// The ulp of x as a double, the precision the numbers of fields and edits are held in.
+long double doubleUlp(long double x) {
+    const double d = std::fabs(double(x));
+    return std::nextafter(d, std::numeric_limits<double>::infinity()) - d;
+}
+
+// x read at 15 significant digits, as it prints.
 long double at15Digits(long double x) {
     if (!std::isfinite(x) || x == 0)
         return x;
@@ -33,11 +44,119 @@ long double at15Digits(long double x) {
     return std::strtold(buf, nullptr);
 }
 
-// x rounded to a whole number, halves away from zero, after reading it at 15 digits.
-long double roundScaled(long double x) {
-    const long double r = at15Digits(x);
-    const long double whole = std::truncl(r);
-    return whole + std::truncl((r - whole) * 2);
+// The binary noise of decimal arithmetic (2.01 * 100 = 200.99999999999997, 0.1 + 0.2) is a few
+// units in the last place of a double: such a value is read at its 15-digit form. A value whose
+// digits beyond the 15th are real (12345678901234.56) is kept as it is.
+long double withoutNoise(long double x) {
+    const long double snapped = at15Digits(x);
+    return std::fabs(x - snapped) <= 4 * doubleUlp(x) ? snapped : x;
+}
+
+// A number as decimal digits: the value is digits x 10^exponent.
+struct DecimalNumber {
+    bool negative = false;
+    std::string digits; // without leading or trailing zeros; empty for zero
+    int exponent = 0;
+};
+
+// Parses "d.ddde[+-]x" as the C library and std::to_chars write it.
+DecimalNumber parseScientific(const char *text) {
+    DecimalNumber d;
+    const char *p = text;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    int pointShift = 0;
+    bool afterPoint = false;
+    for (; *p && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        d.digits += *p;
+        if (afterPoint)
+            ++pointShift;
+    }
+    const int exp = *p ? std::atoi(p + 1) : 0;
+    d.exponent = exp - pointShift;
+    const size_t first = d.digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return DecimalNumber{};
+    d.digits.erase(0, first);
+    while (!d.digits.empty() && d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    return d;
+}
+
+// The decimal number a value stands for when it is rounded to `decimals` places: the shortest
+// digits that read back as the same double (1.005, not 1.00499999999999989). Where those digits
+// go beyond both the 15th significant digit and the rounding place, and the value is within a
+// few units in the last place of its 15-digit form, the digits beyond the 15th are binary noise
+// of decimal arithmetic (434.99999999999994 for 4.35 * 100) and the 15-digit form is taken. An
+// amount whose digits all count (99999999999999.98 at 2 places) is never snapped.
+DecimalNumber decimalForRounding(long double value, int decimals) {
+    if (value == 0 || !std::isfinite(value))
+        return DecimalNumber{};
+    // A value held as a double (fields, edits) is read as that double's shortest digits; one
+    // given with the extended precision (99999999999999.99L) by its own.
+    char buf[80];
+    const double asDouble = double(value);
+    const auto written =
+        (long double)asDouble == value
+            ? std::to_chars(buf, buf + sizeof buf - 1, asDouble, std::chars_format::scientific)
+            : std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
+    *written.ptr = '\0';
+    DecimalNumber d = parseScientific(buf);
+    if (d.digits.size() > 15 && d.exponent < -decimals) {
+        char at15[64];
+        std::snprintf(at15, sizeof at15, "%.14Le", value);
+        const long double snapped = std::strtold(at15, nullptr);
+        if (std::fabs(value - snapped) <= 4 * doubleUlp(value))
+            d = parseScientific(at15);
+    }
+    return d;
+}
+
+// |value| x 10^decimals rounded to whole units by the mode, as decimal digits ("0" for none).
+std::string roundedUnits(const DecimalNumber &d, int decimals, TSayiYuvarlaDrmA mode) {
+    const int p = d.exponent + decimals;
+    std::string whole, fraction;
+    if (p >= 0) {
+        whole = d.digits.empty() ? std::string() : d.digits + std::string(size_t(p), '0');
+    } else {
+        const int k = int(d.digits.size()) + p;
+        if (k > 0) {
+            whole = d.digits.substr(0, size_t(k));
+            fraction = d.digits.substr(size_t(k));
+        } else {
+            fraction = std::string(size_t(-k), '0') + d.digits;
+        }
+    }
+    bool up = false;
+    switch (mode) {
+    case sydOtomatik:
+        up = !fraction.empty() && fraction[0] >= '5';
+        break;
+    case sydAsagi:
+        break;
+    case sydYukari:
+        up = !d.negative && fraction.find_first_not_of('0') != std::string::npos;
+        break;
+    }
+    if (up) {
+        int i = int(whole.size()) - 1;
+        for (; i >= 0 && whole[size_t(i)] == '9'; --i)
+            whole[size_t(i)] = '0';
+        if (i >= 0)
+            ++whole[size_t(i)];
+        else
+            whole.insert(whole.begin(), '1');
+    }
+    const size_t first = whole.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : whole.substr(first);
 }
 
 int digitValue(QChar c) {
@@ -94,25 +213,32 @@ QString SayiyiYaziyaCevir(long double Sayi, int ParaOran, const QString &ParaSim
     if (Sayi < 0)
         throw ConversionError(
             QStringLiteral("Eksi bir tutar yazıyla yazılamaz: %1").arg(floatToText(double(Sayi))));
+    if (ParaOran > kMaxSubunitDigits)
+        throw ConversionError(QStringLiteral("Küsurat basamak sayısı yazıyla yazılamayacak kadar büyük: %1 "
+                                             "(en çok %2)")
+                                  .arg(ParaOran)
+                                  .arg(kMaxSubunitDigits));
     const int decimals = std::max(0, ParaOran);
-    long double scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    // The amount in subunits, rounded at the subunit's precision; a fraction that rounds up to a
-    // whole unit is carried over.
-    const long double units = roundScaled(Sayi * scale);
-    if (Sayi >= kWordsLimit || units >= kWordsLimit * scale || units >= 1e18L)
-        throw ConversionError(
+    const auto tooBig = [Sayi] {
+        return ConversionError(
             QStringLiteral("Tutar yazıyla yazılamayacak kadar büyük: %1").arg(floatToText(double(Sayi))));
-    const auto unitsI = static_cast<unsigned long long>(units);
-    const auto scaleI = static_cast<unsigned long long>(scale);
-    const unsigned long long whole = unitsI / scaleI;
-    const unsigned long long fraction = unitsI % scaleI;
+    };
+    if (Sayi >= kWordsLimit)
+        throw tooBig();
+    // The amount in subunits, worked out in decimal digits and rounded at the subunit's precision
+    // (halves away from zero); a fraction that rounds up to a whole unit is carried over.
+    std::string units = roundedUnits(decimalForRounding(Sayi, decimals), decimals, sydOtomatik);
+    if (units.size() < size_t(decimals) + 1)
+        units.insert(0, size_t(decimals) + 1 - units.size(), '0');
+    const std::string whole = units.substr(0, units.size() - size_t(decimals));
+    const std::string fraction = units.substr(units.size() - size_t(decimals));
+    if (whole.size() > 15)
+        throw tooBig();
 
-    QString result = SayiKelimeleri(QString::number(whole));
+    QString result = SayiKelimeleri(QString::fromLatin1(whole.c_str()));
     if (!result.isEmpty())
         result += QStringLiteral(" . ") + ParaSimge + u' ';
-    const QString subunit = SayiKelimeleri(QString::number(fraction));
+    const QString subunit = SayiKelimeleri(QString::fromLatin1(fraction.c_str()));
     if (!subunit.isEmpty())
         result += subunit + QStringLiteral(" . ") + KurusSimge + u' ';
     return result;
@@ -123,8 +249,20 @@ QString SayiyiYaziyaCevir(long double Sayi, int ParaOran, const QString &ParaSim
 long double SayiYuvarla(long double GelSayi, long double Hassasiyet, TSayiYuvarlaDrmA YuvarlamaTuru) {
     if (GelSayi == 0)
         return 0;
+    const bool wholeCount = Hassasiyet == std::truncl(Hassasiyet) && std::fabs(Hassasiyet) <= 60;
+    if (wholeCount && std::isfinite(GelSayi)) {
+        // Decimal digits, so that real digits beyond the 15th are kept (12345678901234.56 stays).
+        const int decimals = int(Hassasiyet);
+        const DecimalNumber d = decimalForRounding(GelSayi, decimals);
+        const std::string units = roundedUnits(d, decimals, YuvarlamaTuru);
+        if (units == "0")
+            return 0;
+        const std::string text = (d.negative ? "-" : "") + units + 'e' + std::to_string(-decimals);
+        return std::strtold(text.c_str(), nullptr);
+    }
+    // A fractional precision: a real power of ten, worked in binary.
     const long double m = std::pow(10.0L, Hassasiyet);
-    const long double x = at15Digits(GelSayi * m);
+    const long double x = withoutNoise(GelSayi * m);
     const long double whole = std::truncl(x);
     const long double fraction = x - whole;
     switch (YuvarlamaTuru) {
@@ -280,6 +418,13 @@ void FieldHassAyarla(const QList<TField *> &Fields, const QString &DisplayFormat
 
 void JvCalcHassAyarla(const QList<QObject *> &Edits, const QString &DisplayFormat, int Decimals) {
     for (QObject *o : Edits) {
+        if (o && o->inherits("zb::TZbCalcEdit")) {
+            // The calculator edit (the routine library does not link the components): its
+            // published decimal places and display format.
+            o->setProperty("DecimalPlaces", std::max(0, Decimals));
+            o->setProperty("DisplayFormat", DisplayFormat);
+            continue;
+        }
         auto *edit = qobject_cast<QDoubleSpinBox *>(o);
         if (!edit)
             continue;

@@ -21,8 +21,10 @@ class TField;
 
 // The amount in Turkish words as cheques print it: "Yüzyirmibeş . TL Elli . Kr " for 125.5 with
 // ParaOran 2. The amount is rounded to ParaOran decimals (halves away from zero); a fraction that
-// rounds up to a whole unit is carried into the whole part. Throws ConversionError for a negative
-// amount, one of 10^15 or more, or one that is not a number.
+// rounds up to a whole unit is carried into the whole part. The amount is read in decimal digits,
+// so that an amount up to the limit keeps every digit it has (12345678901234.56 reads "Ellialtı"
+// kuruş). Throws ConversionError for a negative amount, one of 10^15 or more, one that is not a
+// number, or a ParaOran above 18 (the subunit's words end with "katrilyon").
 QString SayiyiYaziyaCevir(long double Sayi, int ParaOran, const QString &ParaSimge,
                           const QString &KurusSimge);
 // The words of a text of decimal digits ("2011" gives "IkibinOnbir"). Throws ConversionError on
@@ -33,8 +35,10 @@ QString SayiKelimeleri(const QString &Digits);
 
 // Rounds to Hassasiyet decimals (a negative count rounds to tens, hundreds, ...). sydOtomatik:
 // halves away from zero; sydAsagi: towards zero; sydYukari: positive values up, negative values
-// towards zero. The scaled value is read at 15 significant digits, as it prints, so that binary
-// floating point does not turn 2.01 into 2.00 or 1.1 into 1.2.
+// towards zero. A whole number of decimals is worked in decimal digits: the number's shortest
+// decimal form, or its 15-digit form where the digits beyond the 15th are only binary noise (a
+// few units in the last place), so that 2.01 stays 2.01 and 1.005 rounds to 1.01 while
+// 12345678901234.56 keeps its last digits.
 long double SayiYuvarla(long double GelSayi, long double Hassasiyet, TSayiYuvarlaDrmA YuvarlamaTuru);
 long double ZbABS(long double Value, int Ondalik);
 // The fraction as the number prints (never negative); Value is nudged by 1e-10 away from zero
@@ -71,8 +75,9 @@ void HassasiyetKopyala(const TDataSet &SourceDs, TDataSet &DestDs);
 void FieldHassAyarla(const QList<QObject *> &Objects, const QString &DisplayFormat,
                      const QString &EditFormat);
 void FieldHassAyarla(const QList<TField *> &Fields, const QString &DisplayFormat, const QString &EditFormat);
-// Sets the number of decimals of every numeric edit (QDoubleSpinBox) and, where it has one, its
-// "DisplayFormat" property; other objects are skipped.
+// Sets the number of decimals and the display format of every calculator edit (TZbCalcEdit and
+// the edits built on it, through their "DecimalPlaces" and "DisplayFormat" properties) and the
+// decimals of every QDoubleSpinBox; other objects are skipped.
 void JvCalcHassAyarla(const QList<QObject *> &Edits, const QString &DisplayFormat, int Decimals);
 
 } // namespace zb

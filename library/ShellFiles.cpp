@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "TextFile.h"
+#include "ZbGenel.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -22,6 +23,20 @@ public:
         return QProcess::startDetached(program, arguments);
     }
     QString findExecutable(const QString &name) override { return QStandardPaths::findExecutable(name); }
+    QString defaultApplication(const QString &mimeType) override {
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (xdgMime.isEmpty())
+            return {};
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+        if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit ||
+            query.exitCode() != 0) {
+            query.kill();
+            query.waitForFinished(1000);
+            return {};
+        }
+        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    }
 };
 
 ShellHandler *g_handler = nullptr;
@@ -37,6 +52,17 @@ bool hasScheme(const QString &text) {
             return false;
     }
     return text[0].isLetter();
+}
+
+// Whether the print service the CUPS client is set to (a local socket or a host) takes a
+// connection.
+bool printServiceAnswers() {
+    http_t *http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
 }
 
 } // namespace
@@ -91,16 +117,32 @@ QString FormClassName(const QObject *form) {
 }
 
 bool RunCHMFile(const QString &ChmFile, const QObject *ActiveForm, const QStringList &ChmFormList) {
-    if (ActiveForm && !shellHandler().findExecutable(QStringLiteral("hh")).isEmpty()) {
-        const QString topic = listValue(ChmFormList, FormClassName(ActiveForm));
-        return ShellExec(QStringLiteral("hh"), QStringLiteral("\"%1::/%2\"").arg(ChmFile, topic));
-    }
-    // No help viewer that takes a topic: the desktop opens the help file itself.
     const QFileInfo info(ChmFile);
     if (!info.isFile())
         return false;
-    return shellHandler().openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    const QString file = info.absoluteFilePath();
+    ShellHandler &shell = shellHandler();
+    // xchm opens a page of the file given as "file:<path>#xchm:/<topic>".
+    if (const QString xchm = shell.findExecutable(QStringLiteral("xchm")); !xchm.isEmpty()) {
+        const QString topic = ActiveForm ? listValue(ChmFormList, FormClassName(ActiveForm)) : QString();
+        const QString target = topic.isEmpty() ? file : QStringLiteral("file:%1#xchm:/%2").arg(file, topic);
+        return shell.startDetached(xchm, {target});
+    }
+    if (const QString viewer = shell.findExecutable(QStringLiteral("kchmviewer")); !viewer.isEmpty())
+        return shell.startDetached(viewer, {file});
+    // The desktop's handler, only when the desktop names a program for help files: otherwise it
+    // would hand the file to whatever takes unknown files.
+    if (!shell.defaultApplication(kChmMimeType).isEmpty())
+        return shell.openUrl(QUrl::fromLocalFile(file));
+    if (::GenelCmp)
+        ::GenelCmp->MesajBilgi(::GenelCmp->_(kChmNoViewer), 1);
+    else
+        qWarning("%s", qPrintable(kChmNoViewer));
+    return false;
 }
+
+static_assert(kSpoolPrinterNotFound == IPP_STATUS_ERROR_NOT_FOUND);
+static_assert(kSpoolServiceUnavailable == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
 
 int SpoolFile(const QString &FileName, const QString &PrinterName) {
     const QFileInfo info(FileName);
@@ -110,8 +152,11 @@ int SpoolFile(const QString &FileName, const QString &PrinterName) {
     cups_dest_t *dest =
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.isEmpty() ? nullptr : name.constData(), nullptr);
     if (!dest) {
+        // The lookup says "not found" also when no print service answers at all: tell the two apart.
         const ipp_status_t status = cupsLastError();
-        return status > IPP_STATUS_OK_EVENTS_COMPLETE ? int(status) : int(IPP_STATUS_ERROR_NOT_FOUND);
+        if (!printServiceAnswers())
+            return kSpoolServiceUnavailable;
+        return status > IPP_STATUS_OK_EVENTS_COMPLETE ? int(status) : kSpoolPrinterNotFound;
     }
     cups_option_t *options = nullptr;
     int optionCount = cupsAddOption("raw", "true", 0, &options);
@@ -124,6 +169,8 @@ int SpoolFile(const QString &FileName, const QString &PrinterName) {
     cupsFreeDests(1, dest);
     if (job > 0)
         return 0;
+    if (!printServiceAnswers())
+        return kSpoolServiceUnavailable;
     return status > IPP_STATUS_OK_EVENTS_COMPLETE ? int(status) : int(IPP_STATUS_ERROR_INTERNAL);
 }
 

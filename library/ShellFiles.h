@@ -24,6 +24,8 @@ public:
     virtual bool startDetached(const QString &program, const QStringList &arguments) = 0;
     // The full path of a program found in PATH, or "".
     virtual QString findExecutable(const QString &name) = 0;
+    // The desktop's default application (its desktop-entry name) for a MIME type, or "".
+    virtual QString defaultApplication(const QString &mimeType) = 0;
 };
 
 // The handler in use: the desktop's own unless another is installed.
@@ -38,20 +40,29 @@ void setShellHandler(ShellHandler *handler);
 bool ShellExec(const QString &FileName, const QString &Params = {});
 void WebTo(const QString &Adress);
 void MailTo(const QString &Adress);
-// Help for the active form: ChmFormList holds "FormClassName=topic" lines. With a form, a help viewer
-// program "hh" (when the system has one) is started with "file::/topic"; without one, or without a
-// form, the help file is opened with the desktop's handler (which cannot be told the topic). False when
-// nothing could open it.
+// Help for the active form: ChmFormList holds "FormClassName=topic" lines. Only a program that opens
+// compiled HTML help is used: xchm (told the form's topic) or kchmviewer when installed, otherwise the
+// desktop's handler when the desktop has a default application for kChmMimeType (it cannot be told
+// the topic). A program of another kind that happens to be called "hh" is never started. When nothing
+// can open help files the user is told so (kChmNoViewer) and the result is false; false also when the
+// help file is missing or the hand-over failed.
+inline const QString kChmMimeType = QStringLiteral("application/vnd.ms-htmlhelp");
+inline const QString kChmNoViewer = QStringLiteral(
+    "Yardım dosyasını açacak bir program bulunamadı. Bir CHM görüntüleyici (xchm, kchmviewer) kurunuz.");
 bool RunCHMFile(const QString &ChmFile, const QObject *ActiveForm, const QStringList &ChmFormList);
 // The class name of a form as help lists and settings files know it (without a C++ namespace).
 QString FormClassName(const QObject *form);
 
 // CUPS status codes SpoolFile returns besides the server's own.
 constexpr int kSpoolFileNotReadable = 2; // the print file is missing or cannot be read
+// CUPS (IPP) status codes SpoolFile returns when the printer cannot be found and when the print
+// service cannot be reached.
+constexpr int kSpoolPrinterNotFound = 0x0406;    // IPP_STATUS_ERROR_NOT_FOUND
+constexpr int kSpoolServiceUnavailable = 0x0502; // IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
 // Sends the ready print file FileName, as it is (raw), to the printer PrinterName, or to the default
-// printer when PrinterName is empty. 0 on success; otherwise kSpoolFileNotReadable or the CUPS (IPP)
-// status of the step that failed (0x0406 for an unknown printer or no default printer, 0x0503 when the
-// print service cannot be reached).
+// printer when PrinterName is empty. 0 on success; otherwise kSpoolFileNotReadable, kSpoolPrinterNotFound
+// (an unknown printer or no default printer, the service answering), kSpoolServiceUnavailable (the
+// print service cannot be reached) or the CUPS status of the step that failed.
 int SpoolFile(const QString &FileName, const QString &PrinterName);
 
 // Writes Str as lines with CR LF ends, in the Turkish ANSI code page (UTF-8 with a byte-order mark when

@@ -132,8 +132,7 @@ QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines) {
 }
 
 void QueryMathAyarla(const TZbGenelCmp &Genel, TZbAdQuery &Query) {
-    Query.setSQL(
-        QueryMathLines(Genel, Query.SQL().split(QStringLiteral("\r\n"))).join(QStringLiteral("\r\n")));
+    Query.setSQL(QueryMathLines(Genel, splitLines(Query.SQL())).join(QStringLiteral("\r\n")));
 }
 
 namespace {
@@ -147,7 +146,7 @@ std::unique_ptr<TZbAdQuery> aggregateCopy(const TZbGenelCmp &Genel, const TZbAdQ
         copy->setConnection(Source.Connection());
     else
         copy->setConnection(Source.connection(), Source.connectionKind());
-    const QStringList source = Source.SQL().split(QStringLiteral("\r\n"));
+    const QStringList source = splitLines(Source.SQL());
     const bool limited = isLimited(Genel, Source.SQL());
     QStringList lines = QueryMathLines(Genel, source);
     if (lines.isEmpty() || (lines.size() == 1 && lines[0].trimmed().isEmpty()))
@@ -163,7 +162,7 @@ std::unique_ptr<TZbAdQuery> aggregateCopy(const TZbGenelCmp &Genel, const TZbAdQ
 
 void SQLSUM(const TZbGenelCmp &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, const QString &SelectSQL,
             const QString &EkSQL) {
-    QStringList lines = QueryMathLines(Genel, FilterQ.SQL().split(QStringLiteral("\r\n")));
+    QStringList lines = QueryMathLines(Genel, splitLines(FilterQ.SQL()));
     if (lines.isEmpty())
         lines.append(SelectSQL);
     else

@@ -29,8 +29,9 @@ void AliasReplace(const TZbGenelCmp &Genel, TZbAdQuery &Query, const QStringList
 // are none. At most 1300 values: a list cut there is reported through *Truncated.
 QString ZbSQLListFunc(TDataSet &Ds, const QString &FieldName, bool *Truncated = nullptr);
 
-// Prepares a list query's text (lines; select list and FROM on the first, ORDER BY and GROUP BY
-// clauses on lines of their own) for an aggregate: a limited query (FIRST/ROWS on Firebird, TOP on
+// Prepares a list query's text (lines, split at any line break and written back with CR LF;
+// select list and FROM on the first, ORDER BY and GROUP BY clauses on lines of their own) for an
+// aggregate: a limited query (FIRST/ROWS on Firebird, TOP on
 // SQL Server) is wrapped as "SELECT COUNT(*) FROM (" ... ") MTH"; any other loses its ORDER BY
 // line, then its GROUP BY line, then the DESC line of an ORDER BY clause that spans lines.
 QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines);

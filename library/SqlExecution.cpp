@@ -5,6 +5,8 @@
 #include "Transactions.h"
 #include "ZbDateTime.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtDebug>
 
@@ -30,6 +32,43 @@ std::optional<qint64> toLargeInt(const QVariant &value) {
 
 } // namespace
 
+namespace {
+
+const QString kStatementSavepoint = QStringLiteral("ZB_STATEMENT");
+
+// Marks the point a failing statement is undone to. False when the database cannot mark it;
+// the server's own undo of a failed statement is then all there is.
+bool markStatement(TZbTransaction &tr) {
+    try {
+        tr.Savepoint(kStatementSavepoint);
+        return true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "No savepoint before the statement:" << e.what();
+        return false;
+    }
+}
+
+// Undoes the failed statement only; the caller's earlier work in the transaction stays.
+void undoStatement(TZbTransaction &tr, bool marked) {
+    if (!marked)
+        return;
+    try {
+        tr.RollbackToSavepoint(kStatementSavepoint);
+    } catch (const std::exception &e) {
+        // The server may have ended the transaction itself (a lost connection, a deadlock victim).
+        qWarning().noquote() << "The failed statement could not be undone to its savepoint:" << e.what();
+    }
+}
+
+void tell(QString *Error, const QString &message, const char *what) {
+    if (Error)
+        *Error = message;
+    else
+        qWarning().noquote() << what << message;
+}
+
+} // namespace
+
 QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &SQLStr,
                       const QVariant &DefaultValue, QString *Error) {
     if (Error)
@@ -40,7 +79,7 @@ QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const
     if (!tr.Active())
         tr.StartTransaction();
     std::unique_ptr<TZbAdQuery> query = Connection.createQuery(SQLStr);
-    QVariant result = DefaultValue;
+    const bool marked = markStatement(tr);
     try {
         const QString lower = SQLStr.toLower();
         if (lower.left(11) == u"insert into")
@@ -49,20 +88,21 @@ QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const
             query->Open();
         else
             query->ExecSQL();
-        TrsCommit(Genel, Connection);
     } catch (const std::exception &e) {
-        // The failed work is never committed: the transaction is rolled back and the failure told.
-        const QString message = QString::fromStdString(e.what());
-        try {
-            tr.Rollback();
-        } catch (const std::exception &) {
-        }
-        if (Error)
-            *Error = message;
-        else
-            qWarning().noquote() << "SQL statement failed:" << message;
+        // Only this statement is undone and nothing is committed: the transaction and the work
+        // the caller did in it before stay for the caller to commit or roll back.
+        undoStatement(tr, marked);
+        tell(Error, QString::fromStdString(e.what()), "SQL statement failed:");
         return DefaultValue;
     }
+    try {
+        TrsCommit(Genel, Connection);
+    } catch (const std::exception &e) {
+        // A failed commit leaves the transaction active with its work, for the caller to decide.
+        tell(Error, QString::fromStdString(e.what()), "SQL statement could not be committed:");
+        return DefaultValue;
+    }
+    QVariant result = DefaultValue;
     if (query->active() && query->fieldCount() > 0 && !query->isEmpty())
         result = query->field(0)->value();
     if (!result.isValid() || result.isNull())
@@ -147,34 +187,85 @@ bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &F
     return true;
 }
 
+namespace {
+
+// Whether the connection's own transaction wrote the record's current version (it then holds the
+// record already, and no other transaction can).
+bool heldByOwnTransaction(TZbConnection &Connection, const QString &TableName, const QString &KeyField,
+                          qint64 KeyValue) {
+    try {
+        auto query = Connection.createQuery(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=%3 AND "
+                                                           "RDB$RECORD_VERSION = CURRENT_TRANSACTION")
+                                                .arg(TableName, KeyField)
+                                                .arg(KeyValue));
+        query->Open();
+        return !query->isEmpty() && query->field(0)->asLargeInt() > 0;
+    } catch (const std::exception &) {
+        return false; // a view or an older server: the record is tried like any other
+    }
+}
+
+void runPlain(TZbConnection &Connection, const QString &sql) {
+    QSqlQuery query(Connection.database());
+    if (!query.exec(sql))
+        throw SqlQueryError(query.lastError().text().trimmed());
+}
+
+} // namespace
+
 bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QString &FieldName,
                   const QString &KeyField, qint64 KeyValue, TZbConnection &Connection, QString *Error) {
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2=%2 WHERE %3=%4").arg(TableName, FieldName, KeyField).arg(KeyValue);
-    QString error;
+    if (Error)
+        Error->clear();
     TZbTransaction &tr = Connection.Transaction();
     if (!Connection.Connected())
         Connection.Open();
     if (!tr.Active())
         tr.StartTransaction();
-    auto query = Connection.createQuery(sql);
+    const auto refuse = [Error](const QString &message) {
+        if (Error)
+            *Error = message;
+        return false;
+    };
+    const bool sqlServer = Connection.kind() == TZbConnectionKind::SQLServer;
+    // A record another user holds is reported at once instead of waiting until that user ends.
+    // Firebird: the update is tried first in a transaction that does not wait, then made in the
+    // connection's own one (whose snapshot still decides whether the record changed meanwhile).
+    if (!sqlServer && !heldByOwnTransaction(Connection, TableName, KeyField, KeyValue)) {
+        QString conflict;
+        if (!Connection.executeApart(sql, false, false, &conflict))
+            return refuse(conflict);
+    }
+    const bool marked = markStatement(tr);
+    QString error;
     try {
-        query->ExecSQL();
+        if (sqlServer)
+            runPlain(Connection, QStringLiteral("SET LOCK_TIMEOUT 0"));
+        auto query = Connection.createQuery(sql);
+        try {
+            query->ExecSQL();
+        } catch (...) {
+            if (sqlServer)
+                runPlain(Connection, QStringLiteral("SET LOCK_TIMEOUT -1"));
+            throw;
+        }
+        if (sqlServer)
+            runPlain(Connection, QStringLiteral("SET LOCK_TIMEOUT -1"));
         if (query->RowsAffected() == 0)
             error = QStringLiteral("Kilitlenecek kayıt bulunamadı.");
-        else
-            TrsCommit(Genel, Connection);
     } catch (const std::exception &e) {
         error = QString::fromStdString(e.what());
     }
     if (!error.isEmpty()) {
-        try {
-            tr.Rollback();
-        } catch (const std::exception &) {
-        }
-        if (Error)
-            *Error = error;
-        return false;
+        undoStatement(tr, marked); // the caller's own work stays
+        return refuse(error);
+    }
+    try {
+        TrsCommit(Genel, Connection);
+    } catch (const std::exception &e) {
+        return refuse(QString::fromStdString(e.what()));
     }
     return true;
 }

@@ -152,25 +152,47 @@ void TrsRollbackA(const QList<TZbAdQuery *> &DataSets) {
 
 void DsKayitSil(const TZbGenelCmp &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
                 QStringList &SQLListDB1, QStringList *SQLListDB2) {
+    // A database that is not connected deletes nothing: that is a failure, never a silent success.
+    const QString notConnected =
+        Genel._(QStringLiteral("Veritabanı bağlantısı açık değil; kayıt silinmedi."));
+    if (!ConDB1.Connected() || (ConDB2 && !ConDB2->Connected()))
+        throw SqlQueryError(notConnected);
+    const auto rollBack = [&Genel](TZbConnection *c) {
+        if (!c)
+            return;
+        try {
+            TrsRollBack(Genel, *c);
+        } catch (const std::exception &) {
+            // the first failure is the one to report
+        }
+    };
     try {
-        SQLCalistirScr(Genel, ConDB1, {&SQLListDB1}, false, QStringLiteral(";"));
-        if (ConDB2)
-            SQLCalistirScr(Genel, *ConDB2, {SQLListDB2}, false, QStringLiteral(";"));
+        if (!SQLCalistirScr(Genel, ConDB1, {&SQLListDB1}, false, QStringLiteral(";")))
+            throw SqlQueryError(notConnected);
+        if (ConDB2 && !SQLCalistirScr(Genel, *ConDB2, {SQLListDB2}, false, QStringLiteral(";")))
+            throw SqlQueryError(notConnected);
         TrsCommit(Genel, ConDB1);
-        if (ConDB2)
-            TrsCommit(Genel, *ConDB2);
     } catch (const std::exception &e) {
         const QString message = QString::fromStdString(e.what());
-        for (TZbConnection *c : {&ConDB1, ConDB2}) {
-            if (!c)
-                continue;
-            try {
-                TrsRollBack(Genel, *c);
-            } catch (const std::exception &) {
-                // the first failure is the one to report
-            }
-        }
+        rollBack(&ConDB1);
+        rollBack(ConDB2);
         throw SqlQueryError(message);
+    }
+    if (ConDB2) {
+        // Two databases cannot commit as one: when the second fails after the first committed, the
+        // caller is told that the record is gone from the first database only.
+        try {
+            TrsCommit(Genel, *ConDB2);
+        } catch (const std::exception &e) {
+            const QString message = QString::fromStdString(e.what());
+            rollBack(ConDB2);
+            if (Ds)
+                Ds->Close(); // the record it shows is gone from the first database
+            throw SqlQueryError(
+                Genel._(QStringLiteral("Kayıt yalnızca birinci veritabanından silindi; ikinci "
+                                       "veritabanındaki silme işlemi kaydedilemedi:")) +
+                QStringLiteral("\r\n") + message);
+        }
     }
     if (Ds)
         Ds->Close();

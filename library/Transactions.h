@@ -46,7 +46,10 @@ void TrsCommitB(const TZbGenelCmp &Genel, TZbConnection &Connection1, const QLis
 void TrsRollbackA(const QList<TZbAdQuery *> &DataSets);
 
 // Deletes through the statements of SQLListDB1 on ConDB1 and, when ConDB2 is given, SQLListDB2 on
-// ConDB2; commits both, or rolls both back and throws SqlQueryError. Closes Ds after success.
+// ConDB2; commits both, or rolls both back and throws SqlQueryError. A connection that is not
+// connected is such a failure (nothing is deleted). When the first database committed and the
+// second's commit failed, the second is rolled back, Ds is closed and the SqlQueryError says that
+// the record was deleted from the first database only. Closes Ds after success.
 void DsKayitSil(const TZbGenelCmp &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
                 QStringList &SQLListDB1, QStringList *SQLListDB2);
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace zb::backup {
@@ -200,6 +201,37 @@ void TJobDBComboBox::dataChange() {
 void TJobDBComboBox::showPopup() {
     emit dropDown();
     QComboBox::showPopup();
+}
+
+void TJobDBComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    emit closedUp();
+}
+
+namespace {
+// Marks the note line among a combo's items.
+constexpr int kNoteRole = Qt::UserRole + 77;
+} // namespace
+
+QString TJobDBComboBox::listNote() const {
+    const int row = findData(true, kNoteRole);
+    return row >= 0 ? itemText(row) : QString();
+}
+
+void TJobDBComboBox::setListNote(const QString &text) {
+    if (const int row = findData(true, kNoteRole); row >= 0)
+        removeItem(row);
+    if (!text.isEmpty()) {
+        addItem(text);
+        const int row = count() - 1;
+        setItemData(row, true, kNoteRole);
+        if (auto *items = qobject_cast<QStandardItemModel *>(model()))
+            items->item(row)->setFlags(Qt::NoItemFlags);
+        QFont italic = font();
+        italic.setItalic(true);
+        setItemData(row, italic, Qt::FontRole);
+    }
+    dataChange();
 }
 
 void TJobDBComboBox::writeText(const QString &text) {
@@ -384,8 +416,9 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
                               QKeySequence(Qt::ALT | Qt::Key_F2));
     DataSetCancel1 =
         makeAction(QStringLiteral("DataSetCancel1"), QStringLiteral("İptal Et"), QKeySequence(Qt::Key_F3));
-    ActionSimdiYedekle =
-        makeAction(QStringLiteral("ActionSimdiYedekle"), QStringLiteral("Şimdi Yedekle"), {});
+    // A key of its own, so that a job can be started without the mouse; the caption stays as it is.
+    ActionSimdiYedekle = makeAction(QStringLiteral("ActionSimdiYedekle"), QStringLiteral("Şimdi Yedekle"),
+                                    QKeySequence(Qt::Key_F9));
     connect(DataSetInsert1, &QAction::triggered, this, [this] { YeniKayitEkle(); });
     connect(DataSetDelete1, &QAction::triggered, this, [this] { Sil(); });
     connect(DataSetPost1, &QAction::triggered, this, [this] { Kaydet(); });
@@ -393,6 +426,7 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     connect(ActionSimdiYedekle, &QAction::triggered, this, [this] { SimdiYedekle(); });
 
     auto *buttons = new QHBoxLayout;
+    m_buttonRow = buttons;
     const std::pair<QAction *, const char *> bar[] = {{DataSetInsert1, "BtnYeni"},
                                                       {DataSetDelete1, "BtnSil"},
                                                       {DataSetPost1, "BtnKaydet"},
@@ -402,7 +436,9 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
         auto *b = new TsBitBtnZB(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::NoFocus); // the focused control keeps its pending value
+        // Reached by Tab, not taken by a click: a click leaves the focus (and its pending value) in
+        // the control being edited.
+        b->setFocusPolicy(Qt::TabFocus);
         b->SetAction(action);
         buttons->addWidget(b);
     }
@@ -497,7 +533,37 @@ void TJobEditor::addTargetEdits(const QString &targetName, const QString &target
     addFolderRow(QStringLiteral("Hedef Dizin 2"), Hedef2Edit);
 }
 
+namespace {
+// The controls of a layout that Tab reaches, in the layout's order, looking into the layouts of
+// group boxes and panels.
+void collectTabStops(const QLayout *layout, QList<QWidget *> &out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (const QLayout *inner = item->layout())
+            collectTabStops(inner, out);
+        else if (QWidget *w = item->widget()) {
+            if (const QLayout *own = w->layout())
+                collectTabStops(own, out);
+            else if (w->focusPolicy() & Qt::TabFocus)
+                out << w;
+        }
+    }
+}
+} // namespace
+
+void TJobEditor::orderTabStops() {
+    // Tab goes down the left column, then down the right one, then along the buttons, whatever
+    // order the kinds created their controls in.
+    QList<QWidget *> stops;
+    collectTabStops(m_leftColumn, stops);
+    collectTabStops(m_rightColumn, stops);
+    collectTabStops(m_buttonRow, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
 void TJobEditor::finishCreation(const QString &title) {
+    orderTabStops();
     ZBFormHeader1->setTitle(title);
     setWindowTitle(title);
     // Every form translates its own texts from the language file when it is created.

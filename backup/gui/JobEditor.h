@@ -14,6 +14,7 @@
 
 class QAction;
 class QFormLayout;
+class QHBoxLayout;
 class QGroupBox;
 class QLabel;
 class QVBoxLayout;
@@ -89,9 +90,16 @@ public:
     void dataChange();
 
     void showPopup() override;
+    void hidePopup() override;
+
+    // A line of the open list that tells something about it (a search that runs, or found
+    // nothing): shown greyed, never chosen, never the field's value. An empty text removes it.
+    void setListNote(const QString &text);
+    QString listNote() const;
 
 signals:
     void dropDown();
+    void closedUp();
 
 private:
     void writeText(const QString &text);
@@ -192,6 +200,8 @@ protected:
     TZbDBCustomEdit *makeEdit(const QString &objectName, const QString &field, bool password = false);
     TJobDBCheckBox *makeCheck(const QString &objectName, const QString &field, const QString &text);
     void finishCreation(const QString &title);
+    // Puts the Tab order in column order: left column, right column, buttons.
+    void orderTabStops();
 
     // Called after the defaults of a new record are set.
     virtual void newRecordStarted() {}
@@ -219,6 +229,7 @@ private:
     QVBoxLayout *m_optionsLayout = nullptr;
     QVBoxLayout *m_leftColumn = nullptr;
     QVBoxLayout *m_rightColumn = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
 
     // What the store under way writes: the job's name in the file (empty for a new job).
     QString m_storePreviousName;

@@ -4,8 +4,10 @@
 #include "MainForm.h"
 #include "Prompt.h"
 #include "RunLog.h"
+#include "SystemErrorText.h"
 #include "ZbGenel.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -122,6 +124,13 @@ QTreeWidget *TLogViewsPanel::makeList(const char *name) {
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, qMax(widths[i], list->header()->sectionSizeHint(i)));
     list->header()->setStretchLastSection(false);
+    // "Durumu" takes the room the other columns leave, so a failure's reason can be read in the
+    // list; with no room left it keeps its designed width and the list scrolls.
+    list->viewport()->installEventFilter(this);
+    connect(list->header(), &QHeaderView::sectionResized, this, [this, list](int logicalIndex) {
+        if (logicalIndex != kStatusColumn)
+            fitStatusColumn(list);
+    });
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
@@ -132,6 +141,23 @@ QTreeWidget *TLogViewsPanel::makeList(const char *name) {
     list->setSortingEnabled(false);
     list->setItemDelegate(new GridLineDelegate(list));
     return list;
+}
+
+void TLogViewsPanel::fitStatusColumn(QTreeWidget *list) {
+    int others = 0;
+    for (int c = 0; c < kStatusColumn; ++c)
+        others += list->columnWidth(c);
+    const int designed =
+        qMax(columnWidths().at(kStatusColumn), list->header()->sectionSizeHint(kStatusColumn));
+    list->setColumnWidth(kStatusColumn, qMax(designed, list->viewport()->width() - others));
+}
+
+bool TLogViewsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize)
+        for (QTreeWidget *list : {ListBackup, ListRestore})
+            if (list && watched == list->viewport())
+                fitStatusColumn(list);
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList *TLogViewsPanel::copyOf(bool backup) const {
@@ -197,7 +223,8 @@ void TLogViewsPanel::clearLog(bool backup) {
             if (!file.remove()) {
                 // The lines stay on screen and in memory: they are still what the file holds.
                 g->MesajBilgi(g->_(QStringLiteral("Log dosyası silinemedi.")) + QStringLiteral("\r\n") +
-                                  path + QStringLiteral("\r\n") + file.errorString(),
+                                  path + QStringLiteral("\r\n") +
+                                  fileErrorText(file, [g](const QString &text) { return g->_(text); }),
                               1);
                 return;
             }

@@ -41,8 +41,14 @@ public:
     static QStringList columnCaptions();
     static QList<int> columnWidths();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static constexpr int kStatusColumn = 6;
     QTreeWidget *makeList(const char *name);
+    // Gives "Durumu" the width the other columns leave, at least its designed width.
+    void fitStatusColumn(QTreeWidget *list);
     QStringList *copyOf(bool backup) const;
 
     QPointer<TAnaFormF> m_mainForm;

@@ -5,6 +5,7 @@
 #include "ZbDBEdits.h"
 #include "ZbGenel.h"
 
+#include <QAbstractItemView>
 #include <QSqlError>
 
 namespace zb::backup {
@@ -37,13 +38,19 @@ TK_MSSQLYedeklemeF::TK_MSSQLYedeklemeF(QWidget *parent)
     connect(m_discovery, &SqlServerDiscovery::serverFound, this, [this](const QString &entry) {
         if (sComboBox1->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
             sComboBox1->addItemKeepingText(entry);
+        updateInstanceNote(true);
     });
     connect(m_discovery, &SqlServerDiscovery::finished, this, [this](const QStringList &servers) {
         for (const QString &entry : servers)
             if (sComboBox1->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
                 sComboBox1->addItemKeepingText(entry);
+        updateInstanceNote(sComboBox1->view()->isVisible());
     });
-    connect(sComboBox1, &TJobDBComboBox::dropDown, this, [this] { InstanceListDropDown(); });
+    connect(sComboBox1, &TJobDBComboBox::dropDown, this, [this] {
+        InstanceListDropDown();
+        updateInstanceNote(true);
+    });
+    connect(sComboBox1, &TJobDBComboBox::closedUp, this, [this] { updateInstanceNote(false); });
     connect(ComboVT, &TJobDBComboBox::dropDown, this, [this] { DatabaseListDropDown(); });
 
     // A changed instance makes the database list stale.
@@ -80,6 +87,17 @@ void TK_MSSQLYedeklemeF::InstanceListDropDown() {
     // Asked once for the life of the editor; the answers arrive while the user goes on working.
     m_instanceTag = 1;
     m_discovery->start();
+}
+
+void TK_MSSQLYedeklemeF::updateInstanceNote(bool listOpen) {
+    // An empty list says why it is empty: the search still runs, or no server answered it (a name
+    // can still be typed). The note lives only while the list is open.
+    QString note;
+    if (listOpen && m_instanceTag != 0 && sComboBox1->count() == (sComboBox1->listNote().isEmpty() ? 0 : 1))
+        note = m_discovery->isRunning() ? tr_(QStringLiteral("Sunucular aranıyor..."))
+                                        : tr_(QStringLiteral("Yanıt veren sunucu bulunamadı."));
+    if (note != sComboBox1->listNote())
+        sComboBox1->setListNote(note);
 }
 
 MsSqlConnectionParams TK_MSSQLYedeklemeF::databaseListParams() const {

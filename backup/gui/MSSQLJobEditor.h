@@ -63,6 +63,8 @@ protected:
     void newRecordStarted() override;
 
 private:
+    // Shows in the open instance list that the search runs or that no server answered it.
+    void updateInstanceNote(bool listOpen);
     QSqlDatabase openDefaultConnection(const MsSqlConnectionParams &params);
 
     SqlServerDiscovery *m_discovery = nullptr;

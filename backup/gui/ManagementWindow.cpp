@@ -141,6 +141,8 @@ TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths
     for (QAbstractItemView *v :
          {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_list)}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
+        // Tab leaves the list for the next control; the arrow keys move between its rows.
+        v->setTabKeyNavigation(false);
         v->installEventFilter(this);
         connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
             if (index.isValid())
@@ -607,9 +609,16 @@ void TK_YedeklemeF::SurumKontrol() {
 
 void TK_YedeklemeF::WebSitesi() {
     guarded([this] {
-        if (!zb::openUrl(kMakerWebSite))
-            GenelCmp->MesajBilgi(tr_(QStringLiteral("Adres açılamadı:")) + u' ' + kMakerWebSite.toString(),
-                                 1);
+        // Also when the desktop's opener finds no browser after it started.
+        const auto report = [window = QPointer<TK_YedeklemeF>(this)] {
+            if (window && GenelCmp)
+                window->guarded([&] {
+                    GenelCmp->MesajBilgi(
+                        window->tr_(QStringLiteral("Adres açılamadı:")) + u' ' + kMakerWebSite.toString(), 1);
+                });
+        };
+        if (!zb::openUrl(kMakerWebSite, report))
+            report();
     });
 }
 
@@ -912,11 +921,20 @@ void TK_YedeklemeF::reportMissing(int kind, const QString &path) {
 void TK_YedeklemeF::DosyaAc(int kind, const QString &path) {
     guarded([&] {
         if (QFileInfo(path).isFile()) {
-            if (!zb::openUrl(QUrl::fromLocalFile(path)))
-                GenelCmp->MesajBilgi(
-                    path + u' ' + tr_(QStringLiteral("dosyası açılamadı.")) + QStringLiteral("\r\n") +
-                        tr_(QStringLiteral("Bu tür dosyaları açan bir program kurulu olmayabilir.")),
-                    1);
+            // Also when the desktop's opener finds no program for the file after it started.
+            const auto report = [window = QPointer<TK_YedeklemeF>(this), path] {
+                if (window && GenelCmp)
+                    window->guarded([&] {
+                        GenelCmp->MesajBilgi(
+                            path + u' ' + window->tr_(QStringLiteral("dosyası açılamadı.")) +
+                                QStringLiteral("\r\n") +
+                                window->tr_(
+                                    QStringLiteral("Bu tür dosyaları açan bir program kurulu olmayabilir.")),
+                            1);
+                    });
+            };
+            if (!zb::openUrl(QUrl::fromLocalFile(path), report))
+                report();
             return;
         }
         reportMissing(kind, path);

@@ -236,6 +236,18 @@ void TK_YedekGirF::buildForm() {
         connect(ComboEXT, &QComboBox::currentIndexChanged, this, &TK_YedekGirF::HedefDosyaHesapla);
     }
 
+    // Enter starts the restore of the page in view: its button is the dialog's default one.
+    const auto followPage = [this] {
+        QPushButton *shown = PageControl1->currentIndex() != 0   ? BtnFB
+                             : PageControl2->currentIndex() == 0 ? BtnKLASOR
+                                                                 : BtnZIP;
+        for (QPushButton *b : {BtnKLASOR, BtnZIP, BtnFB})
+            b->setDefault(b == shown);
+    };
+    connect(PageControl1, &QTabWidget::currentChanged, this, followPage);
+    connect(PageControl2, &QTabWidget::currentChanged, this, followPage);
+    followPage();
+
     LabelNOT =
         named(new QLabel(QStringLiteral("Önemli Not : Yedekleme işlemine başlamadan önce yedek alacağınız "
                                         "programın çalışmadığından emin olun."),

@@ -117,6 +117,7 @@ void TSettingsPanel::fill() {
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     ComboDIL->clear();
     ComboDIL->addItems(names);
+    m_builtInLanguage = g->_(QStringLiteral("Türkçe"));
 
     const QString dil = settings->GetValue(kDil).toString();
     int selected = -1;
@@ -125,6 +126,10 @@ void TSettingsPanel::fill() {
             selected = i;
             break;
         }
+    // A stored name that no language file carries ("turkish", the default, or a file removed
+    // since) runs the program with its built-in Turkish texts: that is the language in use.
+    if (selected < 0)
+        selected = ComboDIL->findText(m_builtInLanguage, Qt::MatchExactly);
     ComboDIL->setCurrentIndex(selected);
 
     // A SIMGE nobody can read must not keep the dialog from opening: the box then shows the
@@ -148,7 +153,14 @@ void TSettingsPanel::apply() {
         TZbStorage *settings = m_mainForm->FSAyar();
         const QVariant oldDil = settings->GetValue(kDil);
         const QVariant oldSimge = settings->GetValue(kSimge);
-        settings->SetValue(kDil, ComboDIL->currentIndex() >= 0 ? ComboDIL->currentText() : QString());
+        // An empty choice (a language file whose name starts with ".") would leave the program
+        // without a language setting: the language in use stays stored then.
+        QString dil = ComboDIL->currentIndex() >= 0 ? ComboDIL->currentText() : QString();
+        if (dil.isEmpty())
+            dil = oldDil.toString();
+        if (dil.isEmpty())
+            dil = m_builtInLanguage.isEmpty() ? g->_(QStringLiteral("Türkçe")) : m_builtInLanguage;
+        settings->SetValue(kDil, dil);
         settings->SetValue(kSimge, CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
         try {
             settings->SaveValues();

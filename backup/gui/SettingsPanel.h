@@ -55,4 +55,5 @@ public:
 
 private:
     QPointer<TAnaFormF> m_mainForm;
+    QString m_builtInLanguage; // the entry of the built-in texts, as the list shows it
 };

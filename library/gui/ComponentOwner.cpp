@@ -2,6 +2,7 @@
 
 #include "ShellFiles.h" // FormClassName
 
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace zb {
@@ -93,7 +94,9 @@ QString SettingsClassName(const QObject *component) {
     if (!component)
         return {};
     auto *w = qobject_cast<const QWidget *>(component);
-    if (w && w->isWindow() && !w->objectName().isEmpty())
+    // A form is a window, or the widget of an MDI sub-window (shown inside the main window).
+    const bool form = w && (w->isWindow() || qobject_cast<const QMdiSubWindow *>(w->parentWidget()));
+    if (form && !w->objectName().isEmpty())
         return w->objectName();
     return FormClassName(component);
 }

@@ -33,8 +33,9 @@ QObject *ownedComponent(QObject *owner, const QString &name);
 // Every component owner owns, with a frame replaced by the components it owns (at any depth).
 QList<QObject *> ownedComponentsThroughFrames(QObject *owner);
 
-// The class name that keys a form's settings: a window's object name (forms carry their class
-// name as object name), else the C++ class name without its namespace.
+// The class name that keys a form's settings: the object name of a form, a window or the widget of
+// an MDI sub-window (forms carry their class name as object name), else the C++ class name without
+// its namespace.
 QString SettingsClassName(const QObject *component);
 
 } // namespace zb

@@ -46,7 +46,8 @@ QString FFormPopupKriteriKaydet(TZbGenelCmp &Genel, QWidget *Form, const QString
             Genel.MesajBilgi(Genel._(QStringLiteral("Geçersiz kayıt adı.")), 1);
             throw SilentAbort();
         }
-        section = SettingsClassName(Form) + u'|' + *name;
+        // An INI file keeps no blanks around a section name, so the set is named without them.
+        section = SettingsClassName(Form) + u'|' + name->trimmed();
     }
     IniFile ini(IniFileName);
     loadIni(ini);
@@ -78,9 +79,11 @@ void FFormPopupKriteriYukle(TZbGenelCmp &Genel, QWidget *Form, const QString &In
     Q_UNUSED(Genel);
     IniFile ini(IniFileName);
     loadIni(ini);
+    // The file holds section names without surrounding blanks, whatever name the caller kept.
+    const QString section = SectionName.trimmed();
     QList<IniFile::Entry> lines;
-    for (const QString &key : ini.keys(SectionName))
-        lines.append({key, ini.readString(SectionName, key)});
+    for (const QString &key : ini.keys(section))
+        lines.append({key, ini.readString(section, key)});
     if (auto *clear = qobject_cast<QAction *>(ownedComponent(Form, QStringLiteral("TemizleA"))))
         clear->trigger(); // the form's own clearing, when it has one connected
     for (const IniFile::Entry &line : lines) {
@@ -115,9 +118,10 @@ QStringList FFormPopupKriterListesi(QWidget *Form, const QString &IniFileName) {
 bool FFormPopupKriteriSil(const QString &IniFileName, const QString &SectionName) {
     IniFile ini(IniFileName);
     loadIni(ini);
-    if (!ini.sectionExists(SectionName))
+    const QString section = SectionName.trimmed();
+    if (!ini.sectionExists(section))
         return false;
-    ini.eraseSection(SectionName);
+    ini.eraseSection(section);
     QString error;
     if (!ini.save(&error))
         throw FileError(error);

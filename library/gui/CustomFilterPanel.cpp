@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace zb {
@@ -211,23 +212,28 @@ void FFormOzelKriterYukle(TZbGenelCmp &Genel, QWidget *Form, TZbLangComboBox *Co
         }
     } else if (auto *combo =
                    qobject_cast<TZbLangComboBox *>(ownedComponent(Form, QStringLiteral("ComboOZEL")))) {
-        try {
-            if (Combo) {
-                QStringList items;
-                for (int i = 1; i < Combo->count(); ++i)
-                    items << Combo->itemText(i);
-                combo->clear();
-                combo->addItems(items);
-                combo->SetFieldList(Combo->FieldList().mid(1));
+        {
+            // The items are refilled and the choice set quietly; the change handler then runs once,
+            // also when the choice is the one the combo had already.
+            const QSignalBlocker quiet(combo);
+            try {
+                if (Combo) {
+                    QStringList items;
+                    for (int i = 1; i < Combo->count(); ++i)
+                        items << Combo->itemText(i);
+                    combo->clear();
+                    combo->addItems(items);
+                    combo->SetFieldList(Combo->FieldList().mid(1));
+                }
+                IniFile ini(Genel.IniDizini() + kCustomCriteriaFile);
+                loadIni(ini);
+                const QString value = ini.readString(section, QStringLiteral("Value"));
+                combo->setCurrentIndex(int(combo->FieldList().indexOf(value)));
+            } catch (const std::exception &) {
+                // A choice that cannot be read leaves the combo as it is.
             }
-            IniFile ini(Genel.IniDizini() + kCustomCriteriaFile);
-            loadIni(ini);
-            const QString value = ini.readString(section, QStringLiteral("Value"));
-            combo->setCurrentIndex(int(combo->FieldList().indexOf(value)));
-            // The combo's change handler follows its currentIndexChanged signal.
-        } catch (const std::exception &) {
-            // A choice that cannot be read leaves the combo as it is.
         }
+        emit combo->currentIndexChanged(combo->currentIndex());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DBNavigator.h"
 
 #include "GridColors.h"
+#include "ZbAdQuery.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
@@ -106,6 +107,15 @@ void TsDBNavigator::BtnClick(TNavigateBtn index) {
         break;
     case nbRefresh:
         m_dataSet->checkBrowseMode();
+        // A query reads its rows again and keeps the position; records it holds that are not
+        // written yet (cached updates) would be lost by a new read, so then it keeps its rows.
+        if (auto *query = qobject_cast<TZbAdQuery *>(m_dataSet.data()); query && !query->updatesPending()) {
+            const int recNo = query->recNo();
+            query->close();
+            query->Open();
+            if (!query->isEmpty())
+                query->setRecNo(qBound(1, recNo, query->recordCount()));
+        }
         break;
     }
     updateButtons();

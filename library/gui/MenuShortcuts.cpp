@@ -19,6 +19,7 @@
 #include <QMetaMethod>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace zb {
@@ -45,14 +46,16 @@ QList<QAction *> allMenuActions(const QWidget *menu) {
 bool HasClickHandler(const QAction *Item) {
     if (!Item)
         return false;
-    // Every menu and menu bar that shows the item listens to its triggered signal itself; a click
-    // handler is a listener beyond those. A menu does not listen to an item that belongs to a menu
-    // bar (the bar does), such as one shown in the bar's overflow menu.
+    // Every menu, menu bar and tool button (a toolbar shows the item through one) that shows the
+    // item listens to its triggered signal itself; a click handler is a listener beyond those. A
+    // menu does not listen to an item that belongs to a menu bar (the bar does), such as one shown
+    // in the bar's overflow menu.
     int (QObject::*receiverCount)(const char *) const = &SignalPeek::receivers;
     const bool barItem = qobject_cast<const QMenuBar *>(Item->parent());
     int shownIn = 0;
     for (QObject *o : Item->associatedObjects())
-        if ((qobject_cast<QMenu *>(o) && !barItem) || qobject_cast<QMenuBar *>(o))
+        if ((qobject_cast<QMenu *>(o) && !barItem) || qobject_cast<QMenuBar *>(o) ||
+            qobject_cast<QToolButton *>(o))
             ++shownIn;
     return (Item->*receiverCount)(SIGNAL(triggered(bool))) > shownIn;
 }

@@ -1,9 +1,13 @@
 #include "BackupStamp.h"
 #include "DataSet.h"
 #include "FileTreeHelpers.h"
+#include "FirebirdFixture.h" // realPartsRequired
 #include "FolderBackup.h"
+#include "FolderRestore.h"
 #include "JobTables.h"
+#include "NativeFileName.h"
 #include "ZbDateTime.h"
+#include "ZipRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +18,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 #include <zip.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -138,6 +147,117 @@ QMap<QString, ZipEntry> readZip(const QString &path, const QByteArray &password)
     return out;
 }
 
+// Every entry of an archive by the bytes of its name, read with the password.
+QMap<QByteArray, QByteArray> readZipByRawName(const QString &path, const QByteArray &password) {
+    QMap<QByteArray, QByteArray> out;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za)
+        return out;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QByteArray name(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW));
+        QByteArray data("<unreadable>");
+        if (zip_file_t *f = zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, password.constData())) {
+            data.clear();
+            char buf[4096];
+            zip_int64_t got = 0;
+            while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+                data.append(buf, qsizetype(got));
+            if (zip_fclose(f) != 0 || got < 0)
+                data = "<damaged>";
+        }
+        out.insert(name, data);
+    }
+    zip_discard(za);
+    return out;
+}
+
+// The general-purpose flags of every entry of a small archive's central directory, by the bytes of
+// its name.
+QMap<QByteArray, quint16> zipEntryFlags(const QString &path) {
+    QMap<QByteArray, quint16> out;
+    const QByteArray zip = readFile(path);
+    const auto get16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | (uchar(zip[at + 1]) << 8)); };
+    const auto get32 = [&](qsizetype at) { return quint32(get16(at)) | (quint32(get16(at + 2)) << 16); };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06"));
+    if (end < 0 || end + 22 > zip.size())
+        return out;
+    qsizetype at = qsizetype(get32(end + 16));
+    for (int i = 0; i < get16(end + 10) && at + 46 <= zip.size(); ++i) {
+        if (get32(at) != 0x02014b50)
+            break;
+        const qsizetype nameLength = get16(at + 28);
+        out.insert(zip.mid(at + 46, nameLength), get16(at + 8));
+        at += 46 + nameLength + get16(at + 30) + get16(at + 32);
+    }
+    return out;
+}
+
+// Files by the bytes of their names: written below a folder (its levels made as needed) and read
+// back from every level below one, whatever the names.
+void writeNativeFile(const QString &folder, const QByteArray &relative, const QByteArray &data) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QByteArray path = nativeFileName(folder);
+    const QList<QByteArray> levels = relative.split('/');
+    for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
+        path += '/' + levels.at(i);
+        ::mkdir(path.constData(), 0755);
+    }
+    path += '/' + levels.last();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
+}
+
+// A temporary folder that goes with everything in it, also names that are not UTF-8 (which Qt's
+// own removal leaves behind).
+struct NativeTempDir : QTemporaryDir {
+    ~NativeTempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path()).toStdString()), ec);
+    }
+};
+
+void collectNativeFiles(const QByteArray &folder, const QByteArray &relative,
+                        QMap<QByteArray, QByteArray> &out) {
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<std::pair<QByteArray, bool>> entries;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            entries.append({name, e->d_type == DT_DIR});
+    }
+    ::closedir(dir);
+    for (const auto &[name, isDir] : entries) {
+        const QByteArray rel = relative.isEmpty() ? name : relative + '/' + name;
+        if (isDir) {
+            collectNativeFiles(folder + '/' + name, rel, out);
+            continue;
+        }
+        QByteArray data("<unreadable>");
+        const int fd = ::open((folder + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            data.clear();
+            char buf[4096];
+            ssize_t got = 0;
+            while ((got = ::read(fd, buf, sizeof buf)) > 0)
+                data.append(buf, got);
+            ::close(fd);
+        }
+        out.insert(rel, data);
+    }
+}
+
+QMap<QByteArray, QByteArray> nativeFilesBelow(const QString &root) {
+    QMap<QByteArray, QByteArray> out;
+    collectNativeFiles(nativeFileName(root), {}, out);
+    return out;
+}
+
 int runUnzip(const QStringList &args) {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -230,6 +350,28 @@ TEST(FolderBackupMask, WindowsWildcards) {
         {"Ş*", "Şirket.txt", true},
         {"data.*", "data", true},
         {"data.*", "database", false},
+        // Names that hold the wildcards themselves: in the name they are ordinary characters.
+        {"*.*", "**", true},
+        {"*.*", "*star.txt", true},
+        {"*.*", "*sub", true},
+        {"*", "*.txt", true},
+        {"*", "*sub", true},
+        {"*", "?", true},
+        {"*.txt", "*.txt", true},
+        {"*.txt", "*.txt.bak", false},
+        {"*a", "*a", true},
+        {"*a", "**a", true},
+        {"*a", "*ab", false},
+        {"a*", "*a", false},
+        {"?", "*", true},
+        {"??", "*", false},
+        {"?.txt", "?.txt", true},
+        {"?.txt", "*.txt", true},
+        {"a?c", "a*c", true},
+        {"a*c.*", "a*c", true},
+        {"x*y", "x*yz", false},
+        {"*.", "*", true},
+        {"*.", "*.", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(maskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
@@ -1095,5 +1237,256 @@ TEST(FolderBackupCopy, ManyFilesWithFailuresScatteredThroughTheListing) {
             EXPECT_EQ(a.readAll(), b.readAll());
         }
         expectProgressRisesTo100(progress);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unusual names
+
+namespace {
+
+FolderJob namesJob(const QString &source, const QString &target, bool zip, const QStringList &masks) {
+    FolderJob job;
+    job.yedekAdi = QStringLiteral("Adlar");
+    job.kaynakDizin = source;
+    job.hedefDizin = target;
+    job.altDizin = true;
+    job.zipYedekle = zip;
+    job.zipParola1 = QStringLiteral("Gizli123");
+    job.dosyaTurleri = masks;
+    return job;
+}
+
+} // namespace
+
+// "*" and "?" are ordinary characters of a Linux file name: such files are backed up like any
+// other, in copies and archives, with "*.*" as with "*".
+TEST(FolderBackupNames, StarsAndQuestionMarksInNamesAreBackedUp) {
+    const QMap<QByteArray, QByteArray> files = {
+        {"*star.txt", "star"}, {"**", "two stars"},      {"*.txt", "star dot"},    {"?q.txt", "question"},
+        {"plain", "plain"},    {"*sub/inner.txt", "in"}, {"*sub/**", "sub stars"}, {"a?c/*", "one star"},
+    };
+    for (const char *mask : {"*.*", "*"}) {
+        for (bool zip : {false, true}) {
+            SCOPED_TRACE(std::string(mask) + (zip ? " zip" : " copy"));
+            NativeTempDir tmp;
+            const QString src = tmp.path() + QStringLiteral("/Veri");
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                writeNativeFile(src, it.key(), it.value());
+
+            const FolderBackupPlan plan = FolderBackupPlan::prepare(
+                namesJob(src, tmp.path() + QStringLiteral("/Hedef"), zip, {QString::fromLatin1(mask)}), kDate,
+                kTime);
+            EXPECT_EQ(plan.listing.dosyaSayisi, double(files.size()));
+            FolderBackupEngine engine;
+            const FolderBackupResult r = engine.run(plan);
+            EXPECT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+            EXPECT_EQ(r.statusText(), QStringLiteral("Başarılı"));
+            if (zip)
+                EXPECT_EQ(readZipByRawName(plan.archivePath(), "Gizli123"), files);
+            else
+                EXPECT_EQ(nativeFilesBelow(plan.HedefDizin), files);
+        }
+    }
+}
+
+// A name that is not UTF-8 (a Latin-1 "café.txt" on a UTF-8 system) is backed up and restored
+// under the very bytes the file system gave: copied, zipped (the entry's name those bytes, without
+// the UTF-8 flag), restored from the copy and from the archive. Masks match its lossless reading.
+TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
+    const QMap<QByteArray, QByteArray> files = {
+        {"caf\xE9.txt", "Latin-1"},
+        {"d\xF6k\xFCman/\xFC"
+         "ber.txt",
+         "in a Latin-1 folder"},
+        {"\xC5\x9F"
+         "irket.txt",
+         "UTF-8"},
+        {"\xFE\xE7", "no UTF-8 at all"},
+    };
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        NativeTempDir tmp;
+        const QString src = tmp.path() + QStringLiteral("/Veri");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            writeNativeFile(src, it.key(), it.value());
+
+        // "caf?.txt" takes the Latin-1 "é" as one character; every file is listed once.
+        const FolderBackupPlan plan =
+            FolderBackupPlan::prepare(namesJob(src, tmp.path() + QStringLiteral("/Hedef"), zip,
+                                               {QStringLiteral("caf?.txt"), QStringLiteral("*.*")}),
+                                      kDate, kTime);
+        ASSERT_EQ(plan.listing.size(), files.size());
+        EXPECT_EQ(plan.listing.files.bytesAt(0), QByteArrayView("caf\xE9.txt"));
+
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+        EXPECT_EQ(r.filesDone, files.size());
+
+        const QString restored = tmp.path() + QStringLiteral("/Geri");
+        FileRestoreResult back;
+        if (zip) {
+            EXPECT_EQ(readZipByRawName(plan.archivePath(), "Gizli123"), files);
+            const QMap<QByteArray, quint16> flags = zipEntryFlags(plan.archivePath());
+            ASSERT_EQ(flags.keys(), files.keys());
+            EXPECT_EQ(flags.value("caf\xE9.txt") & 0x0800, 0);
+            EXPECT_EQ(flags.value("\xFE\xE7") & 0x0800, 0);
+            EXPECT_EQ(flags.value("\xC5\x9F"
+                                  "irket.txt") &
+                          0x0800,
+                      0x0800);
+            ZipRestoreEngine restore({plan.archivePath(), restored, QStringLiteral("Gizli123"), false});
+            back = restore.run();
+        } else {
+            EXPECT_EQ(nativeFilesBelow(plan.HedefDizin), files);
+            FolderRestoreEngine restore(
+                FolderRestorePlan::prepare({plan.HedefDizin, restored, QStringLiteral("*.*"), true, false}));
+            back = restore.run();
+        }
+        EXPECT_EQ(back.outcome, FileRestoreOutcome::Success) << back.statusText().toStdString();
+        EXPECT_EQ(back.filesDone, files.size());
+        EXPECT_EQ(nativeFilesBelow(restored), files);
+
+        if (zip && haveUnzip()) {
+            // Info-ZIP takes the unflagged names of a Unix archive as bytes too.
+            const QString out = tmp.path() + QStringLiteral("/unzipped");
+            EXPECT_EQ(runUnzip({QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("Gizli123"),
+                                plan.archivePath(), QStringLiteral("-d"), out}),
+                      0);
+            EXPECT_EQ(nativeFilesBelow(out), files);
+        }
+    }
+}
+
+// A run that ends without a backup removes its unfinished run folder with everything copied into
+// it, also files whose names are not UTF-8.
+TEST(FolderBackupNames, ARunThatMadeNothingRemovesWhatItCopiedWhateverTheNames) {
+    NativeTempDir tmp;
+    const QString src = tmp.path() + QStringLiteral("/Veri");
+    writeNativeFile(src, "caf\xE9.txt", "Latin-1");
+    writeNativeFile(src, "d\xF6k/a.txt", "in a Latin-1 folder");
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(
+        namesJob(src, tmp.path() + QStringLiteral("/Hedef"), false, {QStringLiteral("*.*")}), kDate, kTime);
+    FolderBackupEngine engine;
+    // Once the files are copied, a folder of the run folder's name appears: the run cannot take
+    // that name and has made nothing.
+    QObject::connect(
+        &engine, &FolderBackupEngine::progressChanged, &engine,
+        [&](int percent) {
+            if (percent == 100)
+                QDir().mkpath(plan.HedefDizin);
+        },
+        Qt::DirectConnection);
+    const FolderBackupResult r = engine.run(plan);
+    EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+    EXPECT_FALSE(r.BackupComplete);
+    struct stat st {};
+    EXPECT_NE(::lstat(QFile::encodeName(plan.HedefDizin + kPartialRunSuffix).constData(), &st), 0)
+        << "the unfinished run folder is left behind";
+    EXPECT_TRUE(nativeFilesBelow(plan.HedefDizin).isEmpty()); // the folder that appeared is not touched
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kernel-made files
+
+// A file read past the size it had when it was opened (the kernel's own files report 0 bytes and
+// read on, some without end) gives no more than that size.
+TEST(FolderBackupCopy, NoMoreThanTheSizeTheFileHadWhenOpened) {
+    const QString source = QStringLiteral("/proc/self/status");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    ASSERT_FALSE(readFile(source).isEmpty()); // reads on past its size
+
+    NativeTempDir tmp;
+    for (CopyTarget into : {CopyTarget::Anywhere, CopyTarget::RunOwned}) {
+        const QString target = tmp.path() + (into == CopyTarget::RunOwned ? QStringLiteral("/run-owned")
+                                                                          : QStringLiteral("/anywhere"));
+        QString error;
+        qint64 bytes = -1;
+        EXPECT_EQ(copyFileKeepingTime(source, target, false, &error, nullptr, &bytes, into),
+                  CopyOutcome::Copied)
+            << error.toStdString();
+        EXPECT_EQ(bytes, 0);
+        EXPECT_EQ(QFileInfo(target).size(), 0);
+    }
+}
+
+namespace {
+
+// proc mounted on a folder for one test (the tests run as root; CI does), unmounted again after.
+class ProcMount {
+public:
+    explicit ProcMount(const QString &folder) : m_folder(QFile::encodeName(folder)) {
+        ::mkdir(m_folder.constData(), 0755);
+        if (::mount("proc", m_folder.constData(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0)
+            m_mounted = true;
+        else
+            m_reason = QStringLiteral("mount proc: ") + systemMessage(errno);
+    }
+    ~ProcMount() {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    ProcMount(const ProcMount &) = delete;
+    ProcMount &operator=(const ProcMount &) = delete;
+    bool mounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+} // namespace
+
+// A pseudo file system below the source (a /proc mounted in the tree) is never walked, and a link
+// to one of its files is no file to back up: copies and archives hold the source's own files only.
+TEST(FolderBackupListing, PseudoFileSystemsBelowTheSourceAreLeftOut) {
+    NativeTempDir tmp;
+    const QString src = tmp.path() + QStringLiteral("/Veri");
+    writeFile(src + QStringLiteral("/a.txt"), "a");
+    writeFile(src + QStringLiteral("/sub/b.txt"), "b");
+    ASSERT_EQ(
+        ::symlink("/proc/self/status", QFile::encodeName(src + QStringLiteral("/status.txt")).constData()),
+        0);
+    ASSERT_EQ(
+        ::symlink("/proc/self/pagemap", QFile::encodeName(src + QStringLiteral("/pagemap")).constData()), 0);
+    ASSERT_EQ(::symlink("/proc/self", QFile::encodeName(src + QStringLiteral("/self")).constData()), 0);
+    ProcMount proc(src + QStringLiteral("/proc"));
+    if (!proc.mounted()) {
+        if (zbtest::realPartsRequired())
+            GTEST_FAIL() << "CI needs to mount proc: " << proc.reason().toStdString();
+        GTEST_SKIP() << proc.reason().toStdString();
+    }
+
+    const QStringList own = {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+    const FileListing listing =
+        DosyaListesiOlustur(true, src, tmp.path() + QStringLiteral("/H"), {QStringLiteral("*.*")});
+    QStringList listed;
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        listed << listing.relativePath(i);
+    listed.sort();
+    ASSERT_EQ(listed, own); // stop here rather than back up the kernel's files
+    EXPECT_TRUE(listing.complete());
+    EXPECT_EQ(listing.klasorSayisi, 1.0); // "sub"; the mounted proc is not walked
+    EXPECT_EQ(listing.toplamBoyut, 2.0);
+
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        const FolderBackupPlan plan = FolderBackupPlan::prepare(
+            namesJob(src, tmp.path() + QStringLiteral("/Hedef"), zip, {QStringLiteral("*")}), kDate,
+            zip ? QTime(14, 6) : QTime(14, 5));
+        FolderBackupEngine engine;
+        const FolderBackupResult r = engine.run(plan);
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+        EXPECT_EQ(r.bytesDone, 2);
+        const QMap<QByteArray, QByteArray> expected = {{"a.txt", "a"}, {"sub/b.txt", "b"}};
+        if (zip)
+            EXPECT_EQ(readZipByRawName(plan.archivePath(), "Gizli123"), expected);
+        else
+            EXPECT_EQ(nativeFilesBelow(plan.HedefDizin), expected);
     }
 }

@@ -1,7 +1,9 @@
 // The old-backup cleanup of folder jobs as the program does it: the real folder runner started by
-// the run queue, which cleans up by the job's rule when the run closes, as for every kind.
+// the run queue, which cleans up by the job's rule when the run closes, as for every kind; and
+// what the runs of several jobs leave inside each other's sources.
 #include "BackupStamp.h"
 #include "EngineRunners.h"
+#include "FileTreeHelpers.h"
 #include "JobFiles.h"
 #include "JobTables.h"
 #include "RunLog.h"
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
 
 #include <map>
 #include <memory>
@@ -78,11 +82,6 @@ QVariantMap folderJob(const QString &name, const QString &source, const QString 
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m.insert(it.key(), it.value());
     return m;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-    ASSERT_TRUE(writeFileAtomic(path, bytes));
 }
 
 struct Trees {
@@ -200,4 +199,69 @@ TEST(FolderBackupCleanup, WhereAnotherJobSharesTheNamesNothingIsDeleted) {
     EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Muh.2011"), QStringList{"20110312_1405"});
     EXPECT_TRUE(QFileInfo::exists(t.target.filePath("Muh_2011_20110312_1405/a.txt")));
     EXPECT_EQ(s.statuses().size(), 3);
+}
+
+// Jobs of all three kinds that keep their backups in folders inside one tree (one folder job right
+// in it), which five folder jobs back up: every run leaves the others' backups (and its own) out,
+// so round after round each run folder holds just the tree's own files.
+TEST(FolderBackupTargets, JobsBackingUpOneTreeIntoItNeverTakeEachOthersBackups) {
+    QTemporaryDir tree, outside;
+    const QString root = tree.path();
+    const QByteArray a(10000, 'a'), b(20000, 'b');
+    writeFile(root + "/a.txt", a);
+    writeFile(root + "/alt/b.txt", b);
+    // What earlier runs of a Firebird and an MS SQL job left in their folders inside the tree.
+    writeFile(root + "/FB/FB_20110311_1000/muh.fbk", QByteArray(50000, 'f'));
+    writeFile(root + "/MS2/MS_20110311_1000/muh.bak", QByteArray(50000, 'm'));
+
+    Service s;
+    writeJobs(JobKind::Folder,
+              {folderJob("Kopya1", root, root + "/Yedek1"),
+               folderJob("Kopya2", root, root + "/Yedek2", {{"HEDEFDIZIN2", root + "/Yedek2b"}}),
+               folderJob("Arsiv", root, root + "/Arsiv", {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}}),
+               folderJob("Disari", root, outside.path(), {{"HEDEFDIZIN2", root + "/Ikinci/"}}),
+               folderJob("Kok", root, root)});
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "FB"},
+                                   {"AKTIF", false},
+                                   {"KAYNAK_DOSYA", "/veri/muh.fdb"},
+                                   {"HEDEF_DIZIN", root + "/FB"}}});
+    writeJobs(JobKind::MSSQL, {{{"YEDEK_ADI", "MS"},
+                                {"AKTIF", false},
+                                {"KAYNAK_DOSYA", "MUH"},
+                                {"HEDEF_DIZIN", outside.path() + "/ms"},
+                                {"HEDEFDIZIN2", root + "/MS2"}}});
+    s.load();
+
+    const QStringList own = {"a.txt", "alt/b.txt"};
+    int lines = 0;
+    for (const QTime &at : {QTime(14, 0), QTime(14, 5), QTime(14, 10)}) {
+        SCOPED_TRACE(at.toString().toStdString());
+        for (const char *name : {"Kopya1", "Kopya2", "Arsiv", "Disari", "Kok"})
+            ASSERT_TRUE(s.run(name, at)) << name;
+        const auto run = [&](const QString &base, const QString &job) {
+            return base + "/" + runFolderName(job, kDate, at);
+        };
+        for (const QString &folder : {run(root + "/Yedek1", "Kopya1"), run(root + "/Yedek2", "Kopya2"),
+                                      run(root + "/Yedek2b", "Kopya2"), run(outside.path(), "Disari"),
+                                      run(root + "/Ikinci", "Disari"), run(root, "Kok")}) {
+            EXPECT_EQ(filesBelow(folder), own) << folder.toStdString();
+            EXPECT_EQ(QFileInfo(folder + "/a.txt").size() + QFileInfo(folder + "/alt/b.txt").size(),
+                      a.size() + b.size());
+        }
+        int err = 0;
+        const QString archive = run(root + "/Arsiv", "Arsiv") + "/" + QFileInfo(root).fileName() + ".Zip";
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        ASSERT_NE(za, nullptr) << archive.toStdString();
+        QStringList entries;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+            entries << QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        zip_discard(za);
+        entries.sort();
+        EXPECT_EQ(entries, own);
+        // One line per run and one more for each second target; every one a success.
+        lines += 7;
+        const QStringList statuses = s.statuses();
+        EXPECT_EQ(statuses.size(), lines);
+        EXPECT_EQ(statuses.count("Başarılı"), statuses.size()) << statuses.join('|').toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 #include "FileTreeHelpers.h"
 #include "FolderBackup.h"
+#include "NativeFileName.h"
 #include "QtPrinters.h"
 #include "ZipRestore.h"
 
@@ -112,6 +113,10 @@ TEST(ZipRestore, EntryNamesAreReadAsUtf8OrTheTurkishDosCodePage) {
         EXPECT_EQ(zipEntryText(dos, QStringLiteral("guess")), QStringLiteral("şifreı.txt"));
     else
         EXPECT_EQ(zipEntryText(dos, QStringLiteral("guess")), QStringLiteral("guess"));
+    // An entry made on Unix names the file by its bytes, whatever they would read as; valid
+    // UTF-8 reads as UTF-8 there too.
+    EXPECT_EQ(zb::nativeFileName(zipEntryText(dos, QStringLiteral("guess"), true)), dos);
+    EXPECT_EQ(zipEntryText(QByteArray("\xC5\x9F"), QStringLiteral("guess"), true), QStringLiteral("ş"));
 }
 
 TEST(ZipRestore, ArchiveOfTheFolderBackupRestoresItsTreeIntoANewFolder) {

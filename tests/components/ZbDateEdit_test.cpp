@@ -229,3 +229,37 @@ TEST_F(DateEditTest, EnterReachesTheDialogsDefaultButton) {
     EXPECT_EQ(edit->date().day(), 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
+
+// Only the value 0 means no date: days on or before 30.12.1899 are dates like any other (negative
+// values), set, shown, read back and accepted on exit.
+TEST_F(DateEditTest, DatesBefore1900AreDates) {
+    struct Case {
+        QDate date;
+        QString text;
+    };
+    const Case cases[] = {{QDate(1850, 1, 1), "01/01/1850"},
+                          {QDate(1899, 12, 29), "29/12/1899"},
+                          {QDate(1899, 12, 31), "31/12/1899"},
+                          {QDate(1900, 1, 1), "01/01/1900"}};
+    Window w;
+    ASSERT_TRUE(w.active());
+    w.edit->SetDateFormat(QStringLiteral("DD/MM/YYYY"));
+    w.edit->SetDateSeparator(u'/');
+    for (const Case &c : cases) {
+        w.edit->setDate(c.date);
+        EXPECT_EQ(w.edit->text(), c.text) << c.text.toStdString();
+        EXPECT_EQ(w.edit->Date(), dateToValue(c.date)) << c.text.toStdString();
+        EXPECT_EQ(w.edit->date(), c.date) << c.text.toStdString();
+        EXPECT_TRUE(w.edit->IsValidDate()) << c.text.toStdString();
+    }
+    // Typed and left: accepted without a message.
+    w.enterEdit();
+    w.type("01011850");
+    w.leave();
+    EXPECT_FALSE(w.edit->hasFocus());
+    EXPECT_EQ(w.edit->date(), QDate(1850, 1, 1));
+    // 0 alone is no date.
+    w.edit->SetDate(0);
+    EXPECT_EQ(w.edit->text().trimmed().remove(u'/'), QString());
+    EXPECT_FALSE(w.edit->date().isValid());
+}

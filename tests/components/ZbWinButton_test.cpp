@@ -229,6 +229,54 @@ TEST(ZbWinButton, MovingOutAndBackInWhileHeld) {
     context.hide();
 }
 
+// TabStop decides only whether the button takes the focus: without it a press, a move out and a
+// release outside still do not click, the hover colour shows, and a press inside clicks.
+TEST(ZbWinButton, WithoutTabStopTheMouseLogicStaysTheSame) {
+    for (bool tabStop : {true, false}) {
+        Shown s;
+        s.button->SetCaption("Tamam");
+        s.button->SetTabStop(tabStop);
+        QSignalSpy clicked(s.button, &TZbWinButton::clicked);
+        sendMouse(s.button, QEvent::MouseButtonPress, QPoint(40, 12), Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(s.window.focusWidget() == s.button, tabStop) << tabStop;
+        EXPECT_TRUE(s.button->isDown()) << tabStop;
+        sendMouse(s.button, QEvent::MouseMove, QPoint(150, 12), Qt::NoButton, Qt::LeftButton);
+        EXPECT_FALSE(s.button->isDown()) << tabStop;
+        sendMouse(s.button, QEvent::MouseButtonRelease, QPoint(150, 12), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(clicked.count(), 0) << tabStop;
+        sendMouse(s.button, QEvent::MouseButtonPress, QPoint(40, 12), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(s.button, QEvent::MouseButtonRelease, QPoint(40, 12), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(clicked.count(), 1) << tabStop;
+        EXPECT_FALSE(s.button->isDown()) << tabStop;
+
+        // Hovered (and without the focus): the caption in OverCol.
+        s.button->clearFocus();
+        const TZbWinButton::Layout l = s.button->layoutAt(0);
+        EXPECT_FALSE(regionHas(s.picture(), QRect(l.caption, l.textSize), rgbOf(Qt::blue))) << tabStop;
+        QEnterEvent enter(QPointF(40, 12), QPointF(40, 12), QPointF(s.button->mapToGlobal(QPoint(40, 12))));
+        QApplication::sendEvent(s.button, &enter);
+        EXPECT_TRUE(regionHas(s.picture(), QRect(l.caption, l.textSize), rgbOf(Qt::blue))) << tabStop;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(s.button, &leave);
+        EXPECT_FALSE(regionHas(s.picture(), QRect(l.caption, l.textSize), rgbOf(Qt::blue))) << tabStop;
+    }
+}
+
+// The brush for caption text: the face colour on a solid face, none on a gradient.
+TEST(ZbWinButton, CanvasColorAyarlaPreparesTheTextBrush) {
+    TZbWinButton b;
+    b.SetColor(kFace);
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    b.CanvasColorAyarla(painter);
+    EXPECT_EQ(painter.brush().color(), kFace);
+    EXPECT_EQ(painter.backgroundMode(), Qt::OpaqueMode);
+    b.SetGradient(TZbWinButton::grTopToBottom);
+    b.CanvasColorAyarla(painter);
+    EXPECT_EQ(painter.brush().style(), Qt::NoBrush);
+    EXPECT_EQ(painter.backgroundMode(), Qt::TransparentMode);
+}
+
 TEST(ZbWinButton, DropDownMenuOpensUnderTheButton) {
     Shown s;
     QMenu menu;
@@ -263,12 +311,33 @@ TEST(ZbWinButton, SurvivesItsFormDeletedFromTheOpenMenu) {
     const QPointer<TZbWinButton> guard(button);
     QAction *close = menu.addAction("Kapat");
     QObject::connect(close, &QAction::triggered, [window] { delete window; });
+    int deletedClicks = 0;
+    QObject survivor;
+    QObject::connect(button, &TZbWinButton::clicked, &survivor, [&] { ++deletedClicks; });
     window->show();
     sendMouse(button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     ASSERT_TRUE(menu.isVisible());
+    EXPECT_TRUE(button->isDown()); // held pressed while its menu is open
     close->trigger();
     menu.hide();
     QCoreApplication::processEvents(); // the pending click finds no button and does nothing
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(deletedClicks, 0);
+
+    // The menu's notice went with the deleted button: another button using the same menu gets
+    // exactly its own click when the menu closes, and is released.
+    QWidget other;
+    auto *next = new TZbWinButton(&other);
+    next->SetDropDownMenu(&menu);
+    QSignalSpy clicked(next, &TZbWinButton::clicked);
+    other.show();
+    sendMouse(next, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(menu.isVisible());
+    EXPECT_TRUE(next->isDown());
+    menu.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_FALSE(next->isDown());
+    EXPECT_EQ(deletedClicks, 0);
 }

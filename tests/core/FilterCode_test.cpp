@@ -102,6 +102,10 @@ TEST(FilterCode, HandWrittenConditions) {
 }
 
 TEST(FilterCode, DateTimeAndNumberFragments) {
+    // Only 0 means no date: a day before 30.12.1899 (a negative value) filters like any other.
+    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, day(1850, 1, 1), std::nullopt, 0),
+              " AND CAST(CAST(T.TARIH AS DATE) AS TIMESTAMP)='1.Jan.1850'");
+    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, 0, std::nullopt, 0), "");
     const double march5 = day(2011, 3, 5);
     EXPECT_EQ(FormatFilterDate(march5), "5.Mar.2011");
     EXPECT_EQ(FormatFilterDate(day(2011, 12, 25)), "25.Dec.2011");
@@ -153,6 +157,56 @@ TEST(FilterCode, SqlServerFormAfterTheRewrite) {
               " AND T.AD LIKE N'O''Brien%'");
 }
 
+// A value the user typed may hold the rewrite's marker forms; they stay the user's text and never
+// pair with a marker elsewhere in the statement, so every other condition stays.
+TEST(FilterCode, MarkerFormsInValuesStayText) {
+    struct Case {
+        QString value;
+        TFilterType type;
+        QString firebird; // the value's condition after the Firebird rewrite
+        QString mssql;    // and after the SQL Server one
+    };
+    const QString escapeChar(kMarkerEscape);
+    const Case cases[] = {
+        {"zz#004", ftLike1, "T.AD STARTING WITH 'zz#004'", "T.AD LIKE 'zz#004%'"},
+        {"zz#004", ftEsit, "T.AD='zz#004'", "T.AD='zz#004'"},
+        {"#001x#001", ftLike2, "T.AD LIKE '%#001x#001%'", "T.AD LIKE '%#001x#001%'"},
+        {"#002 #003 #004 #005", ftNotLike2, "(T.AD NOT LIKE '%#002 #003 #004 #005%' OR T.AD IS NULL)",
+         "(T.AD NOT LIKE '%#002 #003 #004 #005%' OR T.AD IS NULL)"},
+        {"a#005b%", ftLike1, "T.AD STARTING WITH 'a#005b%'", "T.AD LIKE 'a#005b[%]%'"},
+        {"!001!X y #001##X#001", ftEsit, "T.AD='!001!X y #001##X#001'", "T.AD='!001!X y #001##X#001'"},
+        {"a" + escapeChar + "#004'", ftEsit, "T.AD='a" + escapeChar + "#004'''",
+         "T.AD='a" + escapeChar + "#004'''"},
+    };
+    const QString head = QStringLiteral("SELECT * FROM T WHERE T.GIZLI=0 AND #001T.TARIH#001>'1.Jan.2011'");
+    const QString headFb = QStringLiteral(
+        "SELECT * FROM T WHERE T.GIZLI=0 AND CAST(CAST(T.TARIH AS DATE) AS TIMESTAMP)>'1.Jan.2011'");
+    const QString headMs = QStringLiteral(
+        "SELECT * FROM T WHERE T.GIZLI=0 AND DATEADD(DAY,DATEDIFF(DAY,0,T.TARIH),0)>'1.Jan.2011'");
+    for (const Case &c : cases) {
+        // The edit under test, then a second edit whose starts-with markers the value must not reach.
+        const QString sql = head + build("T.AD", c.value, c.type) + build("T.SOYAD", "x", ftLike1) +
+                            QStringLiteral(" AND #003T.SIL=0#003");
+        const QString fb = TZbAdQuery::rewriteQueryText(kDialectFirebird, sql, false);
+        const QString ms = TZbAdQuery::rewriteQueryText(kDialectMSSQL, sql, false);
+        EXPECT_EQ(
+            withoutMarkerEscapes(fb).toStdString(),
+            (headFb + " AND " + c.firebird + " AND T.SOYAD STARTING WITH 'x' AND T.SIL=0").toStdString());
+        EXPECT_EQ(withoutMarkerEscapes(ms).toStdString(),
+                  (headMs + " AND " + c.mssql + " AND T.SOYAD LIKE 'x%' AND ").toStdString());
+        // Rewritten again (the query keeps its rewritten text) nothing changes.
+        EXPECT_EQ(TZbAdQuery::rewriteQueryText(kDialectFirebird, fb, false), fb) << c.value.toStdString();
+        EXPECT_EQ(TranslateSQL(kDialectMSSQL, ms, false), ms) << c.value.toStdString();
+    }
+    // The same for a hand-written condition's "%v" inside quotes.
+    EXPECT_EQ(
+        withoutMarkerEscapes(TranslateSQL(kDialectMSSQL,
+                                          ApplySQLCode("AD LIKE '%v#004 #004'", "q#004", QString()).code +
+                                              build("T.SOYAD", "x", ftLike1),
+                                          false)),
+        " AD LIKE 'q#004%' AND T.SOYAD LIKE 'x%'");
+}
+
 // Every fragment, appended to a SELECT over a real Firebird table, selects exactly the rows asked for.
 class FilterCodeOnFirebird : public ::testing::Test {
 protected:
@@ -181,6 +235,8 @@ protected:
             "INSERT INTO T VALUES (5, '500 units', 500, '2011-03-05 00:00:00', NULL, NULL, 12.5)",
             "INSERT INTO T VALUES (6, NULL, NULL, NULL, NULL, NULL, NULL)",
             "INSERT INTO T VALUES (7, '1 OR 1=1', 11, NULL, NULL, NULL, NULL)",
+            "INSERT INTO T VALUES (8, 'zz#004 a', 8, NULL, NULL, NULL, NULL)",
+            "INSERT INTO T VALUES (9, 'zz#004 b', 9, NULL, NULL, NULL, NULL)",
         };
         QSqlDatabase db = connection->db();
         for (const QString &s : statements) {
@@ -239,15 +295,23 @@ TEST_F(FilterCodeOnFirebird, TextAndNumberFragmentsSelectTheirRows) {
         {build("AD", "1 OR 1=1", ftEsit), {7}},
         {build("AD", "50%", ftLike1), {4}}, // a literal "%" under Firebird: not 500 units
         {build("AD", "50", ftLike1), {4, 5}},
-        {build("AD", "50%", ftNotLike1), {1, 2, 3, 5, 6, 7}},
+        {build("AD", "50%", ftNotLike1), {1, 2, 3, 5, 6, 7, 8, 9}},
         {build("AD", "li", ftLike2), {1, 2}},
-        {build("AD", "li", ftNotLike2), {3, 4, 5, 6, 7}},
-        {build("AD", "ali,veli", ftEsitDegil), {3, 4, 5, 7}},
+        {build("AD", "li", ftNotLike2), {3, 4, 5, 6, 7, 8, 9}},
+        {build("AD", "ali,veli", ftEsitDegil), {3, 4, 5, 7, 8, 9}},
         {build("AD", "", ftIsNull), {6}},
         {build("NUM", "1,3,500", ftEsit, sutYok, ftInteger), {1, 3, 5}},
         {build("NUM", "5", ftLike1, sutYok, ftInteger), {4, 5}},
         {build("NUM", "2", ftKucukEsit, sutYok, ftInteger), {1, 2}},
         {ApplySQLCode("AND AD = '%v'", "O'Brien", QString()).code, {3}},
+        // A value holding a marker form filters for its literal text and leaves the other
+        // conditions, a second starts-with edit's too, in the statement.
+        {build("AD", "zz#004", ftLike1) + " AND NUM=8" + build("AD", "zz", ftLike1), {8}},
+        {build("AD", "zz#004 b", ftEsit) + build("AD", "z", ftLike1), {9}},
+        {build("AD", "zz#004", ftNotLike1) + " AND NUM>7" + build("AD", "zz", ftLike1), {}},
+        {ApplySQLCode("AND AD STARTING WITH '%v#004 #004'", "zz#004 a", QString()).code + " AND ID>1" +
+             build("AD", "z", ftLike1),
+         {8}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ids(c.fragment), c.expected) << c.fragment.toStdString();
@@ -265,13 +329,13 @@ TEST_F(FilterCodeOnFirebird, DateTimeAndNumberFragmentsSelectTheirRows) {
         {DateFilterCode("TARIH", dftKucuk, march5, std::nullopt, 0), {2}},
         {DateFilterCode("TARIH", dftEsit, march5, timeToValue(QTime(14, 7, 3)), 0), {1}},
         {DateFilterCode("TARIH", dftKucukEsit, march5, timeToValue(QTime(14, 7, 3)), 0), {1, 2, 5}},
-        {DateFilterCode("TARIH", dftIsNull, 0, std::nullopt, 0), {4, 6, 7}},
+        {DateFilterCode("TARIH", dftIsNull, 0, std::nullopt, 0), {4, 6, 7, 8, 9}},
         {TimeFilterCode("SAAT", dftEsit, timeToValue(QTime(8, 30)), dtTimeStamp, false, 0), {1}},
         {TimeFilterCode("SAAT", dftBuyuk, timeToValue(QTime(8, 30)), dtTimeStamp, false, 0), {2}},
         {TimeFilterCode("ZAMAN", dftEsit, timeToValue(QTime(9, 5)), dtTime, false, 0), {2}},
         {CalcFilterCode("TUTAR", dftEsit, 0.0), {2}},
         {CalcFilterCode("TUTAR", dftBuyukEsit, 12.5), {1, 3, 5}},
-        {CalcFilterCode("TUTAR", dftIsNull, std::nullopt), {4, 6, 7}},
+        {CalcFilterCode("TUTAR", dftIsNull, std::nullopt), {4, 6, 7, 8, 9}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ids(c.fragment), c.expected) << c.fragment.toStdString();

@@ -10,6 +10,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zb;
 
 namespace {
@@ -78,6 +87,12 @@ TEST(FileMask, MatchesAsOnWindows) {
     EXPECT_FALSE(fileMaskMatches("*.", "a.txt"));
     EXPECT_FALSE(fileMaskMatches("*.TXT", "a.txT\u0131")); // only A-Z fold
     EXPECT_FALSE(fileMaskMatches("", "a"));
+    // A "*" or "?" in the name is an ordinary character of it.
+    EXPECT_TRUE(fileMaskMatches("*.*", "**"));
+    EXPECT_TRUE(fileMaskMatches("*.*", "*star.txt"));
+    EXPECT_TRUE(fileMaskMatches("*", "*.txt"));
+    EXPECT_TRUE(fileMaskMatches("?.txt", "*.txt"));
+    EXPECT_FALSE(fileMaskMatches("*a", "*ab"));
 }
 
 TEST_F(FindFileTest, Defaults) {
@@ -218,4 +233,52 @@ TEST_F(FindFileTest, ASecondScanWhileOneRunsIsRefused) {
     EXPECT_FALSE(inner);
     EXPECT_EQ(finder.Files(), QStringList({"b.TXT", "noext"}));
     EXPECT_FALSE(finder.isScanning());
+}
+
+// A named pipe among the candidates: the content test passes it by (no open can wait for a
+// writer) and the scan returns with the text file. A watchdog opens the pipe's other end should
+// the scan block on it, so a regression fails instead of hanging the test run.
+TEST(FindFilePipes, ContentTestSkipsNamedPipesWithoutWaiting) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pipe = folder.filePath(QStringLiteral("boru.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    {
+        QFile text(folder.filePath(QStringLiteral("metin.txt")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("aranan satir\n");
+    }
+    ASSERT_TRUE(QFile::link(pipe, folder.filePath(QStringLiteral("link.txt")))); // a link to the pipe
+
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::atomic_bool watchdogFired{false};
+    std::thread watchdog([&] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return;
+        watchdogFired = true;
+        // Release a reader waiting in open() or read(): a writer comes and goes.
+        for (int i = 0; i < 50; ++i) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                return;
+        }
+    });
+    TZbFindFile finder;
+    finder.SetCurDirectory(folder.path());
+    finder.SetFileContents(QStringLiteral("ARANAN"));
+    const bool scanned = finder.ScanFiles(true, true);
+    finished.set_value();
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the scan blocked on the named pipe";
+    EXPECT_TRUE(scanned);
+    EXPECT_EQ(finder.Files(), QStringList({"metin.txt"}));
+    EXPECT_FALSE(TZbFindFile::fileContainsText(pipe, QStringLiteral("x")));
+    // Without a content test the pipe is listed by its name like any entry.
+    finder.SetFileContents({});
+    ASSERT_TRUE(finder.ScanFiles(true, true));
+    EXPECT_EQ(finder.Files(), QStringList({"boru.txt", "link.txt", "metin.txt"}));
 }

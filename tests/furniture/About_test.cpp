@@ -1,5 +1,6 @@
 #include "About.h"
 #include "DesktopRecorder.h"
+#include "FakeDesktopOpener.h"
 #include "ModalDriver.h"
 #include "ScriptedGenel.h"
 #include "TempProgramDir.h"
@@ -116,4 +117,22 @@ TEST(About, LinksOpenTheirOwnAddresses) {
     genel.prompt->expect(QStringLiteral("Adres açılamadı: https://"));
     QTest::mouseClick(dialog.LabelWebs.last(), Qt::LeftButton);
     EXPECT_TRUE(genel.prompt->allAnswered());
+}
+
+// A web or mail link whose opener finds no program (it starts, then ends with an error) says so.
+TEST(About, ALinkWithNoProgramToOpenItSaysSo) {
+    ScriptedGenel genel;
+    TAboutF dialog;
+    dialog.show();
+    for (QLabel *link : {dialog.LabelWebs.first(), dialog.LabelMail}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        FakeDesktopOpener opener(3);
+        genel.prompt->expect(QStringLiteral("Adres açılamadı: "));
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(opener.waitForRun());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return genel.prompt->allAnswered(); }, 10000));
+        ASSERT_EQ(genel.prompt->shown().size(), 1);
+        EXPECT_TRUE(genel.prompt->shown().last().text.endsWith(opener.arguments().value(0)));
+        genel.prompt->clear();
+    }
 }

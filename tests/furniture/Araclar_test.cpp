@@ -10,14 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTest>
 
 using namespace zb;
 using namespace zbtest;
@@ -106,14 +110,20 @@ TEST(Araclar, RecordsHoldTheFieldsAtTheirOffsets) {
     EXPECT_EQ(full->mid(204, 4), QByteArray("\x04\x03\x02\x01", 4));
     EXPECT_EQ(toolrecord::decode(full->constData()), item);
 
-    // What does not fit is refused, never cut.
+    // A program path or shortcut that does not fit is refused, never cut (it would name another
+    // program or key); a caption or hint is cut to its field, a character outside the code page
+    // written as "?".
     QString error;
-    for (TAraclarItem bad : {TAraclarItem{QString(101, u'a'), {}, -1, {}, {}},
-                             TAraclarItem{QStringLiteral("ok"), {}, -1, {}, QString(151, u'a')},
-                             TAraclarItem{QStringLiteral("日本"), {}, -1, {}, {}}}) {
+    for (TAraclarItem bad : {TAraclarItem{QStringLiteral("ok"), {}, -1, {}, QString(151, u'a')},
+                             TAraclarItem{QStringLiteral("ok"), {}, -1, QString(21, u'a'), {}},
+                             TAraclarItem{QStringLiteral("ok"), {}, -1, {}, QStringLiteral("/日本")}}) {
         EXPECT_FALSE(toolrecord::encode(bad, &error));
         EXPECT_FALSE(error.isEmpty());
     }
+    const std::optional<QByteArray> cut =
+        toolrecord::encode(TAraclarItem{QString(101, u'a'), QStringLiteral("日本"), -1, {}, {}});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(*cut, record(QString(100, u'a'), QStringLiteral("??"), -1, {}, {}));
 
     // A length byte beyond its field is clamped and marks the record damaged.
     QByteArray damaged = record(QStringLiteral("x"), {}, -1, {}, {}, 'y');
@@ -219,6 +229,102 @@ TEST(Araclar, AFileThatCannotBeWrittenIsReported) {
     h.genel.prompt->expect(QStringLiteral("AraclarTanim.Ini dosyası yazılamadı."));
     EXPECT_FALSE(h.araclar.SaveItemFiles());
     EXPECT_TRUE(h.genel.prompt->allAnswered());
+}
+
+// A file the load could not read whole is not written over at the editor's close without the
+// user's yes, and the question says why. A directory in the place of the fixed file and a user file
+// with a damaged record stand for files that cannot be read whole (also for the administrator).
+TEST(Araclar, AFileNotReadWholeIsWrittenOverOnlyWithTheUsersYes) {
+    Host h;
+    ModalWatchdog watchdog;
+    QByteArray damaged = record(QStringLiteral("Bir"), {}, -1, {}, h.program()) +
+                         record(QStringLiteral("İki"), {}, -1, {}, h.program());
+    damaged[380 + 229] = char(200); // a path length beyond its field
+    h.dir.writeBytes("AraclarTanim.Ini", damaged);
+    ASSERT_TRUE(QDir().mkpath(h.dir.file("AraclarSabit.Ini")));
+    h.araclar.Sabitler.AddItem() = {QStringLiteral("Sabit"), {}, -1, {}, {}};
+    h.genel.prompt->expect(QStringLiteral("AraclarSabit.Ini dosyası okunamadı."));
+    h.genel.prompt->expect(QStringLiteral("AraclarTanim.Ini dosyası bozuk"));
+    h.araclar.AraclarYukle();
+    EXPECT_TRUE(h.genel.prompt->allAnswered());
+    EXPECT_EQ(h.araclar.Tanimlar.count(), 2);
+
+    const auto closeEditor = [&] {
+        onModal([&](QDialog *d) {
+            auto *list = qobject_cast<TK_ZbAracMenuF *>(d);
+            ASSERT_NE(list, nullptr);
+            list->BtnKapat->click();
+        });
+    };
+    // No: both stay as they are.
+    closeEditor();
+    h.genel.prompt->expect(QStringLiteral("AraclarSabit.Ini dosyası okunamadı."), IdNo);
+    h.genel.prompt->expect(QStringLiteral("AraclarTanim.Ini dosyası bozuk"), IdNo);
+    EXPECT_FALSE(h.araclar.MenuDuzenle());
+    EXPECT_TRUE(h.genel.prompt->allAnswered());
+    for (const PromptRequest &asked : h.genel.prompt->shown().mid(h.genel.prompt->shown().size() - 2)) {
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("Yine de yazılsın mı?"))) << asked.text.toStdString();
+        EXPECT_EQ(asked.defaultButton, IdNo);
+    }
+    EXPECT_EQ(h.dir.readBytes("AraclarTanim.Ini"), damaged);
+    EXPECT_TRUE(QFileInfo(h.dir.file("AraclarSabit.Ini")).isDir());
+
+    // Yes for the user file: written whole, and not asked about again.
+    closeEditor();
+    h.genel.prompt->expect(QStringLiteral("AraclarSabit.Ini"), IdNo);
+    h.genel.prompt->expect(QStringLiteral("AraclarTanim.Ini dosyası bozuk"), IdYes);
+    EXPECT_FALSE(h.araclar.MenuDuzenle());
+    EXPECT_TRUE(h.genel.prompt->allAnswered());
+    EXPECT_EQ(h.dir.readBytes("AraclarTanim.Ini").size(), 2 * 380);
+    EXPECT_EQ(h.dir.readBytes("AraclarTanim.Ini").left(380), damaged.left(380));
+    ASSERT_TRUE(QDir(h.dir.file("AraclarSabit.Ini")).removeRecursively());
+    closeEditor();
+    h.genel.prompt->expect(QStringLiteral("AraclarSabit.Ini"), IdYes);
+    EXPECT_TRUE(h.araclar.MenuDuzenle());
+    EXPECT_TRUE(h.genel.prompt->allAnswered());
+    EXPECT_EQ(h.dir.readBytes("AraclarSabit.Ini").size(), 380);
+}
+
+// Declared captions and hints longer than their field are cut when written; they never stop the
+// fixed file from being written.
+TEST(Araclar, LongDeclaredTextsAreCutToTheirField) {
+    Host h;
+    ModalWatchdog watchdog;
+    h.araclar.Sabitler.AddItem() = {QString(120, u'Ç'), QString(130, u'h'), -1, {}, {}};
+    h.araclar.Sabitler.AddItem() = {QStringLiteral("İkinci"), QStringLiteral("日本"), -1, {}, {}};
+    h.araclar.AraclarYukle();
+    onModal([&](QDialog *d) { qobject_cast<TK_ZbAracMenuF *>(d)->BtnKapat->click(); });
+    EXPECT_TRUE(h.araclar.MenuDuzenle());
+    const QByteArray fixed = h.dir.readBytes("AraclarSabit.Ini");
+    ASSERT_EQ(fixed.size(), 2 * 380);
+    EXPECT_EQ(fixed.left(101), record(QString(100, u'Ç'), {}, -1, {}, {}).left(101));
+    EXPECT_EQ(fixed.mid(101, 101), QByteArray(1, char(100)) + QByteArray(100, 'h'));
+    EXPECT_EQ(fixed.mid(380 + 101, 3), QByteArray("\x02??"));
+    EXPECT_TRUE(h.genel.prompt->shown().isEmpty());
+}
+
+// The shortcut field keeps one key combination: a second one typed before the recording ends is
+// not kept, and the field shows what is stored.
+TEST(Araclar, TheShortcutFieldKeepsOneKeyCombination) {
+    Host h;
+    TK_ZbAracEkleF entry(nullptr, &h.araclar, true);
+    entry.show();
+    QSignalSpy finished(entry.HotKey1, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(entry.HotKey1, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(entry.HotKey1, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(entry.HotKey1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(entry.HotKey1->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(entry.HotKey1->keySequence().count(), 1);
+    // Set from outside too.
+    entry.HotKey1->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(entry.HotKey1->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    entry.EditNAME->setText(QStringLiteral("Kabuk"));
+    entry.EditYOL->setText(h.program());
+    ASSERT_TRUE(entry.Tamam());
+    ASSERT_EQ(h.araclar.Tanimlar.count(), 1);
+    EXPECT_EQ(h.araclar.Tanimlar.GetItem(0).ShortCut, QStringLiteral("Ctrl+A"));
+    EXPECT_TRUE(h.genel.prompt->shown().isEmpty());
 }
 
 // The editors as a user works them: add an entry with a program and a shortcut, see it in the

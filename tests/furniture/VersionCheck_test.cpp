@@ -185,6 +185,19 @@ TEST(VersionCheck, TheQueryTellsAnswersFromFailures) {
     server.respond(200, "SURUM=yeni");
     EXPECT_EQ(run().outcome, VersionQuery::NoVersion);
 
+    // A reply larger than a version reply can be is refused, not read whole; one just within the
+    // limit is read.
+    const QByteArray answer = "SURUM=4.02.01.03<br>DOWNLOADLINK=https://example.org/kur.exe<br>";
+    server.respond(200, answer + QByteArray(4 * 1024 * 1024, 'x'));
+    r = run();
+    EXPECT_EQ(r.outcome, VersionQuery::TooLarge);
+    EXPECT_TRUE(r.reply.surum.isEmpty());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("256 KB"))) << r.error.toStdString();
+    server.respond(200, answer + QByteArray(VersionQuery::kMaxReplyBytes - answer.size(), 'x'));
+    r = run();
+    EXPECT_EQ(r.outcome, VersionQuery::Answered);
+    EXPECT_EQ(r.reply.surum, QStringLiteral("4.02.01.03"));
+
     server.neverAnswer();
     EXPECT_EQ(run().outcome, VersionQuery::TimedOut);
 
@@ -268,6 +281,8 @@ TEST(VersionCheck, FailuresAreShownAsFailuresAndCloseTheDialog) {
          "Sürüm bilgisi alınamadı.\r\nSunucu bir hata bildirdi: HTTP 500"},
         {[&] { c.server.respond(200, "DOWNLOADLINK=https://example.org/x"); },
          "Sunucunun cevabında geçerli bir sürüm yok."},
+        {[&] { c.server.respond(200, "SURUM=9.9<br>" + QByteArray(VersionQuery::kMaxReplyBytes, 'x')); },
+         "Sürüm bilgisi alınamadı.\r\nSunucunun cevabı bir sürüm bilgisi için çok büyük."},
         {[&] { c.server.neverAnswer(); },
          "İstek zaman aşımına uğradı.\r\nLütfen internet bağlantınızı kontrol ediniz."},
     };

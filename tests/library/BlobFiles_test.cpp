@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,27 +175,41 @@ TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {
     // A stored name with folders is written under its base name, below a private folder.
     QString openedPath;
     QFileDevice::Permissions folderRights, fileRights;
+    // The desktop's opener returns at once: the program reads the file later, so the copy must
+    // still be there after the routine returned.
     const auto opener = [&](const QString &path, const QString &verb) {
         openedPath = path;
-        folderRights = QFileInfo(QFileInfo(path).path()).permissions();
-        fileRights = QFileInfo(path).permissions();
         EXPECT_EQ(verb, "edit");
-        EXPECT_EQ(readAll(path), "ilk hali");
-        writeAll(path, "duzenlendi"); // the user edits the file in its program
         return true;
     };
-    genel.prompt->expect(QStringLiteral("düzenlemeyi bitirdiğinizde"), IdYes);
     const QByteArray loaded = GDBFileLoad(genel.cmp, QStringLiteral("../../kacak.txt"), nullptr, table.blob(),
-                                          true, true, QStringLiteral("edit"), opener);
+                                          false, true, QStringLiteral("edit"), opener);
     EXPECT_EQ(loaded, "ilk hali");
+    QTest::qWait(1000); // the program starts a moment later
+    EXPECT_EQ(readAll(openedPath), "ilk hali");
+    folderRights = QFileInfo(QFileInfo(openedPath).path()).permissions();
+    fileRights = QFileInfo(openedPath).permissions();
     EXPECT_TRUE(openedPath.startsWith(genel.cmp.TempDizini())) << openedPath.toStdString();
     EXPECT_EQ(QFileInfo(openedPath).fileName(), "kacak.txt");
     EXPECT_FALSE(folderRights & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    EXPECT_FALSE(fileRights & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    EXPECT_FALSE(QFileInfo::exists(openedPath)); // the temporary copy is gone
+    EXPECT_FALSE(fileRights & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                               QFileDevice::WriteOther));
     EXPECT_FALSE(
         QFileInfo::exists(QFileInfo(genel.cmp.TempDizini()).dir().filePath(QStringLiteral("kacak.txt"))));
+
+    // Edited in its program: stored back when the user says the editing is done. A second open of
+    // the same name does not meet the first copy.
+    QString editedPath;
+    genel.prompt->expect(QStringLiteral("düzenlemeyi bitirdiğinizde"), IdYes);
+    GDBFileLoad(genel.cmp, QStringLiteral("kacak.txt"), nullptr, table.blob(), true, true, {},
+                [&](const QString &path, const QString &) {
+                    editedPath = path;
+                    writeAll(path, "duzenlendi"); // the user edits the file in its program
+                    return true;
+                });
+    EXPECT_NE(editedPath, openedPath);
     EXPECT_EQ(zbDecompress(table.blob().asBytes()), "duzenlendi");
+    EXPECT_EQ(readAll(openedPath), "ilk hali");
     EXPECT_TRUE(genel.prompt->allAnswered());
 
     // A program that cannot be started is told, and nothing is stored back.
@@ -205,6 +220,33 @@ TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {
     EXPECT_THROW(GDBFileLoad(genel.cmp, QStringLiteral(".."), nullptr, table.blob(), false, true, {},
                              [](const QString &, const QString &) { return true; }),
                  BlobFileError);
+}
+
+TEST(BlobFiles, OpenedCopiesLeftByAnEarlierRunGoAtTheNextRun) {
+    zbtest::TempProgramDir program;
+    zbtest::ScriptedGenel genel;
+    FileTable table;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("a.txt"));
+    writeAll(source, "veri");
+    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, {}, table.blob(), true, 0, true));
+
+    // A folder of a run that was killed (no living lock) and one of a run still going.
+    const QDir temp(genel.cmp.TempDizini());
+    ASSERT_TRUE(temp.mkpath(QStringLiteral("zbacik-eski/abc")));
+    writeAll(temp.filePath(QStringLiteral("zbacik-eski/abc/eski.txt")), "eski");
+    ASSERT_TRUE(temp.mkpath(QStringLiteral("zbacik-calisan")));
+    QLockFile running(temp.filePath(QStringLiteral("zbacik-calisan/.kilit")));
+    ASSERT_TRUE(running.tryLock(0));
+    QString opened;
+    GDBFileLoad(genel.cmp, QStringLiteral("a.txt"), nullptr, table.blob(), false, true, {},
+                [&](const QString &path, const QString &) {
+                    opened = path;
+                    return true;
+                });
+    EXPECT_EQ(readAll(opened), "veri");
+    EXPECT_FALSE(temp.exists(QStringLiteral("zbacik-eski")));
+    EXPECT_TRUE(temp.exists(QStringLiteral("zbacik-calisan")));
 }
 
 TEST(BlobFiles, PicturesConvertAndShow) {

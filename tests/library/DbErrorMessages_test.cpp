@@ -12,6 +12,10 @@ TEST(DbErrorMessages, KnownSituations) {
     } cases[] = {
         {"lock conflict on no wait transaction deadlock update conflicts",
          "kullanıcı tarafından kullanılmaktadır."},
+        // A record refused without waiting: Firebird's timed wait and SQL Server's lock time-out.
+        {"lock time-out on wait transaction", "kullanıcı tarafından kullanılmaktadır."},
+        {"[Microsoft][ODBC SQL Server Driver][SQL Server]Lock request time out period exceeded.",
+         "kullanıcı tarafından kullanılmaktadır."},
         {"Your user name and password are not defined", "Geçersiz kullanıcı adı veya parolası"},
         {"I/O error for file \"/data/x.fdb\"\nError while trying to open file", "   \"/data/x.fdb\""},
         {"Out of system resources", "Yetersiz sistem kaynakları"},
@@ -55,6 +59,15 @@ TEST(DbErrorMessages, LostConnectionsCloseOrStayOpen) {
     EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, true, QStringLiteral("Connection lost to database"), closer),
               QStringLiteral("Veritabanı ile bağlantı kurulamadı..."));
     EXPECT_EQ(closed, 3);
+    // How this platform's Firebird client reports an attachment that was dropped.
+    for (const char *dropped :
+         {"Unable to execute query Error reading data from the connection.",
+          "Error writing data to the connection. - Broken pipe", "connection shutdown Unable to fetch row"}) {
+        EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, std::nullopt, QString::fromUtf8(dropped), closer),
+                  QStringLiteral("Veritabanı ile bağlantı kurulamadı..."))
+            << dropped;
+    }
+    EXPECT_EQ(closed, 6);
 }
 
 namespace {
@@ -85,4 +98,46 @@ TEST_F(DbErrorCatalogue, DuplicateValuesNameTableAndColumn) {
         EXPECT_TRUE(text.contains(QStringLiteral("Veri Alanı\t\t: ") + QString::fromUtf8(c.column)))
             << text.toStdString();
     }
+}
+
+TEST_F(DbErrorCatalogue, ThisClientsLostConnectionAndMissingFile) {
+    int closed = 0;
+    const auto closer = [&closed] { ++closed; };
+
+    // A database file that is not there, in this client's words.
+    const QString missingPath = folder.path(QStringLiteral("Yok.fdb"));
+    TZbConnection missing(zbtest::firebirdParams(missingPath), TZbConnectionKind::Firebird);
+    QString message;
+    try {
+        missing.Open();
+        ADD_FAILURE() << "a missing database was opened";
+    } catch (const SqlQueryError &e) {
+        message = e.message();
+    }
+    QString text = HataMesajBul(genel.cmp, &missing, std::nullopt, message, closer);
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Problem  :\r\n   Veritabanı dosyasına bağlanılamadı.\r\n   \"") + missingPath + u'"'))
+        << message.toStdString() << " -> " << text.toStdString();
+    EXPECT_EQ(closed, 0);
+
+    // An attachment the server drops (as when it shuts down or the network goes): the master
+    // connection is closed and so is the program.
+    TZbConnection master(db->Params(), db->kind());
+    master.Open();
+    auto id = master.createQuery(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    id->Open();
+    exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1")
+             .arg(id->field(0)->asLargeInt()));
+    message.clear();
+    try {
+        auto after = master.createQuery(QStringLiteral("SELECT COUNT(*) FROM KAYIT"));
+        after->Open();
+        ADD_FAILURE() << "the dropped attachment still answered";
+    } catch (const std::exception &e) {
+        message = QString::fromStdString(e.what());
+    }
+    text = HataMesajBul(genel.cmp, &master, std::nullopt, message, closer);
+    EXPECT_EQ(text, QStringLiteral("Veritabanı ile bağlantı kurulamadı...")) << message.toStdString();
+    EXPECT_FALSE(master.Connected());
+    EXPECT_EQ(closed, 1);
 }

@@ -92,3 +92,26 @@ TEST_F(FirebirdServerRoutines, IndexStatisticsWithAnAwkwardIndexName) {
     genel.cmp.setDatabaseType(dbtSQLServer);
     EXPECT_FALSE(ReBuildIndexInFB(genel.cmp, *db));
 }
+
+TEST_F(FirebirdServerRoutines, IndexStatisticsAreCommittedOnTheirOwn) {
+    exec(QStringLiteral("CREATE INDEX IX_KAYIT_ADI ON KAYIT (ADI)"));
+    exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (4, 'Dort')"));
+    exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (5, 'Bes')"));
+    const QString statistics =
+        QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME='IX_KAYIT_ADI'");
+    // The caller has work open in the connection's transaction (a name already there, so that the
+    // selectivity is 1/5 whether the index count sees the pending key or not).
+    db->Transaction().StartTransaction();
+    auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (6, 'Dort')"));
+    pending->ExecSQL();
+    QString error;
+    ASSERT_TRUE(ReBuildIndexInFB(genel.cmp, *db, &error)) << error.toStdString();
+    // Every other user sees the new statistics at once ...
+    EXPECT_NEAR(committedValue(statistics).toDouble(), 1.0 / 5.0, 1e-6);
+    // ... and they stay when the connection closes and its open work is discarded, which was
+    // neither committed nor lost by the statistics.
+    EXPECT_TRUE(db->Transaction().Active());
+    db->Close();
+    EXPECT_NEAR(committedValue(statistics).toDouble(), 1.0 / 5.0, 1e-6);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=6")).toInt(), 0);
+}

@@ -2,6 +2,7 @@
 #include "GridColors.h"
 #include "GridExport.h"
 #include "GridLayoutFile.h"
+#include "OldGridLayoutRecord.h"
 #include "QtPrinters.h"
 #include "TextCrypt.h"
 #include "TextFile.h"
@@ -129,12 +130,16 @@ TEST(GridExportText, FileHoldsHeaderAndOneLinePerRecordInTheAnsiCodePage) {
                                           "<b>&  iki\t0,00\t0\t\r\n"
                                           "Şükrü\t-12,25\t-7\t09.03.2011\r\n"));
 
-    // A second export takes the next number; a lock file of an office program makes a number taken.
-    QFile(base + QStringLiteral("2.txt")).open(QIODevice::WriteOnly);
-    QFile(dir.filePath(QStringLiteral("yeni/klasor/.~lock.Liste3.txt#"))).open(QIODevice::WriteOnly);
-    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste4.txt"))).open(QIODevice::WriteOnly);
-    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("5.txt"));
-    EXPECT_THROW(freeNumberedExportFile(base, QStringLiteral(".txt"), 4), FileError);
+    // A second export writes over an earlier one no program holds; a lock file of an office
+    // program makes a number taken.
+    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("1.txt"));
+    QFile(base + QStringLiteral("4.txt")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/.~lock.Liste1.txt#"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste2.txt"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("yeni/klasor/~$Liste3.txt"))).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("4.txt"));
+    EXPECT_EQ(readAll(base + QStringLiteral("4.txt")), bytes);
+    EXPECT_THROW(freeNumberedExportFile(base, QStringLiteral(".txt"), 3), FileError);
 
     // An empty table gives the header alone; an encrypted export decrypts back.
     TMemTable empty;
@@ -154,6 +159,52 @@ TEST(GridExportText, FileHoldsHeaderAndOneLinePerRecordInTheAnsiCodePage) {
     EXPECT_EQ(MadSifreCoz(first[1], QStringLiteral("şifre")), QStringLiteral("1.234,50"));
 }
 
+// The grid exports to the same base name every time: the thousandth export still works and the
+// folder holds one file.
+TEST(GridExportText, ExportsDoNotPileUp) {
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    const QString base = dir.filePath(QStringLiteral("Grid"));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(exportTabText(*t, sampleColumns(), base, QString()), base + QStringLiteral("1.txt")) << i;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Grid1.txt")});
+}
+
+// The page declares the character set its bytes are written in, so a browser shows "Işık".
+TEST(GridExportHtml, ThePageDeclaresItsCharacterSet) {
+    struct Case {
+        QString value;
+        QByteArray charset;
+        const char *decoder;
+        bool bom;
+    };
+    const Case cases[] = {{QStringLiteral("Işık Şükrü"), "windows-1254", "windows-1254", false},
+                          {QStringLiteral("Işık 日本"), "utf-8", "UTF-8", true}};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        TMemTable table;
+        table.addField(QStringLiteral("ADI"), FieldType::String, 40);
+        table.open();
+        table.append();
+        table.fieldByName(QStringLiteral("ADI"))->setAsString(c.value);
+        table.post();
+        const QString path = exportHtml(table, {{QStringLiteral("Ad"), QStringLiteral("ADI")}},
+                                        dir.filePath(QStringLiteral("Sayfa")));
+        const QByteArray bytes = readAll(path);
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.bom);
+        // What a browser reads: the declared set, found in the first bytes of the page.
+        const qsizetype at = bytes.indexOf("charset=");
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at, 1024);
+        EXPECT_EQ(bytes.mid(at + 8, c.charset.size()), c.charset);
+        QStringDecoder decoder(c.decoder);
+        const QString shown = decoder.decode(bytes.mid(c.bom ? 3 : 0));
+        EXPECT_TRUE(shown.contains(QString(c.value).replace(u' ', QStringLiteral("&nbsp"))))
+            << shown.toStdString();
+    }
+}
+
 TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     EXPECT_EQ(htmlExportText(QStringLiteral("<b>&  x")), QStringLiteral("&lt;b&gt;&amp;&nbsp&nbspx"));
     EXPECT_EQ(
@@ -166,7 +217,7 @@ TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     const QString path = exportHtml(*t, sampleColumns(), dir.filePath(QStringLiteral("Rapor")));
     EXPECT_EQ(path, dir.filePath(QStringLiteral("Rapor.html")));
     const QStringList lines = splitLines(ansi(readAll(path)));
-    ASSERT_GE(lines.size(), 6 + 1 + 3 + 1);
+    ASSERT_GE(lines.size(), 7 + 1 + 3 + 1);
     EXPECT_EQ(lines.filter(QStringLiteral("<TR>")).size(), 3);
     EXPECT_TRUE(
         lines.contains(QStringLiteral("<TR><TD>&lt;b&gt;&amp;&nbsp&nbspiki</TD><TD class=ALIGNRIGHT>0,00</TD>"
@@ -174,7 +225,10 @@ TEST(GridExportHtml, MarkupInValuesIsShownAsText) {
     EXPECT_EQ(lines[0], QStringLiteral("<HTML>"));
     EXPECT_EQ(lines[1], QStringLiteral("<HTML>"));
     EXPECT_EQ(lines[3], QStringLiteral("<title>Rapor</title>"));
-    EXPECT_EQ(lines[6],
+    EXPECT_EQ(
+        lines[4],
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1254\">"));
+    EXPECT_EQ(lines[7],
               QStringLiteral("<TR style=\"BACKGROUND=silver; color:black\"><TD><strong>Adı&nbspSoyadı"
                              "</strong></TD><TD><strong>Tutar</strong></TD><TD><strong>Adet</strong></TD>"
                              "<TD><strong>Tarih</strong></TD></TR>"));
@@ -237,6 +291,36 @@ TEST(GridExportWorkbook, SheetHoldsEveryNumberZeroAndNegativeIncluded) {
               QStringList{QStringLiteral("Kitap0.xlsx")});
 }
 
+// A text longer than a workbook cell holds is cut at the cell's limit; the export does not fail.
+TEST(GridExportWorkbook, TextLongerThanACellIsCut) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "unzip is not installed";
+        GTEST_SKIP() << "unzip is not installed";
+    }
+    QTemporaryDir dir;
+    TMemTable table;
+    table.addField(QStringLiteral("NOT"), FieldType::Memo);
+    table.open();
+    table.append();
+    table.fieldByName(QStringLiteral("NOT"))->setAsString(QString(32767, u'a') + QStringLiteral("bbbb"));
+    table.post();
+    table.append();
+    table.fieldByName(QStringLiteral("NOT"))
+        ->setAsString(QString(32766, u'c') + QStringLiteral("\U0001F600"));
+    table.post();
+    const QString path = exportWorkbook(table, {{QStringLiteral("Not"), QStringLiteral("NOT")}},
+                                        dir.filePath(QStringLiteral("Uzun")));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains(u'>' + QString(32767, u'a') + u'<'));
+    EXPECT_FALSE(strings.contains(u'b'));
+    EXPECT_TRUE(strings.contains(u'>' + QString(32766, u'c') + u'<')); // the pair is not split
+}
+
 TEST(GridLayoutRecords, NamesSectionsAndOldRecords) {
     EXPECT_EQ(layoutAgrPath(QStringLiteral("/a/b.c/TForm_Grid1.ini")),
               QStringLiteral("/a/b.c/TForm_Grid1.agr"));
@@ -284,31 +368,67 @@ TEST(GridLayoutRecords, NamesSectionsAndOldRecords) {
     EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("COLOR")), QStringLiteral("clWindow"));
     EXPECT_EQ(out.readString(QStringLiteral("ADI"), QStringLiteral("FONT_ITALIC")), QStringLiteral("1"));
 
-    TZbGridFile r;
-    r.TitleFontName = QStringLiteral("Tahoma");
-    r.TitleFontSize = 9;
-    r.TitleFontStyle = 1 | 8;
-    r.TitleCaption = QStringLiteral("Müşteri Adı");
-    r.ColumnFontName = QStringLiteral("Arial");
-    r.ColumnFontSize = 10;
-    r.ColumnColor = 0x00C0FFFF;
-    r.ColumnWidth = 143;
-    r.ColumnVisible = false;
-    r.ColumnFieldName = QStringLiteral("MUSTERI_ADI");
-    r.ReadOnly = true;
-    r.ButtonStyle = 2;
-    const QByteArray bytes = r.toBytes();
-    ASSERT_EQ(bytes.size(), 492);
-    EXPECT_EQ(quint8(bytes[64]), 11);       // the caption's length byte
-    EXPECT_EQ(quint8(bytes[65 + 1]), 0xFC); // "ü" in Windows-1254
-    EXPECT_EQ(quint8(bytes[180]), 143);     // the width, little-endian
-    const TZbGridFile back = TZbGridFile::fromBytes(bytes);
-    EXPECT_EQ(back.TitleCaption, r.TitleCaption);
+    // A record the older program wrote, built by hand at its offsets (padding and pick-list area
+    // filled with rubbish): the reader takes every field from its place.
+    zbtest::OldGridColumn c2;
+    c2.titleFontName = QStringLiteral("Tahoma");
+    c2.titleFontSize = 9;
+    c2.titleFontStyle = 1 | 8;
+    c2.titleFontColor = 0x00102030;
+    c2.titleColor = 0x00405060;
+    c2.titleCaption = QStringLiteral("Müşteri Adı");
+    c2.columnFontName = QStringLiteral("Arial");
+    c2.columnFontSize = 10;
+    c2.columnFontColor = 0x00708090;
+    c2.columnFontStyle = 2 | 4;
+    c2.columnColor = 0x00C0FFFF;
+    c2.columnWidth = 0x01020304;
+    c2.columnVisible = false;
+    c2.columnFieldName = QStringLiteral("MUSTERI_ADI");
+    c2.readOnly = true;
+    c2.buttonStyle = 2;
+    const QByteArray handMade = zbtest::oldGridLayoutRecord(c2, '\x5A');
+    ASSERT_EQ(handMade.size(), TZbGridFile::kSize);
+    const TZbGridFile back = TZbGridFile::fromBytes(handMade);
+    EXPECT_EQ(back.TitleFontName, c2.titleFontName);
+    EXPECT_EQ(back.TitleFontSize, 9);
     EXPECT_EQ(back.TitleFontStyle, 9);
-    EXPECT_EQ(back.ColumnFieldName, r.ColumnFieldName);
-    EXPECT_EQ(back.ColumnColor, r.ColumnColor);
-    EXPECT_EQ(back.ColumnWidth, 143);
+    EXPECT_EQ(back.TitleFontColor, c2.titleFontColor);
+    EXPECT_EQ(back.TitleColor, c2.titleColor);
+    EXPECT_EQ(back.TitleCaption, c2.titleCaption);
+    EXPECT_EQ(back.ColumnFontName, c2.columnFontName);
+    EXPECT_EQ(back.ColumnFontSize, 10);
+    EXPECT_EQ(back.ColumnFontColor, c2.columnFontColor);
+    EXPECT_EQ(back.ColumnFontStyle, 6);
+    EXPECT_EQ(back.ColumnColor, c2.columnColor);
+    EXPECT_EQ(back.ColumnWidth, 0x01020304);
     EXPECT_FALSE(back.ColumnVisible);
+    EXPECT_EQ(back.ColumnFieldName, c2.columnFieldName);
     EXPECT_TRUE(back.ReadOnly);
     EXPECT_EQ(back.ButtonStyle, 2);
+
+    // What the code writes is that same record, its padding and pick-list area left empty.
+    TZbGridFile r;
+    r.TitleFontName = c2.titleFontName;
+    r.TitleFontSize = c2.titleFontSize;
+    r.TitleFontStyle = c2.titleFontStyle;
+    r.TitleFontColor = c2.titleFontColor;
+    r.TitleColor = c2.titleColor;
+    r.TitleCaption = c2.titleCaption;
+    r.ColumnFontName = c2.columnFontName;
+    r.ColumnFontSize = c2.columnFontSize;
+    r.ColumnFontColor = c2.columnFontColor;
+    r.ColumnFontStyle = c2.columnFontStyle;
+    r.ColumnColor = c2.columnColor;
+    r.ColumnWidth = c2.columnWidth;
+    r.ColumnVisible = c2.columnVisible;
+    r.ColumnFieldName = c2.columnFieldName;
+    r.ReadOnly = c2.readOnly;
+    r.ButtonStyle = c2.buttonStyle;
+    const QByteArray bytes = r.toBytes();
+    ASSERT_EQ(bytes.size(), 492);
+    EXPECT_EQ(bytes, zbtest::oldGridLayoutRecord(c2, '\0'));
+    EXPECT_EQ(quint8(bytes[64]), 11);       // the caption's length byte
+    EXPECT_EQ(quint8(bytes[65 + 1]), 0xFC); // "ü" in Windows-1254
+    EXPECT_EQ(quint8(bytes[180]), 0x04);    // the width, little-endian
 }

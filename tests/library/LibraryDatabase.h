@@ -31,8 +31,7 @@ inline zb::TZbConnectionParams firebirdParams(const QString &path) {
 class LibraryDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!serverLogin().skipReason.isEmpty())
-            GTEST_SKIP() << serverLogin().skipReason.toStdString();
+        SKIP_WITHOUT_FIREBIRD(); // under CI a missing server fails the test
         path = sampleDatabase(folder);
         db = std::make_unique<zb::TZbConnection>(firebirdParams(path), zb::TZbConnectionKind::Firebird);
         db->Open();

@@ -2,13 +2,19 @@
 #include "LibraryCommon.h"
 #include "NumberRoutines.h"
 #include "QtPrinters.h"
+#include "ZbCalcEdit.h"
+#include "ZbFiltreEdits.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using namespace zb;
 
@@ -43,6 +49,13 @@ TEST(AmountInWords, CasesOfTheRoutine) {
         {1.999L, "Iki . TL "},
         {2.01L, "Iki . TL Bir . Kr "},
         {0.29L, "Yirmidokuz . Kr "},
+        // Amounts with more than 15 significant digits keep every digit up to the limit.
+        {12345678901234.56L, "OnikitrilyonüçyüzkırkbeşmilyarAltıyüzyetmişsekizmilyonDokuzyüzbirbin"
+                             "Ikiyüzotuzdört . TL Ellialtı . Kr "},
+        {123456789012345.67L, "YüzyirmiüçtrilyonDörtyüzellialtımilyarYediyüzseksendokuzmilyon"
+                              "Onikibinüçyüzkırkbeş . TL Altmışyedi . Kr "},
+        {99999999999999.99L, "DoksandokuztrilyonDokuzyüzdoksandokuzmilyarDokuzyüzdoksandokuzmilyon"
+                             "DokuzyüzdoksandokuzbinDokuzyüzdoksandokuz . TL Doksandokuz . Kr "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SayiyiYaziyaCevir(c.amount, 2, QStringLiteral("TL"), QStringLiteral("Kr")),
@@ -52,6 +65,26 @@ TEST(AmountInWords, CasesOfTheRoutine) {
               QStringLiteral("Yedi . $ Beşyüz . m "));
     EXPECT_EQ(SayiyiYaziyaCevir(7.5L, 0, QStringLiteral("TL"), QStringLiteral("Kr")),
               QStringLiteral("Sekiz . TL "));
+}
+
+TEST(AmountInWords, SubunitDigitsUpToWhatTheWordsReach) {
+    // Eighteen subunit digits are the most the group words ("katrilyon") can write.
+    EXPECT_EQ(SayiyiYaziyaCevir(0.001L, 18, QStringLiteral("TL"), QStringLiteral("Kr")),
+              QStringLiteral("Birkatrilyon . Kr "));
+    EXPECT_EQ(SayiyiYaziyaCevir(0, 18, QStringLiteral("TL"), QStringLiteral("Kr")), QString());
+    EXPECT_EQ(SayiyiYaziyaCevir(3.5L, -1, QStringLiteral("TL"), QStringLiteral("Kr")),
+              QStringLiteral("Dört . TL "));
+    // More is refused with the conversion error (it used to end the process).
+    for (const auto &[amount, digits] :
+         {std::pair{0.0L, 20}, std::pair{0.001L, 20}, std::pair{0.0L, 19}, std::pair{5.25L, 100},
+          std::pair{1.0L, std::numeric_limits<int>::max()}}) {
+        try {
+            SayiyiYaziyaCevir(amount, digits, QStringLiteral("TL"), QStringLiteral("Kr"));
+            ADD_FAILURE() << "no error for " << double(amount) << " with " << digits << " digits";
+        } catch (const ConversionError &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
 }
 
 TEST(AmountInWords, AmountsThatCannotBeWrittenGiveAClearError) {
@@ -93,6 +126,17 @@ TEST(Rounding, ModesPrecisionsAndBinaryNoise) {
         // A real difference in the 15 digits still counts.
         {2.00000000001L, 2, sydYukari, 2.01L},
         {2.0099999999L, 2, sydAsagi, 2},
+        // Real digits beyond the 15th are kept.
+        {12345678901234.56L, 2, sydOtomatik, 12345678901234.56L},
+        {12345678901234.56L, 1, sydOtomatik, 12345678901234.6L},
+        {12345678901234.56L, 1, sydAsagi, 12345678901234.5L},
+        {-12345678901234.56L, 2, sydOtomatik, -12345678901234.56L},
+        {123456789012345.67L, 2, sydYukari, 123456789012345.67L},
+        {123456789012345.67L, 0, sydOtomatik, 123456789012346},
+        {99999999999999.99L, 2, sydAsagi, 99999999999999.99L},
+        {99999999999999.995L, 2, sydOtomatik, 100000000000000},
+        // A fractional precision is a real power of ten.
+        {2.5L, 0.5L, sydAsagi, 2.2135943621178655L},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(double(SayiYuvarla(c.value, c.precision, c.mode)), double(c.expected))
@@ -120,6 +164,10 @@ TEST(Numbers, FractionMinimumAndLabels) {
     EXPECT_EQ(BorcAlacakHesapla(genel, 100, 100.01L, 2), QStringLiteral("Alacak"));
     EXPECT_EQ(BorcAlacakHesapla(genel, 100.01L, 100, 2), QStringLiteral("Borç"));
     EXPECT_EQ(BorcAlacakHesapla(genel, double(0.1) + double(0.2), 0.3L, 2), QStringLiteral("Sıfır"));
+    // A difference beyond the 15th digit is still a balance.
+    EXPECT_EQ(BorcAlacakHesapla(genel, 12345678901234.59L, 12345678901234.56L, 2), QStringLiteral("Borç"));
+    EXPECT_EQ(BorcAlacakHesapla(genel, 12345678901234.56L, 12345678901234.59L, 2), QStringLiteral("Alacak"));
+    EXPECT_EQ(BorcAlacakHesapla(genel, 12345678901234.561L, 12345678901234.56L, 2), QStringLiteral("Sıfır"));
     EXPECT_EQ(
         BorcAlacakHesapla(genel, 5, 1, 2, QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("0")),
         QStringLiteral("B"));
@@ -199,8 +247,34 @@ TEST(Precision, FormatsAndWhereTheyGo) {
     QDoubleSpinBox spin;
     QLineEdit plain;
     QObject none;
-    JvCalcHassAyarla({&spin, &plain, &none, nullptr}, QStringLiteral(",0.000"), 3);
+    TZbCalcEdit calc;
+    TZbFiltreCalcEdit filterCalc;
+    calc.SetValue(1234.5678);
+    EXPECT_EQ(calc.text(), QStringLiteral("1234,5678")); // no precision of its own yet
+    JvCalcHassAyarla({&spin, &plain, &none, nullptr, &calc, &filterCalc}, QStringLiteral(",0.000"), 3);
     EXPECT_EQ(spin.decimals(), 3);
+    // The project's calculator edits, the filter's included, take the decimals and the format.
+    for (TZbCalcEdit *calcEdit : {&calc, static_cast<TZbCalcEdit *>(&filterCalc)}) {
+        EXPECT_EQ(calcEdit->DecimalPlaces(), 3);
+        EXPECT_EQ(calcEdit->DisplayFormat(), QStringLiteral(",0.000"));
+    }
+    EXPECT_DOUBLE_EQ(calc.Value(), 1234.568);
+    EXPECT_EQ(calc.text(), QStringLiteral("1.234,568")) << "shown by the display format";
+    filterCalc.SetValue(1.0005);
+    EXPECT_EQ(filterCalc.text(), QStringLiteral("1,001"));
+    EXPECT_DOUBLE_EQ(filterCalc.Value(), 1.001);
+    // While the user edits it the number is plain; leaving it rounds and formats what was typed.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&calc, &focusIn);
+    EXPECT_EQ(calc.text(), QStringLiteral("1234,568"));
+    calc.setText(QStringLiteral("2,71828"));
+    EXPECT_DOUBLE_EQ(calc.Value(), 2.71828);
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&calc, &focusOut);
+    EXPECT_EQ(calc.text(), QStringLiteral("2,718"));
+    EXPECT_DOUBLE_EQ(calc.Value(), 2.718);
+    calc.setValue(std::nullopt);
+    EXPECT_TRUE(calc.IsEmpty());
     FieldHassAyarla(QList<QObject *>{&plain, &none}, QStringLiteral("d"), QStringLiteral("e"));
     EXPECT_FALSE(plain.property("DisplayFormat").isValid()) << "objects without the property are skipped";
 }

@@ -1,5 +1,6 @@
 #include "DataSet.h"
 #include "QtPrinters.h"
+#include "ScriptedGenel.h"
 #include "ShellFiles.h"
 #include "TextFile.h"
 
@@ -11,8 +12,11 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <cups/cups.h>
 
 using namespace zb;
 
@@ -32,9 +36,11 @@ public:
         return answer;
     }
     QString findExecutable(const QString &name) override { return programs.value(name); }
+    QString defaultApplication(const QString &mimeType) override { return mimeDefaults.value(mimeType); }
 
     bool answer = true;
     QMap<QString, QString> programs;
+    QMap<QString, QString> mimeDefaults;
     QList<QUrl> urls;
     QList<QStringList> started;
 };
@@ -104,7 +110,10 @@ TEST(WebAndMail, AddressesGoToTheDesktop) {
     EXPECT_EQ(shell.urls[1], QUrl(QStringLiteral("mailto:destek@zembrako.com")));
 }
 
-TEST(HelpFiles, TopicOfTheFormOrTheWholeFile) {
+// Only a program that opens compiled HTML help is used; another program that happens to be called
+// "hh" is never started, and without any the user is told so.
+TEST(HelpFiles, OnlyAHelpViewerOpensTheFile) {
+    zbtest::ScriptedGenel genel;
     QTemporaryDir dir;
     const QString chm = dir.filePath(QStringLiteral("yardim.chm"));
     QFile(chm).open(QIODevice::WriteOnly);
@@ -114,23 +123,41 @@ TEST(HelpFiles, TopicOfTheFormOrTheWholeFile) {
     EXPECT_EQ(FormClassName(&form), QStringLiteral("TDataSet"));
 
     FakeShell shell;
-    // Without a viewer that takes a topic, the desktop opens the file.
+    // An unrelated "hh" on the PATH and no viewer: nothing is started, the user is told.
+    shell.programs[QStringLiteral("hh")] = QStringLiteral("/usr/bin/hh");
+    genel.prompt->expect(QStringLiteral("Yardım dosyasını açacak bir program bulunamadı."));
+    EXPECT_FALSE(RunCHMFile(chm, &form, topics));
+    EXPECT_TRUE(genel.prompt->allAnswered());
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_TRUE(shell.urls.isEmpty());
+    EXPECT_FALSE(RunCHMFile(dir.filePath(QStringLiteral("yok.chm")), nullptr, topics));
+
+    // The desktop names a program for help files: its handler opens the file.
+    shell.mimeDefaults[kChmMimeType] = QStringLiteral("xchm.desktop");
     EXPECT_TRUE(RunCHMFile(chm, &form, topics));
     EXPECT_TRUE(RunCHMFile(chm, nullptr, topics));
-    EXPECT_FALSE(RunCHMFile(dir.filePath(QStringLiteral("yok.chm")), nullptr, topics));
     ASSERT_EQ(shell.urls.size(), 2);
     EXPECT_EQ(shell.urls[0], QUrl::fromLocalFile(chm));
 
-    shell.programs[QStringLiteral("hh")] = QStringLiteral("/usr/local/bin/hh");
+    // kchmviewer takes the file; xchm, preferred, is told the form's topic.
+    shell.programs[QStringLiteral("kchmviewer")] = QStringLiteral("/usr/bin/kchmviewer");
+    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
+    shell.programs[QStringLiteral("xchm")] = QStringLiteral("/usr/bin/xchm");
     EXPECT_TRUE(RunCHMFile(chm, &form, topics));
     QObject other;
     EXPECT_TRUE(RunCHMFile(chm, &other, topics));
-    ASSERT_EQ(shell.started.size(), 2);
-    EXPECT_EQ(shell.started[0],
-              (QStringList{QStringLiteral("/usr/local/bin/hh"), chm + QStringLiteral("::/kayitlar.htm")}));
+    EXPECT_TRUE(RunCHMFile(chm, nullptr, topics));
+    ASSERT_EQ(shell.started.size(), 4);
+    EXPECT_EQ(shell.started[0], (QStringList{QStringLiteral("/usr/bin/kchmviewer"), chm}));
     EXPECT_EQ(shell.started[1],
-              (QStringList{QStringLiteral("/usr/local/bin/hh"), chm + QStringLiteral("::/")}))
-        << "a form without a line gives an empty topic";
+              (QStringList{QStringLiteral("/usr/bin/xchm"),
+                           QStringLiteral("file:") + chm + QStringLiteral("#xchm:/kayitlar.htm")}));
+    EXPECT_EQ(shell.started[2], (QStringList{QStringLiteral("/usr/bin/xchm"), chm}))
+        << "a form without a line opens the file at its start";
+    EXPECT_EQ(shell.started[3], (QStringList{QStringLiteral("/usr/bin/xchm"), chm}));
+    EXPECT_EQ(shell.urls.size(), 2);
+    for (const QStringList &started : std::as_const(shell.started))
+        EXPECT_NE(started.first(), QStringLiteral("/usr/bin/hh"));
 }
 
 // A page printed through Qt's PDF output is a ready print file that holds its text; spooling it needs
@@ -160,6 +187,20 @@ TEST(Printing, APdfPageHoldsItsTextAndAMissingPrinterFails) {
     const int missing = SpoolFile(pdf, QStringLiteral("Olmayan_Yazici_7f3a"));
     EXPECT_NE(missing, 0);
     EXPECT_NE(missing, kSpoolFileNotReadable);
+
+    // A print service that cannot be reached gives the code the header promises, for a named
+    // printer and for the default one: a loopback port nobody listens on stands for it.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(closedPort);
+    cupsSetServer(server.constData());
+    EXPECT_EQ(SpoolFile(pdf, QStringLiteral("Herhangi")), kSpoolServiceUnavailable);
+    EXPECT_EQ(SpoolFile(pdf, QString()), kSpoolServiceUnavailable);
+    cupsSetServer(nullptr);
 }
 
 TEST(SmallFiles, SavedAsLinesInTheAnsiCodePageAtomically) {

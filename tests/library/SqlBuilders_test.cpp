@@ -157,3 +157,27 @@ TEST_F(SqlBuildersDb, CountsAndSumsOverAListQuery) {
     EXPECT_THROW(KayitSayisiAl2(genel.cmp, *db, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
                  SqlQueryError);
 }
+
+TEST_F(SqlBuildersDb, ListQueriesWithAnyLineEnds) {
+    exec(QStringLiteral("ALTER TABLE KAYIT ADD TUTAR NUMERIC(15,2)"));
+    exec(QStringLiteral("UPDATE KAYIT SET TUTAR=ID*10.5"));
+    for (const char *lineEnd : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(lineEnd).toHex().toStdString());
+        const QString eol = QString::fromLatin1(lineEnd);
+        auto list = db->createQuery(QStringLiteral("SELECT ID, ADI FROM KAYIT") + eol +
+                                    QStringLiteral("WHERE ID>1") + eol + QStringLiteral("ORDER BY ID"));
+        list->Open();
+        ASSERT_EQ(list->recordCount(), 2);
+        EXPECT_EQ(KayitSayisiAl1(genel.cmp, *list, QStringLiteral("KAYIT"), QStringLiteral("ID")), 2);
+
+        TZbAdQuery sum;
+        sum.setConnection(db.get());
+        SQLSUM(genel.cmp, sum, *list, QStringLiteral("SELECT SUM(TUTAR) FROM KAYIT"), {});
+        EXPECT_DOUBLE_EQ(sum.field(0)->asFloat(), 52.5) << "the filter is kept";
+
+        TZbAdQuery math;
+        math.setSQL(list->SQL());
+        QueryMathAyarla(genel.cmp, math);
+        EXPECT_EQ(math.SQL(), QStringLiteral("SELECT ID, ADI FROM KAYIT\r\nWHERE ID>1"));
+    }
+}

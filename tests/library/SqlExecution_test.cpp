@@ -1,7 +1,16 @@
+#include "DbErrorMessages.h"
 #include "LibraryDatabase.h"
 #include "SqlExecution.h"
+#include "Transactions.h"
+
+#include <ibase.h>
 
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace zb;
 using zbtest::LibraryDatabase;
@@ -43,18 +52,34 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 6);
     EXPECT_TRUE(db->Transaction().Active()); // committed retaining on Firebird
 
-    // A failure never commits the shared transaction's work: it is rolled back and reported.
+    // A failure undoes its own statement only: the caller's earlier work stays in the open
+    // transaction, nothing is committed by the failure, and the caller's next commit keeps it.
+    // (A failure used to roll the whole transaction back, losing the caller's work.)
     auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (50, 'Bekleyen')"));
     pending->ExecSQL();
     EXPECT_EQ(
         SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error).toInt(),
         3);
     EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH_COLUMN"))) << error.toStdString();
-    EXPECT_FALSE(db->Transaction().Active());
+    EXPECT_TRUE(db->Transaction().Active());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 0);
-    EXPECT_EQ(
-        SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50"), -1).toInt(),
-        0);
+    // A statement that breaks the key on its third row leaves none of its rows behind.
+    EXPECT_EQ(SQLCalistir1(genel.cmp, *db,
+                           QStringLiteral("insert into KAYIT (ID, ADI) SELECT 60 + ID / 2, ADI FROM KAYIT "
+                                          "WHERE ID <= 3 ORDER BY ID"),
+                           -1, &error)
+                  .toInt(),
+              -1);
+    EXPECT_FALSE(error.isEmpty());
+    // The server clock's failed read (the statement of the other dialect) leaves it alone too.
+    genel.cmp.setDatabaseType(dbtSQLServer);
+    EXPECT_FALSE(GetServerDate(genel.cmp, *db, &error).isValid());
+    EXPECT_FALSE(error.isEmpty());
+    genel.cmp.setDatabaseType(dbtFirebird);
+    EXPECT_TRUE(db->Transaction().Active());
+    TrsCommit(genel.cmp, *db);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 1);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=60")).toInt(), 0);
 }
 
 TEST_F(SqlExecution, GeneratorsStaySixtyFourBit) {
@@ -89,10 +114,13 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
                               99, *db, &error));
     EXPECT_FALSE(error.isEmpty());
 
-    // Our snapshot began before another user changed the record: the lock is refused at once.
+    // Our snapshot began before another user changed the record: the lock is refused at once, and
+    // only the lock's statement is undone (our own pending row stays for our commit).
     db->Transaction().StartTransaction();
     auto touch = db->createQuery(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"));
     touch->Open();
+    auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (70, 'Bekleyen')"));
+    pending->ExecSQL();
     {
         TZbConnection other(db->Params(), db->kind());
         other.Open();
@@ -104,6 +132,140 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
     EXPECT_TRUE(error.contains(QStringLiteral("conflict"), Qt::CaseInsensitive) ||
                 error.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive))
         << error.toStdString();
+    EXPECT_TRUE(db->Transaction().Active());
+    TrsCommit(genel.cmp, *db);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=70")).toInt(), 1);
+}
+
+namespace {
+
+// Another user's transaction holding a record, through the client library itself: a watchdog
+// thread may end it, so that a lock that waits for it is released instead of hanging the test.
+class RecordHolder {
+public:
+    RecordHolder(const zb::TZbConnectionParams &params, const QString &sql) {
+        QByteArray dpb(1, char(isc_dpb_version1));
+        const auto add = [&dpb](char tag, const QByteArray &value) {
+            dpb += tag;
+            dpb += char(value.size());
+            dpb += value;
+        };
+        add(char(isc_dpb_user_name), params.userName.toUtf8());
+        add(char(isc_dpb_password), params.password.toUtf8());
+        const QByteArray name = (params.hostName + u':' + params.databaseName).toUtf8();
+        ISC_STATUS_ARRAY status{};
+        if (isc_attach_database(status, short(name.size()), name.constData(), &m_db, short(dpb.size()),
+                                dpb.constData()) ||
+            isc_start_transaction(status, &m_tr, 1, &m_db, 0, nullptr)) {
+            m_error = QStringLiteral("attach or start failed");
+            return;
+        }
+        const QByteArray text = sql.toUtf8();
+        if (isc_dsql_execute_immediate(status, &m_db, &m_tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
+            m_error = QStringLiteral("the holder's statement failed");
+    }
+    ~RecordHolder() {
+        release();
+        ISC_STATUS_ARRAY status{};
+        if (m_db)
+            isc_detach_database(status, &m_db);
+    }
+    QString error() const { return m_error; }
+    bool holding() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_tr != 0;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ISC_STATUS_ARRAY status{};
+        if (m_tr)
+            isc_rollback_transaction(status, &m_tr);
+        m_tr = 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+    QString m_error;
+};
+
+// Ends the holder's transaction when the guarded call has not come back within the bound.
+class Watchdog {
+public:
+    Watchdog(RecordHolder &holder, std::chrono::seconds bound)
+        : m_thread([this, &holder, bound] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, bound, [this] { return m_finished; })) {
+                  m_fired = true;
+                  holder.release();
+              }
+          }) {}
+    ~Watchdog() { stop(); }
+    // True when the watchdog had to release the holder (the call waited for it).
+    bool stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_fired = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(SqlExecution, RecordLockNeverWaitsForAnotherUser) {
+    // Our own earlier work, which a refused lock must not take with it.
+    auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (80, 'Bekleyen')"));
+    db->Transaction().StartTransaction();
+    pending->ExecSQL();
+
+    RecordHolder holder(db->Params(), QStringLiteral("UPDATE KAYIT SET ADI='Tutulan' WHERE ID=2"));
+    ASSERT_TRUE(holder.error().isEmpty()) << holder.error().toStdString();
+    QString error;
+    bool locked = true;
+    {
+        // A lock that waited would be released only by this bound, and then succeed.
+        Watchdog watchdog(holder, std::chrono::seconds(20));
+        locked = KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                              2, *db, &error);
+        EXPECT_FALSE(watchdog.stop()) << "the lock waited until the other user's transaction ended";
+    }
+    EXPECT_TRUE(holder.holding());
+    EXPECT_FALSE(locked);
+    EXPECT_TRUE(error.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive) ||
+                error.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive))
+        << error.toStdString();
+    // The message the user is shown for it.
+    EXPECT_TRUE(HataMesajBul(genel.cmp, db.get(), std::nullopt, error)
+                    .contains(QStringLiteral("kullanıcı tarafından kullanılmaktadır.")));
+    // Another record is locked as before, and our own pending work went with its commit.
+    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                             3, *db, &error))
+        << error.toStdString();
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=80")).toInt(), 1);
+
+    // Once the other user is done, the record is ours; a record we changed ourselves is ours too.
+    holder.release();
+    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                             2, *db, &error))
+        << error.toStdString();
+    auto own = db->createQuery(QStringLiteral("UPDATE KAYIT SET ADI='Bizim' WHERE ID=1"));
+    own->ExecSQL();
+    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                             1, *db, &error))
+        << error.toStdString();
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=1")).toString(), "Bizim");
 }
 
 TEST_F(SqlExecution, ServerClockReadsOnceThenRunsOnItsOwn) {

@@ -142,3 +142,62 @@ TEST_F(Transactions, DeleteThroughScriptsAndConnectAnotherDatabase) {
     q->Open();
     EXPECT_EQ(q->field(0)->asInteger(), 3);
 }
+
+TEST_F(Transactions, DeleteReportsWhatWasNotDeleted) {
+    const auto count = [](const QString &database, const QString &sql) {
+        TZbConnection reader(zbtest::firebirdParams(database), TZbConnectionKind::Firebird);
+        reader.Open();
+        auto q = reader.createQuery(sql);
+        q->Open();
+        return q->field(0)->asInteger();
+    };
+    const QString rowTwo = QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=2");
+    auto card = db->createQuery(QStringLiteral("SELECT * FROM KAYIT"));
+    card->Open();
+
+    // The first connection is not connected: nothing is deleted, and that is an error.
+    TZbConnection closed(db->Params(), db->kind());
+    QStringList deletes{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
+    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), closed, nullptr, deletes, nullptr), SqlQueryError);
+    EXPECT_TRUE(card->active());
+    EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM KAYIT")), 3);
+
+    // The second is not connected: the first database's delete is not committed alone.
+    const QString other = zbtest::sampleDatabase(folder, QStringLiteral("Diger.fdb"));
+    TZbConnection second(zbtest::firebirdParams(other), TZbConnectionKind::Firebird);
+    QStringList first{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
+    QStringList secondList{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
+    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), *db, &second, first, &secondList), SqlQueryError);
+    EXPECT_TRUE(card->active());
+    EXPECT_EQ(count(path, rowTwo), 1);
+    EXPECT_EQ(count(other, rowTwo), 1);
+
+    // The second database refuses its commit after the first one committed: the caller is told
+    // that the record is gone from the first database only.
+    second.Open();
+    {
+        QSqlQuery q(second.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE EXCEPTION E_KAYDETME 'ikinci veritabani kaydetmiyor'")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER T_KAYDETME ON TRANSACTION COMMIT AS BEGIN IF "
+                                          "(RDB$GET_CONTEXT('USER_TRANSACTION', "
+                                          "'KAYDETME') IS NOT NULL) THEN EXCEPTION E_KAYDETME; END")))
+            << q.lastError().text().toStdString();
+    }
+    QStringList first2{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
+    QStringList second2{
+        QStringLiteral("DELETE FROM KAYIT WHERE ID=2"),
+        QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'KAYDETME', 1) FROM RDB$DATABASE")};
+    try {
+        DsKayitSil(genel.cmp, card.get(), *db, &second, first2, &second2);
+        ADD_FAILURE() << "the failed second commit was reported as success";
+    } catch (const SqlQueryError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Kayıt yalnızca birinci veritabanından silindi")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ikinci veritabani kaydetmiyor")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(card->active());
+    EXPECT_EQ(count(path, rowTwo), 0);
+    second.Close();
+    EXPECT_EQ(count(other, rowTwo), 1);
+}

@@ -20,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -752,8 +756,12 @@ TEST(JobEditor, MSSQLInstanceListFillsWithoutBlockingTheEditor) {
     // The drop-down returned at once: the search goes on while the editor is usable.
     EXPECT_EQ(ed->instanceListTag(), 1);
     EXPECT_TRUE(ed->discovery()->isRunning());
-    EXPECT_EQ(ed->sComboBox1->count(), 0);
+    // Meanwhile the open list says that it is searching; the line cannot be chosen.
+    ASSERT_EQ(ed->sComboBox1->count(), 1);
+    EXPECT_EQ(ed->sComboBox1->itemText(0), QStringLiteral("Sunucular aranıyor..."));
+    EXPECT_FALSE(ed->sComboBox1->model()->flags(ed->sComboBox1->model()->index(0, 0)) & Qt::ItemIsEnabled);
     ASSERT_TRUE(QTest::qWaitFor([&] { return found.count() == 2; }, 10000));
+    EXPECT_EQ(ed->sComboBox1->listNote(), QString()); // servers answered: no note
     ed->discovery()->cancel();
     ed->sComboBox1->hidePopup();
     QStringList items;
@@ -874,5 +882,125 @@ TEST(JobEditor, TheFolderEditorKeepsItsSizeAndPlaceWhileOptionsAreSwitched) {
     ed->CheckZIP->click();
     EXPECT_FALSE(ed->GroupZIP->isVisible());
     same("zip off again");
+    ed->Yedek_T->cancel();
+}
+
+namespace {
+// Where a control of an editor sits: 0 the left column, 1 the right column, 2 the button row.
+int columnOf(const TJobEditor &e, const QWidget *w) {
+    const QWidget *buttons = e.findChild<QWidget *>(QStringLiteral("BtnYeni"));
+    const QWidget *right = e.findChild<QWidget *>(QStringLiteral("GroupBoxOpsiyon"));
+    const QPoint at = w->mapTo(&e, QPoint(0, 0));
+    if (at.y() >= buttons->mapTo(&e, QPoint(0, 0)).y())
+        return 2;
+    return at.x() >= right->mapTo(&e, QPoint(0, 0)).x() ? 1 : 0;
+}
+
+template <class Editor> void expectTabsFollowTheColumns(Service &s, const char *shotName) {
+    auto ed = s.open<Editor>(true);
+    ASSERT_TRUE(activate(ed.get()));
+    ed->DBComboBox1->setFocus(Qt::TabFocusReason);
+    QWidget *first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    QStringList visited;
+    QList<int> columns;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (i > 0 && w == first)
+            break;
+        visited << w->objectName();
+        // A combo's edit stands for its combo.
+        const QWidget *control = qobject_cast<QComboBox *>(w->parentWidget()) ? w->parentWidget() : w;
+        columns << columnOf(*ed, control);
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << visited.join(", ").toStdString();
+    // Down the left column, down the right one, then along the buttons, without going back.
+    EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end())) << visited.join(", ").toStdString();
+    EXPECT_TRUE(columns.contains(0) && columns.contains(1)) << visited.join(", ").toStdString();
+    for (const char *button : {"BtnYeni", "BtnSimdiYedekle"})
+        EXPECT_TRUE(visited.contains(QLatin1String(button)))
+            << button << ": " << visited.join(", ").toStdString();
+    if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+        ed->grab().save(QString::fromLocal8Bit(dir) + u'/' + QLatin1String(shotName));
+    ed->Yedek_T->cancel();
+}
+} // namespace
+
+TEST(JobEditor, TabGoesDownTheColumnsAndReachesTheButtons) {
+    Service s;
+    s.start();
+    {
+        SCOPED_TRACE("folder");
+        expectTabsFollowTheColumns<TK_DosyaYedeklemeF>(s, "FolderJobEditor.png");
+    }
+    {
+        SCOPED_TRACE("Firebird");
+        expectTabsFollowTheColumns<TK_FBYedeklemeF>(s, "FirebirdJobEditor.png");
+    }
+    {
+        SCOPED_TRACE("MS SQL");
+        expectTabsFollowTheColumns<TK_MSSQLYedeklemeF>(s, "MSSQLJobEditor.png");
+    }
+}
+
+TEST(JobEditor, BackupNowHasAKeyAndKeepsItsCaption) {
+    Service s;
+    writeJobs(JobKind::Folder,
+              {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", s.source()}, {"HEDEF_DIZIN", s.source()}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false, "A");
+    ASSERT_TRUE(activate(ed.get()));
+    auto *button = ed->findChild<QPushButton *>(QStringLiteral("BtnSimdiYedekle"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Şimdi Yedekle"));
+    ASSERT_FALSE(ed->ActionSimdiYedekle->shortcut().isEmpty());
+    QSignalSpy triggered(ed->ActionSimdiYedekle, &QAction::triggered);
+    // While the record is being edited the key reaches the action, which asks to finish it first.
+    setField(*ed, "ACIKLAMA", "x");
+    s.prompt->expect("Öncelikle kaydı tamamlayınız.");
+    ed->EditYEDEKNAME->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), ed->ActionSimdiYedekle->shortcut());
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_TRUE(s.prompt->allAnswered());
+    ed->Yedek_T->cancel();
+}
+
+TEST(JobEditor, MSSQLInstanceListSaysWhenNoServerAnswered) {
+    // A browser port where nobody answers.
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress::LocalHost, 0));
+    Service s;
+    s.start();
+    auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+    ed->discovery()->setTarget(QHostAddress::LocalHost, silent.localPort());
+    ed->discovery()->setDeadline(300);
+    QSignalSpy finished(ed->discovery(), &SqlServerDiscovery::finished);
+    ed->sComboBox1->showPopup();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().first().toStringList().isEmpty());
+    // The open list tells that nobody answered, instead of showing nothing.
+    ASSERT_EQ(ed->sComboBox1->count(), 1);
+    EXPECT_EQ(ed->sComboBox1->itemText(0), QStringLiteral("Yanıt veren sunucu bulunamadı."));
+    EXPECT_FALSE(ed->sComboBox1->model()->flags(ed->sComboBox1->model()->index(0, 0)) & Qt::ItemIsEnabled);
+    EXPECT_EQ(ed->sComboBox1->currentText(), QString()); // the field keeps its value
+    if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ed->sComboBox1->view()->doItemsLayout();
+        ed->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/MSSQLInstanceEditor.png"));
+        ed->sComboBox1->view()->grab().save(QString::fromLocal8Bit(dir) +
+                                            QStringLiteral("/MSSQLInstanceList.png"));
+    }
+    // Closed, the list holds no such line; a name can still be typed, and the next drop-down says
+    // it again without asking the browser again.
+    ed->sComboBox1->hidePopup();
+    EXPECT_EQ(ed->sComboBox1->count(), 0);
+    ed->sComboBox1->lineEdit()->setFocus();
+    QTest::keyClicks(ed->sComboBox1->lineEdit(), "SRV\\ORNEK");
+    EXPECT_EQ(ed->Yedek_T->fieldByName("INSTANCE")->asString(), QStringLiteral("SRV\\ORNEK"));
+    ed->sComboBox1->showPopup();
+    EXPECT_EQ(ed->sComboBox1->listNote(), QStringLiteral("Yanıt veren sunucu bulunamadı."));
+    EXPECT_EQ(ed->sComboBox1->currentText(), QStringLiteral("SRV\\ORNEK"));
+    ed->sComboBox1->hidePopup();
+    EXPECT_EQ(finished.count(), 1);
     ed->Yedek_T->cancel();
 }

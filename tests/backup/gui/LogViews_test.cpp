@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace zb;
@@ -131,6 +133,44 @@ TEST(LogViews, ColumnsPagesAndLook) {
     }
     EXPECT_EQ(panel.ListBackup->objectName(), QStringLiteral("ListBackup"));
     EXPECT_EQ(panel.ListRestore->objectName(), QStringLiteral("ListRestore"));
+}
+
+TEST(LogViews, TheStatusColumnTakesTheRoomTheOtherColumnsLeave) {
+    Started s;
+    s.writeLog("backup2.ask", {logLine(kFirst), logLine(kThird)});
+    s.start();
+    TLogViewsPanel panel(s.form.get());
+    panel.Yenile();
+    panel.show();
+    QTreeWidget *list = panel.ListBackup;
+    const auto othersWidth = [list] {
+        int sum = 0;
+        for (int c = 0; c < 6; ++c)
+            sum += list->columnWidth(c);
+        return sum;
+    };
+    const int designed = qMax(150, list->header()->sectionSizeHint(6));
+    for (const int panelWidth : {1700, 1300, 700}) {
+        SCOPED_TRACE(panelWidth);
+        panel.resize(panelWidth, 400);
+        // The list lays its header out when its delayed layout runs.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return list->header()->viewport()->width() == list->viewport()->width() &&
+                   list->width() < panelWidth;
+        }));
+        QCoreApplication::processEvents();
+        const int room = list->viewport()->width() - othersWidth();
+        // Whatever the other columns leave is the status column's; with less room than its
+        // designed width it keeps that width and the list scrolls.
+        EXPECT_EQ(list->columnWidth(6), qMax(room, designed));
+        if (room > designed) {
+            EXPECT_GT(list->columnWidth(6), 150);
+        }
+    }
+    panel.resize(1700, 400);
+    QCoreApplication::processEvents();
+    if (const QByteArray shot = qgetenv("ZB_SCREENSHOT_DIR"); !shot.isEmpty())
+        panel.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/LogViews.png"));
 }
 
 TEST(LogViews, ALogIsReReadWhenItsPageBecomesActiveNotWhileItStaysOpen) {

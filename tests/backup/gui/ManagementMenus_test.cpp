@@ -4,6 +4,7 @@
 #include "AracEditors.h"
 #include "Araclar.h"
 #include "DesktopRecorder.h"
+#include "FakeDesktopOpener.h"
 #include "LoopbackHttpServer.h"
 #include "ManagementWindow.h"
 #include "ModalDriver.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace zb;
 using namespace zb::backup;
@@ -279,4 +281,38 @@ TEST(ManagementMenus, ADamagedToolsFileIsReportedAndKept) {
     s.form->YedeklemeGoster();
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_EQ(s.dir.readBytes("Settings/Ini/AraclarTanim.Ini"), QByteArray(100, 'x'));
+}
+
+// On a desktop whose opener finds no program (it starts, then ends with an error), the web site
+// and the help files say so instead of nothing happening.
+TEST(ManagementMenus, AnOpenerThatFindsNoProgramIsReported) {
+    ProgramFixture s;
+    ModalWatchdog watchdog;
+    s.start();
+    s.form->YedeklemeGoster();
+    TK_YedeklemeF *w = K_YedeklemeF;
+    ASSERT_NE(w, nullptr);
+    s.dir.writeBytes("yardim.chm", "ITSF");
+    const struct {
+        const char *action;
+        QString message;
+    } cases[] = {
+        {"WWW1", QStringLiteral("Adres açılamadı: https://www.zembrako.com")},
+        {"YedeklemeYardim1",
+         s.dir.file("yardim.chm") + QStringLiteral(" dosyası açılamadı.\r\nBu tür dosyaları "
+                                                   "açan bir program kurulu olmayabilir.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        FakeDesktopOpener opener(3);
+        s.prompt->expect(c.message);
+        QAction *action = w->findChild<QAction *>(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        ASSERT_TRUE(opener.waitForRun());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.prompt->allAnswered(); }, 10000));
+        ASSERT_EQ(s.prompt->shown().size(), 1);
+        EXPECT_EQ(s.prompt->shown().last().text, c.message);
+        s.prompt->clear();
+    }
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -426,4 +427,30 @@ TEST(YedeklemeForm, HelpFilesThatAreMissingAreReported) {
     w->DosyaAc(4, missing);              // no hint for that kind: nothing shown
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_EQ(s.prompt->shown().size(), 2);
+}
+
+TEST(YedeklemeForm, TabLeavesTheJobListAndTheArrowsMoveInIt) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}}, {{"YEDEK_ADI", "B"}}, {{"YEDEK_ADI", "C"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto *report = w->dosyaView->findChild<QTableView *>(QStringLiteral("ReportView"));
+    ASSERT_NE(report, nullptr);
+    report->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), report);
+    QTest::keyClick(report, Qt::Key_Down);
+    QTest::keyClick(report, Qt::Key_Down);
+    const int row = w->dosyaView->selectedRow();
+    EXPECT_GE(row, 1); // the arrows still move between the rows
+    // One Tab goes on to the next control; the list does not keep it among its cells.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), report);
+    EXPECT_EQ(w->dosyaView->selectedRow(), row);
+    if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ManagementWindow.png"));
+    // And Shift+Tab comes back to it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), report);
 }

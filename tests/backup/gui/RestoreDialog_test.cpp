@@ -471,3 +471,44 @@ TEST(YedekGirForm, TheTrayOpensOneMoreDialogPerClick) {
     ASSERT_TRUE(waitGone(second));
     EXPECT_TRUE(program.prompt->shown().isEmpty());
 }
+
+TEST(YedekGirForm, EnterStartsTheRestoreOfThePageInView) {
+    Program program;
+    QTemporaryDir work;
+    TK_YedekGirF dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // Each page's inputs are left so that its checks refuse with a message of their own.
+    dialog.EditMASK->clear();
+    dialog.FileEditKAYNAK->setText(work.filePath("yok.zip"));
+    dialog.EditUSER->setText("SYSDBA");
+    dialog.EditPAS->clear();
+    struct Case {
+        int page1, page2;
+        QWidget *typedIn;
+        QPushButton *button;
+        const char *message;
+    };
+    const Case cases[] = {
+        {0, 0, dialog.DirEditHEDEF, dialog.BtnKLASOR, "Lütfen geri yüklenecek dosya tipini belirleyiniz."},
+        {0, 1, dialog.DirEditZHEDEF, dialog.BtnZIP,
+         "Geri yüklenecek dosya bulunamadı.\r\nLütfen kontrol ediniz."},
+        {1, 0, dialog.EditUSER, dialog.BtnFB, "Lütfen kullanıcı parolasını giriniz."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        dialog.PageControl1->setCurrentIndex(c.page1);
+        dialog.PageControl2->setCurrentIndex(c.page2);
+        EXPECT_TRUE(c.button->isDefault());
+        QSignalSpy clicked(c.button, &QPushButton::clicked);
+        program.prompt->expect(c.message);
+        c.typedIn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.typedIn, Qt::Key_Return);
+        EXPECT_EQ(clicked.count(), 1);
+        EXPECT_EQ(program.lastPrompt().text, QString::fromUtf8(c.message));
+        if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+            dialog.grab().save(QString::fromLocal8Bit(dir) +
+                               QStringLiteral("/RestoreDialog_%1%2.png").arg(c.page1).arg(c.page2));
+    }
+}

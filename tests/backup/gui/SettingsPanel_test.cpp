@@ -78,13 +78,15 @@ TEST(SettingsPanel, TheLanguageComboListsTheLanguageFilesAndTurkishSorted) {
     }
 }
 
-TEST(SettingsPanel, TheStoredLanguageIsSelectedWhateverItsCase) {
+TEST(SettingsPanel, TheListOpensOnTheLanguageInUse) {
     struct Case {
         QByteArray dil;
-        QString selected; // "" when nothing is selected
+        QString selected;
     };
-    for (const Case &c :
-         {Case{"turkish", ""}, Case{"english", "English"}, Case{"Türkçe", "Türkçe"}, Case{"", ""}}) {
+    // A stored name without a language file (the default "turkish", none at all, a removed file)
+    // runs the program with its built-in Turkish texts, so the list opens on "Türkçe".
+    for (const Case &c : {Case{"turkish", "Türkçe"}, Case{"english", "English"}, Case{"ENGLISH", "English"},
+                          Case{"Türkçe", "Türkçe"}, Case{"", "Türkçe"}, Case{"Francais", "Türkçe"}}) {
         SCOPED_TRACE(c.dil.toStdString());
         Started s;
         s.dir.writeBytes("Language/English.lng", "x=y\r\n");
@@ -93,8 +95,54 @@ TEST(SettingsPanel, TheStoredLanguageIsSelectedWhateverItsCase) {
         Hosted h(s.form.get());
         h.panel->fill();
         EXPECT_EQ(h.panel->ComboDIL->currentText(), c.selected);
-        EXPECT_EQ(h.panel->ComboDIL->currentIndex() >= 0, !c.selected.isEmpty());
+        EXPECT_GE(h.panel->ComboDIL->currentIndex(), 0);
     }
+}
+
+TEST(SettingsPanel, ApplyNeverStoresAnEmptyLanguage) {
+    struct Case {
+        QByteArray dil;
+        QByteArray stored; // what "Uygula" leaves in DIL
+    };
+    // "noext" gives the list an empty entry; choosing it keeps the language in use.
+    for (const Case &c : {Case{"English", "DIL=English\r\n"}, Case{"turkish", "DIL=turkish\r\n"},
+                          Case{"", "DIL=Türkçe\r\n"}}) {
+        SCOPED_TRACE(c.dil.toStdString());
+        Started s;
+        s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+        s.dir.writeBytes("Language/noext", "x=y\r\n");
+        s.settings(c.dil, "True");
+        s.start();
+        Hosted h(s.form.get());
+        ModalWatchdog watchdog;
+        onModal([&](QDialog *) {
+            const int empty = h.panel->ComboDIL->findText(QString());
+            ASSERT_GE(empty, 0);
+            h.panel->ComboDIL->setCurrentIndex(empty);
+            QTest::mouseClick(h.panel->ButtonUygula, Qt::LeftButton);
+        });
+        EXPECT_EQ(h.panel->showDialog(), IdOk);
+        const QByteArray ini = s.dir.readBytes("Ayar.ini");
+        EXPECT_TRUE(ini.contains(c.stored)) << ini.toStdString();
+        EXPECT_FALSE(ini.contains("DIL=\r\n")) << ini.toStdString();
+    }
+}
+
+TEST(SettingsPanel, ApplyRightAfterOpeningKeepsTheLanguageInUse) {
+    Started s;
+    s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+    s.settings("turkish", "True");
+    s.start();
+    Hosted h(s.form.get());
+    ModalWatchdog watchdog;
+    onModal([&](QDialog *d) {
+        if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+            d->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/SettingsPanel.png"));
+        QTest::mouseClick(h.panel->ButtonUygula, Qt::LeftButton);
+    });
+    EXPECT_EQ(h.panel->showDialog(), IdOk);
+    const QByteArray ini = s.dir.readBytes("Ayar.ini");
+    EXPECT_TRUE(ini.contains("DIL=Türkçe\r\n")) << ini.toStdString();
 }
 
 TEST(SettingsPanel, TheBoxReadsTheStoredSettingAndABadOneShowsTheSettingInEffect) {

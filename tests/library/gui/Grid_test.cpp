@@ -5,6 +5,7 @@
 #include "GridLayoutFile.h"
 #include "GridRoutines.h"
 #include "ModalDriver.h"
+#include "OldGridLayoutRecord.h"
 #include "QtPrinters.h"
 #include "ScriptedGenel.h"
 #include "SelectedOutput.h"
@@ -50,6 +51,7 @@ public:
     }
     bool startDetached(const QString &, const QStringList &) override { return true; }
     QString findExecutable(const QString &) override { return {}; }
+    QString defaultApplication(const QString &) override { return {}; }
     QList<QUrl> urls;
 };
 
@@ -259,18 +261,19 @@ TEST(DataGridLayout, OldBinaryLayoutsAreConvertedOnceAndWrongSizedOnesReplaced) 
     GridForm f;
     QByteArray old;
     const QStringList order{"AKTIF", "ID", "ADI", "TARIH", "DURUM"};
+    // Records as the older program wrote them, built by hand at their offsets.
     for (int i = 0; i < 5; ++i) {
-        TZbGridFile r;
-        r.TitleCaption = QStringLiteral("Başlık %1").arg(i);
-        r.ColumnFieldName = order[i];
-        r.ColumnWidth = 50 + i;
-        r.ColumnVisible = i != 2;
-        r.ColumnColor = clWindow;
-        r.ColumnFontColor = clWindowText;
-        r.ColumnFontName = QStringLiteral("Arial");
-        r.ColumnFontSize = 9;
-        r.ColumnFontStyle = i == 1 ? 2 : 0;
-        old += r.toBytes();
+        zbtest::OldGridColumn c;
+        c.titleCaption = QStringLiteral("Başlık %1").arg(i);
+        c.columnFieldName = order[i];
+        c.columnWidth = 50 + i;
+        c.columnVisible = i != 2;
+        c.columnColor = quint32(clWindow);
+        c.columnFontColor = quint32(clWindowText);
+        c.columnFontName = QStringLiteral("Arial");
+        c.columnFontSize = 9;
+        c.columnFontStyle = i == 1 ? 2 : 0;
+        old += zbtest::oldGridLayoutRecord(c, char(0x20 + i));
     }
     const QString ini = dir.filePath(QStringLiteral("Liste.ini"));
     zbtest::writeFile(ini, old);
@@ -446,6 +449,23 @@ TEST(SelectedOutput, ChosenFieldsArePrintedAsAListReport) {
     EXPECT_FALSE(text.contains(QStringLiteral("Kayıt 1")));
 }
 
+namespace {
+// A text exactly width pixels wide in the widget's font, made of two repeated characters; empty
+// when none of the tried ones gives it.
+QString textOfWidth(const QWidget *widget, int width) {
+    const QString chars = QStringLiteral("0.il1|!:-x");
+    for (const QChar a : chars)
+        for (const QChar b : chars)
+            for (int n = 0; n <= 60; ++n)
+                for (int m = 0; m <= 60; ++m) {
+                    const QString text = QString(n, a) + QString(m, b);
+                    if (!text.isEmpty() && GetTextWidth(widget, text) == width)
+                        return text;
+                }
+    return {};
+}
+} // namespace
+
 TEST(GridRoutines, ColumnsByFieldNameHeightsAndDropDownWidths) {
     GridForm f;
     f.grid->Column(2).FieldName = QStringLiteral("ADI");
@@ -467,14 +487,25 @@ TEST(GridRoutines, ColumnsByFieldNameHeightsAndDropDownWidths) {
     f.table.emptyTable();
     EXPECT_EQ(GridParentYukseklikAyarla(f.grid, false, 0, 0), (rh + 1) * 2 + 15);
 
-    QComboBox combo(&f);
-    combo.addItems(
-        {QStringLiteral("kısa"), QStringLiteral("çok daha uzun bir seçenek"), QStringLiteral("orta")});
-    const int a = GetTextWidth(&f, QStringLiteral("kısa"));
-    const int b = GetTextWidth(&f, QStringLiteral("çok daha uzun bir seçenek"));
-    const int expected = b > a + 25 ? b + 25 : a + 25;
-    EXPECT_EQ(ComboBoxAutoDropDownWidht(&combo), expected);
-    EXPECT_GE(combo.view()->minimumWidth(), expected);
+    // The drop-down width: the first text wider than the width so far sets it to its measure +
+    // 25. Texts 100 and 124 pixels wide give 125 (124 is not wider than 125); 100 and 130 give 155.
+    const QString w100 = textOfWidth(&f, 100);
+    const QString w124 = textOfWidth(&f, 124);
+    const QString w130 = textOfWidth(&f, 130);
+    ASSERT_FALSE(w100.isEmpty() || w124.isEmpty() || w130.isEmpty())
+        << "no texts of exact widths in this font";
+    struct DropDownCase {
+        QStringList items;
+        int width;
+    };
+    const DropDownCase dropDownCases[] = {
+        {{w100, w124}, 125}, {{w100, w130}, 155}, {{w130, w100}, 155}, {{}, 0}};
+    for (const DropDownCase &c : dropDownCases) {
+        QComboBox combo(&f);
+        combo.addItems(c.items);
+        EXPECT_EQ(ComboBoxAutoDropDownWidht(&combo), c.width) << c.items.size();
+        EXPECT_EQ(combo.view()->minimumWidth(), c.width);
+    }
 
     QComboBox on(&f), off(&f);
     off.setEnabled(false);
@@ -497,6 +528,10 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     model16.SetImages(&images);
     model16.SetFirstImageIndex(2);
     model16.SetHints({QStringLiteral("Baş")});
+    // Captions of the model that differ from the navigator's own, so their copy shows.
+    for (int i = 0; i < model16.Buttons().size(); ++i)
+        model16.Button(i)->Caption = QStringLiteral("Model%1").arg(i);
+    model16.SetCaption(QStringLiteral("Model gezgini"));
     genel.cmp.setDBNavigator16(&model16);
 
     QWidget form;
@@ -517,7 +552,9 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     nav.resize(10 * 100, 25);
     QApplication::processEvents();
     EXPECT_GT(nav.Button(0)->width(), 84);
-    EXPECT_EQ(nav.Button(0)->text(), QStringLiteral("İlk Kayıt"));
+    EXPECT_EQ(nav.Button(0)->text(), QStringLiteral("Model0"));
+    EXPECT_EQ(nav.Button(9)->Caption, QStringLiteral("Model9"));
+    EXPECT_EQ(nav.Caption(), QStringLiteral("Model gezgini"));
 
     zbtest::TempProgramDir dir;
     TZbStorage store;
@@ -535,6 +572,43 @@ TEST(NavigatorAndButtons, ModelLookCaptionsBySizeAndButtonColoursFromSettings) {
     AssignZbWinButton(&button, &store);
     EXPECT_EQ(button.Color(), QColor(255, 0, 0));
     EXPECT_EQ(button.FontColor(), QColor(0, 0, 0));
+}
+
+// The navigator's Refresh reads the query's rows again (a row another connection added shows)
+// and keeps the position.
+TEST(NavigatorOnFirebird, RefreshReadsTheRowsAgain) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("Nav.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    zbtest::Connection connection(path);
+    ASSERT_EQ(connection.error(), QString());
+    QSqlDatabase db = connection.db();
+    for (const char *sql : {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(20))",
+                            "INSERT INTO T VALUES (1, 'bir')", "INSERT INTO T VALUES (2, 'iki')"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        db.commit();
+    }
+    TZbAdQuery query(db, TZbConnectionKind::Firebird);
+    query.setSQL(QStringLiteral("SELECT ID, ADI FROM T ORDER BY ID"));
+    query.Open();
+    ASSERT_EQ(query.recordCount(), 2);
+    query.last();
+    QWidget form;
+    TsDBNavigator nav(&form);
+    nav.SetDataSource(&query);
+    form.show();
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO T VALUES (3, 'uc')")));
+        db.commit();
+    }
+    ASSERT_TRUE(nav.Button(nbRefresh)->isEnabled());
+    nav.Button(nbRefresh)->click();
+    EXPECT_EQ(query.recordCount(), 3);
+    EXPECT_EQ(query.recNo(), 2);
+    EXPECT_EQ(query.fieldByName(QStringLiteral("ID"))->asInteger(), 2);
 }
 
 TEST(DataGridOnFirebird, InCellDateAndCheckBoxEditsReachTheTable) {

@@ -40,6 +40,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 using namespace zb;
@@ -493,6 +494,76 @@ TEST(CriteriaSets, SavedUnderANameLoadedListedAndDeleted) {
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
+// A set named with blanks around its name is stored without them and loads, under the name the
+// save returned or the one typed.
+TEST(CriteriaSets, ANameWithATrailingBlankLoads) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    form.setObjectName(QStringLiteral("TSatisF"));
+    auto *text = textEdit(&form, QStringLiteral("EditAD"), QStringLiteral("AD"), {}, QStringLiteral("Ali"));
+    const QString file = dir.file(QStringLiteral("Kriter.ini"));
+    genel.prompt->expectText(QStringLiteral("Kayıt Adı"), QStringLiteral("Şubat "));
+    const QString section = FFormPopupKriteriKaydet(genel.cmp, &form, file, {});
+    EXPECT_EQ(section, QStringLiteral("TSatisF|Şubat"));
+    for (const QString &name : {section, QStringLiteral("TSatisF|Şubat ")}) {
+        text->setText(QString());
+        FFormPopupKriteriYukle(genel.cmp, &form, file, name);
+        EXPECT_EQ(text->text(), QStringLiteral("Ali")) << name.toStdString();
+    }
+    EXPECT_EQ(FFormPopupKriterListesi(&form, file), QStringList{QStringLiteral("Şubat")});
+    EXPECT_TRUE(FFormPopupKriteriSil(file, QStringLiteral("TSatisF|Şubat ")));
+    EXPECT_TRUE(genel.prompt->allAnswered());
+}
+
+// The form's ComboOZEL: its change handler runs once at every load, also when the loaded choice
+// is the one it had.
+TEST(CustomFilters, TheComboOzelHandlerRunsAtEveryLoad) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    form.setObjectName(QStringLiteral("TSatisF"));
+    auto *combo = new TZbLangComboBox(&form);
+    combo->setObjectName(QStringLiteral("ComboOZEL"));
+    TZbLangComboBox fields;
+    fields.addItems({QString(), QStringLiteral("Adı"), QStringLiteral("Şehir")});
+    fields.SetFieldList({QString(), QStringLiteral("T.ADI"), QStringLiteral("T.SEHIR")});
+    QList<int> handled;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, [&](int index) { handled << index; });
+    IniFile ini(genel.cmp.IniDizini() + kCustomCriteriaFile);
+    ini.writeString(QStringLiteral("TSatisF"), QStringLiteral("Value"), QStringLiteral("T.ADI"));
+    ASSERT_TRUE(ini.save());
+    FFormOzelKriterYukle(genel.cmp, &form, &fields, {}, nullptr, nullptr, {});
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->CurrentFieldName(), QStringLiteral("T.ADI"));
+    EXPECT_EQ(handled, QList<int>{0});
+    // Loaded again: the same choice, the handler runs again.
+    FFormOzelKriterYukle(genel.cmp, &form, &fields, {}, nullptr, nullptr, {});
+    FFormOzelKriterYukle(genel.cmp, &form, nullptr, {}, nullptr, nullptr, {});
+    EXPECT_EQ(handled, QList<int>({0, 0, 0}));
+    ini.writeString(QStringLiteral("TSatisF"), QStringLiteral("Value"), QStringLiteral("T.SEHIR"));
+    ASSERT_TRUE(ini.save());
+    FFormOzelKriterYukle(genel.cmp, &form, nullptr, {}, nullptr, nullptr, {});
+    EXPECT_EQ(handled, QList<int>({0, 0, 0, 1}));
+}
+
+// Two list forms shown as MDI children keep their settings apart, each under its own name.
+TEST(FormRoutines, MdiChildFormsKeyTheirSettingsByTheirOwnName) {
+    QMdiArea area;
+    auto *satis = new QWidget;
+    satis->setObjectName(QStringLiteral("TSatisF"));
+    auto *alis = new QWidget;
+    alis->setObjectName(QStringLiteral("TAlisF"));
+    area.addSubWindow(satis);
+    area.addSubWindow(alis);
+    EXPECT_EQ(SettingsClassName(satis), QStringLiteral("TSatisF"));
+    EXPECT_EQ(SettingsClassName(alis), QStringLiteral("TAlisF"));
+    // A widget inside a form is no form: its class names it.
+    auto *inner = new QWidget(satis);
+    inner->setObjectName(QStringLiteral("Panel1"));
+    EXPECT_EQ(SettingsClassName(inner), QStringLiteral("QWidget"));
+}
+
 TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
     zbtest::TempProgramDir dir;
     zbtest::ScriptedGenel genel;
@@ -516,12 +587,27 @@ TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
     unnamed->setShortcut(QKeySequence(QStringLiteral("F8")));
     QObject::connect(unnamed, &QAction::triggered, [] {});
 
+    // On a toolbar too, with and without a handler: the toolbar's button is no handler.
+    QToolBar toolbar;
+    QAction *barOnly = file->addAction(QStringLiteral("Araç"));
+    barOnly->setObjectName(QStringLiteral("Arac1"));
+    toolbar.addAction(barOnly);
+    QAction *barHandled = file->addAction(QStringLiteral("Yazdır"));
+    barHandled->setObjectName(QStringLiteral("Yazdir1"));
+    toolbar.addAction(barHandled);
+    QObject::connect(barHandled, &QAction::triggered, [] {});
+    EXPECT_FALSE(HasClickHandler(barOnly));
+    EXPECT_TRUE(HasClickHandler(barHandled));
+
     KisayolAktarAnamenu(genel.cmp, &bar); // no file: nothing changes
     EXPECT_EQ(noHandler->shortcut(), QKeySequence(QStringLiteral("F7")));
-    writeNameValueFile(
-        genel.cmp.KisayolDizini() + kMainMenuShortcutFile,
-        {QStringLiteral("AC1=Shift+Ctrl+A"), QStringLiteral("Bos1=F5"), QStringLiteral("Alt1=F6")});
+    writeNameValueFile(genel.cmp.KisayolDizini() + kMainMenuShortcutFile,
+                       {QStringLiteral("AC1=Shift+Ctrl+A"), QStringLiteral("Bos1=F5"),
+                        QStringLiteral("Alt1=F6"), QStringLiteral("Arac1=F9"),
+                        QStringLiteral("Yazdir1=F10")});
     KisayolAktarAnamenu(genel.cmp, &bar);
+    EXPECT_TRUE(barOnly->shortcut().isEmpty());
+    EXPECT_EQ(barHandled->shortcut(), QKeySequence(Qt::Key_F10));
     EXPECT_EQ(open->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
     EXPECT_TRUE(noHandler->shortcut().isEmpty());
     EXPECT_TRUE(under->shortcut().isEmpty());
@@ -809,4 +895,42 @@ TEST(ListFormOnFirebird, FiltersCustomFilterAndSortSurviveRebuildingTheForm) {
     refilter(form, query);
     EXPECT_EQ(ids(query), QList<int>({3, 2}));
     EXPECT_TRUE(query.SQL().contains(QStringLiteral("ORDER BY  K.ID DESC")));
+}
+
+// A filter edit holding the rewrite's marker form and a second edit: the statement sent keeps the
+// form's own condition and the other edit's, and the value filters for its literal text.
+TEST(ListFormOnFirebird, AMarkerFormTypedIntoAFilterEditStaysText) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("Isaret.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    zbtest::Connection connection(path);
+    ASSERT_EQ(connection.error(), QString());
+    QSqlDatabase db = connection.db();
+    for (const char *sql :
+         {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(20), "
+          "SOYADI VARCHAR(20), GIZLI SMALLINT)",
+          "INSERT INTO T VALUES (1, 'zz#004 a', 'x', 0)", "INSERT INTO T VALUES (2, 'zz#004 b', 'y', 0)",
+          "INSERT INTO T VALUES (3, 'zz#004 c', 'x', 1)", "INSERT INTO T VALUES (4, 'zzz', 'x', 0)",
+          "INSERT INTO T VALUES (5, 'a', 'b', 1)"}) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+        db.commit();
+    }
+    QWidget form;
+    form.setObjectName(QStringLiteral("TK_ListeF"));
+    auto *name =
+        textEdit(&form, QStringLiteral("EditADI"), QStringLiteral("T.ADI"), {}, QStringLiteral("zz#004"));
+    name->SetF_FilterType(Filtre::ftLike1);
+    auto *surname =
+        textEdit(&form, QStringLiteral("EditSOYADI"), QStringLiteral("T.SOYADI"), {}, QStringLiteral("x"));
+    surname->SetF_FilterType(Filtre::ftLike1);
+    TZbAdQuery query(db, TZbConnectionKind::Firebird);
+    query.setSQL(QStringLiteral("SELECT T.ID FROM T WHERE T.GIZLI=0"));
+    FFormSQLKodAktar(&query, &form, QString());
+    query.Open();
+    QList<int> ids;
+    for (query.first(); !query.eof(); query.next())
+        ids << query.fieldByName(QStringLiteral("ID"))->asInteger();
+    EXPECT_EQ(ids, QList<int>{1});
 }
