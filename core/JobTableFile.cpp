@@ -151,7 +151,8 @@ QString tableFileProblem(const QString &text) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']'))
+        // A header that lost its "]" still starts a record (and is reported by the load).
+        if (line.startsWith(u'['))
             return {};
         content = true;
     }

@@ -246,6 +246,18 @@ TEST(JobFileSections, RepeatedAndDamagedHeadersAreRecordsOfTheirOwnAndReported) 
     }
 }
 
+TEST(JobFileSections, AFileWhoseOnlyHeaderIsDamagedStillHoldsItsJob) {
+    zbtest::TempProgramDir dir;
+    const QString path = dir.file("Data/FileBackup.BSD");
+    dir.writeBytes("Data/FileBackup.BSD", ansi(section("[RecNo1", "Tek", "/veri/t")));
+    auto table = folderTable();
+    JobLoadReport report;
+    TabloYukle(*table, path, &report);
+    ASSERT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->fieldByName("YEDEK_ADI")->asString(), "Tek");
+    EXPECT_EQ(report.damagedHeaders, QStringList{"[RecNo1 (1)"});
+}
+
 // A job file holds passwords: whatever rights it had, the program writes it back 0600.
 TEST(JobFileRights, EveryRewriteLeavesTheFileToItsOwnerAlone) {
     const struct {
