@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
@@ -70,7 +71,38 @@ QDate dayRuleLimit(const QStringList &sorted, int x) {
     return newest.isValid() ? newest.addDays(-x) : QDate();
 }
 
+// The folder as the system reaches it: the longest part of the path that exists with its symbolic
+// links resolved, followed by the rest as written.
+QString resolvedFolder(const QString &folder) {
+    QString path =
+        QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
+    QStringList rest;
+    for (;;) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            rest.prepend(canonical);
+            return QDir::cleanPath(rest.join(u'/'));
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0 || path == u"/")
+            return QDir::cleanPath(folder);
+        rest.prepend(path.mid(slash + 1));
+        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    }
+}
+
 } // namespace
+
+bool sameTargetFolder(const QString &a, const QString &b) {
+    if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
+        return false;
+    struct stat sa {};
+    struct stat sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+        ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolvedFolder(a) == resolvedFolder(b);
+}
 
 QString TarihSaatCevir(const QDate &date, const QTime &time) {
     // A time that was never set stamps as midnight rather than as "-1-1".

@@ -72,6 +72,12 @@ QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const 
 // Rule "3": on every day older than the newest run's date minus X days keep only the day's last run.
 QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
 
+// Whether two target folders are one folder however they are written: symbolic links, "." and
+// ".." and repeated slashes do not count (folders that exist are compared by device and inode;
+// for the rest, the part of the path that exists is resolved and the remainder compared as
+// written). Empty texts are no folder.
+bool sameTargetFolder(const QString &a, const QString &b);
+
 // The fields of a job the cleanup reads.
 struct CleanupJob {
     QString yedekAdi;    // YEDEK_ADI

@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h"
 #include "JobTableFile.h"
+#include "ZbDateTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -221,6 +222,24 @@ bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &rec
         TField *to = record.findField(stamp);
         if (from && to)
             to->setValue(table.storedValue(row, from->index()));
+    }
+    return true;
+}
+
+bool setLastRunInTable(TDataSet &table, const QString &name, const QDateTime &when) {
+    if (!table.active())
+        return false;
+    table.checkBrowseMode();
+    if (!table.locate(kYedekAdi, name))
+        return false;
+    table.edit();
+    try {
+        table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->setAsDateTime(dateToValue(when.date()));
+        table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"))->setAsDateTime(timeToValue(when.time()));
+        table.post();
+    } catch (const std::exception &) {
+        table.cancel();
+        return false;
     }
     return true;
 }

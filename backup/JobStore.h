@@ -4,6 +4,7 @@
 #include "JobTables.h"
 #include "Translator.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -73,6 +74,12 @@ bool tableHasJob(const TDataSet &table, const QString &name);
 // edited, so that an edit never stores an older last run than the one the program knows. False
 // (nothing copied) when the table has no such job.
 bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &record);
+
+// Sets SON_YEDEK_GUNU and SON_YEDEK_SAATI of the table's job `name` from the one reading `when`,
+// in memory only: for a run whose time could not be written into the job file, so that the job is
+// not due again before its time. False (nothing changed) when the table has no such job or the
+// record cannot be stored.
+bool setLastRunInTable(TDataSet &table, const QString &name, const QDateTime &when);
 
 // ---- writing one job into its file ----
 

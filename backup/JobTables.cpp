@@ -174,6 +174,14 @@ QStringList JobLoadReport::messageLines(const Translator &tr) const {
                      u' ' + r;
     for (const QString &v : badValues)
         lines << t(QStringLiteral("Geçersiz değer yok sayıldı:")) + u' ' + v;
+    for (const QString &h : damagedHeaders)
+        lines << t(QStringLiteral("Bozuk bölüm başlığı (\"]\" eksik); ardından gelen satırlar ayrı bir "
+                                  "kayıt olarak okundu:")) +
+                     u' ' + h;
+    for (const QString &h : repeatedHeaders)
+        lines << t(QStringLiteral("Bu bölüm başlığı dosyada birden çok kez var; her biri ayrı bir kayıt "
+                                  "olarak okundu:")) +
+                     u' ' + h;
     for (const QString &n : duplicateNames)
         lines << t(QStringLiteral("Bu yedekleme adı birden çok kayıtta var, yalnız ilki çalışır:")) + u' ' +
                      n;

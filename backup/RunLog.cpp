@@ -38,7 +38,7 @@ QString runLogTime(const QTime &time) {
 
 bool appendRunLogLine(const QString &path, QStringList &lines, const QString &line, QString *error) {
     QStringList current;
-    if (QFileInfo::exists(path)) {
+    if (!pathIsAbsent(path)) {
         QString text;
         QString readError;
         if (!readTextFile(path, TextFallback::Ansi, &text, &readError)) {

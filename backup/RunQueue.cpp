@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h"
 #include "ChatHandOver.h"
+#include "JobStore.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
 #include "Schedule.h"
@@ -160,8 +161,13 @@ void BackupRun::storeAndTidy() {
                 qWarning().noquote() << "The job" << m_context.jobName
                                      << "was removed during its run; its last run is not stored.";
         } catch (const std::exception &e) {
+            // The backup exists: the job must not run again at every tick. The time is kept in the
+            // table in memory, and the queue writes it into the file at the next chance.
+            m_unsavedLastRun = when;
+            m_lastRunError = QString::fromUtf8(e.what());
+            setLastRunInTable(*m_context.table, m_context.jobName, when);
             logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
-                       QString::fromUtf8(e.what()));
+                       m_lastRunError);
         }
     }
     const CleanupJob cleanup = cleanupJob();
@@ -262,6 +268,7 @@ void RunQueue::stop() {
 
 void RunQueue::tick() {
     refreshStamp(now());
+    writeUnsavedLastRuns();
     scan({JobKind::Folder, JobKind::Firebird, JobKind::MSSQL});
 }
 
@@ -286,10 +293,65 @@ QStringList RunQueue::dueJobs(JobKind kind) const {
         const TField *nameField = table->findField(kYedekAdi);
         const QString name = nameField ? nameField->asString() : QString();
         // Each job is looked at once per scan.
-        if (!names.contains(name) && isDue(scheduleOf(*table), reading.date(), reading.time()))
+        if (!names.contains(name) && jobDue(kind, *table, reading))
             names << name;
     }
     return names;
+}
+
+bool RunQueue::jobDue(JobKind kind, const TMemTable &table, const QDateTime &reading) const {
+    JobSchedule schedule = scheduleOf(table);
+    if (!m_unsavedLastRuns.empty()) {
+        const TField *nameField = table.findField(kYedekAdi);
+        const auto kept = m_unsavedLastRuns.find({kind, nameField ? nameField->asString() : QString()});
+        if (kept != m_unsavedLastRuns.end()) {
+            schedule.sonYedekGunu = kept->second.date();
+            schedule.sonYedekSaati = kept->second.time();
+        }
+    }
+    return isDue(schedule, reading.date(), reading.time());
+}
+
+void RunQueue::noteLastRun(const BackupRun *run) {
+    if (!run->result().made)
+        return;
+    const auto key = std::make_pair(run->context().kind, run->context().jobName);
+    if (!run->unsavedLastRun().isValid()) {
+        m_unsavedLastRuns.erase(key);
+        if (m_unsavedLastRuns.empty())
+            m_toldUnsaved = false;
+        return;
+    }
+    m_unsavedLastRuns[key] = run->unsavedLastRun();
+    const QString text =
+        zb::backup::translated(translator, QStringLiteral("Yedekleme yapıldı, ancak yedekleme zamanı iş "
+                                                          "dosyasına yazılamadı. Zaman program açık "
+                                                          "kaldıkça hatırlanır ve yeniden yazılmaya "
+                                                          "çalışılır:")) +
+        QStringLiteral("\r\n") + run->context().jobName + QStringLiteral(": ") + run->lastRunError();
+    qWarning().noquote() << text;
+    if (m_toldUnsaved)
+        return;
+    m_toldUnsaved = true;
+    emit lastRunNotSaved(text);
+}
+
+void RunQueue::writeUnsavedLastRuns() {
+    for (auto it = m_unsavedLastRuns.begin(); it != m_unsavedLastRuns.end();) {
+        const auto &[kind, name] = it->first;
+        TMemTable *table = tables ? tables(kind) : nullptr;
+        bool done = true; // a job that is gone has nothing left to write
+        if (table) {
+            try {
+                storeLastRun(*table, name, it->second, jobFilePath(kind));
+            } catch (const std::exception &) {
+                done = false; // still not writable: tried again at the next tick
+            }
+        }
+        it = done ? m_unsavedLastRuns.erase(it) : std::next(it);
+    }
+    if (m_unsavedLastRuns.empty())
+        m_toldUnsaved = false;
 }
 
 void RunQueue::scheduleAdvance() {
@@ -319,8 +381,7 @@ void RunQueue::advance() {
         TMemTable *table = tables ? tables(m_scanKind) : nullptr;
         if (!table || !table->active() || !table->locate(kYedekAdi, name))
             continue;
-        const QDateTime reading = now();
-        if (!isDue(scheduleOf(*table), reading.date(), reading.time()))
+        if (!jobDue(m_scanKind, *table, now()))
             continue;
         if (busy(m_scanKind)) {
             endScan();
@@ -355,12 +416,13 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
         const TField *f = table->field(i);
         ctx.job.insert(f->fieldName(), f->value());
     }
-    // Stored names that clash (reported at start) must not cost one job the other's backups.
+    // Stored names that clash (reported at start) must not cost one job the other's backups, also
+    // when the shared target is written another way (a symbolic link to it, "..", a slash more).
     const auto cleanTarget = [](const QString &folder) {
         return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
     };
     const QString key = runFolderKey(name);
-    const QString target = cleanTarget(ctx.field(QStringLiteral("HEDEF_DIZIN")));
+    const QString target = ctx.field(QStringLiteral("HEDEF_DIZIN"));
     for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
         const TMemTable *t = tables(other);
         const TField *n = t ? t->findField(kYedekAdi) : nullptr;
@@ -379,7 +441,7 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
                     ctx.otherTargets.append({otherName, otherTarget});
             }
             if (runFolderKey(otherName) == key &&
-                cleanTarget(t->storedValue(row, h->index()).toString()) == target)
+                sameTargetFolder(t->storedValue(row, h->index()).toString(), target))
                 ctx.sharedBy << otherName;
         }
     }
@@ -445,6 +507,7 @@ void RunQueue::runClosedSlot(BackupRun *run) {
         m_active.erase(it);
     m_waited.remove(run);
     disconnect(run, nullptr, this, nullptr);
+    noteLastRun(run);
     if (run->parent() == this)
         run->deleteLater();
     emit runClosed(kind, run->context().jobName);

@@ -53,6 +53,11 @@ public:
     bool isClosed() const { return m_closed; }
     const RunResult &result() const { return m_result; }
 
+    // A run that made a backup whose last-run time could not be written into the job file: that
+    // time (kept in the table in memory meanwhile) and why; invalid and empty otherwise.
+    QDateTime unsavedLastRun() const { return m_unsavedLastRun; }
+    QString lastRunError() const { return m_lastRunError; }
+
     // The cleanup and hand-over data of the run's job.
     CleanupJob cleanupJob() const;
     HandOverArgs handOverArgs(const QString &backupFile) const;
@@ -75,6 +80,8 @@ private:
     RunContext m_context;
     QPointer<BackupRunner> m_runner;
     RunResult m_result;
+    QDateTime m_unsavedLastRun;
+    QString m_lastRunError;
     bool m_viewAttached = false;
     bool m_started = false;
     bool m_ended = false;
@@ -138,6 +145,11 @@ public:
     // The run-folder stamp of the last tick or start: one clock reading minus 5 seconds.
     QDateTime stamp() const { return m_stamp; }
 
+    // Last-run times of runs that could not be written into their job files (a full disk): the
+    // queue keeps them, so the job is not due again before its time, and writes them at every tick
+    // until that succeeds. How many are still unwritten.
+    int unsavedLastRunCount() const { return int(m_unsavedLastRuns.size()); }
+
 signals:
     void todayChanged(const QDate &today); // a tick or start read the clock
     void stampChanged(const QDateTime &stamp);
@@ -147,6 +159,10 @@ signals:
     // The scan reached a due job whose kind is busy with a manual run: the scan ends here.
     void scanRefused(zb::backup::JobKind kind, const QString &jobName);
     void becameIdle();
+    // A run's last-run time could not be written into its job file. Emitted once, until every kept
+    // time has been written; text (translated) says which job and why, for the tray's message: the
+    // run log may not be writable either.
+    void lastRunNotSaved(const QString &text);
 
 private:
     QDateTime now() const;
@@ -158,6 +174,11 @@ private:
     void advance();
     void endScan();
     QStringList dueJobs(JobKind kind) const;
+    // The due rules for the table's current record, with a last-run time kept in memory in place
+    // of the stored one.
+    bool jobDue(JobKind kind, const TMemTable &table, const QDateTime &reading) const;
+    void noteLastRun(const BackupRun *run);
+    void writeUnsavedLastRuns();
 
     std::map<JobKind, RunnerFactory> m_factories;
     std::map<JobKind, QPointer<BackupRun>> m_active;
@@ -170,6 +191,8 @@ private:
     QList<JobKind> m_scanKinds;
     JobKind m_scanKind = JobKind::Folder;
     QStringList m_scanJobs;
+    std::map<std::pair<JobKind, QString>, QDateTime> m_unsavedLastRuns;
+    bool m_toldUnsaved = false;
 };
 
 } // namespace zb::backup

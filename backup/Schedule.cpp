@@ -19,11 +19,24 @@ bool dayRuleDue(const JobSchedule &job, qint64 days, const QDate &today, const Q
     const bool timeReached = emptyTime(job.ghaYedekSaati) || now >= job.ghaYedekSaati;
     return enoughDays && timeReached;
 }
+
+// A last run dated after today: the clock was ahead when the job last ran (or is behind now).
+// Waiting until the clock catches up could stop the job for days without a word, so such a job is
+// due, and its run stamps the present time. Within one day the rules stand as they are (an hourly
+// job counts whole hours either way, a day-based job has run today), so turning the clock back an
+// hour does not run a daily job twice.
+bool lastRunAhead(const JobSchedule &job, const QDate &today) {
+    return !emptyDate(job.sonYedekGunu) && job.sonYedekGunu > today;
+}
 } // namespace
 
 bool isDue(const JobSchedule &job, const QDate &today, const QTime &now) {
     if (!job.aktif)
         return false;
+    if (job.yedekZamani < SuHours || job.yedekZamani > SuMonths)
+        return false;
+    if (lastRunAhead(job, today))
+        return true;
     const qint64 n = job.peryot;
     switch (job.yedekZamani) {
     case SuHours: {

@@ -28,7 +28,8 @@ struct JobSchedule {
 //   when on the same day the whole hours between its time and now are at least PERYOT.
 // - Days, weeks (x 7) and months (x 30): due when (the last date is empty or at least N days have
 //   passed since it) and (GHA_YEDEK_SAATI is empty or now is at or after it).
-// An inactive job and an unknown unit are never due.
+// A job whose last run is dated after today (the clock was ahead then) is due whatever its unit,
+// period or time of day. An inactive job and an unknown unit are never due.
 bool isDue(const JobSchedule &job, const QDate &today, const QTime &now);
 
 // The schedule fields of the data set's current record (fields the table lacks read as empty).

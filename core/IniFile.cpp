@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 namespace zb {
 
 IniFile::IniFile(QString fileName, Encoding encoding)
@@ -13,7 +17,12 @@ IniFile::IniFile(QString fileName, Encoding encoding)
 
 bool IniFile::load(QString *error) {
     m_sections.clear();
-    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+    // Only a file that is not there, or cannot be (a file stands where a folder of its path should
+    // be: a save reports that), reads as empty; one that is there but cannot be read is an error.
+    if (m_fileName.isEmpty() || pathIsAbsent(m_fileName))
+        return true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_fileName).constData(), &st) != 0 && errno == ENOTDIR)
         return true;
     QString text;
     if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi,
@@ -69,8 +78,9 @@ bool IniFile::save(QString *error) const {
     const QString t = text();
     const QByteArray bytes = m_encoding == Encoding::Utf8Bom ? encodeUtf8Bom(t) : encodeAnsiOrUtf8Bom(t);
     // A file that already holds these bytes is left alone: no write, no chance to lose it.
-    QFile current(m_fileName);
-    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+    QByteArray current;
+    if (QFileInfo(m_fileName).size() == bytes.size() && readRegularFile(m_fileName, &current) &&
+        current == bytes)
         return true;
     return writeFileAtomic(m_fileName, bytes, error);
 }

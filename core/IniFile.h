@@ -21,8 +21,9 @@ public:
 
     const QString &fileName() const { return m_fileName; }
 
-    // Reads the file; a missing file gives an empty image (true). False when it exists but cannot
-    // be read.
+    // Reads the file; a file that is not there (or cannot be: a file stands where a folder of its
+    // path should be) gives an empty image (true). False when something is there that cannot be
+    // read (a FIFO, a folder, a symbolic-link loop, a folder on the way without rights).
     bool load(QString *error = nullptr);
     void setText(const QString &text);
     QString text() const;

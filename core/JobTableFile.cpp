@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace zb {
 
@@ -46,29 +47,64 @@ void appendSection(QString &out, int number, const JobTableText::Record &record)
 }
 
 void writeTableText(const QString &fileName, const QString &text) {
-    // Job tables hold database and archive passwords: a new file is readable by its owner only
-    // from its first byte on. A replaced file keeps the rights it had.
+    // Job tables hold database and archive passwords: the file is readable by its owner only from
+    // its first byte on, also when the file it replaces had wider rights.
     QString error;
-    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error, QFile::ReadOwner | QFile::WriteOwner))
+    if (!writeFileAtomic(fileName, encodeAnsiOrUtf8Bom(text), &error, QFile::ReadOwner | QFile::WriteOwner,
+                         RightsOfFile::Given))
         throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
 }
 
 // The file's bytes and text; throws FileError when it cannot be read or is not a table file.
-// False when there is no file.
+// False when there is no file at all: only then does the table start empty. A folder that cannot
+// be read, a file where the folder should be, a symbolic-link loop or a FIFO is an error, so the
+// file it hides is never taken for an empty table and written over.
 bool readTableFile(const QString &fileName, QString *text) {
-    if (!QFileInfo::exists(fileName))
+    if (pathIsAbsent(fileName))
         return false;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, fileErrorText(f)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1: %2").arg(fileName, fileErrorText(f)));
+    QByteArray bytes;
+    QString error;
+    if (!readRegularFile(fileName, &bytes, &error))
+        throw FileError(QStringLiteral("%1: %2").arg(fileName, error));
     *text = decodeText(bytes, TextFallback::Ansi);
     const QString problem = tableFileProblem(*text);
     if (!problem.isEmpty())
         throw FileError(QStringLiteral("%1: %2").arg(fileName, problem));
     return true;
+}
+
+// The sections of a table file, each header its own record in file order, as the file's reader
+// has always taken them (the number after "RecNo" is not used): a repeated header is not merged
+// into the earlier section of that name, and a header that lost its "]" still starts a record
+// instead of gluing its lines onto the record above. Both are named in the report.
+std::vector<IniFile::Section> tableSections(const QString &text, TableLoadReport *report) {
+    std::vector<IniFile::Section> sections;
+    QSet<QString> seen;
+    int lineNumber = 0;
+    for (const QString &raw : splitLines(text)) {
+        ++lineNumber;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[')) {
+            const bool closed = line.endsWith(u']');
+            const QString name = (closed ? line.mid(1, line.size() - 2) : line.mid(1)).trimmed();
+            const QString where = QStringLiteral("%1 (%2)").arg(line).arg(lineNumber);
+            if (report && !closed)
+                report->damagedHeaders << where;
+            else if (report && seen.contains(name.toUpper()))
+                report->repeatedHeaders << where;
+            seen.insert(name.toUpper());
+            sections.push_back({name, {}});
+            continue;
+        }
+        if (sections.empty())
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        sections.back().entries.push_back(
+            {eq < 0 ? line : line.left(eq).trimmed(), eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+    }
+    return sections;
 }
 
 QString recordLabel(const IniFile::Section &section) {
@@ -115,7 +151,8 @@ QString tableFileProblem(const QString &text) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']'))
+        // A header that lost its "]" still starts a record (and is reported by the load).
+        if (line.startsWith(u'['))
             return {};
         content = true;
     }
@@ -162,11 +199,10 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
-    IniFile ini;
-    ini.setText(text);
+    const std::vector<IniFile::Section> sections = tableSections(text, report);
     dataSet.disableControls();
     try {
-        for (const IniFile::Section &section : ini.allSections()) {
+        for (const IniFile::Section &section : sections) {
             // A value longer than its field would be loaded emptied: the record stays out of the
             // table instead, as it stands in the file.
             QStringList tooLong;
@@ -242,11 +278,10 @@ JobTableText JobTableText::readFile(const QString &fileName) {
 }
 
 JobTableText JobTableText::fromText(const QString &text) {
-    IniFile ini;
-    ini.setText(text);
+    const std::vector<IniFile::Section> sections = tableSections(text, nullptr);
     JobTableText table;
-    table.m_records.reserve(ini.allSections().size());
-    for (const IniFile::Section &section : ini.allSections()) {
+    table.m_records.reserve(sections.size());
+    for (const IniFile::Section &section : sections) {
         Record record;
         record.entries.reserve(section.entries.size());
         for (const IniFile::Entry &e : section.entries)

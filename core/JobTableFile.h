@@ -31,19 +31,28 @@ struct TableLoadReport {
     // A value that is no value of its field's type ("RecNo2 (Muhasebe): SILGUN=abc"); the field
     // keeps its default, the file keeps the value.
     QStringList badValues;
-    bool clean() const { return skippedRecords.isEmpty() && badValues.isEmpty(); }
+    // Section headers that are damaged (no closing "]") or repeated, each with its line number:
+    // "[RecNo2 (7)". Each such header still starts a record of its own.
+    QStringList damagedHeaders;
+    QStringList repeatedHeaders;
+    bool clean() const {
+        return skippedRecords.isEmpty() && badValues.isEmpty() && damagedHeaders.isEmpty() &&
+               repeatedHeaders.isEmpty();
+    }
 };
 
 // Why a file's decoded text cannot be a table file ("" when it can): binary bytes (a NUL
 // character, as a UTF-16 file without a byte-order mark gives), or text without any section.
 QString tableFileProblem(const QString &text);
 
-// Opens the data set, empties it, and appends one record per section of the file (keys matched to
+// Opens the data set, empties it, and appends one record per section header of the file, in file
+// order (a repeated or damaged header starts a record of its own, and is reported; keys matched to
 // fields by name, case-blind; unknown keys and empty values are skipped). A record holding a value
 // longer than its field is left out whole (never loaded with the value emptied) and named in the
-// report; a value that is not of its field's type is left out and named. A missing file leaves the
-// table empty. A file that exists but cannot be read, or is not a table file, throws FileError,
-// and an error raised while posting a record (a before-post check) reaches the caller.
+// report; a value that is not of its field's type is left out and named. Only a file that is not
+// there at all leaves the table empty. Anything else that cannot be read (a folder without rights,
+// a file where the folder should be, a symbolic-link loop, a FIFO) or is not a table file throws
+// FileError, and an error raised while posting a record (a before-post check) reaches the caller.
 void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr);
 void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr);
 
@@ -62,8 +71,8 @@ public:
         void setValue(const QString &key, const QString &value);
     };
 
-    // Reads the file; a missing file gives no records. Throws FileError when the file cannot be
-    // read or is not a table file: such a file is never written over.
+    // Reads the file; a file that is not there at all gives no records. Throws FileError when the file cannot
+    // be read or is not a table file: such a file is never written over.
     static JobTableText readFile(const QString &fileName);
     static JobTableText fromText(const QString &text);
 
@@ -80,8 +89,8 @@ public:
     void remove(int index) { m_records.erase(m_records.begin() + index); }
 
     QString text() const;
-    // Writes the text atomically (Windows-1254, or UTF-8 with a byte-order mark); a new file is
-    // readable by its owner only. Throws FileError.
+    // Writes the text atomically (Windows-1254, or UTF-8 with a byte-order mark); the file (new or
+    // replaced) is readable and writable by its owner only (0600). Throws FileError.
     void save(const QString &fileName) const;
 
 private:

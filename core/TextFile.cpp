@@ -87,21 +87,70 @@ QString joinLinesCrLf(const QStringList &lines) {
     return out;
 }
 
-bool readTextFile(const QString &path, TextFallback fallback, QString *text, QString *error) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = fileErrorText(f);
-        return false;
-    }
-    *text = decodeText(f.readAll(), fallback);
-    return true;
-}
-
 namespace {
 QString errnoText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+} // namespace
+
+bool readRegularFile(const QString &path, QByteArray *bytes, QString *error) {
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemErrorText(errno));
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(systemErrorText(errno));
+    if (S_ISDIR(st.st_mode))
+        return fail(systemErrorText(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("Normal bir dosya değil (FIFO, aygıt veya soket)."));
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(systemErrorText(errno));
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, qsizetype(n));
+    }
+    *bytes = std::move(data);
+    return true;
+}
+
+bool pathIsAbsent(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
+QString unreadableFileReason(const QString &path) {
+    if (path.isEmpty() || pathIsAbsent(path))
+        return {};
+    QByteArray bytes;
+    QString error;
+    return readRegularFile(path, &bytes, &error) ? QString() : error;
+}
+
+bool readTextFile(const QString &path, TextFallback fallback, QString *text, QString *error) {
+    QByteArray bytes;
+    if (!readRegularFile(path, &bytes, error))
+        return false;
+    *text = decodeText(bytes, fallback);
+    return true;
+}
+
+namespace {
 
 // The system's rights of a file, or -1 when there is no such file.
 int existingMode(const QByteArray &path) {
@@ -163,7 +212,7 @@ bool isAtomicTemporaryName(const QString &fileName, const QString &target) {
 }
 
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error,
-                     std::optional<QFileDevice::Permissions> newFilePermissions) {
+                     std::optional<QFileDevice::Permissions> newFilePermissions, RightsOfFile rights) {
     const auto fail = [&](const QString &, int err) {
         if (error)
             *error = errnoText(err);
@@ -172,7 +221,7 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const int oldMode = existingMode(target);
+    const int oldMode = rights == RightsOfFile::Given && newFilePermissions ? -1 : existingMode(target);
     const int mode = oldMode >= 0         ? oldMode
                      : newFilePermissions ? modeOf(*newFilePermissions)
                                           : defaultNewFileMode();

@@ -74,7 +74,7 @@ bool TZbStorage::OpenIniFile() {
     if (!m_ini->load(&error)) {
         // An unreadable file must not be overwritten by defaults later on.
         m_ini.reset();
-        throw FileError(error);
+        throw FileError(m_fileName + QStringLiteral(": ") + error);
     }
     return true;
 }
@@ -94,7 +94,7 @@ void TZbStorage::SaveValues() {
         m_ini->writeString(kSection, v.Name, v.Value);
     QString error;
     if (!m_ini->save(&error))
-        throw FileError(error);
+        throw FileError(m_fileName + QStringLiteral(": ") + error);
 }
 
 void TZbStorage::Loaded() {

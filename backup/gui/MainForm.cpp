@@ -82,6 +82,12 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_scheduler = new Scheduler(this);
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
     installRunners(*m_scheduler->queue());
+    // A backup whose time could not be stored (a full disk): the run log may be unwritable too, so
+    // the tray says it, once.
+    connect(m_scheduler->queue(), &RunQueue::lastRunNotSaved, this, [this](const QString &text) {
+        if (m_tray && m_tray->isVisible())
+            m_tray->showMessage(TZbGenelCmp::applicationTitle(), text, QSystemTrayIcon::Warning, 30000);
+    });
 
     DosyaKayit_T = new TMemTable(this);
     DosyaKayit_T->setObjectName(QStringLiteral("DosyaKayit_T"));
@@ -232,6 +238,17 @@ void TAnaFormF::FormCreate() {
     // 13-14. Log copies.
     readLogCopies();
 
+    // Files of the start that are there but cannot be read (a FIFO, a folder, no rights) were
+    // passed over without waiting; the user hears which.
+    for (const QString &path :
+         {m_fileSearch->filename(), m_skinManager->SkinSettingsFile(),
+          m_genelCmp->ProgramDizini() + kBackupLogFile, m_genelCmp->ProgramDizini() + kRestoreLogFile}) {
+        const QString reason = unreadableFileReason(path);
+        if (!reason.isEmpty())
+            reportStartupError(QStringLiteral("Bu dosya okunamadı, yok sayıldı:"),
+                               path + QStringLiteral(": ") + reason);
+    }
+
     RxDateEdit1 = QDate::currentDate();
 }
 
@@ -244,7 +261,7 @@ void TAnaFormF::DilDosyasiYukle() {
         return;
     const QString path =
         m_genelCmp->ProgramDizini() + QStringLiteral("Language/") + dil + QStringLiteral(".lng");
-    if (QFileInfo::exists(path))
+    if (!pathIsAbsent(path))
         m_fileSearch->setFilename(path);
 }
 

@@ -5,6 +5,7 @@
 #include "MessageBoxPrompt.h"
 #include "ProgramFolders.h"
 #include "SqlServerDiscovery.h"
+#include "TextFile.h"
 #include "ZbGenel.h"
 
 #include <QAction>
@@ -249,10 +250,9 @@ bool TsSkinManagerZB::saveSettings(bool active, const QString &name, int hue, in
     }
     // A file that was written in UTF-8 with a byte-order mark stays so.
     IniFile::Encoding encoding = IniFile::Encoding::AnsiOrUtf8Bom;
-    QFile existing(file);
-    if (existing.open(QIODevice::ReadOnly) && existing.read(3) == QByteArray("\xEF\xBB\xBF", 3))
+    QByteArray existing;
+    if (readRegularFile(file, &existing) && existing.startsWith("\xEF\xBB\xBF"))
         encoding = IniFile::Encoding::Utf8Bom;
-    existing.close();
 
     IniFile ini(file, encoding);
     // Never replace a file whose other settings could not be read.

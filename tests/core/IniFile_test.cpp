@@ -1,3 +1,4 @@
+#include "BoundedCall.h"
 #include "IniFile.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zb;
@@ -98,4 +100,46 @@ TEST(IniFile, ListValues) {
     EXPECT_EQ(listValue(lines, "B"), QStringLiteral("x=y"));
     EXPECT_EQ(listValue(lines, "c"), QString());
     EXPECT_EQ(listName("x=y"), QStringLiteral("x"));
+}
+
+// What lies under a settings file's name decides how it reads: nothing there (or nothing possible
+// there) is an empty file; a FIFO, a folder or a symbolic-link loop is an error, reported at once
+// and never waited for.
+TEST(IniFile, OnlyAFileThatIsNotThereReadsEmptyAndNothingIsWaitedFor) {
+    zbtest::TempProgramDir dir;
+    dir.writeBytes("Dosya", "x");
+    dir.writeBytes("Klasor/x", "x");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("Fifo.ini")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("Dongu.ini", QFile::encodeName(dir.file("Dongu.ini")).constData()), 0);
+    // absent: nothing is there at all; the folder being a file is not "absent" for a caller that
+    // must say why a file it looks for cannot be there (a job table), but a settings file reads
+    // empty and its save reports it.
+    const struct {
+        const char *name;
+        bool loads;
+        bool absent;
+    } cases[] = {{"Yok.ini", true, true},
+                 {"Dosya/Ayar.ini", true, false},
+                 {"Fifo.ini", false, false},
+                 {"Klasor", false, false},
+                 {"Dongu.ini", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        bool loaded = false;
+        QString error;
+        ASSERT_TRUE(zbtest::finishesInTime(
+            [&] {
+                IniFile ini(path);
+                loaded = ini.load(&error);
+            },
+            {dir.file("Fifo.ini")}));
+        EXPECT_EQ(loaded, c.loads) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.loads);
+        QString text;
+        EXPECT_TRUE(zbtest::finishesInTime([&] { readTextFile(path, TextFallback::Ansi, &text); },
+                                           {dir.file("Fifo.ini")}));
+        EXPECT_EQ(unreadableFileReason(path).isEmpty(), c.absent);
+        EXPECT_EQ(pathIsAbsent(path), c.absent);
+    }
 }

@@ -1,0 +1,344 @@
+// Scheduled runs over simulated days with the real runners and real job files: a last-run time that
+// cannot be written, a clock that was ahead, a shared target written two ways.
+#include "BackupStamp.h"
+#include "EngineRunners.h"
+#include "FirebirdFixture.h"
+#include "JobFiles.h"
+#include "JobTables.h"
+#include "RunLogBook.h"
+#include "RunQueue.h"
+#include "Schedule.h"
+#include "SmallFileSystem.h"
+#include "TempProgramDir.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace zb;
+using namespace zb::backup;
+using namespace zbtest;
+
+namespace {
+const QDate kDay(2011, 3, 12);
+
+// The job tables of the program folder and the run queue with the real runners, no window: each run
+// begins at once and closes when it has finished. The clock is the test's.
+struct Service {
+    QDateTime now{kDay, QTime(12, 0)};
+    std::map<JobKind, std::unique_ptr<TMemTable>> tables;
+    RunLogBook book;
+    RunQueue queue;
+    QStringList notices; // what the tray would show
+
+    Service() {
+        for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+            tables[k] = std::make_unique<TMemTable>();
+            tables[k]->setFieldDefs(jobFields(k));
+            tables[k]->open();
+        }
+        installRunners(queue);
+        queue.clock = [this] { return now; };
+        queue.tables = [this](JobKind k) { return tables[k].get(); };
+        queue.setLogBook(&book);
+        QObject::connect(&queue, &RunQueue::lastRunNotSaved, &queue,
+                         [this](const QString &text) { notices << text; });
+    }
+    void load() {
+        for (auto &[k, t] : tables)
+            TabloYukle(*t, jobFilePath(k));
+    }
+    bool tickAt(const QDateTime &at) {
+        now = at;
+        queue.tick();
+        return QTest::qWaitFor([this] { return queue.idle(); }, 60000);
+    }
+    // A tick every 5 minutes from `from` to `to`, each one's runs closed before the next.
+    bool tickEvery5Minutes(const QDateTime &from, const QDateTime &to) {
+        for (QDateTime at = from; at <= to; at = at.addSecs(300))
+            if (!tickAt(at))
+                return false;
+        return true;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(writeFileAtomic(path, bytes));
+}
+
+struct Trees {
+    QTemporaryDir source, target;
+    Trees() {
+        writeFile(source.filePath("a.txt"), "a");
+        writeFile(source.filePath("alt/b.txt"), "bb");
+    }
+};
+
+QVariantMap folderJob(const QString &name, const Trees &t, int unit, const QVariantMap &extra = {}) {
+    QVariantMap m{{"YEDEK_ADI", name},
+                  {"AKTIF", true},
+                  {"YEDEK_ZAMANI", unit},
+                  {"PERYOT", 1},
+                  {"KAYNAK_DIZIN", t.source.path()},
+                  {"HEDEF_DIZIN", t.target.path()},
+                  {"DOSYA_TURU1", "*.*"},
+                  {"ALT_DIZIN", true},
+                  {"ZIP_YEDEKLE", false},
+                  {"UZERINE_YAZ", false}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
+double dayValue(const QDate &d) {
+    return double(QDate(1899, 12, 30).daysTo(d));
+}
+double timeValue(const QTime &t) {
+    return t.msecsSinceStartOfDay() / 86400000.0;
+}
+
+// Sets the environment variable for the life of the object (TempProgramDir restores it later).
+void pointProgramFolderAt(const QString &folder) {
+    qputenv("ZB_PROGRAM_DIR", QFile::encodeName(folder));
+}
+} // namespace
+
+// The program folder's file system is full: the backup is made, its time cannot be written. The
+// time is kept in memory, so each job runs once per due time (not at every tick), the user is told
+// once, and the time reaches the file as soon as there is room again.
+TEST(LastRunNotSaved, AFullFileSystemCostsOneRunPerDueTimeAndOneMessage) {
+    const struct {
+        const char *what;
+        bool wholeProgramFolder;
+    } cases[] = {{"Data/ on a full file system", false}, {"the whole program folder on it", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFileSystem fs(64);
+        REQUIRE_SMALL_FILE_SYSTEM(fs);
+        TempProgramDir dir;
+        if (c.wholeProgramFolder)
+            pointProgramFolderAt(fs.path());
+        else
+            ASSERT_EQ(::symlink(QFile::encodeName(fs.path()).constData(),
+                                QFile::encodeName(dir.file("Data")).constData()),
+                      0);
+        Trees t;
+        writeJobs(JobKind::Folder, {folderJob("Gunluk", t, SuDays), folderJob("Saatlik", t, SuHours)});
+        Service s;
+        s.load();
+        fs.fill();
+
+        // From 22:52 to 00:32 of the next day: the daily job is due at the first tick of each day,
+        // the hourly one at 22:52, 23:52 and on the new day.
+        const QDateTime from(kDay, QTime(22, 52)), to(kDay.addDays(1), QTime(0, 32));
+        ASSERT_TRUE(s.tickEvery5Minutes(from, to));
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Gunluk"),
+                  (QStringList{"20110312_2251", "20110313_0001"}));
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik"),
+                  (QStringList{"20110312_2251", "20110312_2351", "20110313_0001"}));
+        ASSERT_EQ(s.notices.size(), 1) << s.notices.join("\n").toStdString();
+        EXPECT_TRUE(s.notices[0].contains("Gunluk")) << s.notices[0].toStdString();
+        EXPECT_TRUE(s.notices[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << s.notices[0].toStdString();
+        EXPECT_EQ(s.queue.unsavedLastRunCount(), 2);
+        EXPECT_FALSE(lastRunInFile(JobKind::Folder, "Gunluk").isValid());
+        if (!c.wholeProgramFolder) {
+            // The run log (elsewhere) says it as well, for each run.
+            int lines = 0;
+            for (const QString &line : s.book.backupLines())
+                lines += line.contains("Yedekleme zamanı iş dosyasına yazılamadı") ? 1 : 0;
+            EXPECT_EQ(lines, 5);
+        }
+
+        // Room again: the next tick writes both times, and runs nothing.
+        fs.drain();
+        ASSERT_TRUE(s.tickAt(QDateTime(kDay.addDays(1), QTime(0, 37))));
+        EXPECT_EQ(s.queue.unsavedLastRunCount(), 0);
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, "Gunluk"), QDateTime(kDay.addDays(1), QTime(0, 2)));
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, "Saatlik"), QDateTime(kDay.addDays(1), QTime(0, 2)));
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Gunluk").size(), 2);
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 3);
+
+        // Full again later: the user is told again, once.
+        fs.fill();
+        ASSERT_TRUE(s.tickEvery5Minutes(QDateTime(kDay.addDays(1), QTime(1, 2)),
+                                        QDateTime(kDay.addDays(1), QTime(1, 32))));
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 4);
+        EXPECT_EQ(s.notices.size(), 2);
+        fs.drain();
+    }
+}
+
+// The same for a Firebird job on the real server: one run in 40 minutes, not one per tick.
+TEST(LastRunNotSaved, AFirebirdJobRunsOncePerDueTimeToo) {
+    SKIP_WITHOUT_FIREBIRD();
+    SmallFileSystem fs(64);
+    REQUIRE_SMALL_FILE_SYSTEM(fs);
+    TempProgramDir dir;
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(fs.path()).constData(), QFile::encodeName(dir.file("Data")).constData()),
+        0);
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    QTemporaryDir target;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"},
+                                   {"AKTIF", true},
+                                   {"YEDEK_ZAMANI", SuDays},
+                                   {"PERYOT", 1},
+                                   {"KAYNAK_DOSYA", database},
+                                   {"USERNAME", serverLogin().user},
+                                   {"USERPWD", serverLogin().password},
+                                   {"HEDEF_DIZIN", target.path()}}});
+    Service s;
+    s.load();
+    fs.fill();
+    ASSERT_TRUE(s.tickEvery5Minutes(QDateTime(kDay, QTime(9, 0)), QDateTime(kDay, QTime(9, 40))));
+    EXPECT_EQ(YedekListesiOlustur(target.path(), "Muhasebe"), QStringList{"20110312_0859"});
+    EXPECT_FALSE(QDir(target.filePath("Muhasebe_20110312_0859")).isEmpty());
+    EXPECT_EQ(s.notices.size(), 1);
+    fs.drain();
+}
+
+// A clock that was ahead when the jobs last ran: eight days later than now. Every kind of schedule
+// runs at the first tick, and the run stamps the present time.
+TEST(ClockWasAhead, JobsLastRunInTheFutureRunAtTheFirstTickAndAreStampedNow) {
+    TempProgramDir dir;
+    Trees t;
+    const QDate ahead = kDay.addDays(8);
+    const QVariantMap last{{"SON_YEDEK_GUNU", dayValue(ahead)}, {"SON_YEDEK_SAATI", timeValue(QTime(9, 0))}};
+    auto with = [&](QVariantMap extra) {
+        extra.insert(last);
+        return extra;
+    };
+    writeJobs(JobKind::Folder,
+              {folderJob("Saatlik", t, SuHours, last), folderJob("Gunluk", t, SuDays, last),
+               folderJob("Gunluk14", t, SuDays, with({{"GHA_YEDEK_SAATI", timeValue(QTime(14, 0))}})),
+               folderJob("Haftalik", t, SuWeeks, with({{"PERYOT", 2}})),
+               folderJob("Aylik", t, SuMonths, last),
+               folderJob("Pasif", t, SuDays, with({{"AKTIF", false}}))});
+    Service s;
+    s.load();
+    const QDateTime first(kDay, QTime(12, 0));
+    ASSERT_TRUE(s.tickAt(first));
+    for (const char *name : {"Saatlik", "Gunluk", "Gunluk14", "Haftalik", "Aylik"}) {
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), name), QStringList{"20110312_1159"}) << name;
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, name), first) << name;
+    }
+    EXPECT_TRUE(YedekListesiOlustur(t.target.path(), "Pasif").isEmpty());
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "Pasif"), QDateTime(ahead, QTime(9, 0)));
+
+    // Stamped now, they follow their schedules again: nothing at the next tick.
+    ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+    EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Gunluk").size(), 1);
+    EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 1);
+}
+
+// "Sym.1" writes into T, "Sym_1" into the same folder written another way: their run folders have
+// the same names, so the cleanup of one must not delete the other's backups.
+TEST(SharedTarget, ACleanupNeverDeletesRunFoldersOfAJobWhoseTargetIsTheSameFolderWrittenAnotherWay) {
+    const struct {
+        const char *what;
+        std::function<QString(const QString &target, const QString &links)> otherWay;
+    } cases[] = {
+        {"a symbolic link to the folder",
+         [](const QString &target, const QString &links) {
+             const QString link = links + "/T-link";
+             EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+                       0);
+             return link;
+         }},
+        {"a symbolic link to its parent",
+         [](const QString &target, const QString &links) {
+             const QString link = links + "/parent-link";
+             const QString parent = QFileInfo(target).path();
+             EXPECT_EQ(::symlink(QFile::encodeName(parent).constData(), QFile::encodeName(link).constData()),
+                       0);
+             return link + "/" + QFileInfo(target).fileName() + "/";
+         }},
+        {"dots and doubled slashes",
+         [](const QString &target, const QString &) {
+             return target + "/.//../" + QFileInfo(target).fileName();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir dir;
+        Trees t;
+        QTemporaryDir links;
+        const QString target = t.target.path();
+        const QStringList older{"Sym_1_20110310_1000", "Sym_1_20110311_1000", "Sym_1_20110311_1100"};
+        for (const QString &name : older)
+            writeFile(target + "/" + name + "/muhasebe.dat", "Sym.1'in yedegi");
+        const QString otherWay = c.otherWay(target, links.path());
+        writeJobs(
+            JobKind::Folder,
+            {folderJob("Sym.1", t, SuHours, {{"AKTIF", false}, {"YEDEKSIL", "1"}, {"SILGUN", 1}}),
+             folderJob("Sym_1", t, SuHours, {{"HEDEF_DIZIN", otherWay}, {"YEDEKSIL", "1"}, {"SILGUN", 1}})});
+        Service s;
+        s.load();
+        ASSERT_TRUE(s.tickAt(QDateTime(kDay, QTime(14, 0))));
+        EXPECT_TRUE(lastRunInFile(JobKind::Folder, "Sym_1").isValid());
+        for (const QString &name : older)
+            EXPECT_TRUE(QFileInfo::exists(target + "/" + name + "/muhasebe.dat")) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(target + "/Sym_1_20110312_1359/a.txt"));
+        bool told = false;
+        for (const QString &line : s.book.backupLines())
+            told = told || line.contains("Eski yedekler silinmedi");
+        EXPECT_TRUE(told) << s.book.backupLines().join("\n").toStdString();
+    }
+}
+
+TEST(SharedTarget, SameTargetFolderComparesTheFolderNotItsSpelling) {
+    QTemporaryDir base;
+    ASSERT_TRUE(QDir().mkpath(base.filePath("T")));
+    ASSERT_TRUE(QDir().mkpath(base.filePath("U")));
+    ASSERT_EQ(::symlink("T", QFile::encodeName(base.filePath("L")).constData()), 0);
+    const QString t = base.filePath("T");
+    EXPECT_TRUE(sameTargetFolder(t, base.filePath("L")));
+    EXPECT_TRUE(sameTargetFolder(t, t + "/"));
+    EXPECT_TRUE(sameTargetFolder(t, base.filePath("U/../T")));
+    // Folders that do not exist yet: the existing part is resolved, the rest compared as written.
+    EXPECT_TRUE(sameTargetFolder(t + "/yeni/alt", base.filePath("L/yeni/alt/")));
+    EXPECT_FALSE(sameTargetFolder(t + "/yeni", base.filePath("L/baska")));
+    EXPECT_FALSE(sameTargetFolder(t, base.filePath("U")));
+    EXPECT_FALSE(sameTargetFolder(t, QString()));
+    EXPECT_FALSE(sameTargetFolder(QStringLiteral(" "), QStringLiteral(" ")));
+}
+
+// A job file whose sections would merge ("[RecNo1]" twice, "[RecNo2" without its "]"): every job
+// runs once and is stamped in its own record; none runs again at the next tick.
+TEST(JobFileSectionsRun, EveryJobOfRepeatedOrDamagedSectionsRunsOnceAndIsStamped) {
+    TempProgramDir dir;
+    Trees t;
+    const auto section = [&t](const QString &header, const QString &name) {
+        return header + "\r\nAKTIF=1\r\nKAYNAK_DIZIN=" + t.source.path() +
+               "\r\nHEDEF_DIZIN=" + t.target.path() +
+               "\r\nDOSYA_TURU1=*.*\r\nALT_DIZIN=1\r\nYEDEK_ZAMANI=2\r\nPERYOT=1\r\nYEDEK_ADI=" + name +
+               "\r\n\r\n";
+    };
+    writeFile(jobFilePath(JobKind::Folder), (section("[RecNo1]", "Alfa") + section("[RecNo1]", "Beta") +
+                                             section("[RecNo2", "Gama") + section("[RecNo3]", "Delta"))
+                                                .toLatin1());
+    Service s;
+    s.load();
+    const QDateTime first(kDay, QTime(12, 0));
+    ASSERT_TRUE(s.tickAt(first));
+    ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+    for (const char *name : {"Alfa", "Beta", "Gama", "Delta"}) {
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), name), QStringList{"20110312_1159"}) << name;
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, name), first) << name;
+    }
+    EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"Alfa", "Beta", "Gama", "Delta"}));
+}
