@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace zb::backup;
@@ -227,4 +232,24 @@ TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
     EXPECT_EQ(removeLeftTemporaries(tmp.path(), false), QStringList{tmp.filePath(left.first())});
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath(left.last())));
     EXPECT_TRUE(removeLeftTemporaries(QStringLiteral("relative/path"), true).isEmpty());
+
+    // Names that are not UTF-8 (a Latin-1 "café.txt" and its folder) are found and removed by their
+    // own bytes; Qt's decoded names could not open them again.
+    namespace fs = std::filesystem;
+    QTemporaryDir bytes;
+    const fs::path root(QFile::encodeName(bytes.path()).toStdString());
+    fs::create_directories(root / "d\xe9ja");
+    const std::vector<fs::path> cut{root / "caf\xe9.txt.zbtmp-Ab12Cd",
+                                    root / "d\xe9ja" / "\xfc.zbtmp-000000"};
+    const fs::path keep = root / "caf\xe9.txt.zbtmp-12345";
+    for (const fs::path &p : cut)
+        std::ofstream(p) << "yarim";
+    std::ofstream(keep) << "yarim";
+    const QStringList gone = removeLeftTemporaries(bytes.path(), true);
+    EXPECT_EQ(gone.size(), 2);
+    for (const fs::path &p : cut)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(keep));
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
