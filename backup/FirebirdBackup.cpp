@@ -167,6 +167,13 @@ FirebirdBackupResult FirebirdBackup::run() {
     }
     services.detach();
     emit received(result.bytes);
+    // The end of the program (or a cancel) that came with the last bytes still ends the run: it is
+    // logged as failed, so its folder must not stay as a backup.
+    if (m_worker.cancelled()) {
+        out.reset();
+        pending.drop();
+        return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
+    }
 
     // The file counts only once it is on the disk whole.
     QString error;

@@ -142,6 +142,10 @@ QString FbServices::messageForCode(long code) {
     return interpret(status);
 }
 
+QString FbServices::cancelledText() {
+    return messageForCode(isc_cancelled);
+}
+
 bool FbServices::openedByAnotherEngine() const {
     return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_already_opened)) !=
            m_errorCodes.end();

@@ -106,6 +106,8 @@ public:
     // The client library's text for one error code, such as isc_login's; for tests and callers
     // that compare a failure with a known cause.
     static QString messageForCode(long code);
+    // The client library's text for a cancelled operation.
+    static QString cancelledText();
 
 private:
     bool runService(const QByteArray &startBuffer, const LineHandler &onLine);
