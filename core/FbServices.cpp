@@ -527,4 +527,12 @@ bool FbServices::serverVersion(QString *version) {
     return queryText(isc_info_svc_server_version, version);
 }
 
+bool FbServices::securityDatabase(QString *path) {
+    return queryText(isc_info_svc_user_dbpath, path);
+}
+
+bool FbServices::lockFolder(QString *folder) {
+    return queryText(isc_info_svc_get_env_lock, folder);
+}
+
 } // namespace zb

@@ -7,6 +7,7 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zb;
@@ -676,5 +678,140 @@ TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported)
                 << result.message.toStdString();
             EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves no run folder";
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore targets: the server writes the restored database as its own user
+
+// Whether a server user may write into a folder, judged from the permission bits on the way and,
+// for a folder still to be made, from the bits it would get from the folder it is made in.
+TEST(FirebirdRestoreTarget, TheServerUsersAccessIsJudgedOnTheWholeWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the folders of this test are given to another owner, which needs root";
+    QTemporaryDir tmp;
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    ServerAccount server;
+    server.known = true;
+    server.uid = 54321;
+    server.gid = 54321;
+    server.groups = {54321, 54322};
+    const auto folder = [&](const char *name, unsigned mode, unsigned uid = 0, unsigned gid = 0) {
+        const QString path = tmp.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    const QString kullanici = folder("kullanici", 0755);
+    const QString herkes = folder("herkes", 0777);
+    const QString grup = folder("grup", 0770, 0, 54322);
+    const QString sunucunun = folder("sunucunun", 0700, 54321, 54321);
+    const QString kapali = folder("kapali", 0700);
+    folder("kapali/acik", 0777);
+    const struct {
+        QString path;
+        ServerAccess access;
+    } cases[] = {
+        {kullanici, ServerAccess::No},
+        {kullanici + QStringLiteral("/yeni/alt"), ServerAccess::No}, // made with the user's 0755
+        {herkes, ServerAccess::Yes},
+        {herkes + QStringLiteral("/yeni/alt"), ServerAccess::Yes},
+        {grup, ServerAccess::Yes},
+        {sunucunun, ServerAccess::Yes},
+        {kapali + QStringLiteral("/acik"), ServerAccess::No}, // the way in is closed
+        {tmp.filePath(QStringLiteral("herkes/dosya")), ServerAccess::Yes},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(serverCanWrite(c.path, server), c.access) << c.path.toStdString();
+    QFile file(tmp.filePath(QStringLiteral("herkes/dosya")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(serverCanWrite(file.fileName(), server), ServerAccess::No); // a file, not a folder
+    EXPECT_EQ(serverCanWrite(herkes, ServerAccount{}), ServerAccess::Unknown);
+    EXPECT_EQ(serverDataFolder(QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")),
+              QStringLiteral("/var/lib/firebird/3.0/data"));
+    EXPECT_EQ(serverDataFolder(QStringLiteral("/opt/firebird/security3.fdb")),
+              QStringLiteral("/opt/firebird"));
+    EXPECT_EQ(serverDataFolder(QString()), QString());
+}
+
+// The local server is asked where its databases live and who it runs as: a folder of this user's
+// own is one it cannot write into (said before any restore starts), its own data folder is one it
+// can, and a restore there gives the database with its rows.
+TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
+    SKIP_WITHOUT_FIREBIRD();
+    QTemporaryDir own; // the user's alone
+    ASSERT_EQ(::chmod(QFile::encodeName(own.path()).constData(), 0700), 0);
+    const ServerTargetCheck refused = checkServerTarget(kLocalFirebirdServer, serverLogin().user,
+                                                        serverLogin().password, own.filePath("Yeni"));
+    EXPECT_FALSE(refused.dataFolder.isEmpty());
+    EXPECT_FALSE(refused.accountName.isEmpty());
+    EXPECT_EQ(refused.access, ServerAccess::No);
+
+    const ServerTargetCheck own2 = checkServerTarget(kLocalFirebirdServer, serverLogin().user,
+                                                     serverLogin().password, refused.dataFolder);
+    EXPECT_NE(own2.access, ServerAccess::No);
+    // A wrong login tells nothing; the restore then says why it fails.
+    EXPECT_EQ(checkServerTarget(kLocalFirebirdServer, serverLogin().user, QStringLiteral("Yanlis-Parola"),
+                                own.path())
+                  .access,
+              ServerAccess::Unknown);
+
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    const FirebirdBackupResult made =
+        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+    FirebirdRestoreJob job;
+    job.kaynakDosya = made.targetFile;
+    job.hedefDosya = refused.dataFolder + QStringLiteral("/ZbGeriYukleme_") +
+                     QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".FDB");
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    job.replace = false;
+    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
+
+// A restore that fails removes the folders it made for the database, with what the server left in
+// them; a folder that was there before stays.
+TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    const FirebirdBackupResult made =
+        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+
+    QTemporaryDir own; // the user's alone: the server cannot write below it
+    ASSERT_EQ(::chmod(QFile::encodeName(own.path()).constData(), 0700), 0);
+    ServerFolder open; // anyone may write, but the password is wrong
+    const struct {
+        const char *what;
+        QString folder;
+        QString password;
+    } cases[] = {
+        {"a folder the server cannot write", own.path(), serverLogin().password},
+        {"a wrong password", open.path(), QStringLiteral("Yanlis-Parola")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FirebirdRestoreJob job;
+        job.kaynakDosya = made.targetFile;
+        job.hedefDosya = c.folder + QStringLiteral("/yeni/alt/Geri.FDB");
+        job.kullaniciAdi = serverLogin().user;
+        job.kullaniciSifre = c.password;
+        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_TRUE(QDir(c.folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+        EXPECT_TRUE(QFileInfo(c.folder).isDir());
     }
 }

@@ -190,6 +190,34 @@ QString fillLargeTable(const QString &path, int rows) {
     return {};
 }
 
+QString dropDatabase(const QString &path) {
+    const ServerLogin &login = serverLogin();
+    const QByteArray name = (kLocalFirebirdServer + u':' + path).toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    for (const auto &[tag, value] : {std::pair{isc_dpb_user_name, login.user.toUtf8()},
+                                     std::pair{isc_dpb_password, login.password.toUtf8()}}) {
+        dpb.append(char(tag));
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()),
+                        dpb.constData());
+    if (!(status[0] == 1 && status[1] != 0))
+        isc_drop_database(status, &db);
+    if (status[0] == 1 && status[1] != 0) {
+        const ISC_STATUS *cursor = status;
+        char buffer[512];
+        QStringList parts;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return parts.join(u' ');
+    }
+    return {};
+}
+
 // A database with the sample rows, made for one test.
 QString sampleDatabase(const ServerFolder &folder, const QString &name) {
     const QString path = folder.path(name);
