@@ -3,6 +3,7 @@
 #include "FbServices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -175,14 +176,21 @@ FirebirdRestoreResult FirebirdRestore::run() {
         emit line(text);
         emit progress(result.lineCount);
     };
-    const auto source = [this, &backup, &result](char *data, qint64 size, QString *error) -> qint64 {
+    // A popup needs no more than ten reports a second, however small the portions the server asks.
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    const auto source = [this, &backup, &result, &sinceReport](char *data, qint64 size,
+                                                               QString *error) -> qint64 {
         const qint64 got = backup.read(data, size);
         if (got < 0) {
             *error = m_job.kaynakDosya + QStringLiteral(": ") + backup.errorString();
             return -1;
         }
         result.bytes += got;
-        emit sent(result.bytes);
+        if (got == 0 || sinceReport.elapsed() >= 100) {
+            sinceReport.restart();
+            emit sent(result.bytes);
+        }
         return got;
     };
     const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;

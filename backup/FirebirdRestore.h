@@ -104,7 +104,7 @@ public:
 signals:
     void line(const QString &text);
     void progress(int lines);
-    void sent(qint64 bytes); // bytes of the backup file sent so far
+    void sent(qint64 bytes); // bytes of the backup file sent so far: at most ten times a second
     // ok = the database was restored; statusText as FirebirdRestoreResult::statusText;
     // targetFile = HedefDosya.
     void finished(bool ok, const QString &statusText, const QString &targetFile);

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -244,8 +246,20 @@ TEST(FbServicesClient, CallsWithoutAnAttachFail) {
 // ---------------------------------------------------------------------------------------------
 // Against the real server
 
-TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
+// Both ways the backup comes: from the Firebird utilities' backup program (where it is installed;
+// under CI it must be) and from the services stream alone.
+class FirebirdBackupWays : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Server, FirebirdBackupWays, ::testing::Values(true, false),
+                         [](const auto &way) { return way.param ? "BackupProgram" : "ServicesStream"; });
+
+TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
     SKIP_WITHOUT_FIREBIRD();
+    const bool byTool = GetParam();
+    if (byTool && firebirdBackupTool().isEmpty()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the Firebird utilities' gbak";
+        GTEST_SKIP() << "gbak is not installed";
+    }
     ServerFolder data;
     const QString database = sampleDatabase(data);
     // A folder of this program's user alone: the server (user "firebird") cannot even enter it, so
@@ -255,6 +269,8 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     const QString runFolder = target.filePath(QStringLiteral("Muhasebe_20110312_1405"));
 
     FirebirdBackup engine(backupJob(database, runFolder));
+    if (!byTool)
+        engine.setBackupTool({});
     QSignalSpy received(&engine, &FirebirdBackup::received);
     QSignalSpy finished(&engine, &FirebirdBackup::finished);
     ASSERT_TRUE(engine.start());
@@ -270,6 +286,7 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     EXPECT_EQ(reported.statusText, QString());
     EXPECT_EQ(reported.targetPath, expectedTarget);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
+    EXPECT_EQ(result.byTool, byTool);
     EXPECT_EQ(result.server, kLocalFirebirdServer);
     EXPECT_EQ(result.database, database);
     EXPECT_GT(result.bytes, 0);
@@ -278,6 +295,7 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     const QFileInfo made(expectedTarget);
     EXPECT_EQ(made.size(), result.bytes);
     EXPECT_EQ(made.ownerId(), ::geteuid()) << "written by this program, not by the server";
+    EXPECT_EQ(made.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     EXPECT_EQ(QDir(runFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Muhasebe.fbk")})
         << "no temporary file is left";
@@ -813,5 +831,35 @@ TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
         EXPECT_TRUE(QDir(c.folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
         EXPECT_TRUE(QFileInfo(c.folder).isDir());
+    }
+}
+
+// However small the blocks of a backup come, its amount is reported at most ten times a second
+// (and once more at the end), so the popup is not repainted for every block.
+TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = data.path(QStringLiteral("Orta.fdb"));
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 60000), QString()); // some 20 MB
+    for (const bool byTool : {true, false}) {
+        if (byTool && firebirdBackupTool().isEmpty())
+            continue;
+        SCOPED_TRACE(byTool ? "backup program" : "services stream");
+        QTemporaryDir target;
+        FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
+        if (!byTool)
+            engine.setBackupTool({});
+        QList<qint64> reports;
+        QElapsedTimer clock;
+        QObject::connect(&engine, &FirebirdBackup::received, [&reports](qint64 bytes) { reports << bytes; });
+        clock.start();
+        const FirebirdBackupResult result = engine.run();
+        const qint64 elapsed = clock.elapsed();
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(reports.last(), result.bytes);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_LE(reports.size(), elapsed / 100 + 2) << reports.size() << " reports in " << elapsed << " ms";
     }
 }
