@@ -179,16 +179,18 @@ FirebirdRestoreResult FirebirdRestore::run() {
     // A popup needs no more than ten reports a second, however small the portions the server asks.
     QElapsedTimer sinceReport;
     sinceReport.start();
-    const auto source = [this, &backup, &result, &sinceReport](char *data, qint64 size,
-                                                               QString *error) -> qint64 {
+    qint64 reported = 0;
+    const auto source = [this, &backup, &result, &sinceReport, &reported](char *data, qint64 size,
+                                                                          QString *error) -> qint64 {
         const qint64 got = backup.read(data, size);
         if (got < 0) {
             *error = m_job.kaynakDosya + QStringLiteral(": ") + backup.errorString();
             return -1;
         }
         result.bytes += got;
-        if (got == 0 || sinceReport.elapsed() >= 100) {
+        if (sinceReport.elapsed() >= 100) {
             sinceReport.restart();
+            reported = result.bytes;
             emit sent(result.bytes);
         }
         return got;
@@ -196,6 +198,8 @@ FirebirdRestoreResult FirebirdRestore::run() {
     const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
     const bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre) &&
                       services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
+    if (result.bytes != reported) // the last figure is what was sent in all
+        emit sent(result.bytes);
     if (!done) {
         result.outcome =
             services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;

@@ -15,6 +15,7 @@
 // alternate tool by tool; figures are medians over the repeats. Nothing is asserted.
 //
 // Usage: firebird_backup_bench [--mb N] [--repeat R] [--database PATH] [--dir PATH]
+//                              [--parts backup,restore]
 
 #include "FbServices.h"
 #include "FirebirdBackup.h"
@@ -171,10 +172,12 @@ void goal(const char *what, double value, double limit) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, also into a file
     int megabytes = 300;
     int repeat = 3;
     QString database;
     QString dir = QDir::tempPath();
+    QStringList parts{QStringLiteral("backup"), QStringLiteral("restore")};
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--mb"))
@@ -185,6 +188,8 @@ int main(int argc, char **argv) {
             database = args[i + 1];
         else if (args[i] == QLatin1String("--dir"))
             dir = args[i + 1];
+        else if (args[i] == QLatin1String("--parts"))
+            parts = args[i + 1].split(u',', Qt::SkipEmptyParts);
     }
     user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
     if (user.isEmpty())
@@ -243,7 +248,12 @@ int main(int argc, char **argv) {
     QTemporaryDir files;
     const QString streamed = files.filePath(QStringLiteral("akis.fbk"));
     const QString remote = files.filePath(QStringLiteral("uzak.fbk"));
-    for (int r = 0; r < repeat; ++r) {
+    // The restores read the backup file gbak made over the remote protocol.
+    if (!parts.contains(QStringLiteral("backup")) && parts.contains(QStringLiteral("restore"))) {
+        timeGbak({QStringLiteral("-b"), remoteDb, remote});
+        timeGbak({QStringLiteral("-b"), QStringLiteral("-se"), service, database, serverFile});
+    }
+    for (int r = 0; parts.contains(QStringLiteral("backup")) && r < repeat; ++r) {
         std::printf("backup round %d\n", r + 1);
         note("engine", engineBackup(true));
         note("engine, services stream", engineBackup(false));
@@ -255,7 +265,7 @@ int main(int argc, char **argv) {
         note("server-side gbak -b",
              timeGbak({QStringLiteral("-b"), QStringLiteral("-se"), service, database, serverFile}));
     }
-    for (int r = 0; r < repeat; ++r) {
+    for (int r = 0; parts.contains(QStringLiteral("restore")) && r < repeat; ++r) {
         std::printf("restore round %d\n", r + 1);
         FirebirdRestoreJob job;
         job.kaynakDosya = remote;

@@ -834,8 +834,8 @@ TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
     }
 }
 
-// However small the blocks of a backup come, its amount is reported at most ten times a second
-// (and once more at the end), so the popup is not repainted for every block.
+// However small the blocks of a backup or restore come, the amount is reported at most ten times a
+// second (and once more at the end), so the popup is not repainted for every block.
 TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder data;
@@ -861,5 +861,24 @@ TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
         EXPECT_EQ(reports.last(), result.bytes);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         EXPECT_LE(reports.size(), elapsed / 100 + 2) << reports.size() << " reports in " << elapsed << " ms";
+
+        // The restore that sends the file back, in the portions the server asks for.
+        ServerFolder restored;
+        FirebirdRestoreJob job;
+        job.kaynakDosya = result.targetFile;
+        job.hedefDosya = restored.path(QStringLiteral("Geri.fdb"));
+        job.kullaniciAdi = serverLogin().user;
+        job.kullaniciSifre = serverLogin().password;
+        FirebirdRestore restore(job);
+        QList<qint64> sent;
+        QObject::connect(&restore, &FirebirdRestore::sent, [&sent](qint64 bytes) { sent << bytes; });
+        clock.restart();
+        const FirebirdRestoreResult back = restore.run();
+        const qint64 restoreElapsed = clock.elapsed();
+        ASSERT_TRUE(back.ok()) << back.message.toStdString();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last(), result.bytes);
+        EXPECT_LE(sent.size(), restoreElapsed / 100 + 2)
+            << sent.size() << " reports in " << restoreElapsed << " ms";
     }
 }
