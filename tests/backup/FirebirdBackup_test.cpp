@@ -882,3 +882,49 @@ TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
             << sent.size() << " reports in " << restoreElapsed << " ms";
     }
 }
+
+// The backup program gets the login through its environment: its command line, which any user of
+// the computer may read in /proc, holds no password.
+TEST(FirebirdBackupServer, TheBackupProgramsCommandLineHoldsNoPassword) {
+    SKIP_WITHOUT_FIREBIRD();
+    if (firebirdBackupTool().isEmpty()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the Firebird utilities' gbak";
+        GTEST_SKIP() << "gbak is not installed";
+    }
+    ServerFolder data;
+    const QString database = data.path(QStringLiteral("Orta.fdb"));
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 60000), QString());
+    QTemporaryDir target;
+    FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
+    QSignalSpy finished(&engine, &FirebirdBackup::finished);
+    ASSERT_TRUE(engine.start());
+    // The child's command line, read while it runs.
+    QByteArray commandLine;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QDeadlineTimer deadline(kGuardMs);
+    while (commandLine.isEmpty() && engine.isRunning() && !deadline.hasExpired()) {
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll(); // "pid (comm) state ppid ..."
+            const qsizetype close = text.lastIndexOf(')');
+            const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+            if (!text.contains("(gbak)") || fields.size() < 2 || fields.at(1) != self)
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                commandLine = cmdline.readAll();
+        }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(finished.wait(kGuardMs));
+    EXPECT_TRUE(engine.result().ok()) << engine.result().message.toStdString();
+    EXPECT_TRUE(engine.result().byTool);
+    ASSERT_FALSE(commandLine.isEmpty()) << "the backup program was not seen running";
+    EXPECT_TRUE(commandLine.contains("stdout")) << commandLine.toStdString();
+    EXPECT_FALSE(commandLine.contains(serverLogin().password.toUtf8()))
+        << "the password is on the command line";
+}
