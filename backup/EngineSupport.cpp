@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -171,7 +173,44 @@ bool isUsableTarget(const QString &baseFolder) {
     return !baseFolder.trimmed().isEmpty() && QDir::isAbsolutePath(baseFolder);
 }
 
+namespace {
+// The temporary run folders that exist now, for an end that cannot wait for their runs. The lock
+// also covers making, renaming and removing them, so none appears or takes its name unseen.
+struct UnfinishedFolders {
+    std::mutex lock;
+    std::multiset<QByteArray> paths;
+    bool removed = false; // the process is ending: no run may commit any more
+};
+UnfinishedFolders &unfinishedFolders() {
+    static UnfinishedFolders folders;
+    return folders;
+}
+} // namespace
+
+RunFolder::~RunFolder() {
+    forgetWork();
+}
+
+void RunFolder::forgetWork() {
+    if (m_work.isEmpty())
+        return;
+    UnfinishedFolders &u = unfinishedFolders();
+    const std::lock_guard guard(u.lock);
+    if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
+        u.paths.erase(it);
+}
+
+void RunFolder::removeUnfinished() {
+    UnfinishedFolders &u = unfinishedFolders();
+    const std::lock_guard guard(u.lock);
+    u.removed = true;
+    for (const QByteArray &path : u.paths)
+        QDir(QFile::decodeName(path)).removeRecursively();
+    u.paths.clear();
+}
+
 bool RunFolder::make(bool forServer, QString *error) {
+    forgetWork();
     m_created.clear();
     m_work.clear();
     m_existed = QFileInfo::exists(m_path);
@@ -190,10 +229,15 @@ bool RunFolder::make(bool forServer, QString *error) {
         else
             ::unlink(native.constData());
     }
-    if (::mkdir(native.constData(), 0700) != 0) {
-        if (error)
-            *error = m_path + QStringLiteral(": ") + systemMessage(errno);
-        return false;
+    {
+        UnfinishedFolders &u = unfinishedFolders();
+        const std::lock_guard guard(u.lock);
+        if (u.removed || ::mkdir(native.constData(), 0700) != 0) {
+            if (error)
+                *error = m_path + QStringLiteral(": ") + systemMessage(u.removed ? ECANCELED : errno);
+            return false;
+        }
+        u.paths.insert(native);
     }
     m_work = work;
     m_created.append(work);
@@ -204,12 +248,18 @@ bool RunFolder::commit(QString *error) {
     if (m_work.isEmpty())
         return true;
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
-    // Never over a run folder that appeared meanwhile.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
-                    QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0) {
-        if (error)
-            *error = m_path + QStringLiteral(": ") + systemMessage(errno);
-        return false;
+    {
+        UnfinishedFolders &u = unfinishedFolders();
+        const std::lock_guard guard(u.lock);
+        // Never over a run folder that appeared meanwhile, nor once the process is ending.
+        if (u.removed || ::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
+                                     QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0) {
+            if (error)
+                *error = m_path + QStringLiteral(": ") + systemMessage(u.removed ? ECANCELED : errno);
+            return false;
+        }
+        if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
+            u.paths.erase(it);
     }
     if (!m_created.isEmpty() && m_created.last() == m_work)
         m_created.last() = absolute;
@@ -226,6 +276,7 @@ void RunFolder::discard() {
         removeTree(inner);
         m_created.removeLast();
     }
+    forgetWork();
     // Parents made for it go only when nothing else has come into them.
     for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
         QDir().rmdir(*it);
@@ -358,6 +409,32 @@ int msLeftToEnd() {
 }
 } // namespace
 
+namespace {
+// The engine threads that may be running, and whether the program's end has begun (all of them
+// are then cancelled, and so is any started afterwards).
+struct EngineThreads {
+    std::mutex lock;
+    std::set<EngineThread *> threads;
+    bool ending = false;
+};
+EngineThreads &engineThreads() {
+    static EngineThreads all;
+    return all;
+}
+} // namespace
+
+void EngineThread::track(bool running) {
+    EngineThreads &all = engineThreads();
+    const std::lock_guard guard(all.lock);
+    if (!running) {
+        all.threads.erase(this);
+        return;
+    }
+    all.threads.insert(this);
+    if (all.ending)
+        m_cancel.store(true);
+}
+
 EngineThread::WorkCount::WorkCount() {
     runningWork.fetch_add(1);
 }
@@ -371,6 +448,11 @@ void EngineThread::beginEnding(int graceMs, std::function<void()> onStuck) {
         return;
     onStuckAtEnd = std::move(onStuck);
     endingDeadlineMs.store(steadyMs() + qMax(0, graceMs));
+    EngineThreads &all = engineThreads();
+    const std::lock_guard guard(all.lock);
+    all.ending = true;
+    for (EngineThread *thread : all.threads)
+        thread->cancel();
 }
 
 int EngineThread::workRunning() {
@@ -396,6 +478,7 @@ void EngineThread::wait() {
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    track(false);
 }
 
 void EngineThread::stopAndWait() {
@@ -407,6 +490,8 @@ void EngineThread::stopAndWait() {
 
 namespace {
 [[noreturn]] void endProcessNow() {
+    // A run that could not end in time leaves nothing that its next run would have to remove.
+    RunFolder::removeUnfinished();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -106,9 +106,16 @@ inline const QString kPartialRunSuffix = QStringLiteral(".zbpart");
 // that may overwrite) is worked in as it is. A run that made nothing leaves nothing behind:
 // discard() removes the folder it worked in with everything in it when this run created it, and
 // the parents it created when they are empty; a folder that existed before is never touched.
+//
+// A process that has to end at once while a run still works in its temporary folder (see
+// EngineThread::beginEnding) removes that folder first: the temporary folders that exist are known
+// until they are committed or discarded.
 class RunFolder {
 public:
     explicit RunFolder(QString path = {}) : m_path(std::move(path)) {}
+    ~RunFolder();
+    RunFolder(const RunFolder &) = delete;
+    RunFolder &operator=(const RunFolder &) = delete;
     const QString &path() const { return m_path; }
     // Where the run writes: the temporary folder until commit(), the run folder itself after it
     // (or when it existed, or for a server's folder).
@@ -123,7 +130,14 @@ public:
     bool commit(QString *error);
     void discard();
 
+    // Removes every temporary run folder of this process that is neither committed nor discarded;
+    // for the end of a process that cannot wait for its runs. Any thread; the folders' runs cannot
+    // commit afterwards.
+    static void removeUnfinished();
+
 private:
+    void forgetWork();
+
     QString m_path;
     QString m_work;
     QStringList m_created;
@@ -203,7 +217,8 @@ public:
     EngineThread &operator=(const EngineThread &) = delete;
 
     bool isRunning() const { return m_thread != nullptr; }
-    // Any thread: asks the work to stop.
+    // Any thread: asks the work to stop. Once the program's end has begun (beginEnding), all work
+    // is asked to stop.
     void cancel() { m_cancel.store(true); }
     bool cancelled() const { return m_cancel.load(); }
     const std::atomic_bool *cancelFlag() const { return &m_cancel; }
@@ -217,6 +232,7 @@ public:
         if (m_thread)
             return false;
         m_cancel.store(false);
+        track(true);
         m_thread = QThread::create([this, work = std::move(work), deliver = std::move(deliver)]() mutable {
             WorkCount counting;
             auto result = work();
@@ -244,7 +260,9 @@ public:
     // end its memory under a thread that still works in it. From beginEnding() on, a wait for work
     // lasts at most graceMs; work still running then calls onStuck, which ends the process at once
     // (every file the program keeps is replaced atomically, and a run's folder still carries its
-    // temporary name, so nothing half-done looks finished). Any thread.
+    // temporary name, so nothing half-done looks finished). All work running or started from then
+    // on is cancelled at once, so a run ends (and removes what it made) while the end begins, not
+    // when its window or engine goes. Any thread.
     static void beginEnding(int graceMs, std::function<void()> onStuck);
     // Work of any engine running now (counted until its work function returns).
     static int workRunning();
@@ -252,6 +270,9 @@ public:
     static bool waitForAllWork(int ms);
 
 private:
+    // Keeps the set of engine threads that may be running, for the cancel at the program's end.
+    void track(bool running);
+
     struct WorkCount {
         WorkCount();
         ~WorkCount();

@@ -5,11 +5,16 @@
 #include "ProgramFolders.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,9 +23,82 @@
 namespace zb::backup {
 
 namespace {
-// How many bytes arrive between two reports of the amount received.
-constexpr qint64 kReportEvery = 256 * 1024;
+// The least time between two reports of the amount received: a popup needs no more than ten a
+// second, however small the blocks come.
+constexpr qint64 kReportEveryMs = 100;
+// One read of the backup program's output.
+constexpr qint64 kToolBlock = 1 << 20;
+
+enum class ToolOutcome { Done, Failed, NotStarted, Cancelled };
+
+// Runs the Firebird utilities' backup program on the database over the client protocol with the
+// backup file going to its standard output, and hands that output to sink as it comes. The login
+// goes through the program's environment, never its command line (which anyone may read).
+ToolOutcome backupWithTool(const QString &program, const FirebirdSource &source, const QString &user,
+                           const QString &password, const FbServices::DataSink &sink,
+                           const std::function<bool()> &cancelled, QString *error) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    tool.setProcessEnvironment(env);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.setReadChannel(QProcess::StandardOutput);
+    tool.start(program,
+               {QStringLiteral("-b"), source.server + u':' + source.database, QStringLiteral("stdout")});
+    if (!tool.waitForStarted(30000)) {
+        *error = program + QStringLiteral(": ") + tool.errorString();
+        tool.kill();
+        tool.waitForFinished(5000);
+        return ToolOutcome::NotStarted;
+    }
+    const auto stop = [&tool] {
+        tool.kill();
+        tool.waitForFinished(5000);
+    };
+    QByteArray block(kToolBlock, Qt::Uninitialized);
+    for (;;) {
+        if (cancelled()) {
+            stop();
+            return ToolOutcome::Cancelled;
+        }
+        if (tool.bytesAvailable() == 0) {
+            if (tool.state() == QProcess::NotRunning)
+                break;
+            tool.waitForReadyRead(200);
+            continue;
+        }
+        const qint64 got = tool.read(block.data(), block.size());
+        if (got < 0)
+            break;
+        if (got > 0 && !sink(block.constData(), got, error)) {
+            stop();
+            return ToolOutcome::Failed;
+        }
+    }
+    tool.waitForFinished(-1);
+    if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
+        return ToolOutcome::Done;
+    // gbak's own lines ("gbak: ERROR:...") carry the server's text.
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(tool.readAllStandardError()).split(u'\n')) {
+        QString text = line.trimmed();
+        if (text.startsWith(QStringLiteral("gbak:")))
+            text = text.mid(5).trimmed();
+        if (text.startsWith(QStringLiteral("ERROR:")))
+            text = text.mid(6).trimmed();
+        if (!text.isEmpty() && !text.startsWith(QStringLiteral("Exiting before completion")))
+            lines << text;
+    }
+    *error = lines.isEmpty() ? program + QStringLiteral(": ") + QString::number(tool.exitCode())
+                             : lines.join(u'\n');
+    return ToolOutcome::Failed;
+}
 } // namespace
+
+QString firebirdBackupTool() {
+    return QStandardPaths::findExecutable(QStringLiteral("gbak"));
+}
 
 FirebirdSource splitFirebirdSource(const QString &kaynakDosya) {
     const qsizetype colon = kaynakDosya.indexOf(u':');
@@ -129,16 +207,16 @@ FirebirdBackupResult FirebirdBackup::run() {
         ~TemporaryFile() { drop(); }
     } pending{temporary};
 
-    qint64 reported = 0;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     const auto sink = [&](const char *data, qint64 size, QString *error) {
         if (!writeAll(out.get(), data, size, error)) {
             *error = result.targetFile + QStringLiteral(": ") + *error;
             return false;
         }
         result.bytes += size;
-        // A few signals per megabyte are plenty for the popup.
-        if (result.bytes - reported >= kReportEvery) {
-            reported = result.bytes;
+        if (sinceReport.elapsed() >= kReportEveryMs) {
+            sinceReport.restart();
             emit received(result.bytes);
         }
         return true;
@@ -146,10 +224,30 @@ FirebirdBackupResult FirebirdBackup::run() {
     FbServices services;
     services.setCancelFlag(m_worker.cancelFlag());
     bool done = false;
+
+    // The backup program first; what it made of the file before failing is never kept.
+    QString toolError;
+    ToolOutcome tool = ToolOutcome::NotStarted;
+    if (!m_tool.isEmpty())
+        tool = backupWithTool(
+            m_tool, source, m_job.userName, m_job.password, sink, [this] { return m_worker.cancelled(); },
+            &toolError);
+    if (tool == ToolOutcome::Cancelled) {
+        out.reset();
+        pending.drop();
+        return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
+    }
+    if (tool == ToolOutcome::Failed && result.bytes > 0) {
+        out.reset();
+        pending.drop();
+        return failed(FirebirdBackupOutcome::Failed, toolError);
+    }
+    result.byTool = tool == ToolOutcome::Done;
+    done = result.byTool;
     // A database whose previous attachment has only just gone (another backup of it a moment
     // ago) may still be being released by the server, which then refuses it as held by another
     // engine. Nothing has been written at that point; a few tries over some seconds get past it.
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; !done; ++attempt) {
         done = services.attach(source.server, m_job.userName, m_job.password) &&
                services.backupToStream(source.database, sink);
         if (done || result.bytes > 0 || !services.openedByAnotherEngine() || attempt + 1 >= kBusyAttempts ||
@@ -167,6 +265,13 @@ FirebirdBackupResult FirebirdBackup::run() {
     }
     services.detach();
     emit received(result.bytes);
+    // The end of the program (or a cancel) that came with the last bytes still ends the run: it is
+    // logged as failed, so its folder must not stay as a backup.
+    if (m_worker.cancelled()) {
+        out.reset();
+        pending.drop();
+        return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
+    }
 
     // The file counts only once it is on the disk whole.
     QString error;

@@ -63,13 +63,21 @@ using FirebirdBackupOutcome = ServerBackupOutcome;
 
 // What one Firebird backup ends with; its database is the path without the server part.
 struct FirebirdBackupResult : ServerBackupResult {
-    QString server;   // the server the backup went to
-    qint64 bytes = 0; // bytes of the backup file received
+    QString server;      // the server the backup went to
+    qint64 bytes = 0;    // bytes of the backup file received
+    bool byTool = false; // the Firebird utilities' backup program made it (else the services stream)
 };
 
-// Runs one Firebird backup without any window. The server sends the backup through its services
-// manager and this program writes it into the run folder: first under a temporary name beside the
-// target, renamed to the target once the service has ended without an error. So the run folder
+// The Firebird utilities' backup program ("gbak") where it is installed; empty when it is not.
+QString firebirdBackupTool();
+
+// Runs one Firebird backup without any window. The backup comes to this program as a stream and
+// this program writes it into the run folder: first under a temporary name beside the target,
+// renamed to the target once the backup has ended without an error. The stream comes from the
+// Firebird utilities' backup program run as a child process (it reads the database over the
+// client protocol several times faster than the server hands a backup out through its services
+// manager), or, where that program is not installed or fails before any byte, from the services
+// manager itself. So the run folder
 // and the file are the user's own, wherever the server runs and whichever user it runs as. A
 // backup that fails leaves nothing behind: the temporary file goes, and the run folder too when
 // this run made it. run() works on the calling thread; start() runs it on a thread of its own:
@@ -91,12 +99,15 @@ public:
     bool isRunning() const { return m_worker.isRunning(); }
     // Any thread: stops the backup at its next output line (within about a second).
     void cancel() { m_worker.cancel(); }
+    // The backup program to use (firebirdBackupTool() by default); empty: the services stream only.
+    void setBackupTool(const QString &program) { m_tool = program; }
 
     // The result of the last finished run.
     const FirebirdBackupResult &result() const { return m_result; }
 
 signals:
-    void received(qint64 bytes); // bytes of the backup file received so far
+    // Bytes of the backup file received so far: at most ten times a second, and once at the end.
+    void received(qint64 bytes);
     // The run's result as every engine reports it (serverRunResult of result()).
     void finished(const zb::backup::RunResult &result);
 
@@ -105,6 +116,7 @@ private:
     bool waitUnlessCancelled(int ms) const;
 
     FirebirdBackupJob m_job;
+    QString m_tool = firebirdBackupTool();
     Translator m_tr;
     FirebirdBackupResult m_result;
     EngineThread m_worker{this};

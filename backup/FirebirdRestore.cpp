@@ -3,12 +3,138 @@
 #include "FbServices.h"
 #include "SystemErrorText.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zb::backup {
+
+QString localServerDataFolder() {
+    QDir base(QStringLiteral("/var/lib/firebird"));
+    const QStringList versions =
+        base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString &version : versions) {
+        if (!version.front().isDigit())
+            continue;
+        return base.filePath(version) + QStringLiteral("/data");
+    }
+    return {};
+}
+
+QString serverDataFolder(const QString &securityDatabase) {
+    if (securityDatabase.isEmpty() || !QDir::isAbsolutePath(securityDatabase))
+        return {};
+    const QFileInfo database(securityDatabase);
+    const QString folder = database.path();
+    if (QFileInfo(folder).fileName() == QStringLiteral("system"))
+        return QFileInfo(folder).path() + QStringLiteral("/data");
+    return folder;
+}
+
+ServerAccount serverAccountOf(const QString &folderMadeByServer) {
+    ServerAccount account;
+    struct stat st {};
+    if (folderMadeByServer.isEmpty() || ::stat(QFile::encodeName(folderMadeByServer).constData(), &st) != 0)
+        return account;
+    account.known = true;
+    account.uid = st.st_uid;
+    account.gid = st.st_gid;
+    account.groups << unsigned(st.st_gid);
+    account.name = QString::number(st.st_uid);
+    if (const passwd *user = ::getpwuid(st.st_uid)) {
+        account.name = QString::fromLocal8Bit(user->pw_name);
+        int count = 64;
+        std::vector<gid_t> groups(size_t(count), 0);
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0 && count > 64) {
+            groups.resize(size_t(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        for (int i = 0; i < count && i < int(groups.size()); ++i)
+            if (!account.groups.contains(unsigned(groups[size_t(i)])))
+                account.groups << unsigned(groups[size_t(i)]);
+    }
+    return account;
+}
+
+namespace {
+// Whether the account has the permission bits `want` (of r=4, w=2, x=1) on an entry of this owner,
+// group and mode.
+bool permits(const ServerAccount &account, unsigned owner, unsigned group, mode_t mode, unsigned want) {
+    if (account.uid == 0)
+        return true;
+    unsigned bits = mode & 07;
+    if (owner == account.uid)
+        bits = (mode >> 6) & 07;
+    else if (account.groups.contains(group))
+        bits = (mode >> 3) & 07;
+    return (bits & want) == want;
+}
+} // namespace
+
+ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account) {
+    if (!account.known || folder.isEmpty())
+        return ServerAccess::Unknown;
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    // The levels from the root down to the folder.
+    QStringList levels;
+    for (QString level = absolute;; level = QFileInfo(level).path()) {
+        levels.prepend(level);
+        if (QFileInfo(level).path() == level)
+            break;
+    }
+    struct stat parent {};
+    bool haveParent = false;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        const bool last = i + 1 == levels.size();
+        struct stat st {};
+        if (::stat(QFile::encodeName(levels.at(i)).constData(), &st) != 0) {
+            if (errno != ENOENT || !haveParent)
+                return ServerAccess::Unknown;
+            // Made by this program: its owner, the parent's group when the parent passes its group
+            // on, the parent's permission bits.
+            st = parent;
+            st.st_uid = ::geteuid();
+            if (!(parent.st_mode & S_ISGID))
+                st.st_gid = ::getegid();
+        } else if (!S_ISDIR(st.st_mode)) {
+            return ServerAccess::No;
+        }
+        if (!permits(account, st.st_uid, st.st_gid, st.st_mode, last ? 3 : 1))
+            return ServerAccess::No;
+        parent = st;
+        haveParent = true;
+    }
+    return ServerAccess::Yes;
+}
+
+ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
+                                    const QString &folder) {
+    ServerTargetCheck check;
+    FbServices services;
+    if (!services.attach(server, userName, password))
+        return check;
+    QString security, lockFolder;
+    if (services.securityDatabase(&security))
+        check.dataFolder = serverDataFolder(security);
+    // Only a server on this computer has its lock folder here; one elsewhere is judged by itself.
+    const bool local = server.isEmpty() || server == kLocalFirebirdServer ||
+                       server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+    if (local && services.lockFolder(&lockFolder)) {
+        const ServerAccount account = serverAccountOf(lockFolder);
+        check.accountName = account.name;
+        check.access = serverCanWrite(folder, account);
+    }
+    return check;
+}
 
 LogEntry FirebirdRestoreResult::logEntry(const Translator &tr) const {
     return statusLogEntry(backupFile, database, ok(), message, tr);
@@ -37,7 +163,13 @@ FirebirdRestoreResult FirebirdRestore::run() {
     }
 
     // The server reports a folder it cannot write into; that text says more than ours would.
-    makeServerFolder(QFileInfo(m_job.hedefDosya).path());
+    QStringList made;
+    makeServerFolder(QFileInfo(m_job.hedefDosya).path(), nullptr, &made);
+    // What this restore made goes again when it fails: everything in it is the failed restore's.
+    const auto removeMade = [&made] {
+        if (!made.isEmpty())
+            QDir(made.first()).removeRecursively();
+    };
 
     FbServices services;
     services.setCancelFlag(m_worker.cancelFlag());
@@ -46,23 +178,36 @@ FirebirdRestoreResult FirebirdRestore::run() {
         emit line(text);
         emit progress(result.lineCount);
     };
-    const auto source = [this, &backup, &result](char *data, qint64 size, QString *error) -> qint64 {
+    // A popup needs no more than ten reports a second, however small the portions the server asks.
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    qint64 reported = 0;
+    const auto source = [this, &backup, &result, &sinceReport, &reported](char *data, qint64 size,
+                                                                          QString *error) -> qint64 {
         const qint64 got = backup.read(data, size);
         if (got < 0) {
             *error = m_job.kaynakDosya + QStringLiteral(": ") + fileErrorText(backup);
             return -1;
         }
         result.bytes += got;
-        emit sent(result.bytes);
+        if (sinceReport.elapsed() >= 100) {
+            sinceReport.restart();
+            reported = result.bytes;
+            emit sent(result.bytes);
+        }
         return got;
     };
     const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
     const bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre) &&
                       services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
+    if (result.bytes != reported) // the last figure is what was sent in all
+        emit sent(result.bytes);
     if (!done) {
         result.outcome =
             services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
         result.message = services.errorText();
+        services.detach();
+        removeMade();
         return result;
     }
     services.detach();

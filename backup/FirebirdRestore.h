@@ -2,6 +2,7 @@
 
 #include "FirebirdBackup.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,46 @@ struct FirebirdRestoreResult {
     LogEntry logEntry(const Translator &tr = {}) const;
 };
 
+// The server writes a restored database itself, as the user it runs as, so the target folder must
+// be one that user may write into.
+
+// Where a local Firebird server keeps its databases, told without a login: the data folder of the
+// Debian layout (/var/lib/firebird/<version>/data, the newest version); empty when there is none.
+QString localServerDataFolder();
+// The same, from the path of the server's security database as the server gives it: the "data"
+// folder beside the "system" folder of the Debian layout, otherwise the security database's folder.
+QString serverDataFolder(const QString &securityDatabase);
+
+// The user a server runs as: the owner of a folder the server made itself (its lock-file folder).
+struct ServerAccount {
+    bool known = false;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    QList<unsigned> groups; // its groups, the main one included
+    QString name;           // its user name, or the number when it has none
+};
+ServerAccount serverAccountOf(const QString &folderMadeByServer);
+
+enum class ServerAccess {
+    Yes,
+    No,
+    Unknown, // a folder on the way cannot be looked at by this program's user
+};
+// Whether `account` can write a file into `folder`. A folder that does not exist yet is judged as
+// this program would make it (makeServerFolder: owned by this program's user, with the permission
+// bits of the folder it is made in). Every folder on the way must let the account through.
+ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account);
+
+// What the local server says about a restore target: its data folder and whether it can write into
+// the target's folder. Unknown access when the server cannot be asked (the restore then tells why).
+struct ServerTargetCheck {
+    QString dataFolder; // empty when the server did not tell
+    QString accountName;
+    ServerAccess access = ServerAccess::Unknown;
+};
+ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
+                                    const QString &folder);
+
 // Runs one Firebird restore without any window, in the manner of FirebirdBackup: run() on the
 // calling thread, start() on a thread of its own with finished() on the engine's thread.
 class FirebirdRestore : public QObject {
@@ -51,7 +92,8 @@ public:
     // Opens the backup file, creates the folder of the database (with its parents, see
     // makeServerFolder; a failure shows in the server's answer), then sends the file to the
     // server's restore service, which reads it as its standard input. Any backup file this
-    // program's user can read restores, whoever the server runs as.
+    // program's user can read restores, whoever the server runs as. A restore that fails removes
+    // the folders it made.
     FirebirdRestoreResult run();
     bool start(); // false when a restore is already running
     bool isRunning() const { return m_worker.isRunning(); }
@@ -62,7 +104,7 @@ public:
 signals:
     void line(const QString &text);
     void progress(int lines);
-    void sent(qint64 bytes); // bytes of the backup file sent so far
+    void sent(qint64 bytes); // bytes of the backup file sent so far: at most ten times a second
     // ok = the database was restored; statusText as FirebirdRestoreResult::statusText;
     // targetFile = HedefDosya.
     void finished(bool ok, const QString &statusText, const QString &targetFile);

@@ -142,6 +142,10 @@ QString FbServices::messageForCode(long code) {
     return interpret(status);
 }
 
+QString FbServices::cancelledText() {
+    return messageForCode(isc_cancelled);
+}
+
 bool FbServices::openedByAnotherEngine() const {
     return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_already_opened)) !=
            m_errorCodes.end();
@@ -521,6 +525,14 @@ bool FbServices::serverRootFolder(QString *folder) {
 
 bool FbServices::serverVersion(QString *version) {
     return queryText(isc_info_svc_server_version, version);
+}
+
+bool FbServices::securityDatabase(QString *path) {
+    return queryText(isc_info_svc_user_dbpath, path);
+}
+
+bool FbServices::lockFolder(QString *folder) {
+    return queryText(isc_info_svc_get_env_lock, folder);
 }
 
 } // namespace zb

@@ -79,6 +79,12 @@ public:
     bool serverRootFolder(QString *folder);
     // The server's version text, such as "LI-V3.0.11.33637 Firebird 3.0".
     bool serverVersion(QString *version);
+    // The path of the server's security database, such as
+    // "/var/lib/firebird/3.0/system/security3.fdb".
+    bool securityDatabase(QString *path);
+    // The folder of the server's lock files, such as "/tmp/firebird/" (made by the server, as the
+    // user it runs as).
+    bool lockFolder(QString *folder);
 
     // Asks a running service to stop; any thread. The running call returns false with the
     // client library's text for a cancelled operation. Stays set until the next attach.
@@ -106,6 +112,8 @@ public:
     // The client library's text for one error code, such as isc_login's; for tests and callers
     // that compare a failure with a known cause.
     static QString messageForCode(long code);
+    // The client library's text for a cancelled operation.
+    static QString cancelledText();
 
 private:
     bool runService(const QByteArray &startBuffer, const LineHandler &onLine);

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-translations-l10n
   libgl-dev
   libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev p7zip-full pigz
-  firebird-dev libfbclient2 firebird3.0-server
+  firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
   xvfb xauth xdg-utils

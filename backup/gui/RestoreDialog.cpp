@@ -1,6 +1,7 @@
 #include "RestoreDialog.h"
 
 #include "BackupStamp.h"
+#include "FirebirdRestore.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "MainForm.h"
@@ -202,8 +203,12 @@ void TK_YedekGirF::buildForm() {
         FilenameEdit1 =
             fileEdit(tabFirebird, "FilenameEdit1", withSlash(homeFolder(QStringLiteral("ZB_YEDEK"))),
                      QStringLiteral("Firebird Yedek Dosyaları (*.FBK *.fbk)"));
-        DirectoryEdit1 =
-            folderEdit(tabFirebird, "DirectoryEdit1", withSlash(homeFolder(QStringLiteral("ZEMBRAKO"))));
+        // The server writes the restored database itself, as its own user: its own database
+        // folder is the one it surely may write into.
+        const QString serverFolder = localServerDataFolder();
+        DirectoryEdit1 = folderEdit(
+            tabFirebird, "DirectoryEdit1",
+            withSlash(serverFolder.isEmpty() ? homeFolder(QStringLiteral("ZEMBRAKO")) : serverFolder));
         EditHDDOSYA = named(new QLineEdit(tabFirebird), "EditHDDOSYA");
         EditHDDOSYA->setReadOnly(true);
         ComboEXT = named(new QComboBox(tabFirebird), "ComboEXT");
@@ -430,6 +435,25 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(backupFile).absoluteFilePath() ||
         QFileInfo(target).canonicalFilePath() == QFileInfo(backupFile).canonicalFilePath())
         refuse(tr_(QStringLiteral("Hedef dosya kaynak dosya ile aynı olamaz.")));
+    // A folder the server cannot write into is told now, not by the server's English answer after
+    // the restore has begun; it is never opened to everyone on the user's behalf.
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    const ServerTargetCheck check =
+        checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
+    if (check.access == ServerAccess::No) {
+        QString text =
+            tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
+            targetFolder + QStringLiteral("\r\n") +
+            tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
+            check.accountName;
+        if (!check.dataFolder.isEmpty())
+            text += QStringLiteral("\r\n") +
+                    tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
+                                       "veritabanı dizini: ")) +
+                    check.dataFolder;
+        refuse(text);
+    }
+    bool replace = false; // only what the user agreed to replace
     if (QFileInfo::exists(target)) {
         if (!CheckUZYAZ->isChecked())
             refuse(tr_(QStringLiteral("Hedef dosya mevcut.")));
@@ -438,9 +462,11 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
                                                "yapılacaktır."),
                                 kAskRestore)))
             return;
+        replace = true;
     }
 
     auto *popup = new TRestoreFBF();
+    popup->UzerineYaz = replace;
     RestoreFBF = popup;
     popup->KaynakDosya = backupFile;
     popup->HedefDosya = target;

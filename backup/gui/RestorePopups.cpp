@@ -260,7 +260,7 @@ void TRestoreFBF::Yedekle() {
     job.kullaniciAdi = KullaniciAdi;
     job.kullaniciSifre = KullaniciSifre;
     job.server = Server;
-    job.replace = true;
+    job.replace = UzerineYaz;
     job.verbose = false;
     IBRestore = new FirebirdRestore(job, this);
     connect(IBRestore, &FirebirdRestore::finished, this, [this] { workDone(); });

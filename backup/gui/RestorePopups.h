@@ -95,6 +95,9 @@ public:
     QString KullaniciAdi;   // Firebird user
     QString KullaniciSifre; // its password; it goes to the server only
     QString Server = kLocalFirebirdServer;
+    // Whether an existing database may be replaced; without it the server only creates one and
+    // refuses a database that exists (one this user cannot see, in the server's own folder).
+    bool UzerineYaz = true;
 
     void RestoreAyarla();
 

@@ -7,9 +7,11 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -21,12 +23,14 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zb;
@@ -242,8 +246,20 @@ TEST(FbServicesClient, CallsWithoutAnAttachFail) {
 // ---------------------------------------------------------------------------------------------
 // Against the real server
 
-TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
+// Both ways the backup comes: from the Firebird utilities' backup program (where it is installed;
+// under CI it must be) and from the services stream alone.
+class FirebirdBackupWays : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Server, FirebirdBackupWays, ::testing::Values(true, false),
+                         [](const auto &way) { return way.param ? "BackupProgram" : "ServicesStream"; });
+
+TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
     SKIP_WITHOUT_FIREBIRD();
+    const bool byTool = GetParam();
+    if (byTool && firebirdBackupTool().isEmpty()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the Firebird utilities' gbak";
+        GTEST_SKIP() << "gbak is not installed";
+    }
     ServerFolder data;
     const QString database = sampleDatabase(data);
     // A folder of this program's user alone: the server (user "firebird") cannot even enter it, so
@@ -253,6 +269,8 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     const QString runFolder = target.filePath(QStringLiteral("Muhasebe_20110312_1405"));
 
     FirebirdBackup engine(backupJob(database, runFolder));
+    if (!byTool)
+        engine.setBackupTool({});
     QSignalSpy received(&engine, &FirebirdBackup::received);
     QSignalSpy finished(&engine, &FirebirdBackup::finished);
     ASSERT_TRUE(engine.start());
@@ -268,6 +286,7 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     EXPECT_EQ(reported.statusText, QString());
     EXPECT_EQ(reported.targetPath, expectedTarget);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
+    EXPECT_EQ(result.byTool, byTool);
     EXPECT_EQ(result.server, kLocalFirebirdServer);
     EXPECT_EQ(result.database, database);
     EXPECT_GT(result.bytes, 0);
@@ -276,6 +295,7 @@ TEST(FirebirdBackupServer, BackupOnAWorkerThreadRestoresToTheSameRows) {
     const QFileInfo made(expectedTarget);
     EXPECT_EQ(made.size(), result.bytes);
     EXPECT_EQ(made.ownerId(), ::geteuid()) << "written by this program, not by the server";
+    EXPECT_EQ(made.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     EXPECT_EQ(QDir(runFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Muhasebe.fbk")})
         << "no temporary file is left";
@@ -677,4 +697,234 @@ TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported)
             EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves no run folder";
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore targets: the server writes the restored database as its own user
+
+// Whether a server user may write into a folder, judged from the permission bits on the way and,
+// for a folder still to be made, from the bits it would get from the folder it is made in.
+TEST(FirebirdRestoreTarget, TheServerUsersAccessIsJudgedOnTheWholeWay) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the folders of this test are given to another owner, which needs root";
+    QTemporaryDir tmp;
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 0755), 0);
+    ServerAccount server;
+    server.known = true;
+    server.uid = 54321;
+    server.gid = 54321;
+    server.groups = {54321, 54322};
+    const auto folder = [&](const char *name, unsigned mode, unsigned uid = 0, unsigned gid = 0) {
+        const QString path = tmp.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), uid, gid), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    const QString kullanici = folder("kullanici", 0755);
+    const QString herkes = folder("herkes", 0777);
+    const QString grup = folder("grup", 0770, 0, 54322);
+    const QString sunucunun = folder("sunucunun", 0700, 54321, 54321);
+    const QString kapali = folder("kapali", 0700);
+    folder("kapali/acik", 0777);
+    const struct {
+        QString path;
+        ServerAccess access;
+    } cases[] = {
+        {kullanici, ServerAccess::No},
+        {kullanici + QStringLiteral("/yeni/alt"), ServerAccess::No}, // made with the user's 0755
+        {herkes, ServerAccess::Yes},
+        {herkes + QStringLiteral("/yeni/alt"), ServerAccess::Yes},
+        {grup, ServerAccess::Yes},
+        {sunucunun, ServerAccess::Yes},
+        {kapali + QStringLiteral("/acik"), ServerAccess::No}, // the way in is closed
+        {tmp.filePath(QStringLiteral("herkes/dosya")), ServerAccess::Yes},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(serverCanWrite(c.path, server), c.access) << c.path.toStdString();
+    QFile file(tmp.filePath(QStringLiteral("herkes/dosya")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(serverCanWrite(file.fileName(), server), ServerAccess::No); // a file, not a folder
+    EXPECT_EQ(serverCanWrite(herkes, ServerAccount{}), ServerAccess::Unknown);
+    EXPECT_EQ(serverDataFolder(QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")),
+              QStringLiteral("/var/lib/firebird/3.0/data"));
+    EXPECT_EQ(serverDataFolder(QStringLiteral("/opt/firebird/security3.fdb")),
+              QStringLiteral("/opt/firebird"));
+    EXPECT_EQ(serverDataFolder(QString()), QString());
+}
+
+// The local server is asked where its databases live and who it runs as: a folder of this user's
+// own is one it cannot write into (said before any restore starts), its own data folder is one it
+// can, and a restore there gives the database with its rows.
+TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
+    SKIP_WITHOUT_FIREBIRD();
+    QTemporaryDir own; // the user's alone
+    ASSERT_EQ(::chmod(QFile::encodeName(own.path()).constData(), 0700), 0);
+    const ServerTargetCheck refused = checkServerTarget(kLocalFirebirdServer, serverLogin().user,
+                                                        serverLogin().password, own.filePath("Yeni"));
+    EXPECT_FALSE(refused.dataFolder.isEmpty());
+    EXPECT_FALSE(refused.accountName.isEmpty());
+    EXPECT_EQ(refused.access, ServerAccess::No);
+
+    const ServerTargetCheck own2 = checkServerTarget(kLocalFirebirdServer, serverLogin().user,
+                                                     serverLogin().password, refused.dataFolder);
+    EXPECT_NE(own2.access, ServerAccess::No);
+    // A wrong login tells nothing; the restore then says why it fails.
+    EXPECT_EQ(checkServerTarget(kLocalFirebirdServer, serverLogin().user, QStringLiteral("Yanlis-Parola"),
+                                own.path())
+                  .access,
+              ServerAccess::Unknown);
+
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    const FirebirdBackupResult made =
+        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+    FirebirdRestoreJob job;
+    job.kaynakDosya = made.targetFile;
+    job.hedefDosya = refused.dataFolder + QStringLiteral("/ZbGeriYukleme_") +
+                     QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".FDB");
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    job.replace = false;
+    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
+
+// A restore that fails removes the folders it made for the database, with what the server left in
+// them; a folder that was there before stays.
+TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    const FirebirdBackupResult made =
+        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+
+    QTemporaryDir own; // the user's alone: the server cannot write below it
+    ASSERT_EQ(::chmod(QFile::encodeName(own.path()).constData(), 0700), 0);
+    ServerFolder open; // anyone may write, but the password is wrong
+    const struct {
+        const char *what;
+        QString folder;
+        QString password;
+    } cases[] = {
+        {"a folder the server cannot write", own.path(), serverLogin().password},
+        {"a wrong password", open.path(), QStringLiteral("Yanlis-Parola")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FirebirdRestoreJob job;
+        job.kaynakDosya = made.targetFile;
+        job.hedefDosya = c.folder + QStringLiteral("/yeni/alt/Geri.FDB");
+        job.kullaniciAdi = serverLogin().user;
+        job.kullaniciSifre = c.password;
+        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+        EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_TRUE(QDir(c.folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+        EXPECT_TRUE(QFileInfo(c.folder).isDir());
+    }
+}
+
+// However small the blocks of a backup or restore come, the amount is reported at most ten times a
+// second (and once more at the end), so the popup is not repainted for every block.
+TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = data.path(QStringLiteral("Orta.fdb"));
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 60000), QString()); // some 20 MB
+    for (const bool byTool : {true, false}) {
+        if (byTool && firebirdBackupTool().isEmpty())
+            continue;
+        SCOPED_TRACE(byTool ? "backup program" : "services stream");
+        QTemporaryDir target;
+        FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
+        if (!byTool)
+            engine.setBackupTool({});
+        QList<qint64> reports;
+        QElapsedTimer clock;
+        QObject::connect(&engine, &FirebirdBackup::received, [&reports](qint64 bytes) { reports << bytes; });
+        clock.start();
+        const FirebirdBackupResult result = engine.run();
+        const qint64 elapsed = clock.elapsed();
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_FALSE(reports.isEmpty());
+        EXPECT_EQ(reports.last(), result.bytes);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_LE(reports.size(), elapsed / 100 + 2) << reports.size() << " reports in " << elapsed << " ms";
+
+        // The restore that sends the file back, in the portions the server asks for.
+        ServerFolder restored;
+        FirebirdRestoreJob job;
+        job.kaynakDosya = result.targetFile;
+        job.hedefDosya = restored.path(QStringLiteral("Geri.fdb"));
+        job.kullaniciAdi = serverLogin().user;
+        job.kullaniciSifre = serverLogin().password;
+        FirebirdRestore restore(job);
+        QList<qint64> sent;
+        QObject::connect(&restore, &FirebirdRestore::sent, [&sent](qint64 bytes) { sent << bytes; });
+        clock.restart();
+        const FirebirdRestoreResult back = restore.run();
+        const qint64 restoreElapsed = clock.elapsed();
+        ASSERT_TRUE(back.ok()) << back.message.toStdString();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last(), result.bytes);
+        EXPECT_LE(sent.size(), restoreElapsed / 100 + 2)
+            << sent.size() << " reports in " << restoreElapsed << " ms";
+    }
+}
+
+// The backup program gets the login through its environment: its command line, which any user of
+// the computer may read in /proc, holds no password.
+TEST(FirebirdBackupServer, TheBackupProgramsCommandLineHoldsNoPassword) {
+    SKIP_WITHOUT_FIREBIRD();
+    if (firebirdBackupTool().isEmpty()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the Firebird utilities' gbak";
+        GTEST_SKIP() << "gbak is not installed";
+    }
+    ServerFolder data;
+    const QString database = data.path(QStringLiteral("Orta.fdb"));
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 60000), QString());
+    QTemporaryDir target;
+    FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
+    QSignalSpy finished(&engine, &FirebirdBackup::finished);
+    ASSERT_TRUE(engine.start());
+    // The child's command line, read while it runs.
+    QByteArray commandLine;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QDeadlineTimer deadline(kGuardMs);
+    while (commandLine.isEmpty() && engine.isRunning() && !deadline.hasExpired()) {
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll(); // "pid (comm) state ppid ..."
+            const qsizetype close = text.lastIndexOf(')');
+            const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+            if (!text.contains("(gbak)") || fields.size() < 2 || fields.at(1) != self)
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                commandLine = cmdline.readAll();
+        }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(finished.wait(kGuardMs));
+    EXPECT_TRUE(engine.result().ok()) << engine.result().message.toStdString();
+    EXPECT_TRUE(engine.result().byTool);
+    ASSERT_FALSE(commandLine.isEmpty()) << "the backup program was not seen running";
+    EXPECT_TRUE(commandLine.contains("stdout")) << commandLine.toStdString();
+    EXPECT_FALSE(commandLine.contains(serverLogin().password.toUtf8()))
+        << "the password is on the command line";
 }

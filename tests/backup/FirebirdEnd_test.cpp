@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <time.h>
 
@@ -100,4 +105,49 @@ TEST(FirebirdEnd, EndingAtAnyMomentOfABackupNeverCrashes) {
     }
     EXPECT_EQ(crashes, 0);
     EXPECT_EQ(slow, 0);
+}
+
+// The tray program's end (SIGTERM at log-out or shut-down) while a job's backup of a database of
+// some size streams: the run is logged as failed and its unfinished run folder is gone before the
+// process is, at whatever moment after the folder appeared the end comes.
+TEST(FirebirdEnd, AnEndDuringARunLogsAFailureAndLeavesNoUnfinishedFolder) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = data.path(QStringLiteral("Buyuk.fdb"));
+    const QString created = createDatabase(database);
+    ASSERT_TRUE(created.isEmpty()) << created.toStdString();
+    const QString filled = fillLargeTable(database, 200000); // about 60 MB
+    ASSERT_TRUE(filled.isEmpty()) << filled.toStdString();
+
+    for (const int endAfter : {0, 500, 1000, 1500, 2000}) {
+        SCOPED_TRACE(endAfter);
+        ServerFolder target;
+        QTemporaryDir program;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZB_PROGRAM_DIR"), program.path());
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(ZB_FIREBIRD_RUN_END_CHILD),
+                {database, serverLogin().user, serverLogin().password, target.path(QStringLiteral("Hedef")),
+                 QString::number(endAfter)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(p.readAll());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << output.toStdString();
+        const QStringList left = QDir(target.path(QStringLiteral("Hedef")))
+                                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QFile log(program.filePath(QStringLiteral("backup2.ask")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << output.toStdString();
+        const QString lines = QStringDecoder("windows-1254").decode(log.readAll());
+        if (left.isEmpty()) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("DURUMU=Başarısız."))) << lines.toStdString();
+        } else {
+            // The backup was whole before the end came: a finished run folder, logged as made.
+            EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+            EXPECT_FALSE(left.first().endsWith(QStringLiteral(".zbpart"))) << left.first().toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("DURUMU=Başarılı"))) << lines.toStdString();
+        }
+    }
 }

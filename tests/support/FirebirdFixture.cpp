@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace zb;
 using namespace zb::backup;
 
@@ -157,6 +159,63 @@ Rows readRows(const QString &path, QString *error) {
     while (query.next())
         rows.append({query.value(0).toInt(), query.value(1).toString()});
     return rows;
+}
+
+QString fillLargeTable(const QString &path, int rows) {
+    Connection connection(path);
+    if (!connection.error().isEmpty())
+        return connection.error();
+    QSqlDatabase db = connection.db();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("CREATE TABLE BUYUK (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(100), "
+                                   "B DOUBLE PRECISION, C VARCHAR(200))")))
+        return query.lastError().text();
+    db.commit();
+    constexpr int kBlock = 50000;
+    for (int first = 0; first < rows; first += kBlock) {
+        db.transaction();
+        const QString block =
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; BEGIN WHILE (I < %2) DO BEGIN "
+                           "INSERT INTO BUYUK VALUES (:I, UUID_TO_CHAR(GEN_UUID()) || ' ' || "
+                           "UUID_TO_CHAR(GEN_UUID()), RAND() * 1e6, UUID_TO_CHAR(GEN_UUID()) || ' kayit ' || "
+                           ":I || ' ' || UUID_TO_CHAR(GEN_UUID()) || UUID_TO_CHAR(GEN_UUID())); "
+                           "I = I + 1; END END")
+                .arg(first)
+                .arg(std::min(rows, first + kBlock));
+        if (!query.exec(block))
+            return query.lastError().text();
+        if (!db.commit())
+            return db.lastError().text();
+    }
+    return {};
+}
+
+QString dropDatabase(const QString &path) {
+    const ServerLogin &login = serverLogin();
+    const QByteArray name = (kLocalFirebirdServer + u':' + path).toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    for (const auto &[tag, value] : {std::pair{isc_dpb_user_name, login.user.toUtf8()},
+                                     std::pair{isc_dpb_password, login.password.toUtf8()}}) {
+        dpb.append(char(tag));
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()),
+                        dpb.constData());
+    if (!(status[0] == 1 && status[1] != 0))
+        isc_drop_database(status, &db);
+    if (status[0] == 1 && status[1] != 0) {
+        const ISC_STATUS *cursor = status;
+        char buffer[512];
+        QStringList parts;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return parts.join(u' ');
+    }
+    return {};
 }
 
 // A database with the sample rows, made for one test.

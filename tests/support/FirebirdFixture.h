@@ -69,6 +69,11 @@ const Rows &sampleRows();
 // Creates table KAYIT (ID, ADI) and fills it; the error text or "".
 QString fillDatabase(const QString &path, const Rows &rows);
 Rows readRows(const QString &path, QString *error);
+// Adds a table BUYUK of `rows` rows of about 300 bytes of varied text each (about 60 MB of
+// database per 200000 rows), written by the server in blocks of inserts; the error text or "".
+QString fillLargeTable(const QString &path, int rows);
+// Drops a database of the local server (a file this user may not be able to delete); "" or the error.
+QString dropDatabase(const QString &path);
 // A database with the sample rows, made for one test.
 QString sampleDatabase(const ServerFolder &folder, const QString &name = QStringLiteral("Muhasebe.fdb"));
 

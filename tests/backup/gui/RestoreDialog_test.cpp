@@ -1,4 +1,6 @@
 #include "FileTreeHelpers.h"
+#include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "MainForm.h"
@@ -86,7 +88,13 @@ TEST(YedekGirForm, StartsWithItsControlsAndTakesTheMainFormsCaption) {
     EXPECT_TRUE(dialog.EditPAS->text().isEmpty());
     EXPECT_EQ(dialog.EditPAS->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.FilenameEdit1->text(), kHome + "/ZB_YEDEK/");
-    EXPECT_EQ(dialog.DirectoryEdit1->text(), kHome + "/ZEMBRAKO/");
+    // The server writes a restored database as its own user: its own data folder where there is
+    // one (the Debian layout), else the user's folder.
+    const QString serverData = localServerDataFolder();
+    EXPECT_EQ(dialog.DirectoryEdit1->text(), serverData.isEmpty() ? kHome + "/ZEMBRAKO/" : serverData + u'/');
+    if (QFileInfo::exists(QStringLiteral("/var/lib/firebird/3.0"))) {
+        EXPECT_EQ(serverData, QStringLiteral("/var/lib/firebird/3.0/data"));
+    }
     EXPECT_TRUE(dialog.EditHDDOSYA->isReadOnly());
     EXPECT_TRUE(dialog.EditHDDOSYA->text().isEmpty());
     EXPECT_EQ(dialog.ComboEXT->count(), 2);
@@ -159,7 +167,7 @@ TEST(YedekGirForm, FirebirdTargetIsFolderBaseNameAndTheChosenExtension) {
     dialog.FilenameEdit1->setText("/y/DB.FBK");
     EXPECT_EQ(dialog.EditHDDOSYA->text(), QString());
     dialog.ComboEXT->setCurrentIndex(0);
-    EXPECT_EQ(dialog.EditHDDOSYA->text(), kHome + "/ZEMBRAKO/DB.FDB");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), dialog.DirectoryEdit1->text() + "DB.FDB"); // the default folder
     dialog.DirectoryEdit1->setText("/veri");
     EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/veri/DB.FDB"));
     dialog.ComboEXT->setCurrentIndex(1);
@@ -511,4 +519,34 @@ TEST(YedekGirForm, EnterStartsTheRestoreOfThePageInView) {
             dialog.grab().save(QString::fromLocal8Bit(dir) +
                                QStringLiteral("/RestoreDialog_%1%2.png").arg(c.page1).arg(c.page2));
     }
+}
+
+// A target folder the server cannot write into (the user's own) is named before anything starts,
+// in Turkish, with the server's own folder to choose instead; no folder is made, none opened up.
+TEST(YedekGirForm, AFolderTheServerCannotWriteIsToldBeforeTheRestoreStarts) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    QTemporaryDir work;
+    ASSERT_EQ(QFile::setPermissions(work.path(),
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner),
+              true);
+    writeFile(work.filePath("DB.FBK"), "backup");
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(work.filePath("DB.FBK"));
+    dialog.DirectoryEdit1->setText(work.filePath("Yeni"));
+    dialog.ComboEXT->setCurrentIndex(0);
+    program.prompt->expect(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor"));
+    EXPECT_EQ(dialog.FBGeriYukleClick(), nullptr);
+    const zb::PromptRequest told = program.lastPrompt();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:\r\n") +
+                                     work.filePath("Yeni")))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(localServerDataFolder().isEmpty() ? QStringLiteral("Lütfen")
+                                                                     : localServerDataFolder()))
+        << told.text.toStdString();
+    EXPECT_FALSE(FBGeriYukleniyor);
+    EXPECT_FALSE(QFileInfo::exists(work.filePath("Yeni")));
+    EXPECT_EQ(QFile::permissions(work.path()) & QFileDevice::WriteOther, 0);
 }

@@ -2,6 +2,7 @@
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
+#include "FirebirdRestore.h"
 #include "FolderBackup.h"
 #include "Globals.h"
 #include "MainForm.h"
@@ -20,6 +21,7 @@
 #include <zip.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -383,6 +385,39 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
                     .match(log.first())
                     .hasMatch())
         << log.first().toStdString();
+}
+
+// The dialog's own target folder is the server's database folder: a restore into it, with nothing
+// changed but the file to restore, makes the database with its rows.
+TEST(RestoreFirebirdServer, TheDialogsDefaultTargetFolderRestores) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder folder;
+    const QString name = QStringLiteral("ZbVarsayilan_%1").arg(QCoreApplication::applicationPid());
+    const QString backup = folder.path(name + QStringLiteral(".FBK"));
+    ASSERT_TRUE(QFile::rename(sampleBackup(folder), backup));
+
+    if (localServerDataFolder().isEmpty()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the server's database folder (/var/lib/firebird/<version>/data)";
+        GTEST_SKIP() << "no server database folder of the Debian layout here";
+    }
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(backup);
+    dialog.ComboEXT->setCurrentIndex(0);
+    const QString database = localServerDataFolder() + u'/' + name + QStringLiteral(".FDB");
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), database);
+
+    TRestoreFBF *popup = dialog.FBGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(dropDatabase(database), QString());
 }
 
 TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
