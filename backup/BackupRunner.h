@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "EngineSupport.h"
+#include "JobRecord.h"
 #include "JobTables.h"
 
 #include <QDate>
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -26,14 +26,14 @@ struct JobTarget {
 
 // Everything a run of one job is given when the run queue starts it.
 struct RunContext {
-    JobKind kind = JobKind::Folder;
-    QString jobName;     // YEDEK_ADI
+    // The job as it was stored when the run was started: everything after the start (the runner,
+    // its engine, the log lines, the cleanup, the hand-over) reads the job from here, never from
+    // the table, which can be reloaded, reordered or edited while the run works.
+    JobRecord job;
     bool manual = false; // started by hand rather than by the scheduler
-    // The kind's main table. The tables can be reloaded while a run works, so read the job from
-    // `job`, and never keep a record position across the run; the run finds the job again by name
-    // when it stores the run's time.
+    // The kind's main table, only for storing the run's time into the job's record when the run
+    // is done (storeLastRun finds the job again by name). Never keep a record position in it.
     QPointer<TMemTable> table;
-    QVariantMap job; // the job's fields by name when the run was started
     // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
     // names with the same run-folder key and the same target. The cleanup then deletes nothing.
     QStringList sharedBy;
@@ -51,9 +51,11 @@ struct RunContext {
                        const QString &Durum)>
         log;
 
-    QString field(const QString &name) const { return job.value(name).toString(); }
-    // The translated module text of this run's log lines; zip appends the translation of "(ZIP)".
-    QString modulText(bool zip = false) const;
+    JobKind kind() const { return job.kind(); }
+    const QString &jobName() const { return job.name(); } // YEDEK_ADI
+    // The translated module text of this run's log lines: a zip folder job's gets the translation
+    // of "(ZIP)" appended.
+    QString modulText() const;
     // The run folder's name of this run: the job's prefix and the stamp.
     QString runFolderName() const;
 };
@@ -111,15 +113,6 @@ private:
 RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr);
 
 using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunContext &)>;
-
-// Stores the end of a successful run in its job: finds the job again by YEDEK_ADI (the table may
-// have been reloaded and reordered while the run worked), sets SON_YEDEK_GUNU and SON_YEDEK_SAATI
-// from the one reading `when`, and writes those two values into the job's record of the file at
-// path, leaving every other record as it stands there. Returns false, changing nothing, when the
-// job is no longer in the table or the file; throws FileError or DataSetError (the table then
-// unchanged) when the record cannot be stored or the file cannot be read or written. The one writer of a
-// job's last run.
-bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path);
 
 } // namespace zb::backup
 

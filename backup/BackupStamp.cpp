@@ -285,16 +285,6 @@ QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, con
     return deleted;
 }
 
-CleanupJob CleanupJob::fromRecord(const TDataSet &table) {
-    CleanupJob job;
-    job.yedekAdi = table.fieldByName(QStringLiteral("YEDEK_ADI"))->asString();
-    job.hedefDizin = table.fieldByName(QStringLiteral("HEDEF_DIZIN"))->asString();
-    job.yedekSil = table.fieldByName(QStringLiteral("YEDEKSIL"))->asString();
-    job.silGun = silGunValue(*table.fieldByName(QStringLiteral("SILGUN")));
-    job.yedekZamani = table.fieldByName(QStringLiteral("YEDEK_ZAMANI"))->asInteger();
-    return job;
-}
-
 QString CleanupJob::sharedText(const Translator &tr) const {
     if (sharedBy.isEmpty())
         return {};
@@ -326,14 +316,6 @@ QStringList EskiYedekleriSil(const CleanupJob &job) {
         // The cleanup never affects the run's result.
     }
     return {};
-}
-
-QStringList EskiYedekleriSil(const TDataSet &table) {
-    try {
-        return EskiYedekleriSil(CleanupJob::fromRecord(table));
-    } catch (...) {
-        return {};
-    }
 }
 
 } // namespace zb::backup

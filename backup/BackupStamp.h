@@ -78,7 +78,7 @@ QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, con
 // written). Empty texts are no folder.
 bool sameTargetFolder(const QString &a, const QString &b);
 
-// The fields of a job the cleanup reads.
+// The fields of a job the cleanup reads (JobRecord::cleanupJob).
 struct CleanupJob {
     QString yedekAdi;    // YEDEK_ADI
     QString hedefDizin;  // HEDEF_DIZIN: the only folder that is cleaned
@@ -89,8 +89,6 @@ struct CleanupJob {
     // cleanup then deletes nothing.
     QStringList sharedBy;
 
-    // The current record of a job table (any of the three kinds).
-    static CleanupJob fromRecord(const TDataSet &table);
     // Whether the job carries a rule that the runners apply after a successful run.
     bool hasRule() const;
     // Why the cleanup deletes nothing, for the run's log line; empty when no other job shares the
@@ -103,6 +101,5 @@ struct CleanupJob {
 // shares its run folders' names there (sharedBy). Never throws;
 // returns the folders deleted. Runners call it only after a successful backup.
 QStringList EskiYedekleriSil(const CleanupJob &job);
-QStringList EskiYedekleriSil(const TDataSet &table);
 
 } // namespace zb::backup

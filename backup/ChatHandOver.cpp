@@ -181,21 +181,4 @@ bool MesajciyaGonder(const QString &Dosya, const QString &YedekAdi, const QStrin
     return MesajciyaGonder(HandOverArgs{Dosya, YedekAdi, Nick, IP, Sil, Sifre}, reason, serverName);
 }
 
-bool handOverWanted(const TDataSet &job) {
-    return job.fieldByName(QStringLiteral("PLKMYEDEK"))->asBoolean();
-}
-
-HandOverArgs handOverArgs(const TDataSet &job, const QString &backupFile) {
-    const TField *deleteFlag = job.fieldByName(QStringLiteral("MSN_FILEDELETE"));
-    HandOverArgs args;
-    args.Dosya = backupFile;
-    args.YedekAdi = job.fieldByName(QStringLiteral("YEDEK_ADI"))->asString();
-    args.Nick = job.fieldByName(QStringLiteral("MSN_NICKNAME"))->asString();
-    args.IP = job.fieldByName(QStringLiteral("MSN_IP"))->asString();
-    args.Sil = deleteFlag->dataType() == FieldType::String ? textFlagIsTrue(deleteFlag->asString())
-                                                           : deleteFlag->asBoolean();
-    args.Sifre = job.fieldByName(QStringLiteral("PLKMSIFRE"))->asString();
-    return args;
-}
-
 } // namespace zb::backup

@@ -76,11 +76,6 @@ bool MesajciyaGonder(const QString &Dosya, const QString &YedekAdi, const QStrin
 bool MesajciyaGonder(const HandOverArgs &args, QString *reason = nullptr,
                      const QString &serverName = kChatWindowClass);
 
-// Whether a job record of any kind asks for the hand-over (PLKMYEDEK).
-bool handOverWanted(const TDataSet &job);
-// The hand-over arguments of the current job record of any kind, for the given backup file.
-// MSN_FILEDELETE is a Boolean in folder and Firebird jobs and a text in MS SQL jobs (true when it
-// begins with T, t, Y or y).
-HandOverArgs handOverArgs(const TDataSet &job, const QString &backupFile);
+// A job's hand-over arguments: JobRecord::handOverArgs.
 
 } // namespace zb::backup

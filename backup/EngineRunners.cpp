@@ -2,7 +2,6 @@
 
 #include "FirebirdBackup.h"
 #include "FolderBackup.h"
-#include "JobTables.h"
 #include "MSSQLBackup.h"
 #include "RunQueue.h"
 
@@ -20,11 +19,7 @@ FolderRunner::~FolderRunner() {
 }
 
 void FolderRunner::start() {
-    TMemTable *table = context().table;
-    if (!table || !table->locate(QStringLiteral("YEDEK_ADI"), context().jobName))
-        throw std::runtime_error(
-            translated(context().tr, QStringLiteral("Yedekleme kaydı bulunamadı.")).toStdString());
-    FolderJob job = FolderJob::fromRecord(*table);
+    FolderJob job = FolderJob::fromJob(context().job);
     job.sharedBy = context().sharedBy;
     job.otherTargets = context().otherTargets;
     const QDate date = context().stamp.date();
@@ -53,7 +48,7 @@ void FolderRunner::start() {
 }
 
 void FirebirdRunner::start() {
-    FirebirdBackupJob job = FirebirdBackupJob::fromFields(context().job, context().runFolderName());
+    FirebirdBackupJob job = FirebirdBackupJob::fromJob(context().job, context().runFolderName());
     job.sharedBy = context().sharedBy;
     auto *engine = new FirebirdBackup(job, this);
     engine->setTranslator(context().tr);
@@ -65,7 +60,7 @@ void FirebirdRunner::start() {
 }
 
 void MSSQLRunner::start() {
-    const MSSQLBackupJob job = MSSQLBackupJob::fromFields(context().job, context().runFolderName());
+    const MSSQLBackupJob job = MSSQLBackupJob::fromJob(context().job, context().runFolderName());
     auto *engine = new MSSQLBackup(job, this);
     engine->setTranslator(context().tr);
     connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);

@@ -121,18 +121,17 @@ QString firebirdBackupTarget(const QString &runFolder, const QString &kaynakDosy
     return withSlash(runFolder) + firebirdBackupFileName(kaynakDosya);
 }
 
-FirebirdBackupJob FirebirdBackupJob::fromFields(const QVariantMap &fields, const QString &runFolderName) {
-    const auto text = [&fields](const char *name) { return fields.value(QLatin1String(name)).toString(); };
+FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QString &runFolderName) {
     FirebirdBackupJob job;
-    job.kaynakDosya = text("KAYNAK_DOSYA");
-    job.userName = text("USERNAME");
-    job.password = text("USERPWD");
-    job.hedefTaban = text("HEDEF_DIZIN");
+    job.kaynakDosya = record.source();
+    job.userName = record.userName();
+    job.password = record.password();
+    job.hedefTaban = record.targetFolder();
     job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
-    const QString second = text("HEDEFDIZIN2");
+    const QString second = record.secondTargetFolder();
     job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
-    job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
-    job.yedekAdi = text("YEDEK_ADI");
+    job.uzerineYaz = record.overwrite();
+    job.yedekAdi = record.name();
     job.hedefTaban2 = second;
     return job;
 }

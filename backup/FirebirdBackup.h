@@ -7,7 +7,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 namespace zb::backup {
 
@@ -52,9 +51,9 @@ struct FirebirdBackupJob {
     QString hedefTaban2;     // HEDEFDIZIN2 as stored
     QStringList sharedBy;    // other jobs whose run folders carry this job's names: nothing removed
 
-    // The job's fields (by name, as a job record holds them) with the run folders made from
-    // HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name of this run.
-    static FirebirdBackupJob fromFields(const QVariantMap &fields, const QString &runFolderName);
+    // The job with the run folders made from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
+    // of this run.
+    static FirebirdBackupJob fromJob(const JobRecord &record, const QString &runFolderName);
 };
 
 // A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error

@@ -684,20 +684,17 @@ bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *erro
 
 // -------------------------------------------------------------------------------------------------
 
-FolderJob FolderJob::fromRecord(const TDataSet &table) {
-    auto text = [&](const char *name) { return table.fieldByName(QString::fromLatin1(name))->asString(); };
-    auto flag = [&](const char *name) { return table.fieldByName(QString::fromLatin1(name))->asBoolean(); };
+FolderJob FolderJob::fromJob(const JobRecord &record) {
     FolderJob job;
-    job.yedekAdi = text("YEDEK_ADI");
-    job.kaynakDizin = text("KAYNAK_DIZIN");
-    job.hedefDizin = text("HEDEF_DIZIN");
-    job.hedefDizin2 = text("HEDEFDIZIN2");
-    job.uzerineYaz = flag("UZERINE_YAZ");
-    job.altDizin = flag("ALT_DIZIN");
-    job.zipYedekle = flag("ZIP_YEDEKLE");
-    job.zipParola1 = text("ZIP_PAROLA1");
-    for (int i = 1; i <= 10; ++i)
-        job.dosyaTurleri << table.fieldByName(QStringLiteral("DOSYA_TURU%1").arg(i))->asString();
+    job.yedekAdi = record.name();
+    job.kaynakDizin = record.source();
+    job.hedefDizin = record.targetFolder();
+    job.hedefDizin2 = record.secondTargetFolder();
+    job.uzerineYaz = record.overwrite();
+    job.altDizin = record.subFolders();
+    job.zipYedekle = record.zip();
+    job.zipParola1 = record.zipPassword();
+    job.dosyaTurleri = record.fileMasks();
     return job;
 }
 

@@ -157,8 +157,8 @@ struct FolderJob {
     // never walked.
     QList<JobTarget> otherTargets;
 
-    // The current record of a folder job table.
-    static FolderJob fromRecord(const TDataSet &table);
+    // The fields of a folder job's record.
+    static FolderJob fromJob(const JobRecord &record);
 };
 
 // The status texts of the folder backup's log lines beside the shared ones, untranslated; the log

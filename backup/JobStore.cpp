@@ -268,4 +268,34 @@ bool mergeDeleteRecord(const QList<FieldDef> &, const QString &fileName, const Q
     return true;
 }
 
+bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path) {
+    if (!table.active())
+        return false;
+    table.checkBrowseMode();
+    if (!table.locate(kYedekAdi, jobName))
+        return false;
+    // Only the job's two stamps change in the file; every other record stays as it stands there
+    // (a record the table could not hold included), and the file is written before the table
+    // changes, so the two never disagree after a failed write.
+    JobTableText file = JobTableText::readFile(path);
+    const int row = file.indexOf(kYedekAdi, jobName);
+    if (row < 0)
+        return false;
+    table.edit();
+    try {
+        TField *day = table.fieldByName(QStringLiteral("SON_YEDEK_GUNU"));
+        TField *time = table.fieldByName(QStringLiteral("SON_YEDEK_SAATI"));
+        day->setAsDateTime(dateToValue(when.date()));
+        time->setAsDateTime(timeToValue(when.time()));
+        file.record(row).setValue(day->fieldName(), FieldToIniText(*day));
+        file.record(row).setValue(time->fieldName(), FieldToIniText(*time));
+        file.save(path);
+        table.post();
+    } catch (...) {
+        table.cancel();
+        throw;
+    }
+    return true;
+}
+
 } // namespace zb::backup

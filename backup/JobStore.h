@@ -81,6 +81,15 @@ bool copyLastRunStamps(const TDataSet &table, const QString &name, TDataSet &rec
 // record cannot be stored.
 bool setLastRunInTable(TDataSet &table, const QString &name, const QDateTime &when);
 
+// Stores the end of a successful run in its job: finds the job again by YEDEK_ADI (the table may
+// have been reloaded and reordered while the run worked), sets SON_YEDEK_GUNU and SON_YEDEK_SAATI
+// from the one reading `when`, and writes those two values into the job's record of the file at
+// path, leaving every other record as it stands there. Returns false, changing nothing, when the
+// job is no longer in the table or the file; throws FileError or DataSetError (the table then
+// unchanged) when the record cannot be stored or the file cannot be read or written. The one
+// writer of a job's last run.
+bool storeLastRun(TDataSet &table, const QString &jobName, const QDateTime &when, const QString &path);
+
 // ---- writing one job into its file ----
 
 // Writes the data set's current (stored) record into the job file as the file is now: the

@@ -257,8 +257,12 @@ bool textFlagIsTrue(const QString &text) {
 }
 
 int silGunValue(const TField &field) {
+    return silGunValue(field.asString());
+}
+
+int silGunValue(const QString &text) {
     bool ok = false;
-    const int v = field.asString().trimmed().toInt(&ok);
+    const int v = text.trimmed().toInt(&ok);
     return ok ? v : 1;
 }
 

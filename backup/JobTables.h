@@ -55,5 +55,6 @@ QStringList grupListesi(TDataSet &table, bool allEntry, const Translator &tr);
 bool textFlagIsTrue(const QString &text);
 // SILGUN read as text and converted; 1 when it is not a number.
 int silGunValue(const TField &field);
+int silGunValue(const QString &text);
 
 } // namespace zb::backup

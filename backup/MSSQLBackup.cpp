@@ -141,19 +141,18 @@ QString maskSecrets(const QString &message, const QStringList &secrets) {
 
 // ---- the job ----
 
-MSSQLBackupJob MSSQLBackupJob::fromFields(const QVariantMap &fields, const QString &runFolderName) {
-    const auto text = [&fields](const char *name) { return fields.value(QLatin1String(name)).toString(); };
+MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &runFolderName) {
     MSSQLBackupJob job;
-    job.instance = text("INSTANCE");
-    job.authentication = fields.value(QStringLiteral("AUTHENTICATION")).toBool();
-    job.userName = text("USERNAME");
-    job.password = text("USERPWD");
-    job.database = text("KAYNAK_DOSYA");
-    job.hedefTaban = text("HEDEF_DIZIN");
+    job.instance = record.instance();
+    job.authentication = record.systemLogin();
+    job.userName = record.userName();
+    job.password = record.password();
+    job.database = record.source();
+    job.hedefTaban = record.targetFolder();
     job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
-    const QString second = text("HEDEFDIZIN2");
+    const QString second = record.secondTargetFolder();
     job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
-    job.uzerineYaz = fields.value(QStringLiteral("UZERINE_YAZ")).toBool();
+    job.uzerineYaz = record.overwrite();
     return job;
 }
 

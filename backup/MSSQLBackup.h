@@ -9,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -60,9 +59,9 @@ struct MSSQLBackupJob {
     bool uzerineYaz = false;     // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
     QString driver = freeTdsDriver();
 
-    // The job's fields (by name, as a job record holds them) with the run folders made from
-    // HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name of this run.
-    static MSSQLBackupJob fromFields(const QVariantMap &fields, const QString &runFolderName);
+    // The job with the run folders made from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
+    // of this run.
+    static MSSQLBackupJob fromJob(const JobRecord &record, const QString &runFolderName);
     // The connection: database master on the instance, with the user name and password also when
     // the system's login is used (as the job holds them).
     MsSqlConnectionParams connectionParams() const;

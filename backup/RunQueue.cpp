@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h"
 #include "ChatHandOver.h"
+#include "JobRecord.h"
 #include "JobStore.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
@@ -18,7 +19,6 @@
 
 namespace zb::backup {
 namespace {
-const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 
 // Stands in for a runner whose factory failed, so that the failure is logged like any other error
 // of a run.
@@ -76,6 +76,11 @@ void BackupRun::begin() {
         fail(translated(QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
         return;
     }
+    // The job was read when the run was started; one removed since then is not run.
+    if (m_context.table && !tableHasJob(*m_context.table, m_context.jobName())) {
+        fail(translated(QStringLiteral("Yedekleme kaydı bulunamadı.")));
+        return;
+    }
     try {
         m_runner->start();
     } catch (const SilentAbort &) {
@@ -95,9 +100,7 @@ void BackupRun::runFinished(const RunResult &result) {
     m_result = result;
     if (m_context.log)
         for (const LogEntry &e : result.logEntries)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          e.kaynak, e.hedef, e.durum);
+            m_context.log(m_context.modulText(), e.kaynak, e.hedef, e.durum);
     emit finished(m_result);
     if (!m_viewAttached)
         acknowledgeClose();
@@ -115,40 +118,16 @@ void BackupRun::fail(const QString &reason) {
 void BackupRun::logFailure(const QString &reason) {
     if (!m_context.log)
         return;
-    const bool folder = m_context.kind == JobKind::Folder;
-    const bool zip = folder && m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool();
-    const QString source =
-        m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
-    m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
+    m_context.log(m_context.modulText(), m_context.job.source(), m_context.job.targetFolder(),
                   translated(status::kBasarisiz) + reason);
 }
 
 CleanupJob BackupRun::cleanupJob() const {
-    const RunContext &c = m_context;
-    CleanupJob job;
-    job.yedekAdi = c.field(kYedekAdi);
-    job.hedefDizin = c.field(QStringLiteral("HEDEF_DIZIN"));
-    job.yedekSil = c.field(QStringLiteral("YEDEKSIL"));
-    bool ok = false;
-    const int x = c.field(QStringLiteral("SILGUN")).trimmed().toInt(&ok);
-    job.silGun = ok ? x : 1;
-    job.yedekZamani = c.field(QStringLiteral("YEDEK_ZAMANI")).toInt();
-    job.sharedBy = c.sharedBy;
-    return job;
+    return m_context.job.cleanupJob(m_context.sharedBy);
 }
 
 HandOverArgs BackupRun::handOverArgs(const QString &backupFile) const {
-    const RunContext &c = m_context;
-    HandOverArgs a;
-    a.Dosya = backupFile;
-    a.YedekAdi = c.field(kYedekAdi);
-    a.Nick = c.field(QStringLiteral("MSN_NICKNAME"));
-    a.IP = c.field(QStringLiteral("MSN_IP"));
-    const QVariant del = c.job.value(QStringLiteral("MSN_FILEDELETE"));
-    // The MS SQL table keeps this flag as text; the other kinds as a Boolean.
-    a.Sil = del.typeId() == QMetaType::Bool ? del.toBool() : textFlagIsTrue(del.toString());
-    a.Sifre = c.field(QStringLiteral("PLKMSIFRE"));
-    return a;
+    return m_context.job.handOverArgs(backupFile);
 }
 
 void BackupRun::storeAndTidy() {
@@ -157,15 +136,15 @@ void BackupRun::storeAndTidy() {
     if (m_context.table) {
         const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
         try {
-            if (!storeLastRun(*m_context.table, m_context.jobName, when, jobFilePath(m_context.kind)))
-                qWarning().noquote() << "The job" << m_context.jobName
+            if (!storeLastRun(*m_context.table, m_context.jobName(), when, jobFilePath(m_context.kind())))
+                qWarning().noquote() << "The job" << m_context.jobName()
                                      << "was removed during its run; its last run is not stored.";
         } catch (const std::exception &e) {
             // The backup exists: the job must not run again at every tick. The time is kept in the
             // table in memory, and the queue writes it into the file at the next chance.
             m_unsavedLastRun = when;
             m_lastRunError = QString::fromUtf8(e.what());
-            setLastRunInTable(*m_context.table, m_context.jobName, when);
+            setLastRunInTable(*m_context.table, m_context.jobName(), when);
             logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
                        m_lastRunError);
         }
@@ -175,11 +154,10 @@ void BackupRun::storeAndTidy() {
         if (cleanup.sharedBy.isEmpty())
             EskiYedekleriSil(cleanup);
         else if (m_context.log)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          cleanup.hedefDizin, m_result.targetPath, cleanup.sharedText(m_context.tr));
+            m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
+                          cleanup.sharedText(m_context.tr));
     }
-    if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
+    if (m_result.handOver && m_context.job.handOverWanted()) {
         QString reason;
         if (!MesajciyaGonder(handOverArgs(m_result.targetPath), &reason))
             qInfo().noquote() << "Hand-over to the chat program did not happen:" << reason;
@@ -290,8 +268,7 @@ QStringList RunQueue::dueJobs(JobKind kind) const {
     table->checkBrowseMode();
     const QDateTime reading = now();
     for (table->first(); !table->eof(); table->next()) {
-        const TField *nameField = table->findField(kYedekAdi);
-        const QString name = nameField ? nameField->asString() : QString();
+        const QString name = currentJobName(*table);
         // Each job is looked at once per scan.
         if (!names.contains(name) && jobDue(kind, *table, reading))
             names << name;
@@ -302,8 +279,7 @@ QStringList RunQueue::dueJobs(JobKind kind) const {
 bool RunQueue::jobDue(JobKind kind, const TMemTable &table, const QDateTime &reading) const {
     JobSchedule schedule = scheduleOf(table);
     if (!m_unsavedLastRuns.empty()) {
-        const TField *nameField = table.findField(kYedekAdi);
-        const auto kept = m_unsavedLastRuns.find({kind, nameField ? nameField->asString() : QString()});
+        const auto kept = m_unsavedLastRuns.find({kind, currentJobName(table)});
         if (kept != m_unsavedLastRuns.end()) {
             schedule.sonYedekGunu = kept->second.date();
             schedule.sonYedekSaati = kept->second.time();
@@ -315,7 +291,7 @@ bool RunQueue::jobDue(JobKind kind, const TMemTable &table, const QDateTime &rea
 void RunQueue::noteLastRun(const BackupRun *run) {
     if (!run->result().made)
         return;
-    const auto key = std::make_pair(run->context().kind, run->context().jobName);
+    const auto key = std::make_pair(run->context().kind(), run->context().jobName());
     if (!run->unsavedLastRun().isValid()) {
         m_unsavedLastRuns.erase(key);
         if (m_unsavedLastRuns.empty())
@@ -328,7 +304,7 @@ void RunQueue::noteLastRun(const BackupRun *run) {
                                                           "dosyasına yazılamadı. Zaman program açık "
                                                           "kaldıkça hatırlanır ve yeniden yazılmaya "
                                                           "çalışılır:")) +
-        QStringLiteral("\r\n") + run->context().jobName + QStringLiteral(": ") + run->lastRunError();
+        QStringLiteral("\r\n") + run->context().jobName() + QStringLiteral(": ") + run->lastRunError();
     qWarning().noquote() << text;
     if (m_toldUnsaved)
         return;
@@ -379,7 +355,7 @@ void RunQueue::advance() {
         // The tables may have been reloaded while the previous run worked: a job that is gone or
         // no longer due is passed over.
         TMemTable *table = tables ? tables(m_scanKind) : nullptr;
-        if (!table || !table->active() || !table->locate(kYedekAdi, name))
+        if (!table || !table->active() || !locateJob(*table, name))
             continue;
         if (!jobDue(m_scanKind, *table, now()))
             continue;
@@ -406,43 +382,41 @@ void RunQueue::endScan() {
 }
 
 RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual) const {
+    // The job is read here, once, from its stored record: the run reads nothing of the table
+    // afterwards.
     TMemTable *table = tables(kind);
+    const QList<JobRecord> ownJobs = JobRecord::readAll(kind, *table);
+    qsizetype own = -1; // the job itself: the first record of its name, as the start found it
+    for (qsizetype i = 0; i < ownJobs.size() && own < 0; ++i)
+        if (ownJobs[i].name() == name)
+            own = i;
     RunContext ctx;
-    ctx.kind = kind;
-    ctx.jobName = name;
+    ctx.job = own >= 0 ? ownJobs[own] : JobRecord::named(kind, name);
     ctx.manual = manual;
     ctx.table = table;
-    for (int i = 0; i < table->fieldCount(); ++i) {
-        const TField *f = table->field(i);
-        ctx.job.insert(f->fieldName(), f->value());
-    }
     // Stored names that clash (reported at start) must not cost one job the other's backups, also
     // when the shared target is written another way (a symbolic link to it, "..", a slash more).
     const auto cleanTarget = [](const QString &folder) {
         return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
     };
     const QString key = runFolderKey(name);
-    const QString target = ctx.field(QStringLiteral("HEDEF_DIZIN"));
+    const QString target = ctx.job.targetFolder();
     for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
         const TMemTable *t = tables(other);
-        const TField *n = t ? t->findField(kYedekAdi) : nullptr;
-        const TField *h = t ? t->findField(QStringLiteral("HEDEF_DIZIN")) : nullptr;
-        const TField *h2 = t ? t->findField(QStringLiteral("HEDEFDIZIN2")) : nullptr;
-        if (!n || !h || !t->active())
+        if (!t || !t->active())
             continue;
-        for (int row = 0; row < t->recordCount(); ++row) {
-            if (t == table && row == table->recNo() - 1)
+        const QList<JobRecord> jobs = t == table ? ownJobs : JobRecord::readAll(other, *t);
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            if (t == table && i == own)
                 continue; // the job itself
-            const QString otherName = t->storedValue(row, n->index()).toString();
-            for (const TField *folder : {h, h2}) {
-                const QString otherTarget =
-                    folder ? cleanTarget(t->storedValue(row, folder->index()).toString()) : QString();
+            const JobRecord &job = jobs[i];
+            for (const QString &folder : {job.targetFolder(), job.secondTargetFolder()}) {
+                const QString otherTarget = cleanTarget(folder);
                 if (!otherTarget.isEmpty())
-                    ctx.otherTargets.append({otherName, otherTarget});
+                    ctx.otherTargets.append({job.name(), otherTarget});
             }
-            if (runFolderKey(otherName) == key &&
-                sameTargetFolder(t->storedValue(row, h->index()).toString(), target))
-                ctx.sharedBy << otherName;
+            if (runFolderKey(job.name()) == key && sameTargetFolder(job.targetFolder(), target))
+                ctx.sharedBy << job.name();
         }
     }
     ctx.stamp = m_stamp;
@@ -471,7 +445,7 @@ RunQueue::StartOutcome RunQueue::start(JobKind kind, const QString &name, bool m
     if (busy(kind))
         return StartOutcome::Busy;
     TMemTable *table = tables ? tables(kind) : nullptr;
-    if (!table || !table->active() || !table->locate(kYedekAdi, name))
+    if (!table || !table->active() || !locateJob(*table, name))
         return StartOutcome::NotFound;
     launch(kind, name, manual, wait, reading);
     return StartOutcome::Started;
@@ -502,7 +476,7 @@ BackupRun *RunQueue::launch(JobKind kind, const QString &name, bool manual, bool
 }
 
 void RunQueue::runClosedSlot(BackupRun *run) {
-    const JobKind kind = run->context().kind;
+    const JobKind kind = run->context().kind();
     if (const auto it = m_active.find(kind); it != m_active.end() && it->second == run)
         m_active.erase(it);
     m_waited.remove(run);
@@ -510,7 +484,7 @@ void RunQueue::runClosedSlot(BackupRun *run) {
     noteLastRun(run);
     if (run->parent() == this)
         run->deleteLater();
-    emit runClosed(kind, run->context().jobName);
+    emit runClosed(kind, run->context().jobName());
     if (m_scanning)
         scheduleAdvance();
     else if (idle())

@@ -52,8 +52,8 @@ QString megabytes(double bytes) {
 } // namespace
 
 RunnerPopup::RunnerPopup(BackupRun *run, QWidget *parent)
-    : PopupFrame(styleFor(run->context().kind), parent), m_context(run->context()), m_run(run) {
-    switch (m_context.kind) {
+    : PopupFrame(styleFor(run->context().kind()), parent), m_context(run->context()), m_run(run) {
+    switch (m_context.kind()) {
     case JobKind::Folder:
         setObjectName(QStringLiteral("OtoYedekDosyaF"));
         break;
@@ -95,7 +95,7 @@ RunnerPopup::~RunnerPopup() {
         disconnect(m_run, nullptr, this, nullptr);
         m_run->acknowledgeClose();
     }
-    QPointer<QWidget> &global = globalFor(m_context.kind);
+    QPointer<QWidget> &global = globalFor(m_context.kind());
     if (global == this)
         global = nullptr;
 }
@@ -104,12 +104,9 @@ void RunnerPopup::YedekAyarla() {
     ManuelYedekleme = m_context.manual;
     MemT = m_context.table;
     auto set = [this](const char *name, const QString &text) { setLabelText(QLatin1String(name), text); };
-    set("LabelYEDEK", m_context.jobName);
-    if (m_context.kind == JobKind::Folder)
-        set("LabelKYDIZIN", m_context.field(QStringLiteral("KAYNAK_DIZIN")));
-    else
-        set("LabelKYDOSYA", m_context.field(QStringLiteral("KAYNAK_DOSYA")));
-    set("LabelHDDIZIN", m_context.field(QStringLiteral("HEDEF_DIZIN")));
+    set("LabelYEDEK", m_context.jobName());
+    set(m_context.kind() == JobKind::Folder ? "LabelKYDIZIN" : "LabelKYDOSYA", m_context.job.source());
+    set("LabelHDDIZIN", m_context.job.targetFolder());
     set("LabelKAPASITE", QStringLiteral(" "));
     set("LabelSURE", QStringLiteral(" "));
     slideIn();
@@ -155,7 +152,7 @@ void RunnerPopup::closeEvent(QCloseEvent *event) {
         m_ended = true;
         TimerSURE->stop();
     }
-    QPointer<QWidget> &global = globalFor(m_context.kind);
+    QPointer<QWidget> &global = globalFor(m_context.kind());
     if (global == this)
         global = nullptr;
     if (m_run) {
@@ -166,7 +163,7 @@ void RunnerPopup::closeEvent(QCloseEvent *event) {
 }
 
 RunnerPopup *createRunnerPopup(BackupRun *run) {
-    switch (run->context().kind) {
+    switch (run->context().kind()) {
     case JobKind::Firebird:
         return new TOtoYedekFBF(run);
     case JobKind::MSSQL:

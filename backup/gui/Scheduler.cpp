@@ -84,10 +84,10 @@ void Scheduler::TabloTara(JobKind kind) {
 }
 
 void Scheduler::showRun(BackupRun *run) {
-    QPointer<QWidget> &global = RunnerPopup::globalFor(run->context().kind);
+    QPointer<QWidget> &global = RunnerPopup::globalFor(run->context().kind());
     RunnerPopup *popup = createRunnerPopup(run);
     global = popup;
-    emit runStarted(run->context().kind, run->context().jobName, popup);
+    emit runStarted(run->context().kind(), run->context().jobName(), popup);
     popup->YedekAyarla();
 }
 

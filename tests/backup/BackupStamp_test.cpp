@@ -1,5 +1,6 @@
 #include "BackupStamp.h"
 #include "DataSet.h"
+#include "JobRecord.h"
 #include "JobTables.h"
 
 #include <gtest/gtest.h>
@@ -280,9 +281,9 @@ TEST(BackupStamp, CleanupReadsTheJobRecord) {
     table.fieldByName(QStringLiteral("YEDEK_ZAMANI"))->setAsInteger(1);
     table.post();
 
-    const CleanupJob job = CleanupJob::fromRecord(table);
+    const CleanupJob job = JobRecord::fromCurrentRecord(JobKind::Folder, table).cleanupJob();
     EXPECT_TRUE(job.hasRule());
     EXPECT_EQ(job.silGun, 2);
-    EXPECT_EQ(EskiYedekleriSil(table).size(), 1);
+    EXPECT_EQ(EskiYedekleriSil(job).size(), 1);
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Kasa.2")), stamps.mid(1));
 }

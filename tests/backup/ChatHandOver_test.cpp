@@ -1,4 +1,5 @@
 #include "ChatHandOver.h"
+#include "JobRecord.h"
 #include "JobTables.h"
 
 #include <gtest/gtest.h>
@@ -395,8 +396,9 @@ TEST(ChatHandOver, ArgumentsFromJobRecordsOfEveryKind) {
         job.fieldByName("MSN_FILEDELETE")->setAsString(c.deleteFlag);
         job.post();
 
-        EXPECT_EQ(handOverWanted(job), c.wanted) << label;
-        const HandOverArgs args = handOverArgs(job, "/y/Muhasebe.zip");
+        const JobRecord record = JobRecord::fromCurrentRecord(c.kind, job);
+        EXPECT_EQ(record.handOverWanted(), c.wanted) << label;
+        const HandOverArgs args = record.handOverArgs("/y/Muhasebe.zip");
         EXPECT_EQ(args.Dosya, QStringLiteral("/y/Muhasebe.zip")) << label;
         EXPECT_EQ(args.YedekAdi, QStringLiteral("Muhasebe")) << label;
         EXPECT_EQ(args.Nick, QStringLiteral("Ayşe")) << label;

@@ -2,6 +2,7 @@
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
+#include "JobRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST(FirebirdBackupNames, JobFromTheJobFields) {
                                 {QStringLiteral("HEDEF_DIZIN"), QStringLiteral("/yedek")},
                                 {QStringLiteral("HEDEFDIZIN2"), QStringLiteral("/ikinci/")},
                                 {QStringLiteral("UZERINE_YAZ"), true}};
-    const FirebirdBackupJob job = FirebirdBackupJob::fromFields(fields, QStringLiteral("X_20110312_1405"));
+    const FirebirdBackupJob job = FirebirdBackupJob::fromJob(JobRecord::fromFields(JobKind::Firebird, fields),
+                                                             QStringLiteral("X_20110312_1405"));
     EXPECT_EQ(job.kaynakDosya, QStringLiteral("10.0.0.5:D:\\Veri\\X.GDB"));
     EXPECT_EQ(job.userName, QStringLiteral("SYSDBA"));
     EXPECT_EQ(job.password, QStringLiteral("gizli"));
@@ -132,8 +134,8 @@ TEST(FirebirdBackupNames, JobFromTheJobFields) {
     QVariantMap noSecond = fields;
     noSecond[QStringLiteral("HEDEFDIZIN2")] = QString();
     noSecond[QStringLiteral("UZERINE_YAZ")] = false;
-    const FirebirdBackupJob other =
-        FirebirdBackupJob::fromFields(noSecond, QStringLiteral("X_20110312_1405"));
+    const FirebirdBackupJob other = FirebirdBackupJob::fromJob(
+        JobRecord::fromFields(JobKind::Firebird, noSecond), QStringLiteral("X_20110312_1405"));
     EXPECT_TRUE(other.hedefDizin2.isEmpty());
     EXPECT_FALSE(other.uzerineYaz);
 }
@@ -332,8 +334,8 @@ TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
         QVariantMap fields;
         fields[QStringLiteral("KAYNAK_DOSYA")] = QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB");
         fields[QStringLiteral("HEDEF_DIZIN")] = base;
-        FirebirdBackupJob job =
-            FirebirdBackupJob::fromFields(fields, QStringLiteral("Muhasebe_20110312_1405"));
+        FirebirdBackupJob job = FirebirdBackupJob::fromJob(JobRecord::fromFields(JobKind::Firebird, fields),
+                                                           QStringLiteral("Muhasebe_20110312_1405"));
         const FirebirdBackupResult result = FirebirdBackup(job).run();
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
         EXPECT_FALSE(result.ok());

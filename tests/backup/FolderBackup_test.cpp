@@ -4,6 +4,7 @@
 #include "FirebirdFixture.h" // realPartsRequired
 #include "FolderBackup.h"
 #include "FolderRestore.h"
+#include "JobRecord.h"
 #include "JobTables.h"
 #include "NativeFileName.h"
 #include "ZbDateTime.h"
@@ -1043,7 +1044,8 @@ TEST(FolderBackupJob, ReadsTheRecord) {
     table.fieldByName(QStringLiteral("ALT_DIZIN"))->setAsBoolean(true);
     table.post();
 
-    const FolderJob job = FolderJob::fromRecord(table);
+    const JobRecord record = JobRecord::fromCurrentRecord(JobKind::Folder, table);
+    const FolderJob job = FolderJob::fromJob(record);
     EXPECT_EQ(job.yedekAdi, QStringLiteral("Belgeler.1"));
     EXPECT_EQ(job.kaynakDizin, QStringLiteral("/home/u/Belgeler"));
     EXPECT_EQ(job.hedefDizin2, QStringLiteral("/mnt/yedek"));
@@ -1055,7 +1057,7 @@ TEST(FolderBackupJob, ReadsTheRecord) {
     EXPECT_EQ(job.dosyaTurleri[0], QStringLiteral("*.*"));
     EXPECT_EQ(job.dosyaTurleri[2], QStringLiteral("*.txt"));
     // The cleanup rule of the record, as the run queue applies it after a whole backup.
-    const CleanupJob cleanup = CleanupJob::fromRecord(table);
+    const CleanupJob cleanup = record.cleanupJob();
     EXPECT_TRUE(cleanup.hasRule());
     EXPECT_EQ(cleanup.silGun, 4);
 }

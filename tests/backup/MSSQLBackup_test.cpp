@@ -1,4 +1,5 @@
 #include "BackupRunner.h"
+#include "JobStore.h"
 #include "JobTables.h"
 #include "MSSQLBackup.h"
 #include "OdbcHelpers.h"
@@ -175,7 +176,8 @@ TEST(MSSQLBackupJob, FromTheJobFields) {
                              {QStringLiteral("HEDEF_DIZIN"), QStringLiteral("/y/Yedek")},
                              {QStringLiteral("HEDEFDIZIN2"), QStringLiteral("/z/Ikinci/")},
                              {QStringLiteral("UZERINE_YAZ"), true}};
-    const MSSQLBackupJob job = MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh_2011_20110312_1405"));
+    const MSSQLBackupJob job = MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
+                                                       QStringLiteral("Muh_2011_20110312_1405"));
     EXPECT_EQ(job.hedefDizin, QStringLiteral("/y/Yedek/Muh_2011_20110312_1405/"));
     EXPECT_EQ(job.hedefDizin2, QStringLiteral("/z/Ikinci/Muh_2011_20110312_1405/"));
     EXPECT_TRUE(job.uzerineYaz);
@@ -192,7 +194,8 @@ TEST(MSSQLBackupJob, FromTheJobFields) {
     };
     EXPECT_EQ(attributes, expected);
 
-    MSSQLBackupJob noSecond = MSSQLBackupJob::fromFields({}, QStringLiteral("X_1"));
+    MSSQLBackupJob noSecond =
+        MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, {}), QStringLiteral("X_1"));
     EXPECT_TRUE(noSecond.hedefDizin2.isEmpty());
 }
 
@@ -242,7 +245,8 @@ TEST(MSSQLBackupConnection, ValuesWithSemicolonsOrBracesCannotAddKeys) {
                                {QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Y"))},
                                {QStringLiteral("UZERINE_YAZ"), true}};
             fields.insert(QLatin1String(field), u8(value));
-            TestBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh")));
+            TestBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
+                                                      QStringLiteral("Muh")));
             const MSSQLBackupResult result = engine.run();
             EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed) << field << value;
             EXPECT_FALSE(result.message.isEmpty());
@@ -332,7 +336,8 @@ TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
     for (int i = 0; i < table.fieldCount(); ++i)
         fields.insert(table.field(i)->fieldName(), table.field(i)->value());
 
-    MSSQLBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("Muh_2011_20110312_1405")));
+    MSSQLBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
+                                               QStringLiteral("Muh_2011_20110312_1405")));
     engine.setLoginTimeout(10);
     const MSSQLBackupResult result = engine.run();
 
@@ -463,7 +468,8 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         for (const QString &base : {QString(), QStringLiteral("D:\\Yedek")}) {
             QVariantMap fields{{QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUH")},
                                {QStringLiteral("HEDEF_DIZIN"), base}};
-            TestBackup engine(MSSQLBackupJob::fromFields(fields, QStringLiteral("MUH_20110312_1405")));
+            TestBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
+                                                      QStringLiteral("MUH_20110312_1405")));
             engine.sqliteDatabase = source.path;
             const MSSQLBackupResult result = engine.run();
             EXPECT_EQ(result.outcome, MSSQLBackupOutcome::InvalidTarget);

@@ -78,7 +78,7 @@ struct FakeView {
 
     void attach(RunQueue &queue) {
         QObject::connect(&queue, &RunQueue::runStarted, &queue, [this](BackupRun *run) {
-            const QString me = kindName(run->context().kind) + ":" + run->context().jobName;
+            const QString me = kindName(run->context().kind()) + ":" + run->context().jobName();
             for (const auto &other : std::as_const(open))
                 if (other && !other->isClosed() && !other->context().manual && !run->context().manual)
                     overlaps << me;
@@ -90,7 +90,7 @@ struct FakeView {
                 events << "finished " + me;
                 if (atFinish)
                     atFinish(run);
-                if (!holdOpen.contains(run->context().jobName))
+                if (!holdOpen.contains(run->context().jobName()))
                     QTimer::singleShot(1, run, [this, run, me] {
                         events << "closed " + me;
                         run->acknowledgeClose();
@@ -139,8 +139,8 @@ struct Service {
 };
 
 void ScriptedRunner::start() {
-    const QString name = context().jobName;
-    m_s->started << kindName(context().kind) + ":" + name;
+    const QString name = context().jobName();
+    m_s->started << kindName(context().kind()) + ":" + name;
     if (auto d = m_s->during.find(name); d != m_s->during.end())
         d->second(*this);
     if (m_s->throwing.contains(name))
@@ -167,8 +167,8 @@ TEST(RunQueue, ATickRunsTheDueJobsOfTheThreeKindsOneAfterAnotherAndStampsThemAtT
     view.attach(s.queue);
     QStringList stampedAtFinish;
     view.atFinish = [&](BackupRun *run) {
-        if (lastRunInFile(run->context().kind, run->context().jobName).isValid())
-            stampedAtFinish << run->context().jobName;
+        if (lastRunInFile(run->context().kind(), run->context().jobName()).isValid())
+            stampedAtFinish << run->context().jobName();
     };
 
     s.queue.tick();

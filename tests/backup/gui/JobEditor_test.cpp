@@ -566,7 +566,7 @@ TEST(JobEditor, BackupNowStartsTheStoredJobByHand) {
     s.start();
     QStringList started;
     s.form->scheduler()->setRunnerFactory(JobKind::Folder, [&](const RunContext &c) {
-        started << c.jobName + (c.manual ? ":manual" : ":scheduled");
+        started << c.jobName() + (c.manual ? ":manual" : ":scheduled");
         return std::make_unique<HeldRunner>(c);
     });
     {

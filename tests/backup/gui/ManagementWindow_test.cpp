@@ -5,6 +5,7 @@
 #include "ImportPanel.h"
 #include "JobEditor.h"
 #include "JobFiles.h"
+#include "JobStore.h"
 #include "JobTableFile.h"
 #include "JobTables.h"
 #include "LogViews.h"
@@ -389,7 +390,7 @@ TEST(YedeklemeForm, BackupNowNeedsASelectionAndStartsTheJobByHand) {
     s.start();
     QStringList started;
     s.form->scheduler()->setRunnerFactory(JobKind::Firebird, [&](const RunContext &c) {
-        started << c.jobName + (c.manual ? ":manual" : ":scheduled");
+        started << c.jobName() + (c.manual ? ":manual" : ":scheduled");
         return std::make_unique<HeldRunner>(c);
     });
     TK_YedeklemeF *w = s.window();

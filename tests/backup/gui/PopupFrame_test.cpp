@@ -281,7 +281,7 @@ TEST(PopupFrame, PaintsItsGradientAndFrameInTheColoursOfItsKind) {
     };
     for (const auto &c : cases) {
         RunContext ctx;
-        ctx.kind = c.kind;
+        ctx.job = JobRecord::named(c.kind, {});
         RunnerPopup popup(new BackupRun(ctx, nullptr));
         for (QWidget *w : popup.findChildren<QWidget *>())
             w->hide(); // the frame alone
@@ -327,10 +327,10 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     FastPopups fast;
     AyrintiliBilgi = true;
     RunContext ctx;
-    ctx.kind = JobKind::Folder;
-    ctx.jobName = "Belgeler";
     ctx.manual = true;
-    ctx.job = {{"KAYNAK_DIZIN", "/ev/belgeler"}, {"HEDEF_DIZIN", "/yedek"}};
+    ctx.job = JobRecord::fromFields(
+        JobKind::Folder,
+        {{"YEDEK_ADI", "Belgeler"}, {"KAYNAK_DIZIN", "/ev/belgeler"}, {"HEDEF_DIZIN", "/yedek"}});
     auto owned = std::make_unique<ReportingRunner>(ctx);
     ReportingRunner *runner = owned.get();
     RunnerPopup *popup = createRunnerPopup(ctx, std::move(owned));

@@ -534,13 +534,10 @@ TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
                                                    {"ALT_DIZIN", "True"},
                                                    {"DOSYA_TURU1", "*.*"}};
     RunContext ctx;
-    ctx.kind = JobKind::Folder;
-    ctx.jobName = "Kapat";
-    for (const auto &[k, v] : fields) {
+    for (const auto &[k, v] : fields)
         table.fieldByName(k)->setAsString(v);
-        ctx.job.insert(k, v);
-    }
     table.post();
+    ctx.job = JobRecord::fromCurrentRecord(JobKind::Folder, table);
     ctx.table = &table;
     ctx.stamp = QDateTime(QDate(2011, 3, 12), QTime(14, 5));
     QStringList lines;

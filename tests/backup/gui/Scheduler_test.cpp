@@ -113,10 +113,10 @@ public:
         : BackupRunner(c), m_rec(rec), m_ending(ending), m_during(std::move(during)) {}
 
     void start() override {
-        const QString me = kindName(context().kind) + ":" + context().jobName;
+        const QString me = kindName(context().kind()) + ":" + context().jobName();
         m_rec->started << me;
         for (QWidget *w : {OtoYedekDosyaF.data(), OtoYedekFBF.data(), OtoYedekMSF.data()})
-            if (w && w != RunnerPopup::globalFor(context().kind))
+            if (w && w != RunnerPopup::globalFor(context().kind()))
                 m_rec->othersOpen << me + " sees " + w->objectName();
         if (m_during)
             m_during(*this);
@@ -169,8 +169,8 @@ struct Service : zbtest::ProgramFixture {
             return;
         for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
             sched()->setRunnerFactory(k, [this](const RunContext &c) {
-                const auto e = endings.find(c.jobName);
-                const auto d = during.find(c.jobName);
+                const auto e = endings.find(c.jobName());
+                const auto d = during.find(c.jobName());
                 return std::make_unique<TestRunner>(c, &rec, e == endings.end() ? Ending::Later : e->second,
                                                     d == during.end() ? nullptr : d->second);
             });
