@@ -33,14 +33,4 @@ BackupRunner::BackupRunner(RunContext context, QObject *parent)
 
 BackupRunner::~BackupRunner() = default;
 
-RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr) {
-    RunResult result;
-    result.made = r.ok();
-    result.whole = r.whole();
-    result.statusText = r.statusText(tr);
-    result.targetPath = r.targetFile;
-    result.logEntries = r.logEntries(tr);
-    return result;
-}
-
 } // namespace zb::backup

@@ -4,6 +4,7 @@
 #include "EngineSupport.h"
 #include "JobRecord.h"
 #include "JobTables.h"
+#include "RunResult.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -63,20 +64,6 @@ struct RunContext {
 // The log module of a run, untranslated: "Otomatik Yedekleme", "Manuel FB Yedekleme", ...
 QString runModule(JobKind kind, bool manual);
 
-// What every engine's run ends with, whatever its kind. One outcome rule for all: a run that made
-// a backup is stamped (made), also when it is not a whole one, so the next run comes at its normal
-// time; only after a whole backup are the job's old backups cleaned up by its rule; a backup that
-// was made is handed to the chat program when the job asks for it and it is one file. A run that
-// made nothing is not stamped and the job stays due.
-struct RunResult {
-    bool made = false;          // a backup exists: the job's last run is stored
-    bool whole = false;         // and it is complete: the cleanup may run
-    QString statusText;         // shown in the popup; empty: the popup's own completion text
-    QString targetPath;         // the run folder or file that was written
-    QList<LogEntry> logEntries; // the run's backup-log lines, in order (their status translated)
-    bool handOver = true;       // the backup is one file the chat program may take
-};
-
 // The work of one backup run, as the run queue starts it: an engine behind one contract.
 //
 // - start() is called once, when the run's popup has fully opened (at once when nothing shows the
@@ -108,12 +95,6 @@ private:
     RunContext m_context;
 };
 
-// The run result of a server backup (Firebird, MS SQL): made and whole as the result says, its
-// status text and log lines through tr, its target file.
-RunResult serverRunResult(const ServerBackupResult &r, const Translator &tr);
-
 using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunContext &)>;
 
 } // namespace zb::backup
-
-Q_DECLARE_METATYPE(zb::backup::RunResult)

@@ -34,11 +34,11 @@ void FolderRunner::start() {
             auto *engine = new FolderBackupEngine(this);
             connect(engine, &FolderBackupEngine::progressChanged, this,
                     [this](int percent) { emit progress(percent, 100); });
-            engine->setTranslator(context().tr);
             connect(engine, &FolderBackupEngine::finished, this, &BackupRunner::finished);
             if (!engine->start(plan)) {
                 RunResult failed;
-                failed.statusText = translated(context().tr, kFolderNotStarted);
+                failed.status = status::kBasarisiz;
+                failed.reason.text = kFolderNotStarted;
                 emit finished(failed);
             }
         },
@@ -51,7 +51,6 @@ void FirebirdRunner::start() {
     FirebirdBackupJob job = FirebirdBackupJob::fromJob(context().job, context().runFolderName());
     job.sharedBy = context().sharedBy;
     auto *engine = new FirebirdBackup(job, this);
-    engine->setTranslator(context().tr);
     connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
     connect(engine, &FirebirdBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
@@ -62,7 +61,6 @@ void FirebirdRunner::start() {
 void MSSQLRunner::start() {
     const MSSQLBackupJob job = MSSQLBackupJob::fromJob(context().job, context().runFolderName());
     auto *engine = new MSSQLBackup(job, this);
-    engine->setTranslator(context().tr);
     connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())
         throw std::runtime_error(

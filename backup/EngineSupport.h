@@ -3,6 +3,7 @@
 // What the backup and restore engines share: the texts and log lines they report with, the small
 // file helpers, the steps of the server backups (Firebird, MS SQL) and the worker thread.
 
+#include "RunResult.h"
 #include "Translator.h"
 
 #include <QList>
@@ -21,17 +22,11 @@ namespace zb::backup {
 // ---------------------------------------------------------------------------------------------
 // Texts and log lines
 
-// The status texts every engine reports with, untranslated (the folder backup adds its own to
-// this namespace).
-namespace status {
-inline const QString kBasarili = QStringLiteral("Başarılı");
-inline const QString kBasarisiz = QStringLiteral("Başarısız.");
-inline const QString kHedefMevcut = QStringLiteral("Hedef dizin mevcut.");
-inline const QString kHedefGecersiz = QStringLiteral("Hedef dizin geçersiz.");
-} // namespace status
+// The status texts every engine reports with are in RunResult.h (namespace status).
 
-// One log line of a server backup or restore; the module, job name, date and time are the log
-// writer's.
+// One log line of a server backup or restore as written, its status translated; the module, job
+// name, date and time are the log writer's. A backup run reports its lines untranslated
+// (RunLogEntry).
 struct LogEntry {
     QString kaynak;
     QString hedef;

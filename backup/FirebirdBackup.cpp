@@ -298,7 +298,7 @@ bool FirebirdBackup::start() {
     return m_worker.start([this] { return run(); },
                           [this](const FirebirdBackupResult &result) {
                               m_result = result;
-                              emit finished(serverRunResult(result, m_tr));
+                              emit finished(serverRunResult(result));
                           });
 }
 

@@ -89,8 +89,6 @@ public:
     ~FirebirdBackup() override; // cancels and waits for a running backup
 
     const FirebirdBackupJob &job() const { return m_job; }
-    // The texts of statusText() go through this translation (identity when none).
-    void setTranslator(const Translator &tr) { m_tr = tr; }
 
     FirebirdBackupResult run();
     // false when a backup is already running.
@@ -116,7 +114,6 @@ private:
 
     FirebirdBackupJob m_job;
     QString m_tool = firebirdBackupTool();
-    Translator m_tr;
     FirebirdBackupResult m_result;
     EngineThread m_worker{this};
 };

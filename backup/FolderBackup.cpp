@@ -387,11 +387,11 @@ QString firstOf(const QStringList &failures) {
     return text;
 }
 
-BackupLogEntry okLine(const QString &source, const QString &target) {
+RunLogEntry okLine(const QString &source, const QString &target) {
     return {source, target, true, {}, {}};
 }
-BackupLogEntry failLine(const QString &source, const QString &target, const QString &reason,
-                        const QString &detail = {}) {
+RunLogEntry failLine(const QString &source, const QString &target, const QString &reason,
+                     const QString &detail = {}) {
     return {source, target, false, reason, detail};
 }
 
@@ -698,20 +698,11 @@ FolderJob FolderJob::fromJob(const JobRecord &record) {
     return job;
 }
 
-QString BackupLogEntry::statusText(const Translator &tr) const {
-    if (success)
-        return translated(tr, status::kBasarili);
-    QString text = translated(tr, status::kBasarisiz) + translated(tr, reason);
-    if (!detail.isEmpty())
-        text += u' ' + translateSystemStatements(detail, tr);
-    return text;
-}
-
 QString FolderBackupResult::statusText(const Translator &tr) const {
     // Nothing was attempted: there is nothing to report.
     if (outcome == FolderBackupOutcome::TargetExists || outcome == FolderBackupOutcome::NothingToBackUp)
         return {};
-    for (const BackupLogEntry &line : logLines)
+    for (const RunLogEntry &line : logLines)
         if (!line.success)
             return line.statusText(tr);
     if (!BackupComplete) {
@@ -720,18 +711,6 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
         return translated(tr, status::kBasarisiz);
     }
     return translated(tr, status::kBasarili);
-}
-
-RunResult folderRunResult(const FolderBackupResult &r, bool zip, const Translator &tr) {
-    RunResult result;
-    result.made = r.ok();
-    result.whole = r.whole();
-    result.statusText = r.statusText(tr);
-    result.targetPath = r.targetPath;
-    for (const BackupLogEntry &e : r.logLines)
-        result.logEntries << LogEntry{e.source, e.target, e.statusText(tr)};
-    result.handOver = zip;
-    return result;
 }
 
 FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &date, const QTime &time) {
@@ -820,7 +799,7 @@ bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
     return m_worker.start([this, plan] { return work(plan); },
                           [this, zip = plan.job.zipYedekle](const FolderBackupResult &result) {
                               m_result = result;
-                              emit finished(folderRunResult(result, zip, m_tr));
+                              emit finished(folderRunResult(result, zip));
                           },
                           QStringLiteral("FolderBackup"));
 }

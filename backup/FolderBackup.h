@@ -161,32 +161,6 @@ struct FolderJob {
     static FolderJob fromJob(const JobRecord &record);
 };
 
-// The status texts of the folder backup's log lines beside the shared ones, untranslated; the log
-// writer passes them through the translation.
-namespace status {
-inline const QString kKaynakYok = QStringLiteral("Kaynak dizin bulunamadı.");
-inline const QString kHedefOlusturulamadi = QStringLiteral("Hedef dizin oluşturulamadı.");
-inline const QString kKlasorOkunamadi = QStringLiteral("Bazı klasörler okunamadı.");
-inline const QString kDosyaKopyalanamadi = QStringLiteral("Bazı dosyalar yedeklenemedi.");
-inline const QString kArsivOlusturulamadi = QStringLiteral("Arşiv oluşturulamadı.");
-inline const QString kArsivOkunamiyor = QStringLiteral("Arşiv okunamıyor.");
-inline const QString kIkinciHedef = QStringLiteral("İkinci hedefe kopyalanamadı.");
-inline const QString kIptal = QStringLiteral("İptal edildi.");
-} // namespace status
-
-// One log line of a run: the module, job, date and time are the log writer's.
-struct BackupLogEntry {
-    QString source;
-    QString target;
-    bool success = false;
-    QString reason; // untranslated, one of the status texts; empty on success
-    QString detail; // a path and the system's message; not translated
-
-    // "Başarılı", or "Başarısız." directly followed by the reason and, after a space, the detail;
-    // each fixed text through `tr` when given.
-    QString statusText(const Translator &tr = {}) const;
-};
-
 enum class FolderBackupOutcome {
     Success,         // everything listed was backed up (and copied to the second target)
     Partial,         // a backup was made but not a whole one; the log lines say what failed
@@ -220,13 +194,13 @@ struct FolderBackupResult {
     // A backup was made, whole or partial: the job's last-run time is then stored, so the next
     // run comes at its normal time. A run that made nothing leaves the job due.
     bool BackupComplete = false;
-    QString targetPath;             // the run folder (copy mode) or the archive (zip mode)
-    QString secondTargetPath;       // the same in the second target; empty when none was made
-    QList<BackupLogEntry> logLines; // the lines to write, in order (none for TargetExists and
-                                    // NothingToBackUp)
-    QStringList errors;             // every failure in full
-    int filesDone = 0;              // files copied or packed into the first target
-    int filesKept = 0;              // existing target files kept because overwriting is off
+    QString targetPath;          // the run folder (copy mode) or the archive (zip mode)
+    QString secondTargetPath;    // the same in the second target; empty when none was made
+    QList<RunLogEntry> logLines; // the lines to write, in order (none for TargetExists and
+                                 // NothingToBackUp)
+    QStringList errors;          // every failure in full
+    int filesDone = 0;           // files copied or packed into the first target
+    int filesKept = 0;           // existing target files kept because overwriting is off
     qint64 bytesDone = 0;
 
     bool ok() const { return BackupComplete; }
@@ -248,9 +222,6 @@ class FolderBackupEngine : public QObject {
 public:
     explicit FolderBackupEngine(QObject *parent = nullptr);
     ~FolderBackupEngine() override; // cancels and waits for a running job
-
-    // The texts of the finished() result go through this translation (identity when none).
-    void setTranslator(const Translator &tr) { m_tr = tr; }
 
     // Works on the calling thread; refused (a Failed result) while a started job runs.
     FolderBackupResult run(const FolderBackupPlan &plan);
@@ -280,15 +251,9 @@ private:
     static QString archiveFileName(const FolderBackupPlan &plan);
 
     int m_lastPercent = -1;
-    Translator m_tr;
     FolderBackupResult m_result;
     EngineThread m_worker{this};
 };
-
-// The run result of a folder backup: made and whole as the result says, its status text and log
-// lines through tr, its run folder or archive. Only an archive (zip) is handed to the chat
-// program: a copied folder is not one file.
-RunResult folderRunResult(const FolderBackupResult &r, bool zip, const Translator &tr);
 
 } // namespace zb::backup
 

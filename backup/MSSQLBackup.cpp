@@ -278,7 +278,7 @@ bool MSSQLBackup::start() {
     return m_worker.start([this] { return run(); },
                           [this](const MSSQLBackupResult &result) {
                               m_result = result;
-                              emit finished(serverRunResult(result, m_tr));
+                              emit finished(serverRunResult(result));
                           });
 }
 

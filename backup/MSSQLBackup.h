@@ -86,8 +86,6 @@ public:
     ~MSSQLBackup() override; // waits for a running backup
 
     const MSSQLBackupJob &job() const { return m_job; }
-    // The texts of statusText() go through this translation (identity when none).
-    void setTranslator(const Translator &tr) { m_tr = tr; }
     // Seconds the driver may take to log in (0: the driver's own limit).
     void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
 
@@ -123,7 +121,6 @@ private:
     QString masked(const QString &message) const;
 
     MSSQLBackupJob m_job;
-    Translator m_tr;
     MSSQLBackupResult m_result;
     int m_loginTimeout = 30;
     EngineThread m_worker{this};

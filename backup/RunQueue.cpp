@@ -20,6 +20,9 @@
 namespace zb::backup {
 namespace {
 
+// A run that ended without its runner's result.
+const QString kCutShort = QStringLiteral("Yedekleme sonuçlanmadan sona erdi.");
+
 // Stands in for a runner whose factory failed, so that the failure is logged like any other error
 // of a run.
 class FailedRunner : public BackupRunner {
@@ -50,7 +53,7 @@ BackupRun::BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, Q
     // A runner that goes away without a result must not leave its run open for ever.
     connect(m_runner, &QObject::destroyed, this, [this] {
         if (m_started)
-            fail(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+            fail({kCutShort, {}});
     });
 }
 
@@ -64,21 +67,17 @@ BackupRun::~BackupRun() {
     ::malloc_trim(0);
 }
 
-QString BackupRun::translated(const QString &text) const {
-    return zb::backup::translated(m_context.tr, text);
-}
-
 void BackupRun::begin() {
     if (m_started || m_closed)
         return;
     m_started = true;
     if (!m_runner) {
-        fail(translated(QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
+        fail({QStringLiteral("Bu yedekleme türü bu sürümde henüz yok."), {}});
         return;
     }
     // The job was read when the run was started; one removed since then is not run.
     if (m_context.table && !tableHasJob(*m_context.table, m_context.jobName())) {
-        fail(translated(QStringLiteral("Yedekleme kaydı bulunamadı.")));
+        fail({QStringLiteral("Yedekleme kaydı bulunamadı."), {}});
         return;
     }
     try {
@@ -87,9 +86,9 @@ void BackupRun::begin() {
         // The runner has already told the user; the run simply ends.
         runFinished({});
     } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
+        fail({{}, QString::fromUtf8(e.what())});
     } catch (...) {
-        fail(QStringLiteral("?"));
+        fail({{}, QStringLiteral("?")});
     }
 }
 
@@ -99,27 +98,29 @@ void BackupRun::runFinished(const RunResult &result) {
     m_ended = true;
     m_result = result;
     if (m_context.log)
-        for (const LogEntry &e : result.logEntries)
-            m_context.log(m_context.modulText(), e.kaynak, e.hedef, e.durum);
+        for (const RunLogEntry &e : result.logEntries)
+            m_context.log(m_context.modulText(), e.source, e.target, e.statusText(m_context.tr));
     emit finished(m_result);
     if (!m_viewAttached)
         acknowledgeClose();
 }
 
-void BackupRun::fail(const QString &reason) {
+void BackupRun::fail(const RunReason &reason) {
     if (m_ended)
         return;
     logFailure(reason);
     RunResult result;
-    result.statusText = reason;
+    result.status = status::kBasarisiz;
+    result.reason = reason;
     runFinished(result);
 }
 
-void BackupRun::logFailure(const QString &reason) {
+void BackupRun::logFailure(const RunReason &reason) {
     if (!m_context.log)
         return;
-    m_context.log(m_context.modulText(), m_context.job.source(), m_context.job.targetFolder(),
-                  translated(status::kBasarisiz) + reason);
+    const RunLogEntry line{m_context.job.source(), m_context.job.targetFolder(), false, reason.text,
+                           reason.detail};
+    m_context.log(m_context.modulText(), line.source, line.target, line.statusText(m_context.tr));
 }
 
 CleanupJob BackupRun::cleanupJob() const {
@@ -131,7 +132,7 @@ HandOverArgs BackupRun::handOverArgs(const QString &backupFile) const {
 }
 
 void BackupRun::storeAndTidy() {
-    if (!m_result.made)
+    if (!m_result.made())
         return;
     if (m_context.table) {
         const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
@@ -145,12 +146,11 @@ void BackupRun::storeAndTidy() {
             m_unsavedLastRun = when;
             m_lastRunError = QString::fromUtf8(e.what());
             setLastRunInTable(*m_context.table, m_context.jobName(), when);
-            logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
-                       m_lastRunError);
+            logFailure({QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: "), m_lastRunError});
         }
     }
     const CleanupJob cleanup = cleanupJob();
-    if (m_result.whole && cleanup.hasRule()) {
+    if (m_result.whole() && cleanup.hasRule()) {
         if (cleanup.sharedBy.isEmpty())
             EskiYedekleriSil(cleanup);
         else if (m_context.log)
@@ -173,7 +173,7 @@ void BackupRun::acknowledgeClose() {
         // window, and the log says that it brought no result; a result that still arrives is
         // ignored.
         m_ended = true;
-        logFailure(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+        logFailure({kCutShort, {}});
     }
     storeAndTidy();
     emit closed();
@@ -289,7 +289,7 @@ bool RunQueue::jobDue(JobKind kind, const TMemTable &table, const QDateTime &rea
 }
 
 void RunQueue::noteLastRun(const BackupRun *run) {
-    if (!run->result().made)
+    if (!run->result().made())
         return;
     const auto key = std::make_pair(run->context().kind(), run->context().jobName());
     if (!run->unsavedLastRun().isValid()) {

@@ -72,9 +72,8 @@ signals:
 
 private:
     void runFinished(const RunResult &result);
-    void fail(const QString &reason);
-    void logFailure(const QString &reason);
-    QString translated(const QString &text) const;
+    void fail(const RunReason &reason);
+    void logFailure(const RunReason &reason);
     void storeAndTidy();
 
     RunContext m_context;

@@ -1,6 +1,5 @@
 #include "RunnerPopup.h"
 
-#include "EngineSupport.h"
 #include "Globals.h"
 #include "SilentAbort.h"
 
@@ -127,23 +126,14 @@ void RunnerPopup::runFinished(const RunResult &result) {
     if (m_ended)
         return;
     m_ended = true;
-    BackupComplete = result.made;
+    BackupComplete = result.made();
     TimerSURE->stop();
     if (!result.targetPath.isEmpty())
         setLabelText(QStringLiteral("LabelHDDIZIN"), result.targetPath);
-    const auto tr = [this](const QString &text) { return m_context.tr ? m_context.tr(text) : text; };
-    if (result.made && style().family != Family::Folder) {
-        const QString done = QStringLiteral("Yedekleme İşlemi Tamamlandı.");
-        showCompletion(!result.statusText.isEmpty() ? result.statusText : tr(done));
-    } else if (!result.statusText.isEmpty()) {
-        // A failure reads "Başarısız." and below it the reason, whether the runner's text already
-        // begins with the status (the folder runner) or is the server's bare message.
-        const QString failed = tr(status::kBasarisiz);
-        QString shown = result.statusText;
-        if (!result.made && !shown.startsWith(failed) && shown != tr(status::kHedefMevcut))
-            shown = failed + shown;
-        showCompletion(statusLines(shown, failed));
-    }
+    // What the result says, worded here: its status and, below it, why.
+    const QString text = result.popupText(m_context.tr);
+    if (!text.isEmpty())
+        showCompletion(text);
     workFinished();
 }
 

@@ -284,8 +284,10 @@ TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
     const FirebirdBackupResult &result = engine.result();
     const QString expectedTarget = runFolder + QStringLiteral("/Muhasebe.fbk");
     const RunResult reported = finished[0][0].value<RunResult>();
-    EXPECT_TRUE(reported.made) << result.message.toStdString();
-    EXPECT_EQ(reported.statusText, QString());
+    EXPECT_TRUE(reported.made()) << result.message.toStdString();
+    // A whole backup says so, with no reason.
+    EXPECT_EQ(reported.status, status::kTamamlandi);
+    EXPECT_TRUE(reported.reason.isEmpty());
     EXPECT_EQ(reported.targetPath, expectedTarget);
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded);
     EXPECT_EQ(result.byTool, byTool);
@@ -359,11 +361,11 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     ASSERT_TRUE(finished.wait(kGuardMs));
 
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
         << result.message.toStdString();
-    EXPECT_EQ(finished[0][0].value<RunResult>().statusText, result.message);
+    EXPECT_EQ(finished[0][0].value<RunResult>().reason.detail, result.message);
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
 
@@ -523,7 +525,7 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     engine.cancel(); // the worker is still attaching: the service never runs to its end
     ASSERT_TRUE(finished.wait(kGuardMs));
     const FirebirdBackupResult &result = engine.result();
-    EXPECT_FALSE(finished[0][0].value<RunResult>().made);
+    EXPECT_FALSE(finished[0][0].value<RunResult>().made());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
     EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";

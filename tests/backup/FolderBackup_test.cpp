@@ -1084,11 +1084,11 @@ TEST(FolderBackupEngineThread, RunsOnAWorkerThreadAndReportsOnTheCallersThread) 
     EXPECT_EQ(result.targetPath, plan.archivePath());
     // The signal speaks the one run result every engine ends with: a whole archive, handed over.
     const auto reported = done.first().first().value<RunResult>();
-    EXPECT_TRUE(reported.made);
-    EXPECT_TRUE(reported.whole);
+    EXPECT_TRUE(reported.made());
+    EXPECT_TRUE(reported.whole());
     EXPECT_TRUE(reported.handOver);
     EXPECT_EQ(reported.targetPath, plan.archivePath());
-    EXPECT_EQ(reported.statusText, result.statusText());
+    EXPECT_EQ(reported.popupText(), result.statusText());
     EXPECT_EQ(reported.logEntries.size(), result.logLines.size());
     expectProgressRisesTo100(progress);
 }

@@ -384,8 +384,10 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
 
     const QString target = job.hedefDizin + QStringLiteral("O'Neil Muhasebe.MDB");
     const RunResult reported = spy[0][0].value<RunResult>();
-    EXPECT_TRUE(reported.made);
-    EXPECT_EQ(reported.statusText, QString());
+    EXPECT_TRUE(reported.made());
+    // A whole backup says so, with no reason.
+    EXPECT_EQ(reported.status, status::kTamamlandi);
+    EXPECT_TRUE(reported.reason.isEmpty());
     EXPECT_EQ(reported.targetPath, target);
     EXPECT_EQ(rowsIn(target), 25);
 

@@ -52,7 +52,7 @@ QVariantMap job(const QString &name, JobKind kind = JobKind::Folder, const QVari
 }
 
 RunResult whole(const QString &target = "/hedef/run") {
-    return runResult(true, true, {}, target, {{"k", "h", "Başarılı"}});
+    return runResult(RunOutcome::Whole, {}, {}, target, {{"k", "h", true, {}, {}}});
 }
 
 struct Service;
@@ -212,8 +212,13 @@ TEST(RunQueue, StampAndCleanupFollowTheOutcome) {
         bool cleaned;
     } cases[] = {
         {"Tam", whole(), true, true},
-        {"Kismi", runResult(true, false, "Başarısız.x", {}, {{"k", "h", "Başarısız.x"}}), true, false},
-        {"Hic", runResult(false, false, "olmadı", {}, {{"k", "h", "Başarısız.olmadı"}}), false, false},
+        {"Kismi",
+         runResult(RunOutcome::Partial, status::kBasarisiz, {{}, "x"}, {}, {{"k", "h", false, {}, "x"}}),
+         true, false},
+        {"Hic",
+         runResult(RunOutcome::Nothing, status::kBasarisiz, {{}, "olmadı"}, {},
+                   {{"k", "h", false, {}, "olmadı"}}),
+         false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +243,7 @@ TEST(RunQueue, StampAndCleanupFollowTheOutcome) {
         EXPECT_EQ(QFileInfo::exists(older), !c.cleaned);
         EXPECT_TRUE(QFileInfo::exists(newer));
         ASSERT_EQ(s.log().size(), 1);
-        EXPECT_EQ(s.log()[0].section("DURUMU=", 1), c.result.logEntries[0].durum);
+        EXPECT_EQ(s.log()[0].section("DURUMU=", 1), c.result.logEntries[0].statusText());
 
         s.started.clear();
         s.now = kNow.addSecs(300);

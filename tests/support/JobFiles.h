@@ -35,13 +35,14 @@ QDateTime lastRun(zb::TDataSet &table, const QString &name);
 QDateTime lastRunInFile(zb::backup::JobKind kind, const QString &name);
 
 // A run's result as a test runner reports it.
-inline zb::backup::RunResult runResult(bool made, bool whole, const QString &statusText = {},
+inline zb::backup::RunResult runResult(zb::backup::RunOutcome outcome, const QString &status = {},
+                                       const zb::backup::RunReason &reason = {},
                                        const QString &targetPath = {},
-                                       const QList<zb::backup::LogEntry> &logEntries = {}) {
+                                       const QList<zb::backup::RunLogEntry> &logEntries = {}) {
     zb::backup::RunResult r;
-    r.made = made;
-    r.whole = whole;
-    r.statusText = statusText;
+    r.outcome = outcome;
+    r.status = status;
+    r.reason = reason;
     r.targetPath = targetPath;
     r.logEntries = logEntries;
     return r;

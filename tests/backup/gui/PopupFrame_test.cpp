@@ -353,14 +353,15 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
     EXPECT_EQ(popup->progressBar()->maximum(), 10);
     EXPECT_EQ(popup->progressBar()->value(), 5);
 
-    emit runner->finished(
-        zbtest::runResult(false, false, "Kaynak dizin bulunamadı.", "/yedek/Belgeler_20110312_1358"));
+    emit runner->finished(zbtest::runResult(RunOutcome::Nothing, status::kBasarisiz,
+                                            {"Kaynak dizin bulunamadı.", {}},
+                                            "/yedek/Belgeler_20110312_1358"));
     EXPECT_FALSE(popup->TimerSURE->isActive());
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_EQ(popup->label("LabelHDDIZIN")->text(), QStringLiteral("/yedek/Belgeler_20110312_1358"));
     // A failure reads "Başarısız." with the reason on its own line.
     EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Başarısız.\nKaynak dizin bulunamadı."));
-    emit runner->finished(zbtest::runResult(true, false)); // a second result is ignored
+    emit runner->finished(zbtest::runResult(RunOutcome::Partial)); // a second result is ignored
     EXPECT_FALSE(popup->BackupComplete);
     EXPECT_TRUE(waitDestroyed(popup));
     EXPECT_TRUE(OtoYedekDosyaF.isNull());

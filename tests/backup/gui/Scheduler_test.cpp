@@ -128,7 +128,8 @@ public:
             QTimer::singleShot(0, this, [this] { succeed(); });
             break;
         case Ending::Fail:
-            emit finished(zbtest::runResult(false, false, "olmadı", {}, {{"k", "h", "Başarısız.olmadı"}}));
+            emit finished(zbtest::runResult(RunOutcome::Nothing, status::kBasarisiz, {{}, "olmadı"}, {},
+                                            {{"k", "h", false, {}, "olmadı"}}));
             break;
         case Ending::Throw:
             throw std::runtime_error("disk dolu\nikinci satır");
@@ -140,7 +141,7 @@ public:
         }
     }
     void succeed() {
-        emit finished(zbtest::runResult(true, true, {}, "/hedef/run", {{"k", "h", "Başarılı"}}));
+        emit finished(zbtest::runResult(RunOutcome::Whole, {}, {}, "/hedef/run", {{"k", "h", true, {}, {}}}));
     }
 
 private:
@@ -391,7 +392,7 @@ TEST(Scheduler, ManualStartDoesNotWaitAndASecondStartOfTheKindIsRefused) {
     s.form->DosyaYedekBaslat("Yok", true, false);
     EXPECT_TRUE(OtoYedekDosyaF.isNull());
 
-    emit popup->runner()->finished(zbtest::runResult(true, true));
+    emit popup->runner()->finished(zbtest::runResult(RunOutcome::Whole));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
     EXPECT_EQ(storedLastRun(JobKind::Firebird, "Muhasebe"), s.now);
 }
@@ -417,7 +418,7 @@ TEST(Scheduler, ARefusalInsideAScanEndsTheScan) {
 
     auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
     ASSERT_NE(popup, nullptr);
-    emit popup->runner()->finished(zbtest::runResult(false, false, "iptal"));
+    emit popup->runner()->finished(zbtest::runResult(RunOutcome::Nothing, status::kBasarisiz, {{}, "iptal"}));
     EXPECT_TRUE(s.waitGone(OtoYedekFBF));
 }
 
@@ -499,8 +500,8 @@ TEST(Scheduler, ARunCutShortByItsPopupClosingIsLoggedAsAFailureAndNotStamped) {
     QPointer<RunnerPopup> alive(popup);
     EXPECT_TRUE(popup->close());
     EXPECT_TRUE(OtoYedekFBF.isNull());
-    emit runner->finished(
-        zbtest::runResult(true, true, {}, "/fb/muh.fbk")); // a result after the close changes nothing
+    emit runner->finished(zbtest::runResult(RunOutcome::Whole, {}, {},
+                                            "/fb/muh.fbk")); // a result after the close changes nothing
     EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
     EXPECT_EQ(s.form->RichBackup, QStringList{line("Manuel FB Yedekleme", "Muhasebe", kNow, "/db/muh.fdb",
                                                    "/fb", "Başarısız.Yedekleme sonuçlanmadan sona erdi.")});
