@@ -32,8 +32,9 @@ struct RunContext {
     // the table, which can be reloaded, reordered or edited while the run works.
     JobRecord job;
     bool manual = false; // started by hand rather than by the scheduler
-    // The kind's main table, only for storing the run's time into the job's record when the run
-    // is done (storeLastRun finds the job again by name). Never keep a record position in it.
+    // The kind's main table, for the job store alone: whether the job is still stored when its
+    // run begins (tableHasJob), and its last run when the run is done (storeLastRun); both find
+    // the job by name. Never keep a record position in it.
     QPointer<TMemTable> table;
     // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
     // names with the same run-folder key and the same target. The cleanup then deletes nothing.
