@@ -469,6 +469,11 @@ bool EngineThread::waitForAllWork(int ms) {
     return true;
 }
 
+bool EngineThread::waitForWorkAtEnd() {
+    const int left = msLeftToEnd();
+    return left >= 0 && waitForAllWork(left);
+}
+
 void EngineThread::wait() {
     if (!m_thread)
         return;

@@ -268,6 +268,9 @@ public:
     static int workRunning();
     // Waits until no work runs, at most ms; true when none runs.
     static bool waitForAllWork(int ms);
+    // Once the program's end has begun: waits for the work still running, at most until the end's
+    // deadline; true when none runs. False at once while the program is not ending.
+    static bool waitForWorkAtEnd();
 
 private:
     // Keeps the set of engine threads that may be running, for the cancel at the program's end.
