@@ -1,6 +1,5 @@
 #include "JobEditor.h"
 
-#include "FileSearch.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "JobStore.h"

@@ -3,7 +3,6 @@
 #include "About.h"
 #include "Araclar.h"
 #include "DesktopOpen.h"
-#include "FileSearch.h"
 #include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
 #include "FormHeader.h"
@@ -23,26 +22,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 

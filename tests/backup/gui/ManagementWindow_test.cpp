@@ -1,4 +1,5 @@
 #include "BackupRunner.h"
+#include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
 #include "FormHeader.h"
 #include "Globals.h"
@@ -17,6 +18,7 @@
 #include "Scheduler.h"
 #include "SettingsPanel.h"
 #include "WidgetProbes.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbDateTime.h"
 #include "ZbGenel.h"
@@ -317,6 +319,43 @@ TEST(YedeklemeForm, NewJobsAreStoredListedAndSelected) {
     EXPECT_EQ(editors, 2);
     EXPECT_FALSE(::YeniKayit);
     EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(YedeklemeForm, AListFollowsAStoreAndADeleteOfAnEditorItDidNotOpen) {
+    Service s;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"}, {"KAYNAK_DOSYA", "/db/m.fdb"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    ASSERT_EQ(captions(w->TabFB->view()), QStringList{"Muhasebe"});
+
+    // An editor made elsewhere with the program's services, not by the window.
+    QSignalSpy heard(&s.form->services(), &WindowServices::jobStored);
+    ::YeniKayit = true;
+    TK_FBYedeklemeF editor(s.form->services());
+    QSignalSpy told(&editor, &TJobEditor::jobStored);
+    editor.show();
+    ::YeniKayit = false;
+    editor.Yedek_T->fieldByName("YEDEK_ADI")->setAsString("Stok");
+    editor.Yedek_T->fieldByName("KAYNAK_DOSYA")->setAsString("/db/s.fdb");
+    editor.Yedek_T->fieldByName("USERNAME")->setAsString("SYSDBA");
+    editor.Yedek_T->fieldByName("USERPWD")->setAsString("masterkey");
+    ASSERT_TRUE(editor.Kaydet());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).at(0).value<JobKind>(), JobKind::Firebird);
+    EXPECT_EQ(told.at(0).at(1).toString(), QStringLiteral("Stok"));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.at(0).at(1).toString(), QStringLiteral("Stok"));
+    EXPECT_EQ(captions(w->TabFB->view()), (QStringList{"Muhasebe", "Stok"}));
+    EXPECT_EQ(w->TabFB->view()->selectedCaption(), QStringLiteral("Stok"));
+    EXPECT_TRUE(captions(w->TabDOSYA->view()).isEmpty()); // another kind's list is left alone
+
+    s.prompt->expect(QStringLiteral("silmek istediğinizden emin"), IdYes);
+    editor.Sil();
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_EQ(jobNames(JobKind::Firebird), QStringList{"Muhasebe"});
+    EXPECT_EQ(captions(w->TabFB->view()), QStringList{"Muhasebe"});
+    EXPECT_EQ(w->TabFB->view()->selectedCaption(), QStringLiteral("Muhasebe"));
+    EXPECT_TRUE(s.prompt->shown().size() == 1);
 }
 
 TEST(YedeklemeForm, OpenShowsTheSelectedJobOrTheFirstOne) {
