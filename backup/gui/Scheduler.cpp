@@ -1,7 +1,6 @@
 #include "Scheduler.h"
 
 #include "Globals.h"
-#include "MainForm.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 #include "RunnerPopup.h"
@@ -15,24 +14,16 @@ QString translate(const QString &text) {
 }
 } // namespace
 
-Scheduler::Scheduler(TAnaFormF *form)
-    : QObject(form), clock([] { return QDateTime::currentDateTime(); }), m_form(form) {
+Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables)
+    : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("Scheduler"));
     m_log = new RunLogBook(this);
     m_queue = new RunQueue(this);
     m_queue->setLogBook(m_log);
     m_queue->clock = [this] { return clock ? clock() : QDateTime::currentDateTime(); };
     m_queue->translator = translate;
-    m_queue->tables = [this](JobKind kind) { return m_form ? m_form->table(kind) : nullptr; };
+    m_queue->tables = std::move(tables);
 
-    connect(m_log, &RunLogBook::linesChanged, this, [this](bool backup, const QStringList &lines) {
-        if (m_form)
-            (backup ? m_form->RichBackup : m_form->RichRestore) = lines;
-    });
-    connect(m_queue, &RunQueue::todayChanged, this, [this](const QDate &today) {
-        if (m_form)
-            m_form->RxDateEdit1 = today;
-    });
     connect(m_queue, &RunQueue::stampChanged, this,
             [](const QDateTime &stamp) { YedekSaati = stamp.time(); });
     connect(m_queue, &RunQueue::scanningChanged, this, [](bool scanning) { OtoYedekCalisiyor = scanning; });
@@ -92,8 +83,6 @@ void Scheduler::showRun(BackupRun *run) {
 }
 
 void Scheduler::YedekBaslat(JobKind kind, const QString &name, bool Manuel, bool Bekle) {
-    if (!m_form)
-        return;
     if (m_queue->start(kind, name, Manuel, Bekle) == RunQueue::StartOutcome::Busy) {
         if (GenelCmp)
             GenelCmp->MesajBilgiExit(true, busyText(), 1);
