@@ -5,8 +5,8 @@
 // converting fields, copying a record into another data set, a field's old value, and filling
 // pick lists and combo boxes from a query.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QList>
 #include <QStringList>

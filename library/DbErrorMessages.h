@@ -2,8 +2,8 @@
 
 // Turkish explanations of database and platform errors for the user.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <functional>
 #include <optional>

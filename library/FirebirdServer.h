@@ -4,8 +4,8 @@
 // user-defined-function libraries into its "UDF" folder, the client library's version, and new
 // selectivity statistics for every index.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QStringList>
 

@@ -4,8 +4,8 @@
 // and next, reopening on new parameter values, locating without scroll events, and reopening on
 // the record shown.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QVariantList>
 

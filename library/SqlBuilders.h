@@ -4,8 +4,8 @@
 // replacement, a list of a column's distinct values, list queries reduced to aggregates (record
 // count, sums), and a dump of a query with its parameter values.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QStringList>
 

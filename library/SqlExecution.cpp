@@ -162,11 +162,13 @@ qint64 NewKoduFB(const RoutineContext &Genel, TZbConnection &Connection, int Ste
     return generatorValue(Genel, Connection, firebirdGenerator(Step, GenName));
 }
 
-qint64 NewKoduMSSQL(const RoutineContext &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
+qint64 NewKoduMSSQL(const RoutineContext &Genel, TZbConnection &Connection, int Step,
+                    const QString &GenName) {
     return generatorValue(Genel, Connection, sqlServerGenerator(Step, GenName));
 }
 
-qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step) {
+qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName,
+               int Step) {
     if (Genel.DatabaseType() == dbtSQLServer)
         return NewKoduMSSQL(Genel, Connection, Step, GeneratorName);
     return NewKoduFB(Genel, Connection, Step, GeneratorName);

@@ -3,8 +3,8 @@
 // One statement and its single value, key generators, a record lock, the server's time and a
 // running copy of it, and stored-procedure parameters by name.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QDateTime>
 #include <QVariant>
@@ -34,7 +34,8 @@ qint64 NewKoduMSSQL(const RoutineContext &Genel, TZbConnection &Connection, int 
 QString NewKoduStatement(const RoutineContext &Genel, int Step, const QString &GenName);
 QString ServerDateStatement(const RoutineContext &Genel);
 // NewKoduFB or NewKoduMSSQL by the component's DatabaseType (note the order: name, then step).
-qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step);
+qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName,
+               int Step);
 // Field := NewKodu(Connection, GeneratorName, 1) when Field is NULL; a field with a value keeps it
 // and no statement runs. A failed generator leaves the field NULL and returns false.
 bool NewKoduField(const RoutineContext &Genel, TZbConnection &Connection, TField &Field,

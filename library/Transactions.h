@@ -4,8 +4,8 @@
 // statements, cached updates saved together with scripts in one transaction, deleting through
 // scripts on one or two databases, and copying a connection's settings to another database.
 
-#include "ZbConnection.h"
 #include "RoutineContext.h"
+#include "ZbConnection.h"
 
 #include <QList>
 #include <QStringList>

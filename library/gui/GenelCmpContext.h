@@ -19,7 +19,9 @@ public:
     bool DBIsUnicode() const override { return m_genel.DBIsUnicode(); }
     QString _(const QString &Value) const override { return m_genel._(Value); }
     Prompt &prompt() override { return m_genel.prompt(); }
-    void MesajBilgi(const QString &Mesaj, quint16 MesajTipiA = 0) override { m_genel.MesajBilgi(Mesaj, MesajTipiA); }
+    void MesajBilgi(const QString &Mesaj, quint16 MesajTipiA = 0) override {
+        m_genel.MesajBilgi(Mesaj, MesajTipiA);
+    }
     QString ProgramDizini() const override { return m_genel.ProgramDizini(); }
     QString TempDizini() const override { return m_genel.TempDizini(); }
 
