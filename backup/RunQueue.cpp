@@ -50,7 +50,7 @@ BackupRun::BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, Q
     // A runner that goes away without a result must not leave its run open for ever.
     connect(m_runner, &QObject::destroyed, this, [this] {
         if (m_started)
-            fail(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+            fail(translated(m_context.tr, QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
     });
 }
 
@@ -64,16 +64,12 @@ BackupRun::~BackupRun() {
     ::malloc_trim(0);
 }
 
-QString BackupRun::translated(const QString &text) const {
-    return zb::backup::translated(m_context.tr, text);
-}
-
 void BackupRun::begin() {
     if (m_started || m_closed)
         return;
     m_started = true;
     if (!m_runner) {
-        fail(translated(QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
+        fail(translated(m_context.tr, QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
         return;
     }
     try {
@@ -120,7 +116,7 @@ void BackupRun::logFailure(const QString &reason) {
     const QString source =
         m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
     m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
-                  translated(status::kBasarisiz) + reason);
+                  translated(m_context.tr, status::kBasarisiz) + reason);
 }
 
 CleanupJob BackupRun::cleanupJob() const {
@@ -166,8 +162,9 @@ void BackupRun::storeAndTidy() {
             m_unsavedLastRun = when;
             m_lastRunError = QString::fromUtf8(e.what());
             setLastRunInTable(*m_context.table, m_context.jobName, when);
-            logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
-                       m_lastRunError);
+            logFailure(
+                translated(m_context.tr, QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
+                m_lastRunError);
         }
     }
     const CleanupJob cleanup = cleanupJob();
@@ -195,7 +192,7 @@ void BackupRun::acknowledgeClose() {
         // window, and the log says that it brought no result; a result that still arrives is
         // ignored.
         m_ended = true;
-        logFailure(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+        logFailure(translated(m_context.tr, QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
     }
     storeAndTidy();
     emit closed();

@@ -39,10 +39,6 @@ FolderChooser &folderChooserSlot() {
     return chooser;
 }
 
-QString translate(const QString &text) {
-    return GenelCmp ? GenelCmp->_(text) : text;
-}
-
 // A control that comes and goes with an option keeps its room while hidden, so the editor keeps
 // its size and place whatever the user switches.
 void keepRoom(QWidget *w) {
@@ -477,7 +473,7 @@ TMemTable *TJobEditor::mainTable() const {
 }
 
 QString TJobEditor::tr_(const QString &text) const {
-    return translate(text);
+    return translated(GenelCmp, text);
 }
 
 bool TJobEditor::guarded(const std::function<void()> &handler) {
@@ -575,7 +571,7 @@ void TJobEditor::finishCreation(const QString &title) {
 void TJobEditor::installHooks() {
     Yedek_T->afterInsert = [this](TDataSet &t) {
         EskiYedekAdi.clear();
-        applyNewJobDefaults(t, m_kind, translate);
+        applyNewJobDefaults(t, m_kind, translatorThrough(&GenelCmp));
         newRecordStarted();
         applyScheduleRule();
         applyCleanupRule();
@@ -590,7 +586,7 @@ void TJobEditor::installHooks() {
                 if (other != m_kind)
                     context.otherTables << AnaFormF->table(other);
         context.previousName = EskiYedekAdi;
-        context.tr = translate;
+        context.tr = translatorThrough(&GenelCmp);
         if (const auto refusal = checkJobStore(m_kind, t, context)) {
             QWidget *control = refusal->control.isEmpty() ? nullptr : findChild<QWidget *>(refusal->control);
             if (GenelCmp)
@@ -677,7 +673,7 @@ void TJobEditor::ListeAktar(bool Reload) {
         return;
     if (Reload)
         AnaFormF->DosyaYukle();
-    DBComboBox1->setItemsKeepingText(grupListesi(*mainTable(), false, translate));
+    DBComboBox1->setItemsKeepingText(grupListesi(*mainTable(), false, translatorThrough(&GenelCmp)));
 }
 
 void TJobEditor::showEvent(QShowEvent *event) {

@@ -9,11 +9,6 @@
 #include "ZbGenel.h"
 
 namespace zb::backup {
-namespace {
-QString translate(const QString &text) {
-    return GenelCmp ? GenelCmp->_(text) : text;
-}
-} // namespace
 
 Scheduler::Scheduler(TAnaFormF *form)
     : QObject(form), clock([] { return QDateTime::currentDateTime(); }), m_form(form) {
@@ -22,7 +17,7 @@ Scheduler::Scheduler(TAnaFormF *form)
     m_queue = new RunQueue(this);
     m_queue->setLogBook(m_log);
     m_queue->clock = [this] { return clock ? clock() : QDateTime::currentDateTime(); };
-    m_queue->translator = translate;
+    m_queue->translator = translatorThrough(&GenelCmp);
     m_queue->tables = [this](JobKind kind) { return m_form ? m_form->table(kind) : nullptr; };
 
     connect(m_log, &RunLogBook::linesChanged, this, [this](bool backup, const QStringList &lines) {
@@ -47,8 +42,8 @@ Scheduler::Scheduler(TAnaFormF *form)
 Scheduler::~Scheduler() = default;
 
 QString Scheduler::busyText() const {
-    return translate(QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
-           translate(QStringLiteral("Daha sonra yeniden deneyiniz."));
+    return translated(GenelCmp, QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
+           translated(GenelCmp, QStringLiteral("Daha sonra yeniden deneyiniz."));
 }
 
 void Scheduler::setRunnerFactory(JobKind kind, RunnerFactory factory) {
