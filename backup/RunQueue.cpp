@@ -20,6 +20,11 @@ namespace zb::backup {
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 
+// The module text of every log line of a run: a folder job that packs a zip archive has its own.
+QString runModulText(const RunContext &c) {
+    return c.modulText(c.kind == JobKind::Folder && c.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool());
+}
+
 // Stands in for a runner whose factory failed, so that the failure is logged like any other error
 // of a run.
 class FailedRunner : public BackupRunner {
@@ -91,9 +96,7 @@ void BackupRun::runFinished(const RunResult &result) {
     m_result = result;
     if (m_context.log)
         for (const LogEntry &e : result.logEntries)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          e.kaynak, e.hedef, e.durum);
+            m_context.log(runModulText(m_context), e.kaynak, e.hedef, e.durum);
     emit finished(m_result);
     if (!m_viewAttached)
         acknowledgeClose();
@@ -112,10 +115,9 @@ void BackupRun::logFailure(const QString &reason) {
     if (!m_context.log)
         return;
     const bool folder = m_context.kind == JobKind::Folder;
-    const bool zip = folder && m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool();
     const QString source =
         m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
-    m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
+    m_context.log(runModulText(m_context), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
                   translated(m_context.tr, status::kBasarisiz) + reason);
 }
 
@@ -172,9 +174,8 @@ void BackupRun::storeAndTidy() {
         if (cleanup.sharedBy.isEmpty())
             EskiYedekleriSil(cleanup);
         else if (m_context.log)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          cleanup.hedefDizin, m_result.targetPath, cleanup.sharedText(m_context.tr));
+            m_context.log(runModulText(m_context), cleanup.hedefDizin, m_result.targetPath,
+                          cleanup.sharedText(m_context.tr));
     }
     if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
         QString reason;
