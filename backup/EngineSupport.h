@@ -1,7 +1,7 @@
 #pragma once
 
-// Everything the engines share, for the places that use several parts of it at once. Each part has
-// its own header; new code includes the one it needs.
+// Everything the engines share, for the places that use several of these headers at once. New
+// code includes the header it needs.
 
 #include "EngineTexts.h"         // status texts, log lines, the wording of failures
 #include "EngineThread.h"        // the worker thread and the program's end
