@@ -2,7 +2,7 @@
 
 #include "BackupStamp.h"
 #include "ChatHandOver.h"
-#include "EngineSupport.h"
+#include "EngineThread.h"
 #include "JobStore.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
@@ -21,6 +21,11 @@
 namespace zb::backup {
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
+
+// The module text of every log line of a run: a folder job that packs a zip archive has its own.
+QString runModulText(const RunContext &c) {
+    return c.modulText(c.kind == JobKind::Folder && c.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool());
+}
 
 // Stands in for a runner whose factory failed, so that the failure is logged like any other error
 // of a run.
@@ -52,7 +57,7 @@ BackupRun::BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, Q
     // A runner that goes away without a result must not leave its run open for ever.
     connect(m_runner, &QObject::destroyed, this, [this] {
         if (m_started)
-            fail(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+            fail(translated(m_context.tr, QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
     });
 }
 
@@ -66,16 +71,12 @@ BackupRun::~BackupRun() {
     ::malloc_trim(0);
 }
 
-QString BackupRun::translated(const QString &text) const {
-    return zb::backup::translated(m_context.tr, text);
-}
-
 void BackupRun::begin() {
     if (m_started || m_closed)
         return;
     m_started = true;
     if (!m_runner) {
-        fail(translated(QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
+        fail(translated(m_context.tr, QStringLiteral("Bu yedekleme türü bu sürümde henüz yok.")));
         return;
     }
     try {
@@ -97,9 +98,7 @@ void BackupRun::runFinished(const RunResult &result) {
     m_result = result;
     if (m_context.log)
         for (const LogEntry &e : result.logEntries)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          e.kaynak, e.hedef, e.durum);
+            m_context.log(runModulText(m_context), e.kaynak, e.hedef, e.durum);
     emit finished(m_result);
     if (!m_viewAttached)
         acknowledgeClose();
@@ -118,11 +117,10 @@ void BackupRun::logFailure(const QString &reason) {
     if (!m_context.log)
         return;
     const bool folder = m_context.kind == JobKind::Folder;
-    const bool zip = folder && m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool();
     const QString source =
         m_context.field(folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"));
-    m_context.log(m_context.modulText(zip), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
-                  translated(status::kBasarisiz) + reason);
+    m_context.log(runModulText(m_context), source, m_context.field(QStringLiteral("HEDEF_DIZIN")),
+                  translated(m_context.tr, status::kBasarisiz) + reason);
 }
 
 CleanupJob BackupRun::cleanupJob() const {
@@ -168,8 +166,9 @@ void BackupRun::storeAndTidy() {
             m_unsavedLastRun = when;
             m_lastRunError = QString::fromUtf8(e.what());
             setLastRunInTable(*m_context.table, m_context.jobName, when);
-            logFailure(translated(QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
-                       m_lastRunError);
+            logFailure(
+                translated(m_context.tr, QStringLiteral("Yedekleme zamanı iş dosyasına yazılamadı: ")) +
+                m_lastRunError);
         }
     }
     const CleanupJob cleanup = cleanupJob();
@@ -177,9 +176,8 @@ void BackupRun::storeAndTidy() {
         if (cleanup.sharedBy.isEmpty())
             EskiYedekleriSil(cleanup);
         else if (m_context.log)
-            m_context.log(m_context.modulText(m_context.kind == JobKind::Folder &&
-                                              m_context.job.value(QStringLiteral("ZIP_YEDEKLE")).toBool()),
-                          cleanup.hedefDizin, m_result.targetPath, cleanup.sharedText(m_context.tr));
+            m_context.log(runModulText(m_context), cleanup.hedefDizin, m_result.targetPath,
+                          cleanup.sharedText(m_context.tr));
     }
     if (m_result.handOver && m_context.job.value(QStringLiteral("PLKMYEDEK")).toBool()) {
         QString reason;
@@ -204,7 +202,7 @@ void BackupRun::acknowledgeClose() {
         // window, and the log says that it brought no result; a result that still arrives is
         // ignored.
         m_ended = true;
-        logFailure(translated(QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
+        logFailure(translated(m_context.tr, QStringLiteral("Yedekleme sonuçlanmadan sona erdi.")));
     }
     storeAndTidy();
     emit closed();

@@ -74,7 +74,6 @@ private:
     void runFinished(const RunResult &result);
     void fail(const QString &reason);
     void logFailure(const QString &reason);
-    QString translated(const QString &text) const;
     void storeAndTidy();
 
     RunContext m_context;

@@ -8,11 +8,6 @@
 #include "ZbGenel.h"
 
 namespace zb::backup {
-namespace {
-QString translate(const QString &text) {
-    return GenelCmp ? GenelCmp->_(text) : text;
-}
-} // namespace
 
 Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables)
     : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
@@ -21,7 +16,7 @@ Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables
     m_queue = new RunQueue(this);
     m_queue->setLogBook(m_log);
     m_queue->clock = [this] { return clock ? clock() : QDateTime::currentDateTime(); };
-    m_queue->translator = translate;
+    m_queue->translator = translatorThrough(&GenelCmp);
     m_queue->tables = std::move(tables);
 
     connect(m_queue, &RunQueue::stampChanged, this,
@@ -38,8 +33,8 @@ Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables
 Scheduler::~Scheduler() = default;
 
 QString Scheduler::busyText() const {
-    return translate(QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
-           translate(QStringLiteral("Daha sonra yeniden deneyiniz."));
+    return translated(GenelCmp, QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
+           translated(GenelCmp, QStringLiteral("Daha sonra yeniden deneyiniz."));
 }
 
 void Scheduler::setRunnerFactory(JobKind kind, RunnerFactory factory) {
