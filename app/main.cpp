@@ -1,5 +1,5 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
-#include "EngineSupport.h"
+#include "EngineThread.h"
 #include "Globals.h"
 #include "MainForm.h"
 #include "MessageBoxPrompt.h"

@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h"
 #include "FbServices.h"
+#include "FileIO.h"
 #include "ProgramFolders.h"
 
 #include <QDeadlineTimer>

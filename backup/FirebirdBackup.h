@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BackupRunner.h"
-#include "EngineSupport.h"
+#include "EngineThread.h"
+#include "LocalFirebirdServer.h"
+#include "ServerBackupSupport.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QMetaType>
@@ -9,9 +12,6 @@
 #include <QString>
 
 namespace zb::backup {
-
-// The server that a Firebird job's database path goes to when it names none.
-inline const QString kLocalFirebirdServer = QStringLiteral("127.0.0.1");
 
 // Where the database of a KAYNAK_DOSYA lives. The text before the first ":" names the server only
 // when it has at least two characters and contains a "." (an address such as 10.0.0.5 or a dotted

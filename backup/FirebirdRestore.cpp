@@ -1,6 +1,7 @@
 #include "FirebirdRestore.h"
 
 #include "FbServices.h"
+#include "RunFolder.h"
 #include "SystemErrorText.h"
 
 #include <QDir>

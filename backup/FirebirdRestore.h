@@ -1,6 +1,9 @@
 #pragma once
 
-#include "FirebirdBackup.h"
+#include "EngineTexts.h"
+#include "EngineThread.h"
+#include "LocalFirebirdServer.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "FolderRestore.h"
 
+#include "BackupStamp.h" // BackSlash
+#include "FileIO.h"
 #include "NativeFileName.h"
 #include "SystemErrorText.h"
 

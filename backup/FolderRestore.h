@@ -1,6 +1,9 @@
 #pragma once
 
-#include "FolderBackup.h"
+#include "EngineTexts.h"
+#include "EngineThread.h"
+#include "FolderListing.h"
+#include "Translator.h"
 
 #include <QMetaType>
 #include <QObject>

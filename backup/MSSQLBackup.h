@@ -1,8 +1,10 @@
 #pragma once
 
 #include "BackupRunner.h"
-#include "EngineSupport.h"
+#include "EngineThread.h"
 #include "OdbcConnection.h"
+#include "ServerBackupSupport.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QObject>

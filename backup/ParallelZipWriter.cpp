@@ -1,6 +1,8 @@
 #include "ParallelZipWriter.h"
 
-#include "EngineSupport.h"
+#include "EngineTexts.h"
+#include "EngineThread.h" // availableProcessors
+#include "FileIO.h"
 #include "NativeFileName.h"
 #include "ZipCrypto.h"
 

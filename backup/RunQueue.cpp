@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h"
 #include "ChatHandOver.h"
+#include "EngineThread.h"
 #include "JobRecord.h"
 #include "JobStore.h"
 #include "RunLog.h"
@@ -9,6 +10,7 @@
 #include "Schedule.h"
 #include "SilentAbort.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QTimer>
@@ -168,6 +170,13 @@ void BackupRun::acknowledgeClose() {
     if (m_closed)
         return;
     m_closed = true;
+    if (m_started && !m_ended && EngineThread::waitForWorkAtEnd()) {
+        // The program is ending and its engines were cancelled. One may have finished its backup
+        // (and given its run folder its name) just before the cancel came; its result is posted
+        // to this thread once its work returns. It is taken now, so a whole backup is logged as
+        // made, not as one that brought no result.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
     if (m_started && !m_ended) {
         // Closed while the runner still works (the program is ending): the run goes with its
         // window, and the log says that it brought no result; a result that still arrives is

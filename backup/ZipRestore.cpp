@@ -1,5 +1,8 @@
 #include "ZipRestore.h"
 
+#include "BackupStamp.h" // BackSlash
+#include "FileIO.h"
+#include "FolderZip.h"
 #include "NativeFileName.h"
 #include "SystemErrorText.h"
 

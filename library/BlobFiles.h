@@ -6,7 +6,7 @@
 // saving it to a file.
 
 #include "DataSet.h"
-#include "ZbGenel.h"
+#include "RoutineContext.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,8 +15,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-class QLabel;
 
 namespace zb {
 
@@ -38,17 +36,13 @@ bool FileIsPicture(const QString &FileName);
 
 // Loads a .bmp, .gif, .jpg or .jpeg file into JPG; a missing file or another extension is told
 // to the user and leaves JPG as it was. True when loaded.
-bool ConvertToJPG(TZbGenelCmp &Genel, const QString &ResYolu, QImage &JPG);
+bool ConvertToJPG(RoutineContext &Genel, const QString &ResYolu, QImage &JPG);
 // Converts OrgFile to a JPEG file DestFile (replaced atomically); nothing when OrgFile is missing.
-bool ConvertToJPG2(TZbGenelCmp &Genel, const QString &OrgFile, const QString &DestFile);
+bool ConvertToJPG2(RoutineContext &Genel, const QString &OrgFile, const QString &DestFile);
 
 // The picture in the bytes, whatever its format (JPEG, icon, GIF, bitmap, PNG); a null image when
 // no format reads it.
 QImage GraphicFromStream(const QByteArray &Stream);
-
-// Shows the picture in a modal window of its own (at least 300 x 300, at most the work area,
-// centred, closed by Esc).
-void FotoGoster(TZbGenelCmp &Genel, const QImage &Image);
 
 // The stored file's bytes are compressed when the data set has no ZIPLI_DOSYA field or its value
 // is 1, and not when an OZELKODU field holds "UNZIPPED".
@@ -59,29 +53,7 @@ bool blobIsCompressed(const TDataSet &DataSet);
 // ZIPLI_DOSYA where the data set has them; a ".bmp" is stored as a JPEG named ".jpg". A new file
 // over KapasiteSiniri KB (when above 0) is refused with a message. True when the record was
 // posted. Errors of the file system and the data set are thrown.
-bool GDBAddEditFile(TZbGenelCmp &Genel, const QString &FileName, const QString &BagKodu, TField &Field,
+bool GDBAddEditFile(RoutineContext &Genel, const QString &FileName, const QString &BagKodu, TField &Field,
                     bool AddEdit, int KapasiteSiniri, bool DosyayiZiple);
-
-// How GDBFileLoad hands a file to its program. The desktop's handler returns at once, so the
-// routine cannot wait for the program to end; a hand-off that failed returns false.
-using FileOpener = std::function<bool(const QString &path, const QString &verb)>;
-
-// Shows the stored file in Image (a label) when it is a picture, and/or, when Open is set, writes
-// it under its base name into a private temporary folder (readable by the user alone) and opens
-// it with its program. With SaveAfterLoad the user is asked when the editing is done, and the
-// edited file is stored back into the current record, compressed. The program runs on its own, so
-// the copy stays until this program ends; what a run that was killed left is removed by the next
-// run's first open. Returns the decompressed bytes.
-QByteArray GDBFileLoad(TZbGenelCmp &Genel, const QString &FileName, QLabel *Image, TField &Field,
-                       bool SaveAfterLoad, bool Open, const QString &ShellCommand,
-                       const FileOpener &Opener = {});
-
-// Where GDBFileSaveAs writes when no target is given: a file the user picks (empty: cancelled).
-using SaveFilePicker = std::function<QString(const QString &defaultSuffix)>;
-
-// Writes the stored file (decompressed by the same test as loading) to SaveFileName, or to a file
-// the user picks; the target is replaced atomically. False when the user cancelled.
-bool GDBFileSaveAs(TZbGenelCmp &Genel, const QString &FileName, TField &Field, const QString &SaveFileName,
-                   const SaveFilePicker &Picker = {});
 
 } // namespace zb

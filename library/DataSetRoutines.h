@@ -5,26 +5,13 @@
 // converting fields, copying a record into another data set, a field's old value, and filling
 // pick lists and combo boxes from a query.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QList>
 #include <QStringList>
 
-class QComboBox;
-
 namespace zb {
-
-void DsPost(const TZbGenelCmp &Genel, TDataSet &Ds);
-void DsCancel(const TZbGenelCmp &Genel, TDataSet &Ds);
-
-// Deletes every record of Ds; with SoruSorChange the delete question is switched off meanwhile
-// and its previous value put back on every path.
-void DetayDsTemizle(TZbGenelCmp &Genel, TDataSet &Ds, bool SoruSorChange);
-
-// False (telling the user "Öncelikle kaydı tamamlayınız.") while Ds is being edited; true in any
-// other state, insert included.
-bool DataSetDeleteEditKontrol(TZbGenelCmp &Genel, const TDataSet &Ds, QWidget *Control);
 
 // The start and end of a loop over all records: controls disabled and (optionally) the
 // after-scroll handler detached; at the end the handler is set, called once when asked, and the
@@ -38,7 +25,7 @@ void DataSetTimeStampToDate(TDataSet &Ds, FieldType FieldClass);
 
 // Every text field of the queries owned by Form becomes a wide-text field of the same size, name,
 // position and properties, when DBIsUnicode is set or ForceChange. The queries must be closed.
-void FieldToUnicode(const TZbGenelCmp &Genel, QObject *Form, bool ForceChange);
+void FieldToUnicode(const RoutineContext &Genel, QObject *Form, bool ForceChange);
 
 // The field's value before the current edit as an integer; when it is NULL the current value
 // (Default -1) or 0 (any other Default).
@@ -51,9 +38,5 @@ void AssignDsRecord(const TDataSet &Source, TDataSet &Dest, const QStringList &L
 
 // The first column of every row of SQLStr, in order, as the pick list.
 void PickListVeriAktar(TZbConnection &Connection, const QString &SQLStr, QStringList &PickList);
-
-// Every combo box is emptied and gets, for every row, the first column as its text and the
-// second as the item's code (Qt::UserRole). Errors of the database are thrown.
-void ComboVeriAktarB(TZbConnection &Connection, const QString &SQLStr, const QList<QComboBox *> &Combos);
 
 } // namespace zb

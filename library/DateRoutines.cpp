@@ -25,7 +25,7 @@ int toNumber(const QString &text, const QString &what) {
     return n;
 }
 
-QString monthName(const TZbGenelCmp &Genel, const QString &text) {
+QString monthName(const RoutineContext &Genel, const QString &text) {
     const int month = toNumber(text, QStringLiteral("Ay"));
     if (month < 1 || month > 12)
         throw ConversionError(QStringLiteral("Ay '%1' geçerli bir ay değil").arg(text));
@@ -47,7 +47,7 @@ template <typename T> std::optional<std::pair<T, T>> overlap(T b1, T e1, T b2, T
 
 } // namespace
 
-QString AnalizGunBul(const TZbGenelCmp &Genel, int Analiz, double Tarih, double &YilSira) {
+QString AnalizGunBul(const RoutineContext &Genel, int Analiz, double Tarih, double &YilSira) {
     if (!(Tarih > 0))
         return {};
     const QDate date = valueToDate(Tarih);
@@ -90,7 +90,7 @@ QString AnalizGunBul(const TZbGenelCmp &Genel, int Analiz, double Tarih, double 
     }
 }
 
-QString AnalizGunBulDB(const TZbGenelCmp &Genel, const QString &Value) {
+QString AnalizGunBulDB(const RoutineContext &Genel, const QString &Value) {
     if (Value.isEmpty())
         return {};
     const QString year = Value.mid(1, 4);

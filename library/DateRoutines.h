@@ -4,7 +4,7 @@
 // date, the display name of a stored period key, small date routines and the overlap of two time
 // intervals. Dates are the program's day counts since 30.12.1899 (ZbDateTime.h).
 
-#include "ZbGenel.h"
+#include "RoutineContext.h"
 
 #include <QString>
 
@@ -23,11 +23,11 @@ enum AnalizTuru {
 // in YilSira the day that sorts it: the period's last day, or for weeks the first Saturday on or
 // after Tarih (so a Sunday sorts with the following week, as stored keys expect). Empty text, and
 // YilSira untouched, for a date of 0 or below or an unknown kind.
-QString AnalizGunBul(const TZbGenelCmp &Genel, int Analiz, double Tarih, double &YilSira);
+QString AnalizGunBul(const RoutineContext &Genel, int Analiz, double Tarih, double &YilSira);
 // The display name of a stored period key: a kind digit, the year and the period's digits
 // ("0201103" is 1 March 2011 with its day name, "2201103" is "2011-Mart"). Throws ConversionError
 // when a part that must be a number is not, or the date is impossible.
-QString AnalizGunBulDB(const TZbGenelCmp &Genel, const QString &Value);
+QString AnalizGunBulDB(const RoutineContext &Genel, const QString &Value);
 
 double GetDate(double Tarih); // the date without its time
 double GetTime(double Tarih); // the time of day

@@ -39,7 +39,7 @@ QString quotedAfter(const QString &message, qsizetype from) {
 
 } // namespace
 
-QString UNIQUEMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, const QString &Mesaj) {
+QString UNIQUEMesajBul(RoutineContext &Genel, TZbConnection *MasterDB, const QString &Mesaj) {
     const QString upper = Mesaj.toUpper();
     if (!upper.contains(u"VIOLATION OF UNIQUE KEY CONSTRAINT") && !upper.contains(u"PRIMARY OR UNIQUE KEY"))
         return {};
@@ -97,7 +97,7 @@ QString UNIQUEMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, const QStrin
            Genel._(QStringLiteral("Çözüm  :^M   Veri değerini değiştirerek yeniden kaydediniz..."));
 }
 
-QString HataMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, std::optional<bool> ZbQSG,
+QString HataMesajBul(RoutineContext &Genel, TZbConnection *MasterDB, std::optional<bool> ZbQSG,
                      const QString &Mesaj, const std::function<void()> &CloseMainForm) {
     const QString upper = Mesaj.toUpper();
     const auto t = [&Genel](const char *text) { return Genel._(QString::fromUtf8(text)); };

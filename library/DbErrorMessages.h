@@ -2,8 +2,8 @@
 
 // Turkish explanations of database and platform errors for the user.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <functional>
 #include <optional>
@@ -22,12 +22,12 @@ namespace zb {
 // whether the application stays open after the network connection to the server is lost. When
 // the application is to close, CloseMainForm is called (by default the application quits once
 // control returns to its event loop).
-QString HataMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, std::optional<bool> ZbQSG,
+QString HataMesajBul(RoutineContext &Genel, TZbConnection *MasterDB, std::optional<bool> ZbQSG,
                      const QString &Mesaj, const std::function<void()> &CloseMainForm = {});
 
 // Explains a violated unique or primary key: the table and the column (by its shown name) of the
 // constraint, looked up in the server's catalogue with the name bound as a parameter. Empty when
 // the message is not about a duplicate value. Errors of the look-up are thrown.
-QString UNIQUEMesajBul(TZbGenelCmp &Genel, TZbConnection *MasterDB, const QString &Mesaj);
+QString UNIQUEMesajBul(RoutineContext &Genel, TZbConnection *MasterDB, const QString &Mesaj);
 
 } // namespace zb

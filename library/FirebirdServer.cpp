@@ -69,7 +69,7 @@ bool isSupportedFirebirdClient(const QString &version) {
     return version.startsWith(QLatin1String("3.0."));
 }
 
-bool FirebirdSurumKontrol(TZbGenelCmp &Genel, const QString &ClientVersion,
+bool FirebirdSurumKontrol(RoutineContext &Genel, const QString &ClientVersion,
                           const std::function<bool(const QString &path)> &OpenFile) {
     if (isSupportedFirebirdClient(ClientVersion))
         return true;
@@ -98,7 +98,7 @@ QString indexStatisticsStatement() {
                           "index \"' || REPLACE(:INDEX_NAME, '\"', '\"\"') || '\";'; END");
 }
 
-bool ReBuildIndexInFB(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error) {
+bool ReBuildIndexInFB(const RoutineContext &Genel, TZbConnection &Connection, QString *Error) {
     if (Genel.DatabaseType() != dbtFirebird)
         return false;
     QString error;

@@ -4,8 +4,8 @@
 // user-defined-function libraries into its "UDF" folder, the client library's version, and new
 // selectivity statistics for every index.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QStringList>
 
@@ -40,7 +40,7 @@ bool isSupportedFirebirdClient(const QString &version);
 // True for a supported client library. Otherwise tells the user which version was found and
 // which is needed, opens the installation guide "FIREBIRD2KURULUM.TXT" of the program folder
 // through OpenFile (ShellExec by default), and returns false.
-bool FirebirdSurumKontrol(TZbGenelCmp &Genel, const QString &ClientVersion = firebirdClientVersion(),
+bool FirebirdSurumKontrol(RoutineContext &Genel, const QString &ClientVersion = firebirdClientVersion(),
                           const std::function<bool(const QString &path)> &OpenFile = {});
 
 // The statement that recomputes every index's statistics; index names are quoted as identifiers.
@@ -49,6 +49,6 @@ QString indexStatisticsStatement();
 // Has the server recompute the statistics of every user index, in a transaction of its own that
 // it commits (the connection's own transaction is not touched); false on SQL Server or any failure
 // (*Error then says why).
-bool ReBuildIndexInFB(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error = nullptr);
+bool ReBuildIndexInFB(const RoutineContext &Genel, TZbConnection &Connection, QString *Error = nullptr);
 
 } // namespace zb

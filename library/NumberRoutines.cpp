@@ -4,7 +4,6 @@
 #include "FloatText.h"
 #include "LibraryCommon.h"
 
-#include <QDoubleSpinBox>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -304,7 +303,7 @@ bool ZbIn(const QString &Value, const QStringList &List) {
     return List.contains(Value, Qt::CaseSensitive);
 }
 
-QString BorcAlacakHesapla(const TZbGenelCmp &Genel, long double Deg1, long double Deg2, int Ondalik,
+QString BorcAlacakHesapla(const RoutineContext &Genel, long double Deg1, long double Deg2, int Ondalik,
                           const QString &BorcStr, const QString &AlacakStr, const QString &SifirStr) {
     const long double d = SayiYuvarla(Deg1, Ondalik, sydOtomatik) - SayiYuvarla(Deg2, Ondalik, sydOtomatik);
     if (d < 0)
@@ -413,24 +412,6 @@ void FieldHassAyarla(const QList<TField *> &Fields, const QString &DisplayFormat
             continue;
         f->setDisplayFormat(DisplayFormat);
         f->setEditFormat(EditFormat);
-    }
-}
-
-void JvCalcHassAyarla(const QList<QObject *> &Edits, const QString &DisplayFormat, int Decimals) {
-    for (QObject *o : Edits) {
-        if (o && o->inherits("zb::TZbCalcEdit")) {
-            // The calculator edit (the routine library does not link the components): its
-            // published decimal places and display format.
-            o->setProperty("DecimalPlaces", std::max(0, Decimals));
-            o->setProperty("DisplayFormat", DisplayFormat);
-            continue;
-        }
-        auto *edit = qobject_cast<QDoubleSpinBox *>(o);
-        if (!edit)
-            continue;
-        edit->setDecimals(std::max(0, Decimals));
-        if (edit->metaObject()->indexOfProperty("DisplayFormat") >= 0)
-            edit->setProperty("DisplayFormat", DisplayFormat);
     }
 }
 

@@ -5,7 +5,7 @@
 // numbers, variant conversions, small Boolean and membership tests, and the precision ("hassasiyet")
 // formats of fields and numeric edits. Arithmetic is done in long double (80-bit extended).
 
-#include "ZbGenel.h"
+#include "RoutineContext.h"
 
 #include <QList>
 #include <QString>
@@ -48,7 +48,7 @@ long double ZbMin(long double Value1, long double Value2, bool ZeroCnt);
 bool ZbIn(const QString &Value, const QStringList &List);
 // "Borç", "Alacak" or "Sıfır" (translated) by the sign of the rounded difference Deg1 - Deg2,
 // or the caller's own texts when given.
-QString BorcAlacakHesapla(const TZbGenelCmp &Genel, long double Deg1, long double Deg2, int Ondalik,
+QString BorcAlacakHesapla(const RoutineContext &Genel, long double Deg1, long double Deg2, int Ondalik,
                           const QString &BorcStr = {}, const QString &AlacakStr = {},
                           const QString &SifirStr = {});
 // The number as text, zero-padded on the left to BasSay characters.
@@ -75,9 +75,4 @@ void HassasiyetKopyala(const TDataSet &SourceDs, TDataSet &DestDs);
 void FieldHassAyarla(const QList<QObject *> &Objects, const QString &DisplayFormat,
                      const QString &EditFormat);
 void FieldHassAyarla(const QList<TField *> &Fields, const QString &DisplayFormat, const QString &EditFormat);
-// Sets the number of decimals and the display format of every calculator edit (TZbCalcEdit and
-// the edits built on it, through their "DecimalPlaces" and "DisplayFormat" properties) and the
-// decimals of every QDoubleSpinBox; other objects are skipped.
-void JvCalcHassAyarla(const QList<QObject *> &Edits, const QString &DisplayFormat, int Decimals);
-
 } // namespace zb

@@ -4,8 +4,8 @@
 // and next, reopening on new parameter values, locating without scroll events, and reopening on
 // the record shown.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QVariantList>
 
@@ -14,15 +14,6 @@ namespace zb {
 inline const QString kKaydiTamamlayiniz = QStringLiteral("Öncelikle kaydı tamamlayınız.");
 inline const QString kIlkKayittasiniz = QStringLiteral("Şu an ilk kayıttasınız.");
 inline const QString kSonKayittasiniz = QStringLiteral("Şu an son kayıttasınız.");
-
-// Moves the card DS to the first, last, previous or next record by Sender (compared with DsFirst,
-// DsLast, DsPrior, DsNext). With a FilterDs that has an owner (parent) the card follows that
-// list; otherwise the key column BlKodu of Table is searched in key order, limited by EkSart (a
-// condition beginning with AND, or empty). The card query's first parameter is the key; its
-// connection (a TZbConnection) runs the search. Messages go through the component.
-void DsPriorNext(TZbGenelCmp &Genel, TDataSet *FilterDs, TZbAdQuery &DS, QObject *Sender, QObject *DsFirst,
-                 QObject *DsLast, QObject *DsPrior, QObject *DsNext, QWidget *BtnPrior, QWidget *BtnNext,
-                 const QString &Table, const QString &BlKodu, const QString &EkSart);
 
 // The statement the table mode runs to find the wanted key (Firebird dialect); Current is the key
 // the card shows.

@@ -40,16 +40,6 @@ void setShellHandler(ShellHandler *handler);
 bool ShellExec(const QString &FileName, const QString &Params = {});
 void WebTo(const QString &Adress);
 void MailTo(const QString &Adress);
-// Help for the active form: ChmFormList holds "FormClassName=topic" lines. Only a program that opens
-// compiled HTML help is used: xchm (told the form's topic) or kchmviewer when installed, otherwise the
-// desktop's handler when the desktop has a default application for kChmMimeType (it cannot be told
-// the topic). A program of another kind that happens to be called "hh" is never started. When nothing
-// can open help files the user is told so (kChmNoViewer) and the result is false; false also when the
-// help file is missing or the hand-over failed.
-inline const QString kChmMimeType = QStringLiteral("application/vnd.ms-htmlhelp");
-inline const QString kChmNoViewer = QStringLiteral(
-    "Yardım dosyasını açacak bir program bulunamadı. Bir CHM görüntüleyici (xchm, kchmviewer) kurunuz.");
-bool RunCHMFile(const QString &ChmFile, const QObject *ActiveForm, const QStringList &ChmFormList);
 // The class name of a form as help lists and settings files know it (without a C++ namespace).
 QString FormClassName(const QObject *form);
 

@@ -24,7 +24,7 @@ QString joinValues(const QStringList &items) {
     return text;
 }
 
-bool isLimited(const TZbGenelCmp &Genel, const QString &text) {
+bool isLimited(const RoutineContext &Genel, const QString &text) {
     if (Genel.DatabaseType() == dbtSQLServer)
         return text.contains(QLatin1String("TOP "));
     return text.contains(QLatin1String("FIRST ")) || text.contains(QLatin1String("ROWS "));
@@ -38,7 +38,7 @@ void SQLInsertEkle(QStringList &Script, const QString &TableName, const QStringL
                   QStringLiteral(") VALUES(") + joinValues(Values) + QStringLiteral(");"));
 }
 
-QString AliasReplaceStr(const TZbGenelCmp &Genel, const QString &Text, const QStringList &OldAliases,
+QString AliasReplaceStr(const RoutineContext &Genel, const QString &Text, const QStringList &OldAliases,
                         const QStringList &NewAliases) {
     if (NewAliases.size() < OldAliases.size())
         throw DataSetError(QStringLiteral("%1 aliases to replace, %2 new aliases")
@@ -58,7 +58,7 @@ QString AliasReplaceStr(const TZbGenelCmp &Genel, const QString &Text, const QSt
     return result;
 }
 
-void AliasReplace(const TZbGenelCmp &Genel, TZbAdQuery &Query, const QStringList &OldAliases,
+void AliasReplace(const RoutineContext &Genel, TZbAdQuery &Query, const QStringList &OldAliases,
                   const QStringList &NewAliases) {
     Query.setSQL(AliasReplaceStr(Genel, Query.SQL(), OldAliases, NewAliases));
 }
@@ -103,7 +103,7 @@ QString ZbSQLListFunc(TDataSet &Ds, const QString &FieldName, bool *Truncated) {
     return joinValues(values);
 }
 
-QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines) {
+QStringList QueryMathLines(const RoutineContext &Genel, const QStringList &Lines) {
     QStringList lines = Lines;
     if (isLimited(Genel, lines.join(QStringLiteral("\r\n")))) {
         lines.prepend(QStringLiteral("SELECT COUNT(*) FROM ("));
@@ -131,7 +131,7 @@ QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines) {
     return lines;
 }
 
-void QueryMathAyarla(const TZbGenelCmp &Genel, TZbAdQuery &Query) {
+void QueryMathAyarla(const RoutineContext &Genel, TZbAdQuery &Query) {
     Query.setSQL(QueryMathLines(Genel, splitLines(Query.SQL())).join(QStringLiteral("\r\n")));
 }
 
@@ -139,7 +139,7 @@ namespace {
 
 // A copy of a list query for an aggregate, whose first line (the select list) becomes FirstLine;
 // a limited query is counted as a whole, since its first line is the wrapper.
-std::unique_ptr<TZbAdQuery> aggregateCopy(const TZbGenelCmp &Genel, const TZbAdQuery &Source,
+std::unique_ptr<TZbAdQuery> aggregateCopy(const RoutineContext &Genel, const TZbAdQuery &Source,
                                           const QString &FirstLine, bool keepLimitedWrapper) {
     auto copy = std::make_unique<TZbAdQuery>();
     if (Source.Connection())
@@ -160,7 +160,7 @@ std::unique_ptr<TZbAdQuery> aggregateCopy(const TZbGenelCmp &Genel, const TZbAdQ
 
 } // namespace
 
-void SQLSUM(const TZbGenelCmp &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, const QString &SelectSQL,
+void SQLSUM(const RoutineContext &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, const QString &SelectSQL,
             const QString &EkSQL) {
     QStringList lines = QueryMathLines(Genel, splitLines(FilterQ.SQL()));
     if (lines.isEmpty())
@@ -175,7 +175,7 @@ void SQLSUM(const TZbGenelCmp &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, con
     SumQ.Open();
 }
 
-int KayitSayisiAl1(const TZbGenelCmp &Genel, TZbAdQuery &Ds, const QString &TableName, const QString &Kod,
+int KayitSayisiAl1(const RoutineContext &Genel, TZbAdQuery &Ds, const QString &TableName, const QString &Kod,
                    QString *Error) {
     if (Error)
         Error->clear();
@@ -193,7 +193,7 @@ int KayitSayisiAl1(const TZbGenelCmp &Genel, TZbAdQuery &Ds, const QString &Tabl
     }
 }
 
-int KayitSayisiAl2(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &TableName,
+int KayitSayisiAl2(const RoutineContext &Genel, TZbConnection &Connection, const QString &TableName,
                    const QString &BlKoduName, const QString &Sart, int ResultDefault) {
     const QString trimmed = Sart.trimmed();
     const QString keyword =
@@ -215,7 +215,7 @@ QString DsSaveSQLText(const TZbAdQuery &Ds) {
     return text;
 }
 
-void DsSaveSQL(const TZbGenelCmp &Genel, const TZbAdQuery &Ds, const QString &FileName) {
+void DsSaveSQL(const RoutineContext &Genel, const TZbAdQuery &Ds, const QString &FileName) {
     // A developer's dump: into the program's temporary folder unless a file is named.
     const QString target = FileName.isEmpty() ? Genel.TempDizini() + QStringLiteral("deneme.txt") : FileName;
     writeFileAtomic(target, encodeUtf8Bom(DsSaveSQLText(Ds)), nullptr, QFile::ReadOwner | QFile::WriteOwner);

@@ -4,8 +4,8 @@
 // replacement, a list of a column's distinct values, list queries reduced to aggregates (record
 // count, sums), and a dump of a query with its parameter values.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QStringList>
 
@@ -19,9 +19,9 @@ void SQLInsertEkle(QStringList &Script, const QString &TableName, const QStringL
 // Replaces every old alias followed by "." by the new alias at the same position, only where the
 // alias is a whole name (MAX.KOD is not touched when X is replaced); on SQL Server "PTMP_" becomes
 // "##". Throws DataSetError when there are fewer new aliases than old ones.
-QString AliasReplaceStr(const TZbGenelCmp &Genel, const QString &Text, const QStringList &OldAliases,
+QString AliasReplaceStr(const RoutineContext &Genel, const QString &Text, const QStringList &OldAliases,
                         const QStringList &NewAliases);
-void AliasReplace(const TZbGenelCmp &Genel, TZbAdQuery &Query, const QStringList &OldAliases,
+void AliasReplace(const RoutineContext &Genel, TZbAdQuery &Query, const QStringList &OldAliases,
                   const QStringList &NewAliases);
 
 // The distinct values of FieldName over the data set (compared case-blind), joined by "," for an
@@ -34,26 +34,26 @@ QString ZbSQLListFunc(TDataSet &Ds, const QString &FieldName, bool *Truncated = 
 // aggregate: a limited query (FIRST/ROWS on Firebird, TOP on
 // SQL Server) is wrapped as "SELECT COUNT(*) FROM (" ... ") MTH"; any other loses its ORDER BY
 // line, then its GROUP BY line, then the DESC line of an ORDER BY clause that spans lines.
-QStringList QueryMathLines(const TZbGenelCmp &Genel, const QStringList &Lines);
-void QueryMathAyarla(const TZbGenelCmp &Genel, TZbAdQuery &Query);
+QStringList QueryMathLines(const RoutineContext &Genel, const QStringList &Lines);
+void QueryMathAyarla(const RoutineContext &Genel, TZbAdQuery &Query);
 
 // Opens SumQ on FilterQ's text reduced for an aggregate with its first line replaced by
 // SelectSQL and EkSQL appended. Errors of the database are thrown.
-void SQLSUM(const TZbGenelCmp &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, const QString &SelectSQL,
+void SQLSUM(const RoutineContext &Genel, TZbAdQuery &SumQ, TZbAdQuery &FilterQ, const QString &SelectSQL,
             const QString &EkSQL);
 
 // The record count of a list query, counting Kod over TableName with the query's conditions;
 // -1 when it cannot be counted (*Error says why).
-int KayitSayisiAl1(const TZbGenelCmp &Genel, TZbAdQuery &Ds, const QString &TableName, const QString &Kod,
+int KayitSayisiAl1(const RoutineContext &Genel, TZbAdQuery &Ds, const QString &TableName, const QString &Kod,
                    QString *Error = nullptr);
 // "SELECT COUNT(BlKoduName) FROM TableName [WHERE ]Sart" run on Connection; ResultDefault when
 // there is no value. A statement that fails is thrown as SqlQueryError (never the default).
-int KayitSayisiAl2(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &TableName,
+int KayitSayisiAl2(const RoutineContext &Genel, TZbConnection &Connection, const QString &TableName,
                    const QString &BlKoduName, const QString &Sart, int ResultDefault);
 
 // The query's text with every ":NAME" replaced by its parameter's value, written to FileName
 // (developer use; failures ignored).
 QString DsSaveSQLText(const TZbAdQuery &Ds);
-void DsSaveSQL(const TZbGenelCmp &Genel, const TZbAdQuery &Ds, const QString &FileName = {});
+void DsSaveSQL(const RoutineContext &Genel, const TZbAdQuery &Ds, const QString &FileName = {});
 
 } // namespace zb

@@ -7,7 +7,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QtDebug>
 
 #include <optional>
@@ -69,7 +68,7 @@ void tell(QString *Error, const QString &message, const char *what) {
 
 } // namespace
 
-QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &SQLStr,
+QVariant SQLCalistir1(const RoutineContext &Genel, TZbConnection &Connection, const QString &SQLStr,
                       const QVariant &DefaultValue, QString *Error) {
     if (Error)
         Error->clear();
@@ -121,7 +120,7 @@ bool SQLCalistir2(TZbAdQuery &Query, const QString &SQLStr) {
     return Query.recordCount() > 0;
 }
 
-static qint64 generatorValue(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &sql) {
+static qint64 generatorValue(const RoutineContext &Genel, TZbConnection &Connection, const QString &sql) {
     try {
         QString error;
         const QVariant v = SQLCalistir1(Genel, Connection, sql, -1, &error);
@@ -147,33 +146,35 @@ static QString sqlServerGenerator(int Step, const QString &GenName) {
         .arg(Step);
 }
 
-QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName) {
+QString NewKoduStatement(const RoutineContext &Genel, int Step, const QString &GenName) {
     return Genel.DatabaseType() == dbtSQLServer ? sqlServerGenerator(Step, GenName)
                                                 : firebirdGenerator(Step, GenName);
 }
 
-QString ServerDateStatement(const TZbGenelCmp &Genel) {
+QString ServerDateStatement(const RoutineContext &Genel) {
     QString sql = QStringLiteral("SELECT CURRENT_TIMESTAMP");
     if (Genel.DatabaseType() == dbtFirebird)
         sql += QStringLiteral(" FROM RDB$DATABASE");
     return sql;
 }
 
-qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
+qint64 NewKoduFB(const RoutineContext &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
     return generatorValue(Genel, Connection, firebirdGenerator(Step, GenName));
 }
 
-qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName) {
+qint64 NewKoduMSSQL(const RoutineContext &Genel, TZbConnection &Connection, int Step,
+                    const QString &GenName) {
     return generatorValue(Genel, Connection, sqlServerGenerator(Step, GenName));
 }
 
-qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step) {
+qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName,
+               int Step) {
     if (Genel.DatabaseType() == dbtSQLServer)
         return NewKoduMSSQL(Genel, Connection, Step, GeneratorName);
     return NewKoduFB(Genel, Connection, Step, GeneratorName);
 }
 
-bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &Field,
+bool NewKoduField(const RoutineContext &Genel, TZbConnection &Connection, TField &Field,
                   const QString &GeneratorName) {
     if (!Field.isNull())
         return true;
@@ -213,7 +214,7 @@ void runPlain(TZbConnection &Connection, const QString &sql) {
 
 } // namespace
 
-bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QString &FieldName,
+bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const QString &FieldName,
                   const QString &KeyField, qint64 KeyValue, TZbConnection &Connection, QString *Error) {
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2=%2 WHERE %3=%4").arg(TableName, FieldName, KeyField).arg(KeyValue);
@@ -270,7 +271,7 @@ bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QStr
     return true;
 }
 
-QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error) {
+QDateTime GetServerDate(const RoutineContext &Genel, TZbConnection &Connection, QString *Error) {
     const QString sql = ServerDateStatement(Genel);
     QString error;
     QVariant v;
@@ -293,39 +294,6 @@ QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QSt
     return valueToDateTime(days);
 }
 
-TZbServerClock::TZbServerClock(TZbGenelCmp &Genel, QObject *parent) : QObject(parent), m_genel(&Genel) {}
-
-void TZbServerClock::ServerTarihCreate() {
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, &TZbServerClock::tick);
-    }
-    m_timer->stop();
-    m_timer->setInterval(1000);
-    m_timer->start();
-    tick();
-}
-
-void TZbServerClock::tick() {
-    if (!m_genel)
-        return;
-    auto *master = qobject_cast<TZbConnection *>(m_genel->Master_DB);
-    if (!master)
-        return;
-    if (!m_serverDate.isValid() || !m_sinceReading.isValid()) {
-        // No reading yet (or the last one failed): ask the server.
-        QString error;
-        m_serverDate = GetServerDate(*m_genel, *master, &error);
-        ++m_serverReads;
-        if (!error.isEmpty())
-            qWarning().noquote() << "The server's time could not be read:" << error;
-        m_sinceReading.start();
-    } else {
-        m_serverDate = m_serverDate.addMSecs(m_sinceReading.restart());
-    }
-    m_genel->ServerDate = m_serverDate;
-}
-
 TZbParam &TZbParamList::add(const QString &name, TZbParamType type) {
     m_items.append(TZbParam{name, type, QVariant()});
     return m_items.last();
@@ -344,7 +312,7 @@ TZbParam &TZbParamList::ParamByName(const QString &name) {
     throw DataSetError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
-TZbParam &ParamByName(const TZbGenelCmp &Genel, TZbParamList &Proc, const QString &ParamName) {
+TZbParam &ParamByName(const RoutineContext &Genel, TZbParamList &Proc, const QString &ParamName) {
     return Proc.ParamByName(Genel.DatabaseType() == dbtSQLServer ? u'@' + ParamName : ParamName);
 }
 

@@ -3,13 +3,10 @@
 // One statement and its single value, key generators, a record lock, the server's time and a
 // running copy of it, and stored-procedure parameters by name.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QObject>
-#include <QPointer>
 #include <QVariant>
 
 namespace zb {
@@ -21,7 +18,7 @@ namespace zb {
 // before it), nothing is committed and the transaction stays active with the caller's earlier
 // work; DefaultValue comes back and the database's message goes to *Error (or the log when Error
 // is null). A statement that succeeds is committed (retaining on Firebird).
-QVariant SQLCalistir1(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &SQLStr,
+QVariant SQLCalistir1(const RoutineContext &Genel, TZbConnection &Connection, const QString &SQLStr,
                       const QVariant &DefaultValue, QString *Error = nullptr);
 
 // Reopens Query on SQLStr (starting its connection's transaction when not active); true when it
@@ -30,17 +27,18 @@ bool SQLCalistir2(TZbAdQuery &Query, const QString &SQLStr);
 
 // A new value of a generator, moved by Step; -1 on any failure (callers treat a negative key as a
 // failure). Values stay 64-bit all the way.
-qint64 NewKoduFB(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
-qint64 NewKoduMSSQL(const TZbGenelCmp &Genel, TZbConnection &Connection, int Step, const QString &GenName);
+qint64 NewKoduFB(const RoutineContext &Genel, TZbConnection &Connection, int Step, const QString &GenName);
+qint64 NewKoduMSSQL(const RoutineContext &Genel, TZbConnection &Connection, int Step, const QString &GenName);
 // The statements the generator routines and GetServerDate run, in the Firebird dialect (the query
 // rewrites them for the connection's driver).
-QString NewKoduStatement(const TZbGenelCmp &Genel, int Step, const QString &GenName);
-QString ServerDateStatement(const TZbGenelCmp &Genel);
+QString NewKoduStatement(const RoutineContext &Genel, int Step, const QString &GenName);
+QString ServerDateStatement(const RoutineContext &Genel);
 // NewKoduFB or NewKoduMSSQL by the component's DatabaseType (note the order: name, then step).
-qint64 NewKodu(const TZbGenelCmp &Genel, TZbConnection &Connection, const QString &GeneratorName, int Step);
+qint64 NewKodu(const RoutineContext &Genel, TZbConnection &Connection, const QString &GeneratorName,
+               int Step);
 // Field := NewKodu(Connection, GeneratorName, 1) when Field is NULL; a field with a value keeps it
 // and no statement runs. A failed generator leaves the field NULL and returns false.
-bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &Field,
+bool NewKoduField(const RoutineContext &Genel, TZbConnection &Connection, TField &Field,
                   const QString &GeneratorName);
 
 // Writes the record's field back with its own value, which takes the record's row lock on the
@@ -49,34 +47,12 @@ bool NewKoduField(const TZbGenelCmp &Genel, TZbConnection &Connection, TField &F
 // time-out of 0). True when the lock was taken; false with the server's message in *Error (a lock
 // conflict, a changed or missing record) otherwise, and then only the lock's own statement is
 // undone: the connection's transaction and its earlier work stay.
-bool KayitKilitle(const TZbGenelCmp &Genel, const QString &TableName, const QString &FieldName,
+bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const QString &FieldName,
                   const QString &KeyField, qint64 KeyValue, TZbConnection &Connection,
                   QString *Error = nullptr);
 
 // The server's current time; an invalid date-time when it could not be read (*Error says why).
-QDateTime GetServerDate(const TZbGenelCmp &Genel, TZbConnection &Connection, QString *Error = nullptr);
-
-// A running copy of the server's time: read from the server (the component's Master_DB, a
-// TZbConnection) whenever it has no reading, then advanced every second by a monotonic clock
-// without asking the server again. The component's ServerDate follows it.
-class TZbServerClock : public QObject {
-    Q_OBJECT
-public:
-    explicit TZbServerClock(TZbGenelCmp &Genel, QObject *parent = nullptr);
-
-    // Starts (or restarts) the one-second tick and runs it once at once.
-    void ServerTarihCreate();
-    QDateTime ServerDate() const { return m_serverDate; }
-    int serverReads() const { return m_serverReads; }
-    void tick();
-
-private:
-    QPointer<TZbGenelCmp> m_genel;
-    QTimer *m_timer = nullptr;
-    QElapsedTimer m_sinceReading;
-    QDateTime m_serverDate;
-    int m_serverReads = 0;
-};
+QDateTime GetServerDate(const RoutineContext &Genel, TZbConnection &Connection, QString *Error = nullptr);
 
 // A stored procedure's parameters as a holder the caller fills.
 class TZbParamList {
@@ -92,6 +68,6 @@ private:
 };
 
 // The parameter ParamName of a procedure: "@" + ParamName on SQL Server.
-TZbParam &ParamByName(const TZbGenelCmp &Genel, TZbParamList &Proc, const QString &ParamName);
+TZbParam &ParamByName(const RoutineContext &Genel, TZbParamList &Proc, const QString &ParamName);
 
 } // namespace zb

@@ -29,7 +29,7 @@ QString SQLQuoted(const QString &Value) {
     return u'\'' + out + u'\'';
 }
 
-QString SQLTarihCevir(const TZbGenelCmp &Genel, double Tarih, const QString &NullValue) {
+QString SQLTarihCevir(const RoutineContext &Genel, double Tarih, const QString &NullValue) {
     if (!(Tarih > 0))
         return NullValue;
     const QDateTime dt = valueToDateTime(Tarih);
@@ -43,7 +43,7 @@ QString SQLTarihCevir(const TZbGenelCmp &Genel, double Tarih, const QString &Nul
            QString::number(t.hour()) + sep + QString::number(t.minute()) + sep + QString::number(t.second());
 }
 
-QString SQLTarihCevirQ(const TZbGenelCmp &Genel, double Tarih) {
+QString SQLTarihCevirQ(const RoutineContext &Genel, double Tarih) {
     const QString text = SQLTarihCevir(Genel, Tarih, QStringLiteral("NULL"));
     if (ZbIn(text, {QString(), QStringLiteral("NULL")}))
         return text;
@@ -124,7 +124,7 @@ QString SQLGetStr(const QString &Value, bool TirnakEkle) {
     return TirnakEkle ? SQLQuoted(Value) : Value;
 }
 
-QString SQLSubStr(const TZbGenelCmp &Genel, const QString &SQLCode, int Start, int Count, bool AddQuoted) {
+QString SQLSubStr(const RoutineContext &Genel, const QString &SQLCode, int Start, int Count, bool AddQuoted) {
     const QString code = AddQuoted ? SQLQuoted(SQLCode) : SQLCode;
     if (Genel.DatabaseType() == dbtSQLServer)
         return QStringLiteral("SUBSTRING(%1,%2,%3)").arg(code).arg(Start).arg(Count);

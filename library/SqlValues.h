@@ -8,7 +8,7 @@
 // Date-time values are the program's day counts since 30.12.1899 (ZbDateTime.h); a time of exactly
 // 1.0 means that no time was entered.
 
-#include "ZbGenel.h"
+#include "RoutineContext.h"
 
 #include <QString>
 
@@ -18,9 +18,9 @@ class TField;
 
 // "5.Mar.2011 9.7.5" (Firebird) or "5.Mar.2011 9:7:5" (SQL Server); NullValue for a date-time of 0
 // or below.
-QString SQLTarihCevir(const TZbGenelCmp &Genel, double Tarih, const QString &NullValue);
+QString SQLTarihCevir(const RoutineContext &Genel, double Tarih, const QString &NullValue);
 // The literal quoted, or NULL (unquoted) for an empty date-time.
-QString SQLTarihCevirQ(const TZbGenelCmp &Genel, double Tarih);
+QString SQLTarihCevirQ(const RoutineContext &Genel, double Tarih);
 // Reads a date written by SQLTarihCevir ("5.Mar.2011", "5.3.2011", with or without the time written
 // with "." or ":"), day first as the Turkish short date. Throws ConversionError on other text.
 double SQLDateStrToDate(const QString &Tarih);
@@ -38,7 +38,7 @@ long double SQLdenSayiCevir(const QString &Value, long double DefaultValue);
 // NULL for a blank text or one that is "NULL" in any letter case; otherwise Value, quoted when
 // TirnakEkle.
 QString SQLGetStr(const QString &Value, bool TirnakEkle);
-QString SQLSubStr(const TZbGenelCmp &Genel, const QString &SQLCode, int Start, int Count, bool AddQuoted);
+QString SQLSubStr(const RoutineContext &Genel, const QString &SQLCode, int Start, int Count, bool AddQuoted);
 // The condition to write after a column name: "='x'", " LIKE 'x%'", " IS NULL", ...
 QString SQLFiltreKodOlustur(const QString &Value, TSQLFilterTypeA SQLT);
 

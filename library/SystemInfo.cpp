@@ -43,7 +43,7 @@ TWinVersion GetWinVersion() {
     return wvUnknown;
 }
 
-bool ProgramOSControlFor(TZbGenelCmp &Genel, TWinVersion Running, TWinVersion MaxVers,
+bool ProgramOSControlFor(RoutineContext &Genel, TWinVersion Running, TWinVersion MaxVers,
                          const QString &ProgramAdi) {
     if (Running <= MaxVers)
         return true;
@@ -55,7 +55,7 @@ bool ProgramOSControlFor(TZbGenelCmp &Genel, TWinVersion Running, TWinVersion Ma
     return false;
 }
 
-bool ProgramOSControl(TZbGenelCmp &Genel, TWinVersion MaxVers, const QString &ProgramAdi) {
+bool ProgramOSControl(RoutineContext &Genel, TWinVersion MaxVers, const QString &ProgramAdi) {
     return ProgramOSControlFor(Genel, GetWinVersion(), MaxVers, ProgramAdi);
 }
 

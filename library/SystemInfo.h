@@ -5,7 +5,7 @@
 // comes from the firmware table the kernel exposes, the MAC address from the network interfaces, and
 // the running processes from /proc.
 
-#include "ZbGenel.h"
+#include "RoutineContext.h"
 
 #include <QString>
 
@@ -15,9 +15,9 @@ bool IsOSNT();               // false: not a Windows system
 TWinVersion GetWinVersion(); // wvUnknown: not a Windows system
 // True when the running system is not later than MaxVers; otherwise shows the general component's
 // information message naming ProgramAdi and returns false. An unknown system always passes.
-bool ProgramOSControl(TZbGenelCmp &Genel, TWinVersion MaxVers, const QString &ProgramAdi);
+bool ProgramOSControl(RoutineContext &Genel, TWinVersion MaxVers, const QString &ProgramAdi);
 // The same check for a given running version (what ProgramOSControl does with GetWinVersion()).
-bool ProgramOSControlFor(TZbGenelCmp &Genel, TWinVersion Running, TWinVersion MaxVers,
+bool ProgramOSControlFor(RoutineContext &Genel, TWinVersion Running, TWinVersion MaxVers,
                          const QString &ProgramAdi);
 // The BIOS date as the firmware gives it ("MM/DD/YYYY"), from /sys/class/dmi/id/bios_date; empty text
 // when it cannot be read. The folder can be given for tests.

@@ -7,7 +7,7 @@ namespace zb {
 
 namespace {
 
-bool isSqlServer(const TZbGenelCmp &Genel) {
+bool isSqlServer(const RoutineContext &Genel) {
     return Genel.DatabaseType() == dbtSQLServer;
 }
 
@@ -43,7 +43,7 @@ void runStatement(const QSqlDatabase &db, const QString &statement) {
 
 } // namespace
 
-void TrsCommit(const TZbGenelCmp &Genel, TZbConnection &Connection) {
+void TrsCommit(const RoutineContext &Genel, TZbConnection &Connection) {
     TZbTransaction &tr = Connection.Transaction();
     if (!tr.Active())
         return;
@@ -53,14 +53,14 @@ void TrsCommit(const TZbGenelCmp &Genel, TZbConnection &Connection) {
         tr.CommitRetaining();
 }
 
-void TrsRollBack(const TZbGenelCmp &, TZbConnection &Connection) {
+void TrsRollBack(const RoutineContext &, TZbConnection &Connection) {
     TZbTransaction &tr = Connection.Transaction();
     if (!tr.Active())
         return;
     tr.RollbackRetaining();
 }
 
-QString SQLScriptText(const TZbGenelCmp &Genel, const TZbConnection &Connection,
+QString SQLScriptText(const RoutineContext &Genel, const TZbConnection &Connection,
                       const QList<QStringList *> &Lists, const QString &Terminator) {
     QStringList lines;
     for (const QStringList *list : Lists)
@@ -73,7 +73,7 @@ QString SQLScriptText(const TZbGenelCmp &Genel, const TZbConnection &Connection,
     return script;
 }
 
-bool SQLCalistirScr(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<QStringList *> &Lists,
+bool SQLCalistirScr(const RoutineContext &Genel, TZbConnection &Connection, const QList<QStringList *> &Lists,
                     bool Commit, const QString &Terminator) {
     if (!Connection.Connected() || Lists.isEmpty())
         return false;
@@ -97,7 +97,7 @@ bool SQLCalistirScr(const TZbGenelCmp &Genel, TZbConnection &Connection, const Q
     return true;
 }
 
-void TrsCommitA(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<TZbAdQuery *> &DataSets,
+void TrsCommitA(const RoutineContext &Genel, TZbConnection &Connection, const QList<TZbAdQuery *> &DataSets,
                 const QList<QStringList *> &Lists) {
     try {
         TZbTransaction &tr = Connection.Transaction();
@@ -137,7 +137,7 @@ void TrsCommitA(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList
     }
 }
 
-void TrsCommitB(const TZbGenelCmp &Genel, TZbConnection &Connection1, const QList<TZbAdQuery *> &DataSets,
+void TrsCommitB(const RoutineContext &Genel, TZbConnection &Connection1, const QList<TZbAdQuery *> &DataSets,
                 const QList<QStringList *> &Lists, TZbConnection *Connection2, QStringList *List2) {
     TrsCommitA(Genel, Connection1, DataSets, Lists);
     if (Connection2 && Connection2->Connected())
@@ -150,7 +150,7 @@ void TrsRollbackA(const QList<TZbAdQuery *> &DataSets) {
             ds->CancelUpdates();
 }
 
-void DsKayitSil(const TZbGenelCmp &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
+void DsKayitSil(const RoutineContext &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
                 QStringList &SQLListDB1, QStringList *SQLListDB2) {
     // A database that is not connected deletes nothing: that is a failure, never a silent success.
     const QString notConnected =

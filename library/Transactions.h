@@ -4,8 +4,8 @@
 // statements, cached updates saved together with scripts in one transaction, deleting through
 // scripts on one or two databases, and copying a connection's settings to another database.
 
+#include "RoutineContext.h"
 #include "ZbConnection.h"
-#include "ZbGenel.h"
 
 #include <QList>
 #include <QStringList>
@@ -15,13 +15,13 @@ namespace zb {
 // Firebird commits retaining the transaction (it stays active); SQL Server commits plainly (it
 // ends). Nothing when the transaction is not active. Throws SqlQueryError when the commit fails;
 // the transaction is then still active, so the caller can roll it back.
-void TrsCommit(const TZbGenelCmp &Genel, TZbConnection &Connection);
+void TrsCommit(const RoutineContext &Genel, TZbConnection &Connection);
 // Rolls back retaining the transaction, for both dialects. Nothing when it is not active.
-void TrsRollBack(const TZbGenelCmp &Genel, TZbConnection &Connection);
+void TrsRollBack(const RoutineContext &Genel, TZbConnection &Connection);
 
 // The script SQLCalistirScr runs: every line of every list followed by the terminator, in order,
 // rewritten for the connection's dialect; SQL Server's starts with "SET NOCOUNT ON;".
-QString SQLScriptText(const TZbGenelCmp &Genel, const TZbConnection &Connection,
+QString SQLScriptText(const RoutineContext &Genel, const TZbConnection &Connection,
                       const QList<QStringList *> &Lists, const QString &Terminator);
 
 // Runs the lines of the lists as one script in the connection's transaction (started when it is
@@ -29,18 +29,18 @@ QString SQLScriptText(const TZbGenelCmp &Genel, const TZbConnection &Connection,
 // database's message (nothing is committed then). Empties the lists once the script is built.
 // Commits with TrsCommit when Commit is set. False, doing nothing, when the connection is not
 // connected or no list is given.
-bool SQLCalistirScr(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<QStringList *> &Lists,
+bool SQLCalistirScr(const RoutineContext &Genel, TZbConnection &Connection, const QList<QStringList *> &Lists,
                     bool Commit, const QString &Terminator = QStringLiteral(";"));
 
 // Saves the cached updates of the data sets and runs the lists in one transaction, then commits;
 // each data set's change log is forgotten only after the commit succeeded. On any failure the
 // transaction is rolled back completely, the first data set is put into edit mode when it still
 // has pending updates, and the failure is thrown again as SqlQueryError with its message.
-void TrsCommitA(const TZbGenelCmp &Genel, TZbConnection &Connection, const QList<TZbAdQuery *> &DataSets,
+void TrsCommitA(const RoutineContext &Genel, TZbConnection &Connection, const QList<TZbAdQuery *> &DataSets,
                 const QList<QStringList *> &Lists);
 // TrsCommitA on the first connection, then (when the second is given and connected) on the second
 // with no data sets and the further list. The two transactions are separate.
-void TrsCommitB(const TZbGenelCmp &Genel, TZbConnection &Connection1, const QList<TZbAdQuery *> &DataSets,
+void TrsCommitB(const RoutineContext &Genel, TZbConnection &Connection1, const QList<TZbAdQuery *> &DataSets,
                 const QList<QStringList *> &Lists, TZbConnection *Connection2, QStringList *List2);
 // Puts back the records of every open data set as they were read.
 void TrsRollbackA(const QList<TZbAdQuery *> &DataSets);
@@ -50,7 +50,7 @@ void TrsRollbackA(const QList<TZbAdQuery *> &DataSets);
 // connected is such a failure (nothing is deleted). When the first database committed and the
 // second's commit failed, the second is rolled back, Ds is closed and the SqlQueryError says that
 // the record was deleted from the first database only. Closes Ds after success.
-void DsKayitSil(const TZbGenelCmp &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
+void DsKayitSil(const RoutineContext &Genel, TZbAdQuery *Ds, TZbConnection &ConDB1, TZbConnection *ConDB2,
                 QStringList &SQLListDB1, QStringList *SQLListDB2);
 
 // DestDB gets SourceDB's settings and dialect with DatabaseName as its database, and is

@@ -4,7 +4,8 @@
 
 namespace zb::backup {
 
-TK_FBYedeklemeF::TK_FBYedeklemeF(QWidget *parent) : TJobEditor(JobKind::Firebird, parent) {
+TK_FBYedeklemeF::TK_FBYedeklemeF(WindowServices &services, QWidget *parent)
+    : TJobEditor(JobKind::Firebird, services, parent) {
     setObjectName(QStringLiteral("K_FBYedeklemeF"));
     EditUSER = makeEdit(QStringLiteral("EditUSER"), QStringLiteral("USERNAME"));
     EditPAS = makeEdit(QStringLiteral("EditPAS"), QStringLiteral("USERPWD"), true);

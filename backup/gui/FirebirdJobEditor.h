@@ -15,7 +15,7 @@ namespace zb::backup {
 class TK_FBYedeklemeF : public TJobEditor {
     Q_OBJECT
 public:
-    explicit TK_FBYedeklemeF(QWidget *parent = nullptr);
+    explicit TK_FBYedeklemeF(WindowServices &services, QWidget *parent = nullptr);
 
     TZbDBCustomEdit *EditUSER = nullptr;
     TZbDBCustomEdit *EditPAS = nullptr;

@@ -1,8 +1,6 @@
 #include "FolderJobEditor.h"
 
-#include "FileSearch.h"
-#include "Globals.h"
-#include "MainForm.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
 
@@ -14,7 +12,8 @@
 
 namespace zb::backup {
 
-TK_DosyaYedeklemeF::TK_DosyaYedeklemeF(QWidget *parent) : TJobEditor(JobKind::Folder, parent) {
+TK_DosyaYedeklemeF::TK_DosyaYedeklemeF(WindowServices &services, QWidget *parent)
+    : TJobEditor(JobKind::Folder, services, parent) {
     setObjectName(QStringLiteral("K_DosyaYedeklemeF"));
 
     ZbDBBtnEdit1 = new TZbDBBtnEdit(this);
@@ -111,14 +110,12 @@ TK_DosyaTuruF::TK_DosyaTuruF(TK_DosyaYedeklemeF *editor) : QDialog(editor), m_ed
     BtnKapat->setAutoDefault(false);
     connect(BtnKapat, &QPushButton::clicked, this, &QDialog::accept);
     root->addWidget(BtnKapat, 0, Qt::AlignRight);
-    if (AnaFormF && AnaFormF->FileSearch1())
-        AnaFormF->FileSearch1()->DilDosyasiYukle(this);
+    editor->services().translateForm(this);
 }
 
 void TK_DosyaTuruF::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    if (AnaFormF)
-        setWindowTitle(AnaFormF->windowTitle());
+    setWindowTitle(m_editor->services().caption());
 }
 
 void TK_DosyaTuruF::done(int result) {

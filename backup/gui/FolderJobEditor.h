@@ -18,7 +18,7 @@ namespace zb::backup {
 class TK_DosyaYedeklemeF : public TJobEditor {
     Q_OBJECT
 public:
-    explicit TK_DosyaYedeklemeF(QWidget *parent = nullptr);
+    explicit TK_DosyaYedeklemeF(WindowServices &services, QWidget *parent = nullptr);
 
     TZbDBBtnEdit *ZbDBBtnEdit1 = nullptr; // KAYNAK_DIZIN
     TZbDBBtnEdit *ZbDBBtnEdit2 = nullptr; // HEDEF_DIZIN

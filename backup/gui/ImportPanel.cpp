@@ -3,9 +3,9 @@
 #include "JobImport.h"
 #include "JobStore.h"
 #include "JobTables.h"
-#include "MainForm.h"
 #include "PanelFormGoster.h"
 #include "Prompt.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
 
@@ -18,7 +18,8 @@
 using namespace zb;
 using namespace zb::backup;
 
-TUpgradePanel::TUpgradePanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(parent), m_mainForm(mainForm) {
+TUpgradePanel::TUpgradePanel(WindowServices &services, QWidget *parent)
+    : QWidget(parent), m_services(&services) {
     setObjectName(QStringLiteral("PanelUPGRADE"));
     auto *layout = new QVBoxLayout(this);
 
@@ -52,9 +53,9 @@ TUpgradePanel::TUpgradePanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(par
 }
 
 int TUpgradePanel::showDialog() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp())
         return IdCancel;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     return PanelFormGoster(*g, this, g->_(QStringLiteral("Upgrade")));
 }
 
@@ -70,9 +71,9 @@ void TUpgradePanel::chooseFolder() {
 }
 
 void TUpgradePanel::startImport() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp())
         return;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     g->guard([this, g] {
         const QString folder = EditKlasor->text().trimmed();
         g->MesajBilgiExit(folder.isEmpty(), g->_(QStringLiteral("Klasörü belirtiniz.")), 0, EditKlasor);
@@ -82,9 +83,9 @@ void TUpgradePanel::startImport() {
 
         JobImportResult result;
         try {
-            result = importOldJobFiles(folder, *m_mainForm->DosyaKayit_T, *m_mainForm->FBYedek_T,
-                                       jobFilePath(JobKind::Folder), jobFilePath(JobKind::Firebird),
-                                       m_mainForm->MSYedek_T);
+            result = importOldJobFiles(folder, *m_services->table(JobKind::Folder),
+                                       *m_services->table(JobKind::Firebird), jobFilePath(JobKind::Folder),
+                                       jobFilePath(JobKind::Firebird), m_services->table(JobKind::MSSQL));
         } catch (const JobImportError &e) {
             g->MesajBilgi(g->_(QStringLiteral("Aktarım yapılamadı; hiçbir yedekleme kaydı aktarılmadı.")) +
                               QStringLiteral("\r\n") + e.message(),
@@ -93,7 +94,7 @@ void TUpgradePanel::startImport() {
         }
 
         // The tables follow the files (this also restarts the scheduler timer).
-        m_mainForm->DosyaYukle();
+        m_services->reloadTables();
         emit imported();
 
         QString message = g->_(QStringLiteral("%d adet yedekleme kayıt bilgisi aktarıldı."));

@@ -8,19 +8,21 @@
 
 class QLabel;
 class QPushButton;
-class TAnaFormF;
 
 namespace zb {
 class TZbBtnEdit;
 }
+namespace zb::backup {
+class WindowServices;
+}
 
 // The import panel (PanelUPGRADE), shown as a modal dialog through PanelFormGoster: the user names
 // the folder of the service's previous major version and "Aktarıma Başla" imports its job files
-// into the main form's job tables (see JobImport.h). The dialog stays open after an import.
+// into the program's job tables (see JobImport.h). The dialog stays open after an import.
 class TUpgradePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TUpgradePanel(TAnaFormF *mainForm, QWidget *parent = nullptr);
+    explicit TUpgradePanel(zb::backup::WindowServices &services, QWidget *parent = nullptr);
 
     // "Upgrade": shows the panel as a modal dialog under the translation of "Upgrade"; it closes
     // by Esc or its close box. Returns the dialog's result.
@@ -29,7 +31,7 @@ public:
     // "Aktarıma Başla": asks first, then imports all or nothing; jobs whose name is already taken
     // and files whose name cannot be a job name are skipped and named in the closing message,
     // which counts the jobs imported. After an
-    // import the main form's tables are reloaded from the job files and imported() is raised.
+    // import the program's job tables are reloaded from the job files and imported() is raised.
     void startImport();
 
     zb::TZbBtnEdit *EditKlasor = nullptr; // the previous version's folder, at most 255 characters
@@ -48,5 +50,5 @@ signals:
 private:
     void chooseFolder();
 
-    QPointer<TAnaFormF> m_mainForm;
+    QPointer<zb::backup::WindowServices> m_services;
 };

@@ -1,12 +1,10 @@
 #include "JobEditor.h"
 
-#include "FileSearch.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "JobStore.h"
-#include "MainForm.h"
-#include "ManagementWindow.h"
 #include "SilentAbort.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
 #include "ZbGenel.h"
@@ -37,10 +35,6 @@ ModalRunner &modalRunnerSlot() {
 FolderChooser &folderChooserSlot() {
     static FolderChooser chooser;
     return chooser;
-}
-
-QString translate(const QString &text) {
-    return GenelCmp ? GenelCmp->_(text) : text;
 }
 
 // A control that comes and goes with an option keeps its room while hidden, so the editor keeps
@@ -250,7 +244,8 @@ void TJobDBComboBox::writeText(const QString &text) {
 // ---------------------------------------------------------------------------------------------
 // TJobEditor
 
-TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(kind) {
+TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_services(services) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Yedek_T = new TMemTable(this);
@@ -452,6 +447,8 @@ TJobEditor::TJobEditor(JobKind kind, QWidget *parent) : QDialog(parent), m_kind(
     connect(Yedek_T, &TDataSet::layoutChanged, this, &TJobEditor::updateActions);
 
     installHooks();
+    // Whoever lists the jobs hears of a store through the services, whoever opened the editor.
+    connect(this, &TJobEditor::jobStored, &m_services, &WindowServices::jobStored);
 }
 
 TJobEditor::~TJobEditor() {
@@ -473,17 +470,15 @@ QString TJobEditor::jobFilePath() const {
 }
 
 TMemTable *TJobEditor::mainTable() const {
-    return AnaFormF ? AnaFormF->table(m_kind) : nullptr;
+    return m_services.table(m_kind);
 }
 
 QString TJobEditor::tr_(const QString &text) const {
-    return translate(text);
+    return m_services.translate(text);
 }
 
 bool TJobEditor::guarded(const std::function<void()> &handler) {
-    if (GenelCmp)
-        return GenelCmp->guard(handler);
-    return runGuarded(handler);
+    return m_services.guard(handler);
 }
 
 TZbDBCustomEdit *TJobEditor::makeEdit(const QString &objectName, const QString &field, bool password) {
@@ -567,15 +562,14 @@ void TJobEditor::finishCreation(const QString &title) {
     ZBFormHeader1->setTitle(title);
     setWindowTitle(title);
     // Every form translates its own texts from the language file when it is created.
-    if (AnaFormF && AnaFormF->FileSearch1())
-        AnaFormF->FileSearch1()->DilDosyasiYukle(this);
+    m_services.translateForm(this);
     updateActions();
 }
 
 void TJobEditor::installHooks() {
     Yedek_T->afterInsert = [this](TDataSet &t) {
         EskiYedekAdi.clear();
-        applyNewJobDefaults(t, m_kind, translate);
+        applyNewJobDefaults(t, m_kind, m_services.translator());
         newRecordStarted();
         applyScheduleRule();
         applyCleanupRule();
@@ -585,16 +579,15 @@ void TJobEditor::installHooks() {
         StoreCheckContext context;
         context.scanRunning = OtoYedekCalisiyor;
         context.mainTable = mainTable();
-        if (AnaFormF)
-            for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
-                if (other != m_kind)
-                    context.otherTables << AnaFormF->table(other);
+        for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
+            if (other != m_kind && m_services.table(other))
+                context.otherTables << m_services.table(other);
         context.previousName = EskiYedekAdi;
-        context.tr = translate;
+        context.tr = m_services.translator();
         if (const auto refusal = checkJobStore(m_kind, t, context)) {
             QWidget *control = refusal->control.isEmpty() ? nullptr : findChild<QWidget *>(refusal->control);
-            if (GenelCmp)
-                GenelCmp->MesajBilgiExit(true, refusal->message, 1, control);
+            if (TZbGenelCmp *g = m_services.genelCmp())
+                g->MesajBilgiExit(true, refusal->message, 1, control);
             throw SilentAbort();
         }
         const bool editing = t.state() == TDataSet::State::Edit;
@@ -612,7 +605,7 @@ void TJobEditor::installHooks() {
         mergeStoreRecord(t, jobFilePath(), m_storePreviousName, next);
         EskiYedekAdi = name;
         ListeAktar(true);
-        refreshManagementWindow(name);
+        emit jobStored(m_kind, name);
     };
     Yedek_T->afterCancel = [this](TDataSet &) {
         applyScheduleRule();
@@ -625,7 +618,7 @@ void TJobEditor::installHooks() {
         request.icon = PromptIcon::Question;
         request.buttons = {IdYes, IdNo};
         request.defaultButton = IdYes;
-        if (GenelCmp && GenelCmp->prompt().ask(request) == IdNo)
+        if (TZbGenelCmp *g = m_services.genelCmp(); g && g->prompt().ask(request) == IdNo)
             throw SilentAbort();
         m_deleteName = currentStoredName();
         m_deletePending = true;
@@ -636,7 +629,7 @@ void TJobEditor::installHooks() {
         m_deletePending = false;
         mergeDeleteRecord(t.fieldDefs(), jobFilePath(), m_deleteName);
         ListeAktar(true);
-        refreshManagementWindow(t.isEmpty() ? QString() : t.fieldByName(kYedekAdi)->asString());
+        emit jobStored(m_kind, t.isEmpty() ? QString() : t.fieldByName(kYedekAdi)->asString());
         applyScheduleRule();
         applyCleanupRule();
     };
@@ -656,28 +649,12 @@ void TJobEditor::updateActions() {
     DataSetDelete1->setEnabled(!Yedek_T->isEmpty() || editing);
 }
 
-void TJobEditor::refreshManagementWindow(const QString &name) {
-    if (!K_YedeklemeF)
-        return;
-    switch (m_kind) {
-    case JobKind::Folder:
-        K_YedeklemeF->DosyaListesiYenile(name, true);
-        break;
-    case JobKind::Firebird:
-        K_YedeklemeF->FBListesiYenile(name, true);
-        break;
-    case JobKind::MSSQL:
-        K_YedeklemeF->MSListesiYenile(name, true);
-        break;
-    }
-}
-
 void TJobEditor::ListeAktar(bool Reload) {
-    if (!AnaFormF)
+    if (!mainTable())
         return;
     if (Reload)
-        AnaFormF->DosyaYukle();
-    DBComboBox1->setItemsKeepingText(grupListesi(*mainTable(), false, translate));
+        m_services.reloadTables();
+    DBComboBox1->setItemsKeepingText(grupListesi(*mainTable(), false, m_services.translator()));
 }
 
 void TJobEditor::showEvent(QShowEvent *event) {
@@ -695,13 +672,9 @@ void TJobEditor::showEvent(QShowEvent *event) {
 }
 
 void TJobEditor::FormShow() {
-    if (AnaFormF)
-        setWindowTitle(AnaFormF->windowTitle());
+    setWindowTitle(m_services.caption());
     ListeAktar(false);
-    if (AnaFormF)
-        AnaFormF->TabloYukle(*Yedek_T, jobFilePath());
-    else
-        TabloYukle(*Yedek_T, jobFilePath());
+    m_services.loadTable(*Yedek_T, jobFilePath());
     Yedek_T->first();
     if (::YeniKayit) {
         Yedek_T->append();
@@ -741,22 +714,10 @@ void TJobEditor::IptalEt() {
 
 void TJobEditor::SimdiYedekle() {
     guarded([this] {
-        GenelCmp->MesajBilgiExit(Yedek_T->isEmpty(),
-                                 tr_(QStringLiteral("Öncelikle yedek kaydı oluşturunuz.")), 1);
-        GenelCmp->MesajBilgiExit(Yedek_T->isEditing(), tr_(QStringLiteral("Öncelikle kaydı tamamlayınız.")),
-                                 1);
-        const QString name = Yedek_T->fieldByName(kYedekAdi)->asString();
-        switch (m_kind) {
-        case JobKind::Folder:
-            AnaFormF->DosyaYedekBaslat(name, true, false);
-            break;
-        case JobKind::Firebird:
-            AnaFormF->FBYedekBaslat(name, true, false);
-            break;
-        case JobKind::MSSQL:
-            AnaFormF->MSYedekBaslat(name, true, false);
-            break;
-        }
+        TZbGenelCmp *g = m_services.genelCmp();
+        g->MesajBilgiExit(Yedek_T->isEmpty(), tr_(QStringLiteral("Öncelikle yedek kaydı oluşturunuz.")), 1);
+        g->MesajBilgiExit(Yedek_T->isEditing(), tr_(QStringLiteral("Öncelikle kaydı tamamlayınız.")), 1);
+        m_services.startBackup(m_kind, Yedek_T->fieldByName(kYedekAdi)->asString(), true, false);
     });
 }
 
@@ -797,7 +758,7 @@ void TJobEditor::browseFolder(TZbDBBtnEdit *edit, const QString &title) {
 
 void TJobEditor::reject() {
     guarded([this] {
-        if (!GenelCmp || GenelCmp->FormClose_DsKontrol(Yedek_T))
+        if (TZbGenelCmp *g = m_services.genelCmp(); !g || g->FormClose_DsKontrol(Yedek_T))
             QDialog::reject();
     });
 }

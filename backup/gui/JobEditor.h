@@ -28,6 +28,8 @@ class TZbDBTimeEdit;
 
 namespace zb::backup {
 
+class WindowServices;
+
 // ---- modal dialogs and the folder dialog ----
 
 // Shows a dialog modally and returns its result. Tests install a runner that drives the shown
@@ -118,20 +120,22 @@ private:
 // the question when the editor is closed with unsaved changes.
 //
 // A store or a delete writes only that one job into the kind's job file as the file is at that
-// moment (the runs of other jobs may have stored their last-run times meanwhile), then the main
-// form reloads its tables and the management window its list of the kind.
+// moment (the runs of other jobs may have stored their last-run times meanwhile), then the
+// program's job tables are reloaded and jobStored is raised, here and on the window services, so
+// the lists of the kind follow.
 //
 // A kind's editor builds its own controls in its constructor (addFolderRow, addTargetEdits, the
 // options box) and calls finishCreation() last.
 class TJobEditor : public QDialog {
     Q_OBJECT
 public:
-    TJobEditor(JobKind kind, QWidget *parent = nullptr);
+    TJobEditor(JobKind kind, WindowServices &services, QWidget *parent = nullptr);
     ~TJobEditor() override;
 
     JobKind kind() const { return m_kind; }
     QString jobFilePath() const;
-    TMemTable *mainTable() const; // the main form's table of the kind
+    TMemTable *mainTable() const; // the program's table of the kind
+    WindowServices &services() const { return m_services; }
 
     // The editor's copy of the job table (Yedek_S is the table itself here).
     TMemTable *Yedek_T = nullptr;
@@ -191,6 +195,11 @@ public:
     // Runs a handler of this editor: a refusal ends it quietly, any other error is shown.
     bool guarded(const std::function<void()> &handler);
 
+signals:
+    // A job of the kind was written into its file or removed from it; name is the job the lists
+    // select (empty: none).
+    void jobStored(zb::backup::JobKind kind, const QString &name);
+
 protected:
     // Building blocks for the kinds' constructors.
     void addFolderRow(const QString &label, QWidget *field);
@@ -219,10 +228,10 @@ private:
     void FormShow();
     void installHooks();
     void updateActions();
-    void refreshManagementWindow(const QString &name);
     QString currentStoredName() const;
 
     JobKind m_kind;
+    WindowServices &m_services;
     bool m_shown = false;
     QFormLayout *m_folderForm = nullptr;
     QGroupBox *m_optionsBox = nullptr;

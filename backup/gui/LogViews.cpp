@@ -1,10 +1,10 @@
 #include "LogViews.h"
 
 #include "IniFile.h"
-#include "MainForm.h"
 #include "Prompt.h"
 #include "RunLog.h"
 #include "SystemErrorText.h"
+#include "WindowServices.h"
 #include "ZbGenel.h"
 
 #include <QEvent>
@@ -75,7 +75,8 @@ QList<int> TLogViewsPanel::columnWidths() {
     return {150, 100, 75, 75, 200, 200, 150};
 }
 
-TLogViewsPanel::TLogViewsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(parent), m_mainForm(mainForm) {
+TLogViewsPanel::TLogViewsPanel(zb::backup::WindowServices &services, QWidget *parent)
+    : QWidget(parent), m_services(&services) {
     setObjectName(QStringLiteral("LogViewsPanel"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -161,9 +162,9 @@ bool TLogViewsPanel::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QStringList *TLogViewsPanel::copyOf(bool backup) const {
-    if (!m_mainForm)
+    if (!m_services)
         return nullptr;
-    return backup ? &m_mainForm->RichBackup : &m_mainForm->RichRestore;
+    return backup ? m_services->backupLog() : m_services->restoreLog();
 }
 
 void TLogViewsPanel::Yenile() {
@@ -203,9 +204,9 @@ void TLogViewsPanel::LoglariGoster(bool backup) {
 }
 
 void TLogViewsPanel::clearLog(bool backup) {
-    if (!m_mainForm || !m_mainForm->genelCmp())
+    if (!m_services || !m_services->genelCmp())
         return;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     g->guard([&] {
         PromptRequest question;
         question.caption = g->_(TZbGenelCmp::kSoru);

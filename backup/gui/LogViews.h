@@ -7,18 +7,21 @@
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
-class TAnaFormF;
+
+namespace zb::backup {
+class WindowServices;
+}
 
 // The log views of the management window's "Bildirimler" tab: a tab control with the backup log
 // ("Yedekleme Logları") and the restore log ("Geri Yükleme Logları"), each a read-only list of
-// seven columns with the newest line first, read from the main form's in-memory copies of the
+// seven columns with the newest line first, read from the program's in-memory copies of the
 // logs, and a button that empties the log.
 class TLogViewsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TLogViewsPanel(TAnaFormF *mainForm, QWidget *parent = nullptr);
+    explicit TLogViewsPanel(zb::backup::WindowServices &services, QWidget *parent = nullptr);
 
-    // Refills both lists from the main form's copies (RichBackup, RichRestore).
+    // Refills both lists from the program's copies (the main form's RichBackup, RichRestore).
     void Yenile();
     // Refills the backup list when backup is set, else the restore list.
     void LoglariGoster(bool backup);
@@ -51,6 +54,6 @@ private:
     void fitStatusColumn(QTreeWidget *list);
     QStringList *copyOf(bool backup) const;
 
-    QPointer<TAnaFormF> m_mainForm;
+    QPointer<zb::backup::WindowServices> m_services;
     QTabWidget *m_tabs = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "MSSQLBackup.h"
 #include "SqlServerDiscovery.h"
+#include "WindowServices.h"
 #include "ZbDBEdits.h"
 #include "ZbGenel.h"
 
@@ -10,8 +11,8 @@
 
 namespace zb::backup {
 
-TK_MSSQLYedeklemeF::TK_MSSQLYedeklemeF(QWidget *parent)
-    : TJobEditor(JobKind::MSSQL, parent),
+TK_MSSQLYedeklemeF::TK_MSSQLYedeklemeF(WindowServices &services, QWidget *parent)
+    : TJobEditor(JobKind::MSSQL, services, parent),
       m_connectionName(QStringLiteral("TK_MSSQLYedeklemeF_%1").arg(quintptr(this), 0, 16)) {
     setObjectName(QStringLiteral("K_MSSQLYedeklemeF"));
     EditUSER = makeEdit(QStringLiteral("EditUSER"), QStringLiteral("USERNAME"));
@@ -126,9 +127,10 @@ void TK_MSSQLYedeklemeF::DatabaseListDropDown() {
         return;
     guarded([this] {
         const QSqlDatabase db = openDatabaseListConnection(databaseListParams());
-        GenelCmp->setDatabaseType(dbtSQLServer);
+        TZbGenelCmp *g = services().genelCmp();
+        g->setDatabaseType(dbtSQLServer);
         try {
-            GenelCmp->ComboVeriAktar(db, kDatabaseListSql, {ComboVT}, false);
+            g->ComboVeriAktar(db, kDatabaseListSql, {ComboVT}, false);
         } catch (...) {
             ComboVT->dataChange();
             throw;

@@ -27,7 +27,7 @@ public:
     static inline const QString kDatabaseListSql =
         QStringLiteral("SELECT NAME FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1");
 
-    explicit TK_MSSQLYedeklemeF(QWidget *parent = nullptr);
+    explicit TK_MSSQLYedeklemeF(WindowServices &services, QWidget *parent = nullptr);
     ~TK_MSSQLYedeklemeF() override;
 
     TZbDBCustomEdit *EditUSER = nullptr;

@@ -7,15 +7,17 @@
 #include "LegacyLanguage.h"
 #include "ManagementWindow.h"
 #include "ProgramFolders.h"
+#include "ProgramSettings.h"
 #include "QtTranslation.h"
 #include "RestoreDialog.h"
 #include "RunLog.h"
+#include "RunLogBook.h"
 #include "RunQueue.h"
 #include "Scheduler.h"
-#include "SettingsPanel.h"
 #include "SilentAbort.h"
 #include "SkinManager.h"
 #include "TextFile.h"
+#include "WindowServices.h"
 #include "ZbFindFile.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
@@ -62,8 +64,8 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
 
     m_fsAyar = new TZbStorage(this);
     m_fsAyar->setObjectName(QStringLiteral("FSAyar"));
-    m_fsAyar->addValue(QStringLiteral("DIL"), QStringLiteral("turkish"));
-    m_fsAyar->addValue(QStringLiteral("SIMGE"), QStringLiteral("true"));
+    m_fsAyar->addValue(kLanguageSetting, QStringLiteral("turkish"));
+    m_fsAyar->addValue(kDetailedPopupsSetting, QStringLiteral("true"));
 
     m_fileSearch = new TFileSearch(this);
     m_fileSearch->setObjectName(QStringLiteral("FileSearch1"));
@@ -79,8 +81,13 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto = new QTimer(this);
     m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
     m_timerOto->setInterval(300000);
-    m_scheduler = new Scheduler(this);
+    m_scheduler = new Scheduler(this, [this](JobKind kind) { return table(kind); });
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
+    // The copies of the logs and today's date follow the run queue.
+    connect(m_scheduler->logBook(), &RunLogBook::linesChanged, this,
+            [this](bool backup, const QStringList &lines) { (backup ? RichBackup : RichRestore) = lines; });
+    connect(m_scheduler->queue(), &RunQueue::todayChanged, this,
+            [this](const QDate &today) { RxDateEdit1 = today; });
     installRunners(*m_scheduler->queue());
     // A backup whose time could not be stored (a full disk): the run log may be unwritable too, so
     // the tray says it, once.
@@ -101,6 +108,20 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     for (TMemTable *t : {DosyaKayit_T, FBYedek_T, MSYedek_T})
         t->open();
 
+    WindowServices::Parts parts;
+    parts.settings = m_fsAyar;
+    parts.skin = m_skinManager;
+    parts.fileSearch = m_fileSearch;
+    parts.tables = {DosyaKayit_T, FBYedek_T, MSYedek_T};
+    parts.scheduler = m_scheduler;
+    parts.backupLog = &RichBackup;
+    parts.restoreLog = &RichRestore;
+    parts.caption = [this] { return windowTitle(); };
+    parts.loadTable = [this](TDataSet &table, const QString &fileName) { TabloYukle(table, fileName); };
+    parts.reloadTables = [this] { DosyaYukle(); };
+    parts.openRestore = [this] { GeriYkleme2Click(); };
+    m_services = new WindowServices(std::move(parts), this);
+
     createTray();
     FormCreate();
 }
@@ -109,6 +130,10 @@ TAnaFormF::~TAnaFormF() {
     // FormDestroy: the general component goes with the main form.
     if (m_tray)
         m_tray->hide();
+    // The management window (with an editor open on it) goes while the services it was handed
+    // are still there.
+    if (K_YedeklemeF && K_YedeklemeF->parent() == this)
+        delete K_YedeklemeF.data();
     delete m_genelCmp;
     m_genelCmp = nullptr;
     if (AnaFormF == this)
@@ -182,6 +207,7 @@ void TAnaFormF::FormCreate() {
     m_genelCmp = new TZbGenelCmp(this);
     m_genelCmp->setObjectName(QStringLiteral("GenelCmp"));
     GenelCmp = m_genelCmp;
+    m_services->setGenelCmp(m_genelCmp);
     m_genelCmp->setFileSearch(m_fileSearch);
     if (m_initialPrompt)
         m_genelCmp->setPrompt(std::move(m_initialPrompt));
@@ -225,9 +251,7 @@ void TAnaFormF::FormCreate() {
 
     // 9. Detailed popups.
     // A value that is no Boolean keeps the default (detailed), as the settings panel shows it.
-    AyrintiliBilgi =
-        TSettingsPanel::readBooleanSetting(m_fsAyar->GetValue(QStringLiteral("SIMGE")).toString())
-            .value_or(true);
+    AyrintiliBilgi = detailedPopupsSetting(*m_fsAyar, true);
 
     // 10-12. Skin settings: the manager reads its per-computer file when it is given its folder;
     // the five-line Skin.ini is written for older tools and read by nothing here.
@@ -253,7 +277,7 @@ void TAnaFormF::FormCreate() {
 }
 
 void TAnaFormF::DilDosyasiYukle() {
-    const QString dil = m_fsAyar->GetValue(QStringLiteral("DIL")).toString();
+    const QString dil = languageSetting(*m_fsAyar);
     // Qt's standard dialogs and edit menus speak the program's language too.
     loadQtTranslation(dil);
     // The language name becomes part of a path: only a plain file name may name a file.
@@ -272,7 +296,7 @@ void TAnaFormF::EskiDilAyariniAktar() {
     QString language;
     if (!takeLegacyLanguage(reg, &language))
         return;
-    m_fsAyar->SetValue(QStringLiteral("DIL"), language);
+    m_fsAyar->SetValue(kLanguageSetting, language);
     try {
         m_fsAyar->SaveValues();
     } catch (const std::exception &e) {
@@ -324,10 +348,7 @@ void TAnaFormF::MSYedekBaslat(const QString &name, bool Manuel, bool Bekle) {
 }
 
 void TAnaFormF::GrupListesiDoldur(QComboBox *combo, TDataSet &table, bool hepsi) {
-    combo->clear();
-    combo->addItems(grupListesi(table, hepsi, [this](const QString &s) { return m_genelCmp->_(s); }));
-    if (hepsi)
-        combo->setCurrentIndex(0);
+    m_services->fillGroupList(combo, table, hepsi);
 }
 
 QString TAnaFormF::KayitDizini() const {
@@ -373,14 +394,14 @@ void TAnaFormF::readLogCopies() {
 void TAnaFormF::YedeklemeGoster() {
     m_genelCmp->guard([this] {
         // Created once and kept; shown without blocking unless it is showing already.
-        YedeklemeFormGoster(this);
+        YedeklemeFormGoster(*m_services, this);
     });
 }
 
 void TAnaFormF::GeriYkleme2Click() {
     m_genelCmp->guard([this] {
         // One more dialog per click, owned by the application; it goes away when it is closed.
-        auto *dialog = new zb::backup::TK_YedekGirF();
+        auto *dialog = new zb::backup::TK_YedekGirF(m_services);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
     });

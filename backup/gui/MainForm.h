@@ -18,7 +18,8 @@ class QTimer;
 
 namespace zb::backup {
 class Scheduler;
-}
+class WindowServices;
+} // namespace zb::backup
 
 namespace zb {
 class TZbGenelCmp;
@@ -31,6 +32,7 @@ class TZbFindFile;
 // The hidden main form: it owns the general component, the settings, the language lookup, the
 // three job tables, the scheduler timer, the copies of the run logs and the tray icon. It is never
 // shown; every window of the service is reached from its tray menu or started by its scheduler.
+// The windows get what they use of it through services(), never the form itself.
 class TAnaFormF : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ public:
     // The scheduler: TimerOTO's tick and the start routines of the three job kinds. A start is
     // refused with a message and a SilentAbort while a popup of its kind exists.
     zb::backup::Scheduler *scheduler() const { return m_scheduler; }
+    // What the windows are handed: settings, skin, tables, translation, the scheduler, the logs.
+    zb::backup::WindowServices &services() const { return *m_services; }
     void TimerOTOTimer();
     void DosyaYedekBaslat(const QString &name, bool Manuel, bool Bekle);
     void FBYedekBaslat(const QString &name, bool Manuel, bool Bekle);
@@ -111,6 +115,7 @@ private:
     QTimer *m_timerOto = nullptr;
     zb::TsSkinManagerZB *m_skinManager = nullptr;
     zb::backup::Scheduler *m_scheduler = nullptr;
+    zb::backup::WindowServices *m_services = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
     bool m_reportLoad = false; // the start-up load reports what the job files hold that was left out

@@ -2,9 +2,7 @@
 
 #include "About.h"
 #include "Araclar.h"
-#include "CaseFold.h"
 #include "DesktopOpen.h"
-#include "FileSearch.h"
 #include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
 #include "FormHeader.h"
@@ -14,36 +12,27 @@
 #include "JobStore.h"
 #include "LogViews.h"
 #include "MSSQLJobEditor.h"
-#include "MainForm.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
 #include "SurumKontrol.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -57,18 +46,6 @@ namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 const QString kMakerWebAddress = QStringLiteral("www.zembrako.com");
 const QUrl kMakerWebSite(QStringLiteral("https://www.zembrako.com"));
-
-// Column of each list: caption and width; the description column fills the rest.
-const QList<int> kColumnWidths{150, 100, 250, 250, 110, 100};
-
-QStringList columnCaptions(JobKind kind) {
-    return {QStringLiteral("Yedek Adı"),
-            QStringLiteral("Grup"),
-            kind == JobKind::Folder ? QStringLiteral("Kaynak Dizin") : QStringLiteral("Kaynak Dosya"),
-            QStringLiteral("Hedef Dizin"),
-            QStringLiteral("Otomatik Yedekleme"),
-            QStringLiteral("Açıklama")};
-}
 
 // The job picture: a small document with a disk under it, drawn in the size asked for.
 QPixmap jobPicture(int size) {
@@ -86,190 +63,17 @@ QPixmap jobPicture(int size) {
 }
 } // namespace
 
-QList<FieldDef> listTableFields(JobKind kind) {
-    return {{QStringLiteral("YEDEK_ADI"), FieldType::String, 100},
-            {QStringLiteral("GRUBU"), FieldType::String, 30},
-            {QStringLiteral("ACIKLAMA"), FieldType::String, 200},
-            {kind == JobKind::Folder ? QStringLiteral("KAYNAK_DIZIN") : QStringLiteral("KAYNAK_DOSYA"),
-             FieldType::String, 500},
-            {QStringLiteral("HEDEF_DIZIN"), FieldType::String, 150},
-            {QStringLiteral("AKTIF"), FieldType::Boolean, 0}};
-}
-
-// ---------------------------------------------------------------------------------------------
-// TJobListView
-
-TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths, QWidget *parent)
-    : QStackedWidget(parent), m_model(new QStandardItemModel(0, int(captions.size()), this)) {
-    m_model->setHorizontalHeaderLabels(captions);
-    m_selection = new QItemSelectionModel(m_model, this);
-
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("ReportView"));
-    m_table->setModel(m_model);
-    m_table->setSelectionModel(m_selection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setShowGrid(true);
-    m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The designed widths, or more where a caption needs more (also after a translation).
-    const auto fitHeaders = [this, widths] {
-        QHeaderView *header = m_table->horizontalHeader();
-        header->ensurePolished();
-        for (int i = 0; i < widths.size() && i < m_model->columnCount(); ++i)
-            m_table->setColumnWidth(i, qMax(widths.at(i), header->sectionSizeHint(i)));
-    };
-    fitHeaders();
-    connect(m_model, &QAbstractItemModel::headerDataChanged, this, fitHeaders);
-
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("IconView"));
-    m_list->setModel(m_model);
-    m_list->setSelectionModel(m_selection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setWrapping(true);
-
-    addWidget(m_table);
-    addWidget(m_list);
-    for (QAbstractItemView *v :
-         {static_cast<QAbstractItemView *>(m_table), static_cast<QAbstractItemView *>(m_list)}) {
-        v->setContextMenuPolicy(Qt::CustomContextMenu);
-        // Tab leaves the list for the next control; the arrow keys move between its rows.
-        v->setTabKeyNavigation(false);
-        v->installEventFilter(this);
-        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-            if (index.isValid())
-                emit itemActivated();
-        });
-        connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint &pos) { emit contextMenuRequested(v->viewport()->mapToGlobal(pos)); });
-    }
-    setViewStyle(vsReport);
-}
-
-void TJobListView::setViewStyle(ViewStyle style) {
-    m_style = style;
-    if (style == vsReport) {
-        setCurrentWidget(m_table);
-        return;
-    }
-    switch (style) {
-    case vsList:
-        m_list->setViewMode(QListView::ListMode);
-        m_list->setFlow(QListView::TopToBottom);
-        m_list->setIconSize(QSize(16, 16));
-        m_list->setGridSize(QSize());
-        break;
-    case vsSmallIcon:
-        m_list->setViewMode(QListView::ListMode);
-        m_list->setFlow(QListView::LeftToRight);
-        m_list->setIconSize(QSize(16, 16));
-        m_list->setGridSize(QSize(160, 22));
-        break;
-    case vsIcon:
-        m_list->setViewMode(QListView::IconMode);
-        m_list->setIconSize(QSize(32, 32));
-        m_list->setGridSize(QSize(110, 64));
-        m_list->setMovement(QListView::Static);
-        break;
-    case vsReport:
-        break;
-    }
-    m_list->setWrapping(true);
-    setCurrentWidget(m_list);
-}
-
-void TJobListView::clear() {
-    m_model->removeRows(0, m_model->rowCount());
-}
-
-void TJobListView::addItem(const QStringList &columns, const QIcon &icon) {
-    QList<QStandardItem *> row;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        auto *item = new QStandardItem(c < columns.size() ? columns.at(c) : QString());
-        item->setEditable(false);
-        if (c == 0)
-            item->setIcon(icon);
-        row << item;
-    }
-    m_model->appendRow(row);
-}
-
-int TJobListView::count() const {
-    return m_model->rowCount();
-}
-
-QString TJobListView::caption(int row) const {
-    return text(row, 0);
-}
-
-QString TJobListView::text(int row, int column) const {
-    const QStandardItem *item = m_model->item(row, column);
-    return item ? item->text() : QString();
-}
-
-int TJobListView::selectedRow() const {
-    const QModelIndexList rows = m_selection->selectedRows();
-    if (!rows.isEmpty())
-        return rows.first().row();
-    const QModelIndexList any = m_selection->selectedIndexes();
-    return any.isEmpty() ? -1 : any.first().row();
-}
-
-QString TJobListView::selectedCaption() const {
-    const int row = selectedRow();
-    return row < 0 ? QString() : caption(row);
-}
-
-void TJobListView::selectRow(int row) {
-    if (row < 0 || row >= count()) {
-        m_selection->clearSelection();
-        return;
-    }
-    const QModelIndex index = m_model->index(row, 0);
-    m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_table->scrollTo(index);
-    m_list->scrollTo(index);
-}
-
-bool TJobListView::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && selectedRow() >= 0) {
-            emit itemActivated();
-            return true;
-        }
-    }
-    return QStackedWidget::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------------------------
 // TK_YedeklemeF
 
-TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
-    : QMainWindow(parent), m_mainForm(mainForm) {
+TK_YedeklemeF::TK_YedeklemeF(WindowServices &services, QWidget *parent)
+    : QMainWindow(parent), m_services(services) {
     setObjectName(QStringLiteral("K_YedeklemeF"));
     setWindowFlag(Qt::Window);
     SurumKontrolAdresi = zb::kDefaultWebServicePage;
     SurumKontrolSureMs = zb::VersionQuery::kDefaultTimeoutMs;
     createImages();
-
-    dosyaListe_T = new TMemTable(this);
-    dosyaListe_T->setObjectName(QStringLiteral("dosyaListe_T"));
-    dosyaListe_T->setFieldDefs(listTableFields(JobKind::Folder));
-    FBListe_T = new TMemTable(this);
-    FBListe_T->setObjectName(QStringLiteral("FBListe_T"));
-    FBListe_T->setFieldDefs(listTableFields(JobKind::Firebird));
-    MSListe_T = new TMemTable(this);
-    MSListe_T->setObjectName(QStringLiteral("MSListe_T"));
-    MSListe_T->setFieldDefs(listTableFields(JobKind::MSSQL));
+    createViewStyleMenu();
 
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("PanelMain"));
@@ -282,43 +86,39 @@ TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
 
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabDOSYA = makeJobTab(JobKind::Folder, QStringLiteral("TabDOSYA"), QStringLiteral("Dosya Yedekleme"),
-                          &dosyaView, &dosyaEditAra, &dosyacomboGrup);
-    TabFB = makeJobTab(JobKind::Firebird, QStringLiteral("TabFB"), QStringLiteral("Firebird Yedekleme"),
-                       &fbView, &fbeditAra, &fbcomboGrup);
-    TabMS = makeJobTab(JobKind::MSSQL, QStringLiteral("TabMS"), QStringLiteral("MSSQL Yedekleme"), &LV_MSSQL,
-                       &EditMSDOSYA, &MScomboGrup);
-    dosyaView->setObjectName(QStringLiteral("dosyaView"));
-    fbView->setObjectName(QStringLiteral("fbView"));
-    LV_MSSQL->setObjectName(QStringLiteral("LV_MSSQL"));
-    dosyaEditAra->setObjectName(QStringLiteral("dosyaEditAra"));
-    fbeditAra->setObjectName(QStringLiteral("fbeditAra"));
-    EditMSDOSYA->setObjectName(QStringLiteral("EditMSDOSYA"));
-    dosyacomboGrup->setObjectName(QStringLiteral("dosyacomboGrup"));
-    fbcomboGrup->setObjectName(QStringLiteral("fbcomboGrup"));
-    MScomboGrup->setObjectName(QStringLiteral("MScomboGrup"));
+    for (TJobTab **tab : {&TabDOSYA, &TabFB, &TabMS}) {
+        const JobKind kind = tab == &TabDOSYA ? JobKind::Folder
+                             : tab == &TabFB  ? JobKind::Firebird
+                                              : JobKind::MSSQL;
+        *tab = new TJobTab(kind, m_services, PopupGorunum, m_jobIcon);
+        PageControl1->addTab(*tab, TJobTab::captionOf(kind));
+        connect(*tab, &TJobTab::openRequested, this, [this] { KayitFormuAc(false); });
+    }
 
     sTabSheetLog = new QWidget;
     sTabSheetLog->setObjectName(QStringLiteral("sTabSheetLog"));
     auto *logLayout = new QVBoxLayout(sTabSheetLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    LogViews = new TLogViewsPanel(mainForm, sTabSheetLog);
+    LogViews = new TLogViewsPanel(m_services, sTabSheetLog);
     logLayout->addWidget(LogViews);
     PageControl1->addTab(sTabSheetLog, QStringLiteral("Bildirimler"));
 
     // Hosts the settings and import panels, which are shown as dialogs; its tab is never shown.
     TabPROGRAM = new QWidget;
     TabPROGRAM->setObjectName(QStringLiteral("TabPROGRAM"));
-    PanelDIL = new TSettingsPanel(mainForm, TabPROGRAM);
-    PanelUPGRADE = new TUpgradePanel(mainForm, TabPROGRAM);
+    PanelDIL = new TSettingsPanel(m_services, TabPROGRAM);
+    PanelUPGRADE = new TUpgradePanel(m_services, TabPROGRAM);
     PanelDIL->hide();
     PanelUPGRADE->hide();
     PageControl1->addTab(TabPROGRAM, QStringLiteral("..."));
     PageControl1->setTabVisible(PageControl1->indexOf(TabPROGRAM), false);
     connect(PanelUPGRADE, &TUpgradePanel::imported, this, [this] {
-        DosyaListesiYenile(QString(), true);
-        FBListesiYenile(QString(), true);
+        ListeyiYenile(JobKind::Folder, QString(), true);
+        ListeyiYenile(JobKind::Firebird, QString(), true);
     });
+    // A job editor stored or deleted a job: its kind's list follows, with that job selected.
+    connect(&m_services, &WindowServices::jobStored, this,
+            [this](JobKind kind, const QString &name) { ListeyiYenile(kind, name, true); });
     root->addWidget(PageControl1, 1);
 
     // The job actions, under the tabs.
@@ -367,8 +167,8 @@ TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
     PopupListe->addSeparator();
     PopupListe->addAction(QStringLiteral("Yeni Kayıt"), this, [this] { KayitFormuAc(true); })
         ->setObjectName(QStringLiteral("YeniKayit1"));
-    for (TJobListView *v : {dosyaView, fbView, LV_MSSQL})
-        connect(v, &TJobListView::contextMenuRequested, this,
+    for (TJobTab *tab : {TabDOSYA, TabFB, TabMS})
+        connect(tab, &TJobTab::contextMenuRequested, this,
                 [this](const QPoint &pos) { PopupListe->popup(pos); });
 
     createMenus();
@@ -386,9 +186,9 @@ TK_YedeklemeF::TK_YedeklemeF(TAnaFormF *mainForm, QWidget *parent)
     PageControl1->setCurrentIndex(0);
     if (LogViews->logTabs())
         LogViews->logTabs()->setCurrentIndex(0);
-    if (m_mainForm && m_mainForm->FileSearch1())
-        m_mainForm->FileSearch1()->DilDosyasiYukle(this);
-    setWindowTitle(m_mainForm ? m_mainForm->windowTitle() : kProgramTitle);
+    m_services.translateForm(this);
+    const QString caption = m_services.caption();
+    setWindowTitle(caption.isEmpty() ? kProgramTitle : caption);
 }
 
 TK_YedeklemeF::~TK_YedeklemeF() {
@@ -417,74 +217,30 @@ void TK_YedeklemeF::createImages() {
     m_jobIcon.addPixmap(LargeImages->Image(kJobImageIndex));
 }
 
-QWidget *TK_YedeklemeF::makeJobTab(JobKind kind, const QString &objectName, const QString &caption,
-                                   TJobListView **view, QLineEdit **search, QComboBox **group) {
-    auto *tab = new QWidget;
-    tab->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(tab);
-    auto *bar = new QHBoxLayout;
-    auto *searchLabel = new QLabel(QStringLiteral("Dosya Adı"), tab);
-    searchLabel->setObjectName(objectName + QStringLiteral("LabelAra"));
-    *search = new QLineEdit(tab);
-    (*search)->setMinimumWidth(200);
-    auto *groupLabel = new QLabel(QStringLiteral("Grup"), tab);
-    groupLabel->setObjectName(objectName + QStringLiteral("LabelGrup"));
-    *group = new QComboBox(tab);
-    (*group)->setMinimumWidth(180);
-    (*group)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-
-    if (!PopupGorunum) {
-        PopupGorunum = new QMenu(this);
-        PopupGorunum->setObjectName(QStringLiteral("PopupGorunum"));
-        m_styleGroup = new QActionGroup(this);
-        const std::pair<const char *, TJobListView::ViewStyle> styles[] = {
-            {"Liste", TJobListView::vsList},
-            {"Döşeme", TJobListView::vsSmallIcon},
-            {"Simge", TJobListView::vsIcon},
-            {"Ayrıntılar", TJobListView::vsReport}};
-        const char *names[] = {"Liste1", "Doseme1", "Simge1", "Ayrintilar1"};
-        int n = 0;
-        for (const auto &[text, style] : styles) {
-            QAction *a = PopupGorunum->addAction(QString::fromUtf8(text));
-            a->setObjectName(QString::fromLatin1(names[n++]));
-            a->setCheckable(true);
-            a->setData(int(style));
-            m_styleGroup->addAction(a);
-            connect(a, &QAction::triggered, this, [this, style] {
-                if (TJobListView *v = AktifListe())
-                    v->setViewStyle(style);
-            });
-        }
-        connect(PopupGorunum, &QMenu::aboutToShow, this, [this] { viewMenuAboutToShow(); });
+void TK_YedeklemeF::createViewStyleMenu() {
+    // One menu for the style buttons of the three job pages; it sets the active page's style.
+    PopupGorunum = new QMenu(this);
+    PopupGorunum->setObjectName(QStringLiteral("PopupGorunum"));
+    m_styleGroup = new QActionGroup(this);
+    const std::pair<const char *, TJobListView::ViewStyle> styles[] = {
+        {"Liste", TJobListView::vsList},
+        {"Döşeme", TJobListView::vsSmallIcon},
+        {"Simge", TJobListView::vsIcon},
+        {"Ayrıntılar", TJobListView::vsReport}};
+    const char *names[] = {"Liste1", "Doseme1", "Simge1", "Ayrintilar1"};
+    int n = 0;
+    for (const auto &[text, style] : styles) {
+        QAction *a = PopupGorunum->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(names[n++]));
+        a->setCheckable(true);
+        a->setData(int(style));
+        m_styleGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, style] {
+            if (TJobListView *v = AktifListe())
+                v->setViewStyle(style);
+        });
     }
-    auto *styleButton = new QToolButton(tab);
-    styleButton->setObjectName(objectName + QStringLiteral("BtnGorunum"));
-    styleButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    styleButton->setMenu(PopupGorunum);
-    styleButton->setPopupMode(QToolButton::InstantPopup);
-
-    bar->addWidget(searchLabel);
-    bar->addWidget(*search);
-    bar->addSpacing(12);
-    bar->addWidget(groupLabel);
-    bar->addWidget(*group);
-    bar->addSpacing(12);
-    bar->addWidget(styleButton);
-    bar->addStretch();
-    layout->addLayout(bar);
-
-    *view = new TJobListView(columnCaptions(kind), kColumnWidths, tab);
-    layout->addWidget(*view, 1);
-    PageControl1->addTab(tab, caption);
-
-    TJobListView *list = *view;
-    connect(*search, &QLineEdit::textChanged, this,
-            [this, list](const QString &text) { ListedeAra(list, text); });
-    connect(*search, &QLineEdit::returnPressed, this, [this] { KayitFormuAc(false); });
-    connect(list, &TJobListView::itemActivated, this, [this] { KayitFormuAc(false); });
-    // Only the user's choice refreshes; refilling the combo does not.
-    connect(*group, &QComboBox::activated, this, [this, kind] { ListeyiYenile(kind, QString(), false); });
-    return tab;
+    connect(PopupGorunum, &QMenu::aboutToShow, this, [this] { viewMenuAboutToShow(); });
 }
 
 void TK_YedeklemeF::createMenus() {
@@ -501,11 +257,7 @@ void TK_YedeklemeF::createMenus() {
     ActionSimdiYedekle = jobs->addAction(QStringLiteral("Yedekleme"), this, [this] { SimdiYedekle(); });
     ActionSimdiYedekle->setObjectName(QStringLiteral("Yedekleme2"));
     jobs->addSeparator();
-    jobs->addAction(QStringLiteral("Geri Yükleme"), this,
-                    [this] {
-                        if (m_mainForm)
-                            m_mainForm->GeriYkleme2Click();
-                    })
+    jobs->addAction(QStringLiteral("Geri Yükleme"), this, [this] { m_services.openRestoreDialog(); })
         ->setObjectName(QStringLiteral("GeriYukleme1"));
 
     MenuAraclar = bar->addMenu(QStringLiteral("&Araçlar"));
@@ -524,13 +276,13 @@ void TK_YedeklemeF::createMenus() {
     help->addAction(QStringLiteral("Program Ayarları"), this, [this] { ProgramAyarlari(); })
         ->setObjectName(QStringLiteral("ProgramAyarlari1"));
     QAction *helpFile = help->addAction(QStringLiteral("Yedekleme Yardım"), this, [this] {
-        DosyaAc(3, (GenelCmp ? GenelCmp->ProgramDizini() : QString()) + QStringLiteral("yardim.chm"));
+        DosyaAc(3, (genel() ? genel()->ProgramDizini() : QString()) + QStringLiteral("yardim.chm"));
     });
     helpFile->setObjectName(QStringLiteral("YedeklemeYardim1"));
     helpFile->setToolTip(QStringLiteral("Yardım"));
     help->addAction(QStringLiteral("İrtibat"), this,
                     [this] {
-                        DosyaAc(3, (GenelCmp ? GenelCmp->ProgramDizini() : QString()) +
+                        DosyaAc(3, (genel() ? genel()->ProgramDizini() : QString()) +
                                        QStringLiteral("yardim_irtibat.chm"));
                     })
         ->setObjectName(QStringLiteral("Irtibat1"));
@@ -573,18 +325,18 @@ void TK_YedeklemeF::createToolsMenu() {
         if (item->ItemNo() < ZbAraclar1->Tanimlar.count())
             AracCalistir(2, ZbAraclar1->Tanimlar.GetItem(item->ItemNo()).FileName);
     };
-    if (!GenelCmp)
+    if (!genel())
         return;
-    ZbAraclar1->setSbtFileName(GenelCmp->IniDizini() + QStringLiteral("AraclarSabit.Ini"));
-    ZbAraclar1->setTnmFileName(GenelCmp->IniDizini() + QStringLiteral("AraclarTanim.Ini"));
-    ZbAraclar1->ZbGenel = GenelCmp;
+    ZbAraclar1->setSbtFileName(genel()->IniDizini() + QStringLiteral("AraclarSabit.Ini"));
+    ZbAraclar1->setTnmFileName(genel()->IniDizini() + QStringLiteral("AraclarTanim.Ini"));
+    ZbAraclar1->ZbGenel = genel();
     guarded([this] { ZbAraclar1->AraclarYukle(); });
 }
 
 void TK_YedeklemeF::Hakkinda() {
     guarded([this] {
         ZBAbout1->setCaption(windowTitle());
-        ZBAbout1->ZbGenel = GenelCmp;
+        ZBAbout1->ZbGenel = genel();
         ZBAbout1->setProgramName(kProgramName + u' ' + kVersion);
         ZBAbout1->Execute();
     });
@@ -596,13 +348,13 @@ void TK_YedeklemeF::SurumKontrol() {
         auto check = std::make_unique<zb::TZBSurumKontrol>(this);
         check->setObjectName(QStringLiteral("ZBSurumKontrol1"));
         check->setCaption(windowTitle());
-        check->setSaveFileName((GenelCmp ? GenelCmp->IniDizini() : QString()) + QStringLiteral("Vers.ask"));
+        check->setSaveFileName((genel() ? genel()->IniDizini() : QString()) + QStringLiteral("Vers.ask"));
         check->setProgName(kProgramName);
         check->setProgKod(kProgramCode);
         check->setProgVers(kFullVersion);
         check->setWebServicePage(SurumKontrolAdresi);
         check->TimeoutMs = SurumKontrolSureMs;
-        check->ZbGenel = GenelCmp;
+        check->ZbGenel = genel();
         check->Execute();
     });
 }
@@ -611,9 +363,9 @@ void TK_YedeklemeF::WebSitesi() {
     guarded([this] {
         // Also when the desktop's opener finds no browser after it started.
         const auto report = [window = QPointer<TK_YedeklemeF>(this)] {
-            if (window && GenelCmp)
+            if (window && window->genel())
                 window->guarded([&] {
-                    GenelCmp->MesajBilgi(
+                    window->genel()->MesajBilgi(
                         window->tr_(QStringLiteral("Adres açılamadı:")) + u' ' + kMakerWebSite.toString(), 1);
                 });
         };
@@ -623,199 +375,73 @@ void TK_YedeklemeF::WebSitesi() {
 }
 
 QString TK_YedeklemeF::tr_(const QString &text) const {
-    return GenelCmp ? GenelCmp->_(text) : text;
+    return m_services.translate(text);
 }
 
 bool TK_YedeklemeF::guarded(const std::function<void()> &handler) {
-    if (GenelCmp)
-        return GenelCmp->guard(handler);
-    return runGuarded(handler);
+    return m_services.guard(handler);
+}
+
+zb::TZbGenelCmp *TK_YedeklemeF::genel() const {
+    return m_services.genelCmp();
 }
 
 void TK_YedeklemeF::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return; // shown again by the window system (restored), not opened
-    if (m_mainForm)
-        setWindowTitle(m_mainForm->windowTitle());
-    FBListesiYenile(QString(), true);
-    DosyaListesiYenile(QString(), true);
-    MSListesiYenile(QString(), true);
+    if (const QString caption = m_services.caption(); !caption.isEmpty())
+        setWindowTitle(caption);
+    for (JobKind kind : {JobKind::Firebird, JobKind::Folder, JobKind::MSSQL})
+        ListeyiYenile(kind, QString(), true);
 }
 
-TJobListView *TK_YedeklemeF::listOf(JobKind kind) const {
+TJobTab *TK_YedeklemeF::tabOf(JobKind kind) const {
     switch (kind) {
     case JobKind::Folder:
-        return dosyaView;
+        return TabDOSYA;
     case JobKind::Firebird:
-        return fbView;
+        return TabFB;
     case JobKind::MSSQL:
-        return LV_MSSQL;
+        return TabMS;
     }
     return nullptr;
 }
 
-QComboBox *TK_YedeklemeF::groupComboOf(JobKind kind) const {
-    switch (kind) {
-    case JobKind::Folder:
-        return dosyacomboGrup;
-    case JobKind::Firebird:
-        return fbcomboGrup;
-    case JobKind::MSSQL:
-        return MScomboGrup;
-    }
-    return nullptr;
-}
-
-QLineEdit *TK_YedeklemeF::searchEditOf(JobKind kind) const {
-    switch (kind) {
-    case JobKind::Folder:
-        return dosyaEditAra;
-    case JobKind::Firebird:
-        return fbeditAra;
-    case JobKind::MSSQL:
-        return EditMSDOSYA;
-    }
-    return nullptr;
-}
-
-TDataSet *TK_YedeklemeF::listTableOf(JobKind kind) const {
-    switch (kind) {
-    case JobKind::Folder:
-        return dosyaListe_T;
-    case JobKind::Firebird:
-        return FBListe_T;
-    case JobKind::MSSQL:
-        return MSListe_T;
-    }
-    return nullptr;
-}
-
-void TK_YedeklemeF::DosyaListesiYenile(const QString &name, bool refillGroups) {
-    ListeyiYenile(JobKind::Folder, name, refillGroups);
-}
-
-void TK_YedeklemeF::FBListesiYenile(const QString &name, bool refillGroups) {
-    ListeyiYenile(JobKind::Firebird, name, refillGroups);
-}
-
-void TK_YedeklemeF::MSListesiYenile(const QString &name, bool refillGroups) {
-    ListeyiYenile(JobKind::MSSQL, name, refillGroups);
+TJobTab *TK_YedeklemeF::activeTab() const {
+    return qobject_cast<TJobTab *>(PageControl1->currentWidget());
 }
 
 void TK_YedeklemeF::ListeyiYenile(JobKind kind, const QString &name, bool refillGroups) {
-    TDataSet *table = listTableOf(kind);
-    QComboBox *combo = groupComboOf(kind);
-    if (m_mainForm)
-        m_mainForm->TabloYukle(*table, jobFilePath(kind));
-    else
-        TabloYukle(*table, jobFilePath(kind));
-    // The combo is refilled before the list is filled, so the list follows the "Hepsi" it shows.
-    if (refillGroups && m_mainForm)
-        m_mainForm->GrupListesiDoldur(combo, *m_mainForm->table(kind), true);
-    GrupFiltresiUygula(*table, combo);
-    ListeyiDoldur(*table, listOf(kind));
-    if (!name.isEmpty())
-        ListedeAra(listOf(kind), name);
-}
-
-void TK_YedeklemeF::GrupFiltresiUygula(TDataSet &table, QComboBox *combo) {
-    if (!combo || combo->currentIndex() <= 0) {
-        m_filters.remove(&table);
-        return;
-    }
-    const QString group = combo->currentText();
-    const TField *grubu = table.findField(QStringLiteral("GRUBU"));
-    const int index = grubu ? grubu->index() : -1;
-    if (group == tr_(QStringLiteral("<Yok>"))) {
-        // The jobs the group list shows as "<Yok>": those with a blank group.
-        m_filters.insert(&table, [index](const TDataSet &t, int row) {
-            return index < 0 || t.storedValue(row, index).toString().trimmed().isEmpty();
-        });
-    } else {
-        m_filters.insert(&table, [index, group](const TDataSet &t, int row) {
-            return index >= 0 && t.storedValue(row, index).toString() == group;
-        });
-    }
-}
-
-void TK_YedeklemeF::ListeyiDoldur(TDataSet &table, TJobListView *view) {
-    if (!table.active())
-        table.open();
-    view->setUpdatesEnabled(false);
-    view->clear();
-    const auto filter = m_filters.value(&table);
-    const TField *source = table.findField(QStringLiteral("KAYNAK_DIZIN"));
-    if (!source)
-        source = table.findField(QStringLiteral("KAYNAK_DOSYA"));
-    const QString aktif = tr_(QStringLiteral("Aktif"));
-    const QString pasif = tr_(QStringLiteral("Pasif"));
-    auto text = [&table](int row, const QString &field) {
-        const TField *f = table.findField(field);
-        return f ? table.storedValue(row, f->index()).toString() : QString();
-    };
-    const TField *active = table.findField(QStringLiteral("AKTIF"));
-    for (int row = 0; row < table.recordCount(); ++row) {
-        if (filter && !filter(table, row))
-            continue;
-        const bool on = active && table.storedValue(row, active->index()).toBool();
-        view->addItem({text(row, kYedekAdi), text(row, QStringLiteral("GRUBU")),
-                       source ? text(row, source->fieldName()) : QString(),
-                       text(row, QStringLiteral("HEDEF_DIZIN")), on ? aktif : pasif,
-                       text(row, QStringLiteral("ACIKLAMA"))},
-                      m_jobIcon);
-    }
-    view->setUpdatesEnabled(true);
-}
-
-void TK_YedeklemeF::ListedeAra(TJobListView *view, const QString &text) {
-    for (int row = 0; row < view->count(); ++row) {
-        if (equalsAZ(view->caption(row).left(text.size()), text)) {
-            view->selectRow(row);
-            return;
-        }
-    }
+    tabOf(kind)->refresh(name, refillGroups);
 }
 
 TJobListView *TK_YedeklemeF::AktifListe() const {
-    switch (PageControl1->currentIndex()) {
-    case 0:
-        return dosyaView;
-    case 1:
-        return fbView;
-    case 2:
-        return LV_MSSQL;
-    default:
-        return nullptr;
-    }
+    const TJobTab *tab = activeTab();
+    return tab ? tab->view() : nullptr;
 }
 
 JobKind TK_YedeklemeF::kindOfActiveTab() const {
-    switch (PageControl1->currentIndex()) {
-    case 1:
-        return JobKind::Firebird;
-    case 2:
-        return JobKind::MSSQL;
-    default:
-        return JobKind::Folder;
-    }
+    const TJobTab *tab = activeTab();
+    return tab ? tab->kind() : JobKind::Folder;
 }
 
 void TK_YedeklemeF::KayitFormuAc(bool isNew) {
     guarded([&] {
-        std::unique_ptr<TJobEditor> editor;
-        switch (PageControl1->currentIndex()) {
-        case 0:
-            editor = std::make_unique<TK_DosyaYedeklemeF>(this);
-            break;
-        case 1:
-            editor = std::make_unique<TK_FBYedeklemeF>(this);
-            break;
-        case 2:
-            editor = std::make_unique<TK_MSSQLYedeklemeF>(this);
-            break;
-        default:
+        const TJobTab *tab = activeTab();
+        if (!tab)
             return;
+        std::unique_ptr<TJobEditor> editor;
+        switch (tab->kind()) {
+        case JobKind::Folder:
+            editor = std::make_unique<TK_DosyaYedeklemeF>(m_services, this);
+            break;
+        case JobKind::Firebird:
+            editor = std::make_unique<TK_FBYedeklemeF>(m_services, this);
+            break;
+        case JobKind::MSSQL:
+            editor = std::make_unique<TK_MSSQLYedeklemeF>(m_services, this);
+            break;
         }
         // Modal to this window only: the tray icon stays reachable while the editor is open, and
         // brings the editor to the front.
@@ -825,7 +451,7 @@ void TK_YedeklemeF::KayitFormuAc(bool isNew) {
         } reset;
         if (isNew) {
             ::YeniKayit = true;
-        } else if (TJobListView *list = AktifListe(); list && list->selectedRow() >= 0) {
+        } else if (const TJobListView *list = tab->view(); list->selectedRow() >= 0) {
             AcilacakYedek = list->selectedCaption();
         }
         runModal(*editor);
@@ -835,21 +461,21 @@ void TK_YedeklemeF::KayitFormuAc(bool isNew) {
 void TK_YedeklemeF::Sil() {
     guarded([this] {
         const JobKind kind = kindOfActiveTab();
-        TJobListView *list = listOf(kind);
-        if (list->selectedRow() < 0 || !GenelCmp)
+        TJobListView *list = tabOf(kind)->view();
+        if (list->selectedRow() < 0 || !genel())
             return;
-        if (GenelCmp->MesajYESNO(
+        if (genel()->MesajYESNO(
                 tr_(QStringLiteral("Bu yedekleme kaydını silmek istediğinizden emin misiniz?")), MbDefButton2,
                 MbIconQuestion) == IdNo)
             return;
         const QString name = list->selectedCaption();
-        TMemTable *main = m_mainForm ? m_mainForm->table(kind) : nullptr;
+        TMemTable *main = m_services.table(kind);
         if (main && main->locate(kYedekAdi, name)) {
             // Only this job leaves the file; what other writers stored meanwhile stays.
             mergeDeleteRecord(main->fieldDefs(), jobFilePath(kind), name);
             main->remove();
         } else {
-            GenelCmp->MesajBilgi(tr_(QStringLiteral("Lütfen silmek istediğiniz kaydı seçiniz.")), 1);
+            genel()->MesajBilgi(tr_(QStringLiteral("Lütfen silmek istediğiniz kaydı seçiniz.")), 1);
         }
         ListeyiYenile(kind, QString(), true);
     });
@@ -858,23 +484,10 @@ void TK_YedeklemeF::Sil() {
 void TK_YedeklemeF::SimdiYedekle() {
     guarded([this] {
         const JobKind kind = kindOfActiveTab();
-        TJobListView *list = listOf(kind);
-        GenelCmp->MesajBilgiExit(list->selectedRow() < 0,
-                                 tr_(QStringLiteral("Lütfen yedeklemek istediğiniz kaydı seçiniz.")), 1);
-        if (!m_mainForm)
-            return;
-        const QString name = list->selectedCaption();
-        switch (kind) {
-        case JobKind::Firebird:
-            m_mainForm->FBYedekBaslat(name, true, false);
-            break;
-        case JobKind::MSSQL:
-            m_mainForm->MSYedekBaslat(name, true, false);
-            break;
-        case JobKind::Folder:
-            m_mainForm->DosyaYedekBaslat(name, true, false);
-            break;
-        }
+        const TJobListView *list = tabOf(kind)->view();
+        genel()->MesajBilgiExit(list->selectedRow() < 0,
+                                tr_(QStringLiteral("Lütfen yedeklemek istediğiniz kaydı seçiniz.")), 1);
+        m_services.startBackup(kind, list->selectedCaption(), true, false);
     });
 }
 
@@ -917,7 +530,7 @@ QString TK_YedeklemeF::hintOf(int kind) const {
 void TK_YedeklemeF::reportMissing(int kind, const QString &path) {
     const QString hint = hintOf(kind);
     if (!hint.isEmpty())
-        GenelCmp->MesajBilgi(
+        genel()->MesajBilgi(
             path + u' ' + tr_(QStringLiteral("dosyası bulunamadı.")) + QStringLiteral("\r\n") + hint, 1);
 }
 
@@ -926,9 +539,9 @@ void TK_YedeklemeF::DosyaAc(int kind, const QString &path) {
         if (QFileInfo(path).isFile()) {
             // Also when the desktop's opener finds no program for the file after it started.
             const auto report = [window = QPointer<TK_YedeklemeF>(this), path] {
-                if (window && GenelCmp)
+                if (window && window->genel())
                     window->guarded([&] {
-                        GenelCmp->MesajBilgi(
+                        window->genel()->MesajBilgi(
                             path + u' ' + window->tr_(QStringLiteral("dosyası açılamadı.")) +
                                 QStringLiteral("\r\n") +
                                 window->tr_(
@@ -961,7 +574,7 @@ void TK_YedeklemeF::AracCalistir(int kind, const QString &path) {
                 path + u' ' + tr_(QStringLiteral("programı başlatılamadı.")) + QStringLiteral("\r\n") + error;
             if (const QString hint = hintOf(kind); !hint.isEmpty())
                 text += QStringLiteral("\r\n") + hint;
-            GenelCmp->MesajBilgi(text, 1);
+            genel()->MesajBilgi(text, 1);
         }
     });
 }
@@ -976,9 +589,9 @@ void bringToFront(QWidget *window) {
     window->activateWindow();
 }
 
-TK_YedeklemeF *YedeklemeFormGoster(TAnaFormF *mainForm) {
+TK_YedeklemeF *YedeklemeFormGoster(WindowServices &services, QWidget *owner) {
     if (!K_YedeklemeF)
-        K_YedeklemeF = new TK_YedeklemeF(mainForm, mainForm);
+        K_YedeklemeF = new TK_YedeklemeF(services, owner);
     if (!K_YedeklemeF->isVisible())
         K_YedeklemeF->show();
     // A window that is showing but minimised or covered comes to the front where it is.

@@ -4,10 +4,10 @@
 #include "FirebirdRestore.h"
 #include "FormHeader.h"
 #include "Globals.h"
-#include "MainForm.h"
 #include "ProgramFolders.h"
 #include "RestorePopups.h"
 #include "SilentAbort.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
 
@@ -74,7 +74,8 @@ const QString kOverwriteFolder = QStringLiteral(
 
 } // namespace
 
-TK_YedekGirF::TK_YedekGirF(QWidget *parent) : QDialog(parent) {
+TK_YedekGirF::TK_YedekGirF(WindowServices *services, QWidget *parent)
+    : QDialog(parent), m_services(services) {
     setObjectName(QStringLiteral("K_YedekGirF"));
     chooseFolder = [](QWidget *p, const QString &start) {
         return QFileDialog::getExistingDirectory(p, {}, start);
@@ -266,7 +267,7 @@ void TK_YedekGirF::buildForm() {
 
 void TK_YedekGirF::showEvent(QShowEvent *event) {
     if (!event->spontaneous()) {
-        setWindowTitle(AnaFormF ? AnaFormF->windowTitle() : kProgramTitle + u' ' + kVersion);
+        setWindowTitle(m_services ? m_services->caption() : kProgramTitle + u' ' + kVersion);
         PageControl1->setCurrentIndex(0);
         PageControl2->setCurrentIndex(0);
     }
@@ -352,6 +353,7 @@ void TK_YedekGirF::KlasorGeriYukle(TRestoreDosyaF **started) {
         refuse(lines(kRunning, kLater));
 
     auto *popup = new TRestoreDosyaF();
+    popup->Services = m_services;
     RestoreDosyaF = popup;
     popup->KaynakDizin = DirEditKAYNAK->text();
     popup->HedefDizin = DirEditHEDEF->text();
@@ -388,6 +390,7 @@ void TK_YedekGirF::ZipGeriYukle(TRestoreDosyaF **started) {
     }
 
     auto *popup = new TRestoreDosyaF();
+    popup->Services = m_services;
     RestoreDosyaF = popup;
     popup->ZipDosyasi = archive;
     popup->HedefDizin = DirEditZHEDEF->text();
@@ -466,6 +469,7 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     }
 
     auto *popup = new TRestoreFBF();
+    popup->Services = m_services;
     popup->UzerineYaz = replace;
     RestoreFBF = popup;
     popup->KaynakDosya = backupFile;

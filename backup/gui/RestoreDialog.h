@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@ namespace zb::backup {
 
 class TRestoreDosyaF;
 class TRestoreFBF;
+class WindowServices;
 
 // The restore dialog ("Geri Yükleme"): copy files back from a backup folder, extract a zip archive
 // made by a folder job, or restore a Firebird backup file into a database file. Each tab checks
@@ -32,7 +34,8 @@ class TRestoreFBF;
 class TK_YedekGirF : public QDialog {
     Q_OBJECT
 public:
-    explicit TK_YedekGirF(QWidget *parent = nullptr);
+    // services: the program's caption and log copies (none: the program's title, the files only).
+    explicit TK_YedekGirF(WindowServices *services = nullptr, QWidget *parent = nullptr);
     ~TK_YedekGirF() override;
 
     // The Firebird target: the folder (a "/" added when missing), the backup file's name without
@@ -103,6 +106,8 @@ private:
     bool askOverwrite(const QString &text);
     void browseFolder(QLineEdit *edit);
     void browseFile(QLineEdit *edit, const QString &filter);
+
+    QPointer<WindowServices> m_services;
 };
 
 } // namespace zb::backup

@@ -3,8 +3,8 @@
 #include "BackupStamp.h"
 #include "FirebirdRestore.h"
 #include "Globals.h"
-#include "MainForm.h"
 #include "RunLog.h"
+#include "WindowServices.h"
 #include "ZbGenel.h"
 #include "ZbProgress.h"
 #include "ZipRestore.h"
@@ -28,13 +28,15 @@ QString tr_(const QString &s) {
 const Translator kTranslate = [](const QString &s) { return tr_(s); };
 
 // One line of the restore log; restores carry the date and time at which they ended.
-void writeRestoreLog(const QString &Modul, const QString &Kaynak, const QString &Hedef,
-                     const QString &Durum) {
+// The program's copies of the logs follow it when the popup was given them.
+void writeRestoreLog(const WindowServices *services, const QString &Modul, const QString &Kaynak,
+                     const QString &Hedef, const QString &Durum) {
     QStringList noBackupCopy, noRestoreCopy;
+    QStringList *backupCopy = services && services->backupLog() ? services->backupLog() : &noBackupCopy;
+    QStringList *restoreCopy = services && services->restoreLog() ? services->restoreLog() : &noRestoreCopy;
     const QDateTime now = QDateTime::currentDateTime();
-    LogYaz(AnaFormF ? AnaFormF->RichBackup : noBackupCopy, AnaFormF ? AnaFormF->RichRestore : noRestoreCopy,
-           false, Modul, tr_(QStringLiteral("Manuel")), Kaynak, Hedef, runLogDate(now.date()),
-           runLogTime(now.time()), Durum);
+    LogYaz(*backupCopy, *restoreCopy, false, Modul, tr_(QStringLiteral("Manuel")), Kaynak, Hedef,
+           runLogDate(now.date()), runLogTime(now.time()), Durum);
 }
 
 // The status of a restore whose popup closed while it still worked (the program is ending): the
@@ -173,7 +175,7 @@ void TRestoreDosyaF::workDone(const FileRestoreResult &result) {
     m_result = result;
     TimerSURE->stop();
     if (result.logged())
-        writeRestoreLog(modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
+        writeRestoreLog(Services, modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
                         result.statusText(kTranslate));
     // The bar's work is done: it shows the end statement alone, without a percentage.
     ZBProgress1->setShowPosition(false);
@@ -201,7 +203,8 @@ void TRestoreDosyaF::closeEvent(QCloseEvent *event) {
     if (m_started && !m_ended) {
         m_ended = true; // a result that still arrives is ignored
         TimerSURE->stop();
-        writeRestoreLog(modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin, cutShortStatus());
+        writeRestoreLog(Services, modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
+                        cutShortStatus());
     }
     DosyaGeriYukleniyor = false;
     m_closed = true;
@@ -275,7 +278,8 @@ void TRestoreFBF::workDone() {
     const LogEntry entry = result.logEntry(kTranslate);
     m_ok = result.ok();
     m_status = entry.durum;
-    writeRestoreLog(tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya, m_status);
+    writeRestoreLog(Services, tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya,
+                    m_status);
 
     QString shown = tr_(QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
     if (!m_ok) // the server's whole message, below the status
@@ -294,7 +298,8 @@ void TRestoreFBF::closeEvent(QCloseEvent *event) {
         m_ended = true; // a result that still arrives is ignored
         m_status = cutShortStatus();
         TimerSURE->stop();
-        writeRestoreLog(tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya, m_status);
+        writeRestoreLog(Services, tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya,
+                        m_status);
     }
     FBGeriYukleniyor = false;
     m_closed = true;

@@ -16,6 +16,7 @@ class TZBProgress;
 namespace zb::backup {
 
 class FirebirdRestore;
+class WindowServices;
 
 // The popup of a folder or zip restore started from the restore dialog. It lists what it will
 // restore, slides in, restores on a worker thread once it is fully open (folder mode: the files of
@@ -31,9 +32,10 @@ public:
     static Style restoreStyle();
 
     // Inputs, set by the restore dialog before RestoreAyarla.
-    QString KaynakDizin; // folder mode: the backup folder
-    QString ZipDosyasi;  // zip mode: the archive
-    QString HedefDizin;  // the target folder; RestoreAyarla makes it end with "/"
+    QPointer<WindowServices> Services; // where the log line's copy goes (none: the file only)
+    QString KaynakDizin;               // folder mode: the backup folder
+    QString ZipDosyasi;                // zip mode: the archive
+    QString HedefDizin;                // the target folder; RestoreAyarla makes it end with "/"
     bool UzerineYaz = false;
     bool AltDizin = true;
     QString Maske; // folder mode: one file mask
@@ -90,10 +92,11 @@ public:
     static Style restoreStyle();
 
     // Inputs, set by the restore dialog before RestoreAyarla.
-    QString KaynakDosya;    // the backup file
-    QString HedefDosya;     // the database file to create or replace
-    QString KullaniciAdi;   // Firebird user
-    QString KullaniciSifre; // its password; it goes to the server only
+    QPointer<WindowServices> Services; // where the log line's copy goes (none: the file only)
+    QString KaynakDosya;               // the backup file
+    QString HedefDosya;                // the database file to create or replace
+    QString KullaniciAdi;              // Firebird user
+    QString KullaniciSifre;            // its password; it goes to the server only
     QString Server = kLocalFirebirdServer;
     // Whether an existing database may be replaced; without it the server only creates one and
     // refuses a database that exists (one this user cannot see, in the server's own folder).

@@ -1,7 +1,6 @@
 #include "Scheduler.h"
 
 #include "Globals.h"
-#include "MainForm.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 #include "RunnerPopup.h"
@@ -9,30 +8,17 @@
 #include "ZbGenel.h"
 
 namespace zb::backup {
-namespace {
-QString translate(const QString &text) {
-    return GenelCmp ? GenelCmp->_(text) : text;
-}
-} // namespace
 
-Scheduler::Scheduler(TAnaFormF *form)
-    : QObject(form), clock([] { return QDateTime::currentDateTime(); }), m_form(form) {
+Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables)
+    : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("Scheduler"));
     m_log = new RunLogBook(this);
     m_queue = new RunQueue(this);
     m_queue->setLogBook(m_log);
     m_queue->clock = [this] { return clock ? clock() : QDateTime::currentDateTime(); };
-    m_queue->translator = translate;
-    m_queue->tables = [this](JobKind kind) { return m_form ? m_form->table(kind) : nullptr; };
+    m_queue->translator = translatorThrough(&GenelCmp);
+    m_queue->tables = std::move(tables);
 
-    connect(m_log, &RunLogBook::linesChanged, this, [this](bool backup, const QStringList &lines) {
-        if (m_form)
-            (backup ? m_form->RichBackup : m_form->RichRestore) = lines;
-    });
-    connect(m_queue, &RunQueue::todayChanged, this, [this](const QDate &today) {
-        if (m_form)
-            m_form->RxDateEdit1 = today;
-    });
     connect(m_queue, &RunQueue::stampChanged, this,
             [](const QDateTime &stamp) { YedekSaati = stamp.time(); });
     connect(m_queue, &RunQueue::scanningChanged, this, [](bool scanning) { OtoYedekCalisiyor = scanning; });
@@ -47,8 +33,8 @@ Scheduler::Scheduler(TAnaFormF *form)
 Scheduler::~Scheduler() = default;
 
 QString Scheduler::busyText() const {
-    return translate(QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
-           translate(QStringLiteral("Daha sonra yeniden deneyiniz."));
+    return translated(GenelCmp, QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
+           translated(GenelCmp, QStringLiteral("Daha sonra yeniden deneyiniz."));
 }
 
 void Scheduler::setRunnerFactory(JobKind kind, RunnerFactory factory) {
@@ -92,8 +78,6 @@ void Scheduler::showRun(BackupRun *run) {
 }
 
 void Scheduler::YedekBaslat(JobKind kind, const QString &name, bool Manuel, bool Bekle) {
-    if (!m_form)
-        return;
     if (m_queue->start(kind, name, Manuel, Bekle) == RunQueue::StartOutcome::Busy) {
         if (GenelCmp)
             GenelCmp->MesajBilgiExit(true, busyText(), 1);

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class TAnaFormF;
-
 namespace zb::backup {
 
 class BackupRun;
@@ -20,14 +18,15 @@ class RunnerPopup;
 
 // The scheduler of the main form: the routines the rest of the program knows, over the widget-free
 // run queue that owns the run sequence. It shows each run the queue starts in its kind's popup,
-// keeps the main form's date, stamp time, log copies and run markers in step with the queue, and
-// turns a refused start into the user's message.
+// keeps the stamp time and run markers in step with the queue, and turns a refused start into the
+// user's message. Whoever keeps copies of the logs or today's date follows logBook() and queue().
 class Scheduler : public QObject {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit Scheduler(TAnaFormF *form);
+    // tables: the main job table of each kind, which the scans read and the runs stamp.
+    Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables);
     ~Scheduler() override;
 
     // The clock of every due check, stamp and log line; tests install their own.
@@ -73,7 +72,6 @@ private:
     void showRun(BackupRun *run);
     QString busyText() const;
 
-    QPointer<TAnaFormF> m_form;
     RunQueue *m_queue = nullptr;
     RunLogBook *m_log = nullptr;
 };

@@ -1,34 +1,32 @@
 #include "SettingsPanel.h"
 
-#include "FloatText.h"
 #include "Globals.h"
-#include "MainForm.h"
 #include "PanelFormGoster.h"
+#include "ProgramSettings.h"
 #include "Prompt.h"
 #include "SkinManager.h"
+#include "WindowServices.h"
 #include "ZbGenel.h"
 #include "ZbStorage.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using namespace zb;
+using namespace zb::backup;
 
 namespace {
-const QString kDil = QStringLiteral("DIL");
-const QString kSimge = QStringLiteral("SIMGE");
+const QString &kDil = kLanguageSetting;
+const QString &kSimge = kDetailedPopupsSetting;
 } // namespace
 
-TSettingsPanel::TSettingsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(parent), m_mainForm(mainForm) {
+TSettingsPanel::TSettingsPanel(WindowServices &services, QWidget *parent)
+    : QWidget(parent), m_services(&services) {
     setObjectName(QStringLiteral("PanelDIL"));
 
     auto *layout = new QVBoxLayout(this);
@@ -72,85 +70,38 @@ TSettingsPanel::TSettingsPanel(TAnaFormF *mainForm, QWidget *parent) : QWidget(p
     resize(sizeHint().expandedTo(QSize(400, 180)));
 }
 
-QStringList TSettingsPanel::languageNames(const QString &folder) {
-    QStringList names;
-    const QDir dir(folder);
-    if (!dir.exists())
-        return names;
-    for (const QString &file : dir.entryList(QDir::Files, QDir::Unsorted)) {
-        // The part before the first "."; a name without one gives an empty entry.
-        const qsizetype dot = file.indexOf(u'.');
-        const QString name = dot < 0 ? QString() : file.left(dot);
-        if (name.toLower() != QLatin1String("empty"))
-            names << name;
-    }
-    return names;
-}
-
-std::optional<bool> TSettingsPanel::readBooleanSetting(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    // A number in either notation (decimal comma or point, not both).
-    if (t.contains(u',') && t.contains(u'.'))
-        return std::nullopt;
-    QString number = t;
-    number.replace(u',', u'.');
-    if (const std::optional<double> v = textToFloat(number))
-        return *v != 0.0;
-    return std::nullopt;
-}
-
 void TSettingsPanel::fill() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp() || !m_services->settings())
         return;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
-    TZbStorage *settings = m_mainForm->FSAyar();
+    TZbGenelCmp *g = m_services->genelCmp();
+    TZbStorage *settings = m_services->settings();
 
-    QStringList names = languageNames(g->ProgramDizini() + QStringLiteral("Language"));
-    names << g->_(QStringLiteral("Türkçe"));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    m_builtInLanguage = g->_(QStringLiteral("Türkçe"));
+    const QStringList names =
+        languageChoices(g->ProgramDizini() + QStringLiteral("Language"), m_builtInLanguage);
     ComboDIL->clear();
     ComboDIL->addItems(names);
-    m_builtInLanguage = g->_(QStringLiteral("Türkçe"));
-
-    const QString dil = settings->GetValue(kDil).toString();
-    int selected = -1;
-    for (int i = 0; i < ComboDIL->count(); ++i)
-        if (ComboDIL->itemText(i).compare(dil, Qt::CaseInsensitive) == 0) {
-            selected = i;
-            break;
-        }
-    // A stored name that no language file carries ("turkish", the default, or a file removed
-    // since) runs the program with its built-in Turkish texts: that is the language in use.
-    if (selected < 0)
-        selected = ComboDIL->findText(m_builtInLanguage, Qt::MatchExactly);
-    ComboDIL->setCurrentIndex(selected);
+    ComboDIL->setCurrentIndex(languageChoiceIndex(names, languageSetting(*settings), m_builtInLanguage));
 
     // A SIMGE nobody can read must not keep the dialog from opening: the box then shows the
     // setting the popups use now, and "Uygula" stores a proper value.
-    CheckBox1->setChecked(readBooleanSetting(settings->GetValue(kSimge).toString()).value_or(AyrintiliBilgi));
+    CheckBox1->setChecked(detailedPopupsSetting(*settings, AyrintiliBilgi));
 }
 
 int TSettingsPanel::showDialog() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp())
         return IdCancel;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     fill();
     return PanelFormGoster(*g, this, g->_(QStringLiteral("Program Arayüz Dili")));
 }
 
 void TSettingsPanel::apply() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp() || !m_services->settings())
         return;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     g->guard([this, g] {
-        TZbStorage *settings = m_mainForm->FSAyar();
+        TZbStorage *settings = m_services->settings();
         const QVariant oldDil = settings->GetValue(kDil);
         const QVariant oldSimge = settings->GetValue(kSimge);
         // An empty choice (a language file whose name starts with ".") would leave the program
@@ -181,11 +132,11 @@ void TSettingsPanel::apply() {
 }
 
 void TSettingsPanel::openSkinSettings() {
-    if (!m_mainForm)
+    if (!m_services || !m_services->genelCmp() || !m_services->skin())
         return;
-    TZbGenelCmp *g = m_mainForm->genelCmp();
+    TZbGenelCmp *g = m_services->genelCmp();
     g->guard([this, g] {
-        TsSkinManagerZB *skins = m_mainForm->sSkinManagerZB1();
+        TsSkinManagerZB *skins = m_services->skin();
         skins->setIniDizini(g->IniDizini());
         skins->Customize();
     });

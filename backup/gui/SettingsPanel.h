@@ -4,23 +4,25 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <optional>
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TAnaFormF;
+
+namespace zb::backup {
+class WindowServices;
+}
 
 // The program settings panel (PanelDIL), shown as a modal dialog through PanelFormGoster: the
 // language of the user interface (ComboDIL, taking effect at the next start), whether the backup
 // and restore popups use their detailed layout (CheckBox1, taking effect at once) and the skin
-// settings ("Tema Ayarları"). "Uygula" stores DIL and SIMGE in the main form's settings (Ayar.ini)
-// and closes the dialog; Esc or the close box store nothing.
+// settings ("Tema Ayarları"). "Uygula" stores DIL and SIMGE in the program's settings (Ayar.ini)
+// and closes the dialog; Esc or the close box store nothing. What the settings mean is read by
+// ProgramSettings.h; the panel only shows and stores them.
 class TSettingsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TSettingsPanel(TAnaFormF *mainForm, QWidget *parent = nullptr);
+    explicit TSettingsPanel(zb::backup::WindowServices &services, QWidget *parent = nullptr);
 
     // "Program Ayarları": fills the panel from the settings and shows it as a modal dialog under
     // the translation of "Program Arayüz Dili". Returns the dialog's result (IdOk after "Uygula",
@@ -35,16 +37,9 @@ public:
     // AyrintiliBilgi := the box; closes the dialog with IdOk. When the file cannot be written the
     // error is shown, nothing changes and the dialog stays open.
     void apply();
-    // "Tema Ayarları": points the main form's skin manager at the INI folder (which re-reads its
+    // "Tema Ayarları": points the program's skin manager at the INI folder (which re-reads its
     // settings) and opens its settings dialog over this one.
     void openSkinSettings();
-
-    // The language names a "Language" folder offers: every file directly in it (hidden ones
-    // aside), its name cut before the first "."; a name that reads "empty" in any case is left out.
-    static QStringList languageNames(const QString &folder);
-    // A stored Boolean setting: "True" or "False" in any letter case, or a number (0 false, any
-    // other true); nullopt for anything else.
-    static std::optional<bool> readBooleanSetting(const QString &text);
 
     QLabel *LabelDIL = nullptr;
     QComboBox *ComboDIL = nullptr;
@@ -54,6 +49,6 @@ public:
     QPushButton *ButtonUygula = nullptr;
 
 private:
-    QPointer<TAnaFormF> m_mainForm;
+    QPointer<zb::backup::WindowServices> m_services;
     QString m_builtInLanguage; // the entry of the built-in texts, as the list shows it
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "GenelTypes.h"
 #include "LanguageSearch.h"
 #include "Prompt.h"
 #include "SqlServerDiscovery.h"
@@ -25,37 +26,6 @@ class QWidget;
 namespace zb {
 
 class TBaseSearch;
-
-enum TDatabaseType { dbtFirebird, dbtSQLServer };
-enum TDsKontrolStateA { dksEditInsert, dksEdit, dksInsert };
-enum TMesajGosterONAYTipi { mtKayitSil, mtFormClose };
-enum TSayiYuvarlaDrmA { sydOtomatik, sydAsagi, sydYukari };
-enum TSQLFilterTypeA {
-    sftEsitA,
-    sftKucukA,
-    sftBuyukA,
-    sftEsitDegilA,
-    sftKucukEsitA,
-    sftBuyukEsitA,
-    sftLike1A,
-    sftNotLike1A,
-    sftLike2A,
-    sftNotLike2A,
-    sftIsNullA,
-    sftIsNotNullA
-};
-enum TWinVersion {
-    wvUnknown,
-    wvWin95,
-    wvWin98,
-    wvWin98SE,
-    wvWinNT,
-    wvWinME,
-    wvWin2000,
-    wvWinXP,
-    wvWinVista,
-    wvWin7
-};
 
 // Message 5143: asks the general component to call a slot of a live object with the component as
 // its argument. The event names the object and the slot; nothing is taken from raw addresses, and

@@ -147,7 +147,8 @@ TEST(FirebirdEnd, AnEndDuringARunLogsAFailureAndLeavesNoUnfinishedFolder) {
             // The backup was whole before the end came: a finished run folder, logged as made.
             EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();
             EXPECT_FALSE(left.first().endsWith(QStringLiteral(".zbpart"))) << left.first().toStdString();
-            EXPECT_TRUE(lines.contains(QStringLiteral("DURUMU=Başarılı"))) << lines.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("DURUMU=Başarılı")))
+                << lines.toStdString() << " left: " << left.join(u' ').toStdString();
         }
     }
 }

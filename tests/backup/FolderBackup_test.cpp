@@ -1,5 +1,6 @@
 #include "BackupStamp.h"
 #include "DataSet.h"
+#include "FileMask.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdFixture.h" // realPartsRequired
 #include "FolderBackup.h"
@@ -375,7 +376,7 @@ TEST(FolderBackupMask, WindowsWildcards) {
         {"*.", "*.", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(maskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
+        EXPECT_EQ(fileMaskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
             << c.mask << " ~ " << c.name;
 }
 
@@ -403,7 +404,7 @@ TEST(FolderBackupListing, EachFileOnceMaskByMaskAndFolderFilesFirst) {
     // The first mask's matches come first.
     qsizetype lastTxt = -1, firstOther = rel.size();
     for (qsizetype i = 0; i < rel.size(); ++i) {
-        if (maskMatches(QStringLiteral("*.txt"), rel[i].section(u'/', -1)))
+        if (fileMaskMatches(QStringLiteral("*.txt"), rel[i].section(u'/', -1)))
             lastTxt = i;
         else
             firstOther = std::min(firstOther, i);

@@ -18,7 +18,7 @@ double moment(int y, int mo, int d, int h, int mi) {
 } // namespace
 
 TEST(AnalysisPeriods, NamesAndSortDays) {
-    TZbGenelCmp genel;
+    CoreRoutineContext genel;
     struct Case {
         int kind;
         double date;
@@ -61,7 +61,7 @@ TEST(AnalysisPeriods, NamesAndSortDays) {
 }
 
 TEST(AnalysisPeriods, StoredKeysShowTheirNames) {
-    TZbGenelCmp genel;
+    CoreRoutineContext genel;
     struct Case {
         const char *key;
         const char *text;
@@ -89,7 +89,7 @@ TEST(AnalysisPeriods, StoredKeysShowTheirNames) {
 }
 
 TEST(AnalysisPeriods, WordsPassThroughTheLanguageFile) {
-    TZbGenelCmp genel;
+    CoreRoutineContext genel;
     TBaseSearch search;
     search.SetData(QStringLiteral("\nHafta=Week\nMart=March\n1.Dönem=Q1\n"));
     genel.setFileSearch(&search);

@@ -5,7 +5,7 @@ using namespace zb;
 using zbtest::LibraryDatabase;
 
 TEST(DbErrorMessages, KnownSituations) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     const struct {
         const char *message;
         const char *contains;
@@ -27,43 +27,44 @@ TEST(DbErrorMessages, KnownSituations) {
         {"New size specified for column ADI must be at least 40", "önceki alan boyutundan küçük olamaz"},
     };
     for (const auto &c : cases) {
-        const QString text = HataMesajBul(genel.cmp, nullptr, std::nullopt, QString::fromUtf8(c.message));
+        const QString text = HataMesajBul(genel.context, nullptr, std::nullopt, QString::fromUtf8(c.message));
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.contains)))
             << c.message << " -> " << text.toStdString();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Problem  :\r\n"))) << c.message;
     }
     // Only at the start: a later mention is an unknown error.
     const QString later = QStringLiteral("Query failed: connection failed");
-    EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, std::nullopt, later),
+    EXPECT_EQ(HataMesajBul(genel.context, nullptr, std::nullopt, later),
               QStringLiteral("Programda bir hatayla karşılaşıldı!..\r\n") + later);
     // A SQL Server primary-key violation is not about a unique key.
-    genel.cmp.setDatabaseType(dbtSQLServer);
+    genel.context.setDatabaseType(dbtSQLServer);
     const QString pk =
         QStringLiteral("Violation of PRIMARY KEY constraint 'PK_T'. Cannot insert duplicate key");
-    EXPECT_TRUE(HataMesajBul(genel.cmp, nullptr, std::nullopt, pk)
+    EXPECT_TRUE(HataMesajBul(genel.context, nullptr, std::nullopt, pk)
                     .startsWith(QStringLiteral("Programda bir hatayla")));
 }
 
 TEST(DbErrorMessages, LostConnectionsCloseOrStayOpen) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     int closed = 0;
     const auto closer = [&closed] { ++closed; };
     const QString lost = QStringLiteral("Unable to complete network request to host \"srv\"");
-    EXPECT_TRUE(HataMesajBul(genel.cmp, nullptr, std::nullopt, lost, closer)
+    EXPECT_TRUE(HataMesajBul(genel.context, nullptr, std::nullopt, lost, closer)
                     .contains(QStringLiteral("3050 nolu portu")));
     EXPECT_EQ(closed, 1);
-    HataMesajBul(genel.cmp, nullptr, true, lost, closer);
+    HataMesajBul(genel.context, nullptr, true, lost, closer);
     EXPECT_EQ(closed, 1); // the framework stays open
-    HataMesajBul(genel.cmp, nullptr, false, lost, closer);
+    HataMesajBul(genel.context, nullptr, false, lost, closer);
     EXPECT_EQ(closed, 2);
-    EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, true, QStringLiteral("Connection lost to database"), closer),
-              QStringLiteral("Veritabanı ile bağlantı kurulamadı..."));
+    EXPECT_EQ(
+        HataMesajBul(genel.context, nullptr, true, QStringLiteral("Connection lost to database"), closer),
+        QStringLiteral("Veritabanı ile bağlantı kurulamadı..."));
     EXPECT_EQ(closed, 3);
     // How this platform's Firebird client reports an attachment that was dropped.
     for (const char *dropped :
          {"Unable to execute query Error reading data from the connection.",
           "Error writing data to the connection. - Broken pipe", "connection shutdown Unable to fetch row"}) {
-        EXPECT_EQ(HataMesajBul(genel.cmp, nullptr, std::nullopt, QString::fromUtf8(dropped), closer),
+        EXPECT_EQ(HataMesajBul(genel.context, nullptr, std::nullopt, QString::fromUtf8(dropped), closer),
                   QStringLiteral("Veritabanı ile bağlantı kurulamadı..."))
             << dropped;
     }
@@ -92,7 +93,7 @@ TEST_F(DbErrorCatalogue, DuplicateValuesNameTableAndColumn) {
     for (const auto &c : cases) {
         QSqlQuery q(db->database());
         ASSERT_FALSE(q.exec(QString::fromUtf8(c.sql)));
-        const QString text = HataMesajBul(genel.cmp, db.get(), std::nullopt, q.lastError().text());
+        const QString text = HataMesajBul(genel.context, db.get(), std::nullopt, q.lastError().text());
         EXPECT_TRUE(text.contains(QStringLiteral("Veri Tablosu\t: ") + QString::fromUtf8(c.table)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Veri Alanı\t\t: ") + QString::fromUtf8(c.column)))
@@ -114,7 +115,7 @@ TEST_F(DbErrorCatalogue, ThisClientsLostConnectionAndMissingFile) {
     } catch (const SqlQueryError &e) {
         message = e.message();
     }
-    QString text = HataMesajBul(genel.cmp, &missing, std::nullopt, message, closer);
+    QString text = HataMesajBul(genel.context, &missing, std::nullopt, message, closer);
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("Problem  :\r\n   Veritabanı dosyasına bağlanılamadı.\r\n   \"") + missingPath + u'"'))
         << message.toStdString() << " -> " << text.toStdString();
@@ -136,7 +137,7 @@ TEST_F(DbErrorCatalogue, ThisClientsLostConnectionAndMissingFile) {
     } catch (const std::exception &e) {
         message = QString::fromStdString(e.what());
     }
-    text = HataMesajBul(genel.cmp, &master, std::nullopt, message, closer);
+    text = HataMesajBul(genel.context, &master, std::nullopt, message, closer);
     EXPECT_EQ(text, QStringLiteral("Veritabanı ile bağlantı kurulamadı...")) << message.toStdString();
     EXPECT_FALSE(master.Connected());
     EXPECT_EQ(closed, 1);

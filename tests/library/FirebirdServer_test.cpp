@@ -11,7 +11,7 @@ using namespace zb;
 using zbtest::LibraryDatabase;
 
 TEST(FirebirdServerVersion, SupportedClientsAndTheGuide) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     const struct {
         const char *version;
         bool supported;
@@ -30,7 +30,7 @@ TEST(FirebirdServerVersion, SupportedClientsAndTheGuide) {
         };
         if (!c.supported)
             genel.prompt->expect(QStringLiteral("Kullanılan Sürüm : ") + QLatin1String(c.version));
-        EXPECT_EQ(FirebirdSurumKontrol(genel.cmp, QLatin1String(c.version), opener), c.supported)
+        EXPECT_EQ(FirebirdSurumKontrol(genel.context, QLatin1String(c.version), opener), c.supported)
             << c.version;
         EXPECT_EQ(opened.size(), c.supported ? 0 : 1) << c.version;
         if (!c.supported) {
@@ -82,15 +82,15 @@ TEST_F(FirebirdServerRoutines, IndexStatisticsWithAnAwkwardIndexName) {
     exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (4, 'Dort')"));
     exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (5, 'Bes')"));
     QString error;
-    EXPECT_TRUE(ReBuildIndexInFB(genel.cmp, *db, &error)) << error.toStdString();
+    EXPECT_TRUE(ReBuildIndexInFB(genel.context, *db, &error)) << error.toStdString();
     // The statistics were recomputed: five distinct names now.
     const double selectivity =
         committedValue(
             QStringLiteral("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME='kayit adi'"))
             .toDouble();
     EXPECT_NEAR(selectivity, 1.0 / 5.0, 1e-6);
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    EXPECT_FALSE(ReBuildIndexInFB(genel.cmp, *db));
+    genel.context.setDatabaseType(dbtSQLServer);
+    EXPECT_FALSE(ReBuildIndexInFB(genel.context, *db));
 }
 
 TEST_F(FirebirdServerRoutines, IndexStatisticsAreCommittedOnTheirOwn) {
@@ -105,7 +105,7 @@ TEST_F(FirebirdServerRoutines, IndexStatisticsAreCommittedOnTheirOwn) {
     auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (6, 'Dort')"));
     pending->ExecSQL();
     QString error;
-    ASSERT_TRUE(ReBuildIndexInFB(genel.cmp, *db, &error)) << error.toStdString();
+    ASSERT_TRUE(ReBuildIndexInFB(genel.context, *db, &error)) << error.toStdString();
     // Every other user sees the new statistics at once ...
     EXPECT_NEAR(committedValue(statistics).toDouble(), 1.0 / 5.0, 1e-6);
     // ... and they stay when the connection closes and its open work is discarded, which was

@@ -1,10 +1,11 @@
 #pragma once
 
-// A Firebird database of its own for each library test, reached through a TZbConnection, and a
-// general component whose prompts are scripted.
+// A Firebird database of its own for each library test, reached through a TZbConnection, and the
+// routines' context (or, for the routines bound to widgets, the general component) whose prompts
+// are scripted.
 
 #include "FirebirdFixture.h"
-#include "ScriptedGenel.h"
+#include "ScriptedContext.h"
 #include "ZbConnection.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ inline zb::TZbConnectionParams firebirdParams(const QString &path) {
 }
 
 // The sample table KAYIT (ID, ADI) with its three rows, in a new database, and a connection.
-class LibraryDatabase : public ::testing::Test {
+template <class Scripted> class LibraryDatabaseT : public ::testing::Test {
 protected:
     void SetUp() override {
         SKIP_WITHOUT_FIREBIRD(); // under CI a missing server fails the test
@@ -55,7 +56,9 @@ protected:
     ServerFolder folder;
     QString path;
     std::unique_ptr<zb::TZbConnection> db;
-    ScriptedGenel genel;
+    Scripted genel;
 };
+
+using LibraryDatabase = LibraryDatabaseT<ScriptedContext>;
 
 } // namespace zbtest

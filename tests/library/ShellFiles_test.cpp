@@ -1,6 +1,6 @@
 #include "DataSet.h"
 #include "QtPrinters.h"
-#include "ScriptedGenel.h"
+#include "ScriptedContext.h"
 #include "ShellFiles.h"
 #include "TextFile.h"
 
@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPrinter>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -108,99 +106,6 @@ TEST(WebAndMail, AddressesGoToTheDesktop) {
     ASSERT_EQ(shell.urls.size(), 2);
     EXPECT_EQ(shell.urls[0], QUrl(QStringLiteral("http://www.zembrako.com")));
     EXPECT_EQ(shell.urls[1], QUrl(QStringLiteral("mailto:destek@zembrako.com")));
-}
-
-// Only a program that opens compiled HTML help is used; another program that happens to be called
-// "hh" is never started, and without any the user is told so.
-TEST(HelpFiles, OnlyAHelpViewerOpensTheFile) {
-    zbtest::ScriptedGenel genel;
-    QTemporaryDir dir;
-    const QString chm = dir.filePath(QStringLiteral("yardim.chm"));
-    QFile(chm).open(QIODevice::WriteOnly);
-    const QStringList topics{QStringLiteral("TDataSet=kayitlar.htm"),
-                             QStringLiteral("TK_YedeklemeF=yedek.htm")};
-    TDataSet form; // any object stands for a form; its class name picks the topic
-    EXPECT_EQ(FormClassName(&form), QStringLiteral("TDataSet"));
-
-    FakeShell shell;
-    // An unrelated "hh" on the PATH and no viewer: nothing is started, the user is told.
-    shell.programs[QStringLiteral("hh")] = QStringLiteral("/usr/bin/hh");
-    genel.prompt->expect(QStringLiteral("Yardım dosyasını açacak bir program bulunamadı."));
-    EXPECT_FALSE(RunCHMFile(chm, &form, topics));
-    EXPECT_TRUE(genel.prompt->allAnswered());
-    EXPECT_TRUE(shell.started.isEmpty());
-    EXPECT_TRUE(shell.urls.isEmpty());
-    EXPECT_FALSE(RunCHMFile(dir.filePath(QStringLiteral("yok.chm")), nullptr, topics));
-
-    // The desktop names a program for help files: its handler opens the file.
-    shell.mimeDefaults[kChmMimeType] = QStringLiteral("xchm.desktop");
-    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
-    EXPECT_TRUE(RunCHMFile(chm, nullptr, topics));
-    ASSERT_EQ(shell.urls.size(), 2);
-    EXPECT_EQ(shell.urls[0], QUrl::fromLocalFile(chm));
-
-    // kchmviewer takes the file; xchm, preferred, is told the form's topic.
-    shell.programs[QStringLiteral("kchmviewer")] = QStringLiteral("/usr/bin/kchmviewer");
-    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
-    shell.programs[QStringLiteral("xchm")] = QStringLiteral("/usr/bin/xchm");
-    EXPECT_TRUE(RunCHMFile(chm, &form, topics));
-    QObject other;
-    EXPECT_TRUE(RunCHMFile(chm, &other, topics));
-    EXPECT_TRUE(RunCHMFile(chm, nullptr, topics));
-    ASSERT_EQ(shell.started.size(), 4);
-    EXPECT_EQ(shell.started[0], (QStringList{QStringLiteral("/usr/bin/kchmviewer"), chm}));
-    EXPECT_EQ(shell.started[1],
-              (QStringList{QStringLiteral("/usr/bin/xchm"),
-                           QStringLiteral("file:") + chm + QStringLiteral("#xchm:/kayitlar.htm")}));
-    EXPECT_EQ(shell.started[2], (QStringList{QStringLiteral("/usr/bin/xchm"), chm}))
-        << "a form without a line opens the file at its start";
-    EXPECT_EQ(shell.started[3], (QStringList{QStringLiteral("/usr/bin/xchm"), chm}));
-    EXPECT_EQ(shell.urls.size(), 2);
-    for (const QStringList &started : std::as_const(shell.started))
-        EXPECT_NE(started.first(), QStringLiteral("/usr/bin/hh"));
-}
-
-// A page printed through Qt's PDF output is a ready print file that holds its text; spooling it needs
-// a printer, and without one the spooler's failure comes back.
-TEST(Printing, APdfPageHoldsItsTextAndAMissingPrinterFails) {
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("sayfa.pdf"));
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        QPainter painter;
-        ASSERT_TRUE(painter.begin(&printer));
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
-        painter.drawText(QPointF(100, 300), QStringLiteral("Yedekleme raporu 125,50 TL"));
-        painter.end();
-    }
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
-    EXPECT_EQ(text.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput())
-                    .contains(QStringLiteral("Yedekleme raporu 125,50 TL")));
-
-    EXPECT_EQ(SpoolFile(dir.filePath(QStringLiteral("yok.prn")), QStringLiteral("Herhangi")),
-              kSpoolFileNotReadable);
-    const int missing = SpoolFile(pdf, QStringLiteral("Olmayan_Yazici_7f3a"));
-    EXPECT_NE(missing, 0);
-    EXPECT_NE(missing, kSpoolFileNotReadable);
-
-    // A print service that cannot be reached gives the code the header promises, for a named
-    // printer and for the default one: a loopback port nobody listens on stands for it.
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    const QByteArray server = "127.0.0.1:" + QByteArray::number(closedPort);
-    cupsSetServer(server.constData());
-    EXPECT_EQ(SpoolFile(pdf, QStringLiteral("Herhangi")), kSpoolServiceUnavailable);
-    EXPECT_EQ(SpoolFile(pdf, QString()), kSpoolServiceUnavailable);
-    cupsSetServer(nullptr);
 }
 
 TEST(SmallFiles, SavedAsLinesInTheAnsiCodePageAtomically) {

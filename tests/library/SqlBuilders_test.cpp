@@ -16,7 +16,7 @@ QStringList lines(const char *text) {
 } // namespace
 
 TEST(SqlBuilders, QueryMathKeepsConditionsAndWrapsLimitedQueries) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     const struct {
         const char *query;
         const char *expected;
@@ -34,13 +34,13 @@ TEST(SqlBuilders, QueryMathKeepsConditionsAndWrapsLimitedQueries) {
         {"SELECT TOP 10 A FROM T|ORDER BY A", "SELECT TOP 10 A FROM T", false}, // TOP is not a Firebird limit
     };
     for (const auto &c : cases) {
-        genel.cmp.setDatabaseType(c.sqlServer ? dbtSQLServer : dbtFirebird);
-        EXPECT_EQ(QueryMathLines(genel.cmp, lines(c.query)), lines(c.expected)) << c.query;
+        genel.context.setDatabaseType(c.sqlServer ? dbtSQLServer : dbtFirebird);
+        EXPECT_EQ(QueryMathLines(genel.context, lines(c.query)), lines(c.expected)) << c.query;
     }
 }
 
 TEST(SqlBuilders, AliasesInsertsAndValueLists) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     const struct {
         const char *text;
         const char *expected;
@@ -51,19 +51,19 @@ TEST(SqlBuilders, AliasesInsertsAndValueLists) {
         {"SELECT * FROM PTMP_LISTE", "SELECT * FROM PTMP_LISTE"},
     };
     for (const auto &a : aliases)
-        EXPECT_EQ(AliasReplaceStr(genel.cmp, QString::fromUtf8(a.text), {QStringLiteral("X")},
+        EXPECT_EQ(AliasReplaceStr(genel.context, QString::fromUtf8(a.text), {QStringLiteral("X")},
                                   {QStringLiteral("Y")}),
                   QString::fromUtf8(a.expected));
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    EXPECT_EQ(AliasReplaceStr(genel.cmp, QStringLiteral("SELECT A.K FROM PTMP_LISTE A"),
+    genel.context.setDatabaseType(dbtSQLServer);
+    EXPECT_EQ(AliasReplaceStr(genel.context, QStringLiteral("SELECT A.K FROM PTMP_LISTE A"),
                               {QStringLiteral("A")}, {QStringLiteral("B")}),
               QStringLiteral("SELECT B.K FROM ##LISTE A"));
-    EXPECT_THROW(AliasReplaceStr(genel.cmp, QStringLiteral("A.B"), {QStringLiteral("A"), QStringLiteral("C")},
-                                 {QStringLiteral("B")}),
+    EXPECT_THROW(AliasReplaceStr(genel.context, QStringLiteral("A.B"),
+                                 {QStringLiteral("A"), QStringLiteral("C")}, {QStringLiteral("B")}),
                  DataSetError);
     TZbAdQuery q;
     q.setSQL(QStringLiteral("SELECT S.KOD FROM STOK S"));
-    AliasReplace(genel.cmp, q, {QStringLiteral("S")}, {QStringLiteral("K")});
+    AliasReplace(genel.context, q, {QStringLiteral("S")}, {QStringLiteral("K")});
     EXPECT_EQ(q.SQL(), QStringLiteral("SELECT K.KOD FROM STOK S"));
 
     QStringList script;
@@ -105,14 +105,14 @@ TEST(SqlBuilders, AliasesInsertsAndValueLists) {
 
 TEST(SqlBuilders, SaveSqlFillsParameters) {
     zbtest::TempProgramDir program;
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     TZbAdQuery q;
     q.setSQL(QStringLiteral("SELECT * FROM T WHERE A=:KOD AND B=:KOD2"));
     q.ParamByName(QStringLiteral("KOD")).setAsInteger(1);
     q.ParamByName(QStringLiteral("KOD2")).setAsString(QStringLiteral("x"));
     EXPECT_EQ(DsSaveSQLText(q), QStringLiteral("SELECT * FROM T WHERE A=1 AND B=x"));
-    DsSaveSQL(genel.cmp, q);
-    QFile dump(genel.cmp.TempDizini() + QStringLiteral("deneme.txt"));
+    DsSaveSQL(genel.context, q);
+    QFile dump(genel.context.TempDizini() + QStringLiteral("deneme.txt"));
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(dump.readAll()).contains(QStringLiteral("B=x")));
 }
@@ -132,29 +132,30 @@ TEST_F(SqlBuildersDb, CountsAndSumsOverAListQuery) {
     list->ParamByName(QStringLiteral("ALT")).setAsInteger(1);
     list->Open();
     ASSERT_EQ(list->recordCount(), 2);
-    EXPECT_EQ(KayitSayisiAl1(genel.cmp, *list, QStringLiteral("KAYIT"), QStringLiteral("ID")), 2);
+    EXPECT_EQ(KayitSayisiAl1(genel.context, *list, QStringLiteral("KAYIT"), QStringLiteral("ID")), 2);
 
     TZbAdQuery sum;
     sum.setConnection(db.get());
-    SQLSUM(genel.cmp, sum, *list, QStringLiteral("SELECT SUM(TUTAR), COUNT(*) FROM KAYIT"), {});
+    SQLSUM(genel.context, sum, *list, QStringLiteral("SELECT SUM(TUTAR), COUNT(*) FROM KAYIT"), {});
     EXPECT_DOUBLE_EQ(sum.field(0)->asFloat(), 31.5);
     EXPECT_EQ(sum.field(1)->asInteger(), 2);
 
     auto limited = db->createQuery(QStringLiteral("SELECT FIRST 1 ID FROM KAYIT\r\nORDER BY ID"));
-    EXPECT_EQ(KayitSayisiAl1(genel.cmp, *limited, QStringLiteral("KAYIT"), QStringLiteral("ID")), 1);
+    EXPECT_EQ(KayitSayisiAl1(genel.context, *limited, QStringLiteral("KAYIT"), QStringLiteral("ID")), 1);
     auto broken = db->createQuery(QStringLiteral("SELECT ID FROM YOK"));
     QString error;
-    EXPECT_EQ(KayitSayisiAl1(genel.cmp, *broken, QStringLiteral("YOK"), QStringLiteral("ID"), &error), -1);
+    EXPECT_EQ(KayitSayisiAl1(genel.context, *broken, QStringLiteral("YOK"), QStringLiteral("ID"), &error),
+              -1);
     EXPECT_FALSE(error.isEmpty());
 
-    EXPECT_EQ(KayitSayisiAl2(genel.cmp, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"),
+    EXPECT_EQ(KayitSayisiAl2(genel.context, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"),
                              QStringLiteral("ID>1"), -1),
               2);
-    EXPECT_EQ(KayitSayisiAl2(genel.cmp, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"),
+    EXPECT_EQ(KayitSayisiAl2(genel.context, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"),
                              QStringLiteral(" where ID>2"), -1),
               1);
-    EXPECT_EQ(KayitSayisiAl2(genel.cmp, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"), {}, -1), 3);
-    EXPECT_THROW(KayitSayisiAl2(genel.cmp, *db, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
+    EXPECT_EQ(KayitSayisiAl2(genel.context, *db, QStringLiteral("KAYIT"), QStringLiteral("ID"), {}, -1), 3);
+    EXPECT_THROW(KayitSayisiAl2(genel.context, *db, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
                  SqlQueryError);
 }
 
@@ -168,16 +169,16 @@ TEST_F(SqlBuildersDb, ListQueriesWithAnyLineEnds) {
                                     QStringLiteral("WHERE ID>1") + eol + QStringLiteral("ORDER BY ID"));
         list->Open();
         ASSERT_EQ(list->recordCount(), 2);
-        EXPECT_EQ(KayitSayisiAl1(genel.cmp, *list, QStringLiteral("KAYIT"), QStringLiteral("ID")), 2);
+        EXPECT_EQ(KayitSayisiAl1(genel.context, *list, QStringLiteral("KAYIT"), QStringLiteral("ID")), 2);
 
         TZbAdQuery sum;
         sum.setConnection(db.get());
-        SQLSUM(genel.cmp, sum, *list, QStringLiteral("SELECT SUM(TUTAR) FROM KAYIT"), {});
+        SQLSUM(genel.context, sum, *list, QStringLiteral("SELECT SUM(TUTAR) FROM KAYIT"), {});
         EXPECT_DOUBLE_EQ(sum.field(0)->asFloat(), 52.5) << "the filter is kept";
 
         TZbAdQuery math;
         math.setSQL(list->SQL());
-        QueryMathAyarla(genel.cmp, math);
+        QueryMathAyarla(genel.context, math);
         EXPECT_EQ(math.SQL(), QStringLiteral("SELECT ID, ADI FROM KAYIT\r\nWHERE ID>1"));
     }
 }

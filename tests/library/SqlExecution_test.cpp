@@ -33,17 +33,18 @@ protected:
 } // namespace
 
 TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"),
+    EXPECT_EQ(SQLCalistir1(genel.context, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"),
                            QStringLiteral("yok"))
                   .toString(),
               QStringLiteral("Şube İzmir"));
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NULL FROM RDB$DATABASE"), 7).toInt(), 7);
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=99"), 8).toInt(),
-              8);
+    EXPECT_EQ(SQLCalistir1(genel.context, *db, QStringLiteral("SELECT NULL FROM RDB$DATABASE"), 7).toInt(),
+              7);
+    EXPECT_EQ(
+        SQLCalistir1(genel.context, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=99"), 8).toInt(), 8);
 
     // An insert-select is a command: the default comes back and the rows are committed.
     QString error;
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db,
+    EXPECT_EQ(SQLCalistir1(genel.context, *db,
                            QStringLiteral("insert into KAYIT (ID, ADI) SELECT ID+10, ADI FROM KAYIT"), -5,
                            &error)
                   .toInt(),
@@ -57,14 +58,14 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
     // (A failure used to roll the whole transaction back, losing the caller's work.)
     auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (50, 'Bekleyen')"));
     pending->ExecSQL();
-    EXPECT_EQ(
-        SQLCalistir1(genel.cmp, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error).toInt(),
-        3);
+    EXPECT_EQ(SQLCalistir1(genel.context, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error)
+                  .toInt(),
+              3);
     EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH_COLUMN"))) << error.toStdString();
     EXPECT_TRUE(db->Transaction().Active());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 0);
     // A statement that breaks the key on its third row leaves none of its rows behind.
-    EXPECT_EQ(SQLCalistir1(genel.cmp, *db,
+    EXPECT_EQ(SQLCalistir1(genel.context, *db,
                            QStringLiteral("insert into KAYIT (ID, ADI) SELECT 60 + ID / 2, ADI FROM KAYIT "
                                           "WHERE ID <= 3 ORDER BY ID"),
                            -1, &error)
@@ -72,12 +73,12 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
               -1);
     EXPECT_FALSE(error.isEmpty());
     // The server clock's failed read (the statement of the other dialect) leaves it alone too.
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    EXPECT_FALSE(GetServerDate(genel.cmp, *db, &error).isValid());
+    genel.context.setDatabaseType(dbtSQLServer);
+    EXPECT_FALSE(GetServerDate(genel.context, *db, &error).isValid());
     EXPECT_FALSE(error.isEmpty());
-    genel.cmp.setDatabaseType(dbtFirebird);
+    genel.context.setDatabaseType(dbtFirebird);
     EXPECT_TRUE(db->Transaction().Active());
-    TrsCommit(genel.cmp, *db);
+    TrsCommit(genel.context, *db);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 1);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=60")).toInt(), 0);
 }
@@ -85,33 +86,33 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
 TEST_F(SqlExecution, GeneratorsStaySixtyFourBit) {
     addGenerators();
     exec(QStringLiteral("SET GENERATOR GEN_KAYIT TO 2147483646"));
-    EXPECT_EQ(NewKodu(genel.cmp, *db, QStringLiteral("GEN_KAYIT"), 1), Q_INT64_C(2147483647));
-    EXPECT_EQ(NewKodu(genel.cmp, *db, QStringLiteral("GEN_KAYIT"), 1), Q_INT64_C(2147483648));
-    EXPECT_EQ(NewKoduFB(genel.cmp, *db, 2000000000, QStringLiteral("GEN_KAYIT")), Q_INT64_C(4147483648));
-    EXPECT_EQ(NewKodu(genel.cmp, *db, QStringLiteral("GEN_YOK"), 1), -1);
+    EXPECT_EQ(NewKodu(genel.context, *db, QStringLiteral("GEN_KAYIT"), 1), Q_INT64_C(2147483647));
+    EXPECT_EQ(NewKodu(genel.context, *db, QStringLiteral("GEN_KAYIT"), 1), Q_INT64_C(2147483648));
+    EXPECT_EQ(NewKoduFB(genel.context, *db, 2000000000, QStringLiteral("GEN_KAYIT")), Q_INT64_C(4147483648));
+    EXPECT_EQ(NewKodu(genel.context, *db, QStringLiteral("GEN_YOK"), 1), -1);
 
     TDataSet t;
     t.addField(QStringLiteral("ID"), FieldType::LargeInt);
     t.open();
     t.append();
     t.fieldByName("ID")->setAsInteger(5);
-    EXPECT_TRUE(NewKoduField(genel.cmp, *db, *t.fieldByName("ID"), QStringLiteral("GEN_YOK")));
+    EXPECT_TRUE(NewKoduField(genel.context, *db, *t.fieldByName("ID"), QStringLiteral("GEN_YOK")));
     EXPECT_EQ(t.fieldByName("ID")->asLargeInt(), 5); // kept, no statement (a missing generator would fail)
     t.fieldByName("ID")->clear();
-    EXPECT_TRUE(NewKoduField(genel.cmp, *db, *t.fieldByName("ID"), QStringLiteral("GEN_KAYIT")));
+    EXPECT_TRUE(NewKoduField(genel.context, *db, *t.fieldByName("ID"), QStringLiteral("GEN_KAYIT")));
     EXPECT_EQ(t.fieldByName("ID")->asLargeInt(), Q_INT64_C(4147483649));
     t.fieldByName("ID")->clear();
-    EXPECT_FALSE(NewKoduField(genel.cmp, *db, *t.fieldByName("ID"), QStringLiteral("GEN_YOK")));
+    EXPECT_FALSE(NewKoduField(genel.context, *db, *t.fieldByName("ID"), QStringLiteral("GEN_YOK")));
     EXPECT_TRUE(t.fieldByName("ID")->isNull());
 }
 
 TEST_F(SqlExecution, RecordLockReportsConflicts) {
     QString error;
-    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                             1, *db, &error))
+    EXPECT_TRUE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                             QStringLiteral("ID"), 1, *db, &error))
         << error.toStdString();
-    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                              99, *db, &error));
+    EXPECT_FALSE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                              QStringLiteral("ID"), 99, *db, &error));
     EXPECT_FALSE(error.isEmpty());
 
     // Our snapshot began before another user changed the record: the lock is refused at once, and
@@ -127,13 +128,13 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
         QSqlQuery q(other.database());
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE KAYIT SET ADI='Baska' WHERE ID=2")));
     }
-    EXPECT_FALSE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                              2, *db, &error));
+    EXPECT_FALSE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                              QStringLiteral("ID"), 2, *db, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("conflict"), Qt::CaseInsensitive) ||
                 error.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_TRUE(db->Transaction().Active());
-    TrsCommit(genel.cmp, *db);
+    TrsCommit(genel.context, *db);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=70")).toInt(), 1);
 }
 
@@ -237,8 +238,8 @@ TEST_F(SqlExecution, RecordLockNeverWaitsForAnotherUser) {
     {
         // A lock that waited would be released only by this bound, and then succeed.
         Watchdog watchdog(holder, std::chrono::seconds(20));
-        locked = KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                              2, *db, &error);
+        locked = KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                              QStringLiteral("ID"), 2, *db, &error);
         EXPECT_FALSE(watchdog.stop()) << "the lock waited until the other user's transaction ended";
     }
     EXPECT_TRUE(holder.holding());
@@ -247,68 +248,35 @@ TEST_F(SqlExecution, RecordLockNeverWaitsForAnotherUser) {
                 error.contains(QStringLiteral("lock conflict"), Qt::CaseInsensitive))
         << error.toStdString();
     // The message the user is shown for it.
-    EXPECT_TRUE(HataMesajBul(genel.cmp, db.get(), std::nullopt, error)
+    EXPECT_TRUE(HataMesajBul(genel.context, db.get(), std::nullopt, error)
                     .contains(QStringLiteral("kullanıcı tarafından kullanılmaktadır.")));
     // Another record is locked as before, and our own pending work went with its commit.
-    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                             3, *db, &error))
+    EXPECT_TRUE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                             QStringLiteral("ID"), 3, *db, &error))
         << error.toStdString();
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=80")).toInt(), 1);
 
     // Once the other user is done, the record is ours; a record we changed ourselves is ours too.
     holder.release();
-    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                             2, *db, &error))
+    EXPECT_TRUE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                             QStringLiteral("ID"), 2, *db, &error))
         << error.toStdString();
     auto own = db->createQuery(QStringLiteral("UPDATE KAYIT SET ADI='Bizim' WHERE ID=1"));
     own->ExecSQL();
-    EXPECT_TRUE(KayitKilitle(genel.cmp, QStringLiteral("KAYIT"), QStringLiteral("ADI"), QStringLiteral("ID"),
-                             1, *db, &error))
+    EXPECT_TRUE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                             QStringLiteral("ID"), 1, *db, &error))
         << error.toStdString();
     EXPECT_EQ(committedValue(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=1")).toString(), "Bizim");
 }
 
-TEST_F(SqlExecution, ServerClockReadsOnceThenRunsOnItsOwn) {
-    const QDateTime server = GetServerDate(genel.cmp, *db);
-    ASSERT_TRUE(server.isValid());
-    EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 120);
-
-    TZbServerClock clock(genel.cmp);
-    clock.ServerTarihCreate(); // no master connection: nothing read
-    EXPECT_EQ(clock.serverReads(), 0);
-    genel.cmp.Master_DB = db.get();
-    clock.tick();
-    EXPECT_EQ(clock.serverReads(), 1);
-    const QDateTime first = clock.ServerDate();
-    ASSERT_TRUE(first.isValid());
-    QThread::msleep(300);
-    clock.tick();
-    clock.tick();
-    EXPECT_EQ(clock.serverReads(), 1);
-    EXPECT_GE(first.msecsTo(clock.ServerDate()), 250);
-    EXPECT_EQ(genel.cmp.ServerDate, clock.ServerDate());
-
-    // Without a reading (the server cannot be reached) every tick asks again.
-    zbtest::ServerFolder elsewhere;
-    TZbConnection unreachable(zbtest::firebirdParams(elsewhere.path(QStringLiteral("yok.fdb"))),
-                              TZbConnectionKind::Firebird);
-    genel.cmp.Master_DB = &unreachable;
-    TZbServerClock fresh(genel.cmp);
-    fresh.ServerTarihCreate();
-    fresh.tick();
-    EXPECT_EQ(fresh.serverReads(), 2);
-    EXPECT_FALSE(fresh.ServerDate().isValid());
-    genel.cmp.Master_DB = nullptr;
-}
-
 TEST(SqlExecutionParams, ParamByNameFollowsTheDialect) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     TZbParamList proc;
     proc.add(QStringLiteral("KOD"));
     proc.add(QStringLiteral("@KOD"));
     proc.ParamByName(QStringLiteral("@KOD")).setAsInteger(2);
-    EXPECT_TRUE(ParamByName(genel.cmp, proc, QStringLiteral("KOD")).isNull());
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    EXPECT_EQ(ParamByName(genel.cmp, proc, QStringLiteral("kod")).value.toInt(), 2);
-    EXPECT_THROW(ParamByName(genel.cmp, proc, QStringLiteral("YOK")), DataSetError);
+    EXPECT_TRUE(ParamByName(genel.context, proc, QStringLiteral("KOD")).isNull());
+    genel.context.setDatabaseType(dbtSQLServer);
+    EXPECT_EQ(ParamByName(genel.context, proc, QStringLiteral("kod")).value.toInt(), 2);
+    EXPECT_THROW(ParamByName(genel.context, proc, QStringLiteral("YOK")), DataSetError);
 }

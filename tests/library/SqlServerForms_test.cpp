@@ -4,7 +4,7 @@
 #include "DataSetRoutines.h"
 #include "OdbcHelpers.h"
 #include "RecordNavigation.h"
-#include "ScriptedGenel.h"
+#include "ScriptedContext.h"
 #include "SqlBuilders.h"
 #include "SqlExecution.h"
 #include "Transactions.h"
@@ -17,16 +17,16 @@
 using namespace zb;
 
 TEST(SqlServerForms, StatementsAfterTheRewrite) {
-    zbtest::ScriptedGenel genel;
-    genel.cmp.setDatabaseType(dbtSQLServer);
+    zbtest::ScriptedContext genel;
+    genel.context.setDatabaseType(dbtSQLServer);
     const auto sent = [](const QString &sql) {
         return TZbAdQuery::rewriteQueryText(kDialectMSSQL, sql, false);
     };
     EXPECT_EQ(
-        sent(NewKoduStatement(genel.cmp, 1, QStringLiteral("GEN_O'NEIL"))),
+        sent(NewKoduStatement(genel.context, 1, QStringLiteral("GEN_O'NEIL"))),
         QStringLiteral("DECLARE @GEN_VALUE2 BIGINT EXECUTE SP_GEN_ID @GEN_NAME='GEN_O''NEIL',@INCREMENT=1,"
                        "@GEN_VALUE=@GEN_VALUE2 OUTPUT SELECT @GEN_VALUE2"));
-    EXPECT_EQ(sent(ServerDateStatement(genel.cmp)), QStringLiteral("SELECT CURRENT_TIMESTAMP"));
+    EXPECT_EQ(sent(ServerDateStatement(genel.context)), QStringLiteral("SELECT CURRENT_TIMESTAMP"));
     QObject first, last, prior, next;
     EXPECT_EQ(sent(DsPriorNextStatement(&prior, &first, &last, &prior, QStringLiteral("STOK"),
                                         QStringLiteral("BLKODU"), QStringLiteral("AND DURUM=1"), 5000000000)),
@@ -35,9 +35,9 @@ TEST(SqlServerForms, StatementsAfterTheRewrite) {
     EXPECT_EQ(sent(DsPriorNextStatement(&first, &first, &last, &prior, QStringLiteral("STOK"),
                                         QStringLiteral("BLKODU"), {}, 0)),
               QStringLiteral("SELECT TOP 1 BLKODU FROM STOK WHERE 1=1  ORDER BY BLKODU"));
-    genel.cmp.setDatabaseType(dbtFirebird);
-    EXPECT_EQ(TZbAdQuery::rewriteQueryText(kDialectFirebird,
-                                           NewKoduStatement(genel.cmp, 2, QStringLiteral("GEN_T")), false),
+    genel.context.setDatabaseType(dbtFirebird);
+    EXPECT_EQ(TZbAdQuery::rewriteQueryText(
+                  kDialectFirebird, NewKoduStatement(genel.context, 2, QStringLiteral("GEN_T")), false),
               QStringLiteral("SELECT (SELECT GEN_VALUE FROM SP_GEN_ID('GEN_T', 2)) FROM RDB$DATABASE"));
 }
 
@@ -58,22 +58,23 @@ TEST(SqlServerForms, PlainStatementsOverOdbc) {
         for (const char *row : {"(1,'Vida',1)", "(2,'Somun',0)", "(3,'Pul',1)"})
             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO STOK VALUES ") + QLatin1String(row)));
     }
-    zbtest::ScriptedGenel genel;
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    EXPECT_EQ(KayitSayisiAl2(genel.cmp, c, QStringLiteral("STOK"), QStringLiteral("BLKODU"),
+    zbtest::ScriptedContext genel;
+    genel.context.setDatabaseType(dbtSQLServer);
+    EXPECT_EQ(KayitSayisiAl2(genel.context, c, QStringLiteral("STOK"), QStringLiteral("BLKODU"),
                              QStringLiteral("DURUM=1"), -1),
               2);
     EXPECT_FALSE(c.Transaction().Active()); // SQL Server's commit ends the transaction
     QString error;
-    EXPECT_EQ(SQLCalistir1(genel.cmp, c, QStringLiteral("SELECT ADI FROM STOK WHERE BLKODU=3"), {}, &error)
-                  .toString(),
-              QStringLiteral("Pul"))
+    EXPECT_EQ(
+        SQLCalistir1(genel.context, c, QStringLiteral("SELECT ADI FROM STOK WHERE BLKODU=3"), {}, &error)
+            .toString(),
+        QStringLiteral("Pul"))
         << error.toStdString();
-    EXPECT_EQ(SQLCalistir1(genel.cmp, c, QStringLiteral("SELECT ADI FROM YOK"), QStringLiteral("varsayilan"),
-                           &error)
+    EXPECT_EQ(SQLCalistir1(genel.context, c, QStringLiteral("SELECT ADI FROM YOK"),
+                           QStringLiteral("varsayilan"), &error)
                   .toString(),
               QStringLiteral("varsayilan"));
     EXPECT_TRUE(error.contains(QStringLiteral("YOK"))) << error.toStdString();
-    EXPECT_THROW(KayitSayisiAl2(genel.cmp, c, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
+    EXPECT_THROW(KayitSayisiAl2(genel.context, c, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
                  SqlQueryError);
 }

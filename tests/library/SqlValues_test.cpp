@@ -19,8 +19,8 @@ double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 }
 
 struct Dialects : ::testing::Test {
-    TZbGenelCmp firebird;
-    TZbGenelCmp sqlServer;
+    CoreRoutineContext firebird;
+    CoreRoutineContext sqlServer;
     Dialects() { sqlServer.setDatabaseType(dbtSQLServer); }
 };
 
@@ -53,8 +53,8 @@ TEST_F(Dialects, DateLiteralsForBothDialects) {
 }
 
 TEST(SqlDateText, ReadsBackWhatIsWrittenAndRefusesOtherText) {
-    TZbGenelCmp firebird;
-    TZbGenelCmp sqlServer;
+    CoreRoutineContext firebird;
+    CoreRoutineContext sqlServer;
     sqlServer.setDatabaseType(dbtSQLServer);
     for (double v : {at(2011, 3, 5, 9, 7, 5), at(2000, 2, 29), at(2038, 1, 19, 3, 14, 7)}) {
         EXPECT_DOUBLE_EQ(SQLDateStrToDate(SQLTarihCevir(firebird, v, {})), v);
@@ -149,12 +149,12 @@ TEST(SqlValuesFirebird, LiteralsRoundTripThroughARealServer) {
         QStringLiteral("CREATE TABLE T (ID INTEGER, TS TIMESTAMP, TXT VARCHAR(40), N DOUBLE PRECISION)")))
         << q.lastError().text();
 
-    TZbGenelCmp firebird;
-    TZbGenelCmp sqlServer;
+    CoreRoutineContext firebird;
+    CoreRoutineContext sqlServer;
     sqlServer.setDatabaseType(dbtSQLServer);
     const double values[] = {at(2011, 3, 5, 9, 7, 5), at(1999, 12, 31, 23, 59, 59), at(2024, 2, 29, 0, 0, 0)};
     int id = 0;
-    for (const TZbGenelCmp *dialect : {&firebird, &sqlServer})
+    for (const CoreRoutineContext *dialect : {&firebird, &sqlServer})
         for (double v : values) {
             const QString sql =
                 QStringLiteral("INSERT INTO T (ID, TS, TXT, N) VALUES (%1, %2, %3, %4)")

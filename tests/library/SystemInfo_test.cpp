@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "ScriptedGenel.h"
+#include "ScriptedContext.h"
 #include "SystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +18,21 @@ using namespace zb;
 TEST(WindowsVersion, UnknownHereAndEveryCheckPasses) {
     EXPECT_FALSE(IsOSNT());
     EXPECT_EQ(GetWinVersion(), wvUnknown);
-    zbtest::ScriptedGenel genel;
-    EXPECT_TRUE(ProgramOSControl(genel.cmp, wvWin95, QStringLiteral("Muhasebe")));
+    zbtest::ScriptedContext genel;
+    EXPECT_TRUE(ProgramOSControl(genel.context, wvWin95, QStringLiteral("Muhasebe")));
     EXPECT_TRUE(genel.prompt->shown().isEmpty());
 }
 
 TEST(WindowsVersion, ALaterSystemIsToldAndRefused) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     genel.prompt->expect(
         QStringLiteral("Muhasebe kullandığınız işletim sistemini desteklememektedir.\r\nLütfen"));
-    EXPECT_FALSE(ProgramOSControlFor(genel.cmp, wvWin7, wvWinXP, QStringLiteral("Muhasebe")));
+    EXPECT_FALSE(ProgramOSControlFor(genel.context, wvWin7, wvWinXP, QStringLiteral("Muhasebe")));
     EXPECT_TRUE(genel.prompt->allAnswered());
     ASSERT_EQ(genel.prompt->shown().size(), 1);
     EXPECT_FALSE(genel.prompt->shown()[0].balloon);
-    EXPECT_TRUE(ProgramOSControlFor(genel.cmp, wvWin7, wvWin7, QStringLiteral("Muhasebe")));
-    EXPECT_TRUE(ProgramOSControlFor(genel.cmp, wvUnknown, wvWin95, QStringLiteral("Muhasebe")));
+    EXPECT_TRUE(ProgramOSControlFor(genel.context, wvWin7, wvWin7, QStringLiteral("Muhasebe")));
+    EXPECT_TRUE(ProgramOSControlFor(genel.context, wvUnknown, wvWin95, QStringLiteral("Muhasebe")));
     EXPECT_EQ(genel.prompt->shown().size(), 1);
 }
 

@@ -12,20 +12,20 @@ class Transactions : public LibraryDatabase {};
 } // namespace
 
 TEST(TransactionScripts, ScriptTextPerDialectAndEmptiedLists) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedContext genel;
     TZbConnection fb(TZbConnectionKind::Firebird);
     QStringList a{QStringLiteral("INSERT INTO T (A) VALUES (1)"), QStringLiteral("DELETE FROM T WHERE A=2")};
     QStringList b{QStringLiteral("UPDATE T SET A=A||'x'"), QStringLiteral("DELETE FROM U")};
-    EXPECT_EQ(SQLScriptText(genel.cmp, fb, {&a, &b}, QStringLiteral(";")),
+    EXPECT_EQ(SQLScriptText(genel.context, fb, {&a, &b}, QStringLiteral(";")),
               QStringLiteral(
                   "INSERT INTO T (A) VALUES (1);\r\nDELETE FROM T WHERE A=2;\r\nUPDATE T SET A=A||'x';\r\n"
                   "DELETE FROM U;"));
-    genel.cmp.setDatabaseType(dbtSQLServer);
+    genel.context.setDatabaseType(dbtSQLServer);
     TZbConnection ms(TZbConnectionKind::SQLServer);
-    EXPECT_EQ(SQLScriptText(genel.cmp, ms, {&b}, QStringLiteral(";")),
+    EXPECT_EQ(SQLScriptText(genel.context, ms, {&b}, QStringLiteral(";")),
               QStringLiteral("SET NOCOUNT ON;\r\nUPDATE T SET A=A+'x';\r\nDELETE FROM U;"));
     // Not connected: nothing happens and the lists keep their lines.
-    EXPECT_FALSE(SQLCalistirScr(genel.cmp, ms, {&a, &b}, true));
+    EXPECT_FALSE(SQLCalistirScr(genel.context, ms, {&a, &b}, true));
     EXPECT_EQ(a.size(), 2);
     EXPECT_EQ(b.size(), 2);
 }
@@ -35,36 +35,36 @@ TEST_F(Transactions, RoundTripWithRetainingFormsAndScripts) {
                       QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (11, 'Onbir')")};
     QStringList second{QStringLiteral("UPDATE KAYIT SET ADI='Bir' WHERE ID=1"),
                        QStringLiteral("DELETE FROM KAYIT WHERE ID=3")};
-    EXPECT_TRUE(SQLCalistirScr(genel.cmp, *db, {&first, &second}, false));
+    EXPECT_TRUE(SQLCalistirScr(genel.context, *db, {&first, &second}, false));
     EXPECT_TRUE(first.isEmpty());
     EXPECT_TRUE(second.isEmpty());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 3); // not yet committed
-    TrsRollBack(genel.cmp, *db);
+    TrsRollBack(genel.context, *db);
     EXPECT_TRUE(db->Transaction().Active()); // retaining
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=10")).toInt(), 0);
 
     QStringList again{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (10, 'On')")};
-    EXPECT_TRUE(SQLCalistirScr(genel.cmp, *db, {&again}, true));
+    EXPECT_TRUE(SQLCalistirScr(genel.context, *db, {&again}, true));
     EXPECT_TRUE(db->Transaction().Active()); // Firebird commits retaining
     EXPECT_EQ(committedValue(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=10")).toString(), "On");
 
     // SQL Server's plain commit ends the transaction.
-    genel.cmp.setDatabaseType(dbtSQLServer);
-    TrsCommit(genel.cmp, *db);
+    genel.context.setDatabaseType(dbtSQLServer);
+    TrsCommit(genel.context, *db);
     EXPECT_FALSE(db->Transaction().Active());
-    genel.cmp.setDatabaseType(dbtFirebird);
+    genel.context.setDatabaseType(dbtFirebird);
 
     // A script stops at its first failing statement and commits nothing.
     QStringList failing{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (12, 'x')"),
                         QStringLiteral("INSERT INTO YOK (ID) VALUES (1)"),
                         QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (13, 'y')")};
     try {
-        SQLCalistirScr(genel.cmp, *db, {&failing}, true);
+        SQLCalistirScr(genel.context, *db, {&failing}, true);
         FAIL() << "the failing script was reported as done";
     } catch (const SqlQueryError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("YOK"))) << e.message().toStdString();
     }
-    TrsRollBack(genel.cmp, *db);
+    TrsRollBack(genel.context, *db);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID IN (12, 13)")).toInt(), 0);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Transactions, UniqueViolationRollsBackKeepsEditsAndIsExplained) {
 
     QString message;
     try {
-        TrsCommitA(genel.cmp, *db, {users.get()}, {&log});
+        TrsCommitA(genel.context, *db, {users.get()}, {&log});
         FAIL() << "the violation was reported as success";
     } catch (const SqlQueryError &e) {
         message = e.message();
@@ -93,7 +93,7 @@ TEST_F(Transactions, UniqueViolationRollsBackKeepsEditsAndIsExplained) {
     EXPECT_TRUE(users->UpdatesPending());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM USERS")).toInt(), 1);
 
-    const QString explained = HataMesajBul(genel.cmp, db.get(), std::nullopt, message);
+    const QString explained = HataMesajBul(genel.context, db.get(), std::nullopt, message);
     EXPECT_TRUE(explained.contains(QStringLiteral("Bu veri değeri daha önce kaydedilmiş.")))
         << explained.toStdString();
     EXPECT_TRUE(explained.contains(QStringLiteral("Veri Tablosu\t: USERS"))) << explained.toStdString();
@@ -104,7 +104,7 @@ TEST_F(Transactions, UniqueViolationRollsBackKeepsEditsAndIsExplained) {
     users->fieldByName("USERNAME")->setAsString(QStringLiteral("veli"));
     users->post();
     QStringList log2{QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (30, 'Gunluk')")};
-    TrsCommitA(genel.cmp, *db, {users.get()}, {&log2});
+    TrsCommitA(genel.context, *db, {users.get()}, {&log2});
     EXPECT_FALSE(users->UpdatesPending());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT USERNAME FROM USERS WHERE ID=2")).toString(), "veli");
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=30")).toInt(), 1);
@@ -122,12 +122,12 @@ TEST_F(Transactions, DeleteThroughScriptsAndConnectAnotherDatabase) {
     auto card = db->createQuery(QStringLiteral("SELECT * FROM KAYIT"));
     card->Open();
     QStringList deletes{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
-    DsKayitSil(genel.cmp, card.get(), *db, nullptr, deletes, nullptr);
+    DsKayitSil(genel.context, card.get(), *db, nullptr, deletes, nullptr);
     EXPECT_FALSE(card->active());
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 2);
 
     QStringList bad{QStringLiteral("DELETE FROM KAYIT WHERE ID=1"), QStringLiteral("DELETE FROM YOK")};
-    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), *db, nullptr, bad, nullptr), SqlQueryError);
+    EXPECT_THROW(DsKayitSil(genel.context, card.get(), *db, nullptr, bad, nullptr), SqlQueryError);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 2);
 
     const QString other = zbtest::sampleDatabase(folder, QStringLiteral("Diger.fdb"));
@@ -158,7 +158,7 @@ TEST_F(Transactions, DeleteReportsWhatWasNotDeleted) {
     // The first connection is not connected: nothing is deleted, and that is an error.
     TZbConnection closed(db->Params(), db->kind());
     QStringList deletes{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
-    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), closed, nullptr, deletes, nullptr), SqlQueryError);
+    EXPECT_THROW(DsKayitSil(genel.context, card.get(), closed, nullptr, deletes, nullptr), SqlQueryError);
     EXPECT_TRUE(card->active());
     EXPECT_EQ(count(path, QStringLiteral("SELECT COUNT(*) FROM KAYIT")), 3);
 
@@ -167,7 +167,7 @@ TEST_F(Transactions, DeleteReportsWhatWasNotDeleted) {
     TZbConnection second(zbtest::firebirdParams(other), TZbConnectionKind::Firebird);
     QStringList first{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
     QStringList secondList{QStringLiteral("DELETE FROM KAYIT WHERE ID=2")};
-    EXPECT_THROW(DsKayitSil(genel.cmp, card.get(), *db, &second, first, &secondList), SqlQueryError);
+    EXPECT_THROW(DsKayitSil(genel.context, card.get(), *db, &second, first, &secondList), SqlQueryError);
     EXPECT_TRUE(card->active());
     EXPECT_EQ(count(path, rowTwo), 1);
     EXPECT_EQ(count(other, rowTwo), 1);
@@ -188,7 +188,7 @@ TEST_F(Transactions, DeleteReportsWhatWasNotDeleted) {
         QStringLiteral("DELETE FROM KAYIT WHERE ID=2"),
         QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'KAYDETME', 1) FROM RDB$DATABASE")};
     try {
-        DsKayitSil(genel.cmp, card.get(), *db, &second, first2, &second2);
+        DsKayitSil(genel.context, card.get(), *db, &second, first2, &second2);
         ADD_FAILURE() << "the failed second commit was reported as success";
     } catch (const SqlQueryError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Kayıt yalnızca birinci veritabanından silindi")))

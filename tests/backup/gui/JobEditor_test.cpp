@@ -68,7 +68,7 @@ struct Service : ProgramFixture {
     template <class Editor> std::unique_ptr<Editor> open(bool isNew, const QString &name = {}) {
         ::YeniKayit = isNew;
         AcilacakYedek = name;
-        auto editor = std::make_unique<Editor>();
+        auto editor = std::make_unique<Editor>(form->services());
         editor->show();
         ::YeniKayit = false;
         return editor;

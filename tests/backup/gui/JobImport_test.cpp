@@ -367,7 +367,7 @@ struct Started : ProgramFixture {
     Started() { page->hide(); }
     void start() {
         ProgramFixture::start();
-        panel = new TUpgradePanel(form.get(), page);
+        panel = new TUpgradePanel(form->services(), page);
     }
     ~Started() {
         delete panel;

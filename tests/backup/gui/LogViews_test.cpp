@@ -73,7 +73,7 @@ TEST(LogViews, ListsTheLastLineFirstWithValuesThatHoldEqualSignsWhole) {
     Started s;
     s.writeLog("backup2.ask", {logLine(kFirst), logLine(kSecond), logLine(kThird)});
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     panel.Yenile();
     EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kThird, kSecond, kFirst}));
     EXPECT_EQ(panel.ListRestore->topLevelItemCount(), 0);
@@ -86,7 +86,7 @@ TEST(LogViews, ListsTheLastLineFirstWithValuesThatHoldEqualSignsWhole) {
 TEST(LogViews, LinesOutsideTheFormatAreStillListed) {
     Started s;
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     const QStringList withBar{"Manuel Yedekleme",   "Belgeler", "01.03.2011", "10:00:00", "/a", "/b",
                               "Başarısız.disk|dolu"};
     s.form->RichRestore = {
@@ -107,7 +107,7 @@ TEST(LogViews, LinesOutsideTheFormatAreStillListed) {
 TEST(LogViews, ColumnsPagesAndLook) {
     Started s;
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     ASSERT_EQ(panel.logTabs()->count(), 2);
     EXPECT_EQ(panel.logTabs()->tabText(0), QStringLiteral("Yedekleme Logları"));
     EXPECT_EQ(panel.logTabs()->tabText(1), QStringLiteral("Geri Yükleme Logları"));
@@ -139,7 +139,7 @@ TEST(LogViews, TheStatusColumnTakesTheRoomTheOtherColumnsLeave) {
     Started s;
     s.writeLog("backup2.ask", {logLine(kFirst), logLine(kThird)});
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     panel.Yenile();
     panel.show();
     QTreeWidget *list = panel.ListBackup;
@@ -177,7 +177,7 @@ TEST(LogViews, ALogIsReReadWhenItsPageBecomesActiveNotWhileItStaysOpen) {
     Started s;
     s.writeLog("backup2.ask", {logLine(kFirst)});
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     panel.refreshActiveLog();
     ASSERT_EQ(panel.ListBackup->topLevelItemCount(), 1);
 
@@ -207,7 +207,7 @@ TEST(LogViews, ClearingAsksFirstAndThenDeletesTheFileAndEmptiesCopyAndList) {
             s.writeLog(c.file, {logLine(kFirst), logLine(kSecond)});
             s.writeLog(c.backup ? "restore2.ask" : "backup2.ask", {logLine(kThird)}); // the other log
             s.start();
-            TLogViewsPanel panel(s.form.get());
+            TLogViewsPanel panel(s.form->services());
             panel.Yenile();
             QStringList &copy = c.backup ? s.form->RichBackup : s.form->RichRestore;
             QTreeWidget *list = c.backup ? panel.ListBackup : panel.ListRestore;
@@ -242,7 +242,7 @@ TEST(LogViews, ClearingAsksFirstAndThenDeletesTheFileAndEmptiesCopyAndList) {
 TEST(LogViews, ClearingALogWithoutAFileEmptiesTheViewsAndTheNextLineStartsANewFile) {
     Started s;
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     s.form->RichBackup = {logLine(kFirst)};
     panel.Yenile();
     s.prompt->expect("Logları silmek", IdYes);
@@ -261,7 +261,7 @@ TEST(LogViews, ALogThatCannotBeDeletedIsReportedAndTheViewsKeepTheirLines) {
     // Something that cannot be deleted as a file stands where the log should be.
     ASSERT_TRUE(QDir().mkpath(s.dir.file("backup2.ask/kilitli")));
     s.form->RichBackup = {logLine(kFirst), logLine(kSecond)};
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     panel.Yenile();
     s.prompt->expect("Logları silmek", IdYes);
     s.prompt->expect("Log dosyası silinemedi.");
@@ -282,7 +282,7 @@ TEST(LogViews, TheQuestionIsTranslated) {
                      bom +
                          "Soru=Question\r\nLogları silmek istediğinizden emin misiniz?=Delete the logs?\r\n");
     s.start();
-    TLogViewsPanel panel(s.form.get());
+    TLogViewsPanel panel(s.form->services());
     s.prompt->expect("Delete the logs?", IdNo);
     panel.clearLog(false);
     ASSERT_EQ(s.prompt->shown().size(), 1);

@@ -1,4 +1,5 @@
 #include "BackupRunner.h"
+#include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
 #include "FormHeader.h"
 #include "Globals.h"
@@ -18,6 +19,7 @@
 #include "Scheduler.h"
 #include "SettingsPanel.h"
 #include "WidgetProbes.h"
+#include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbDateTime.h"
 #include "ZbGenel.h"
@@ -93,7 +95,7 @@ TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
     EXPECT_FALSE(w->isModal());
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(w->windowTitle(), s.form->windowTitle());
-    EXPECT_EQ(captions(w->dosyaView), QStringList{"Belgeler"});
+    EXPECT_EQ(captions(w->TabDOSYA->view()), QStringList{"Belgeler"});
 
     // Asking again, from the menu or by a double-click on the tray, opens no second window.
     s.form->YedeklemeGoster();
@@ -101,7 +103,7 @@ TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
     EXPECT_EQ(K_YedeklemeF.data(), w);
     EXPECT_EQ(s.form->findChildren<TK_YedeklemeF *>().size(), 1);
 
-    choose(w->dosyacomboGrup, "Ofis");
+    choose(w->TabDOSYA->groupCombo(), "Ofis");
     w->close();
     EXPECT_FALSE(w->isVisible());
     ASSERT_EQ(K_YedeklemeF.data(), w); // hidden, not freed
@@ -111,8 +113,8 @@ TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
     s.form->DosyaYukle();
     EXPECT_EQ(s.window(), w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(captions(w->dosyaView), (QStringList{"Belgeler", "Resimler"}));
-    EXPECT_EQ(w->dosyacomboGrup->currentText(), QStringLiteral("Hepsi"));
+    EXPECT_EQ(captions(w->TabDOSYA->view()), (QStringList{"Belgeler", "Resimler"}));
+    EXPECT_EQ(w->TabDOSYA->groupCombo()->currentText(), QStringLiteral("Hepsi"));
     EXPECT_TRUE(s.prompt->shown().isEmpty());
 }
 
@@ -141,8 +143,9 @@ TEST(YedeklemeForm, TabsListsButtonsAndMenusAreLaidOutAndTranslated) {
         TJobListView *view;
         QString source;
     };
-    for (const ListCase &c : {ListCase{w->dosyaView, "Kaynak Dizin"}, ListCase{w->fbView, "Kaynak Dosya"},
-                              ListCase{w->LV_MSSQL, "Kaynak Dosya"}}) {
+    for (const ListCase &c :
+         {ListCase{w->TabDOSYA->view(), "Kaynak Dizin"}, ListCase{w->TabFB->view(), "Kaynak Dosya"},
+          ListCase{w->TabMS->view(), "Kaynak Dosya"}}) {
         QStringList headers;
         for (int i = 0; i < c.view->model()->columnCount(); ++i)
             headers << c.view->model()->headerData(i, Qt::Horizontal).toString();
@@ -184,10 +187,10 @@ TEST(YedeklemeForm, TabsListsButtonsAndMenusAreLaidOutAndTranslated) {
     EXPECT_EQ(w->AktifListe(), nullptr);
     w->PageControl1->setCurrentIndex(2);
     EXPECT_TRUE(w->sPanelBottom->isVisible());
-    EXPECT_EQ(w->AktifListe(), w->LV_MSSQL);
+    EXPECT_EQ(w->AktifListe(), w->TabMS->view());
 
     // The editors translate themselves too.
-    TK_DosyaYedeklemeF editor;
+    TK_DosyaYedeklemeF editor(s.form->services());
     EXPECT_EQ(editor.DataSetPost1->text(), QStringLiteral("Save"));
 }
 
@@ -206,21 +209,21 @@ TEST(YedeklemeForm, ListsShowTheirFileThroughTheGroupFilter) {
     writeJobs(JobKind::MSSQL, {{{"YEDEK_ADI", "Y"}, {"KAYNAK_DOSYA", "STOK"}}});
     s.start();
     TK_YedeklemeF *w = s.window();
-    EXPECT_EQ(captions(w->dosyaView), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(captions(w->TabDOSYA->view()), (QStringList{"A", "B", "C", "D"}));
     QStringList row;
     for (int c = 0; c < 6; ++c)
-        row << w->dosyaView->text(0, c);
+        row << w->TabDOSYA->view()->text(0, c);
     EXPECT_EQ(row, (QStringList{"A", "Muhasebe", "/k/a", "/h/a", "Aktif", "birinci"}));
-    EXPECT_EQ(w->dosyaView->text(1, 4), QStringLiteral("Pasif"));
-    EXPECT_EQ(w->fbView->text(0, 2), QStringLiteral("sunucu:/db/x.fdb"));
-    EXPECT_EQ(w->LV_MSSQL->text(0, 2), QStringLiteral("STOK"));
-    EXPECT_EQ(w->dosyaView->model()->item(0, 0)->icon().cacheKey(),
-              w->dosyaView->model()->item(3, 0)->icon().cacheKey()); // one picture for every job
-    EXPECT_EQ(w->dosyaView->selectedRow(), -1);
+    EXPECT_EQ(w->TabDOSYA->view()->text(1, 4), QStringLiteral("Pasif"));
+    EXPECT_EQ(w->TabFB->view()->text(0, 2), QStringLiteral("sunucu:/db/x.fdb"));
+    EXPECT_EQ(w->TabMS->view()->text(0, 2), QStringLiteral("STOK"));
+    EXPECT_EQ(w->TabDOSYA->view()->model()->item(0, 0)->icon().cacheKey(),
+              w->TabDOSYA->view()->model()->item(3, 0)->icon().cacheKey()); // one picture for every job
+    EXPECT_EQ(w->TabDOSYA->view()->selectedRow(), -1);
 
     QStringList expectedGroups = grupListesi(*s.form->DosyaKayit_T, true, [](const QString &t) { return t; });
-    EXPECT_EQ(comboItems(w->dosyacomboGrup), expectedGroups);
-    EXPECT_EQ(w->dosyacomboGrup->currentText(), QStringLiteral("Hepsi"));
+    EXPECT_EQ(comboItems(w->TabDOSYA->groupCombo()), expectedGroups);
+    EXPECT_EQ(w->TabDOSYA->groupCombo()->currentText(), QStringLiteral("Hepsi"));
     EXPECT_TRUE(expectedGroups.contains("<Yok>"));
 
     const struct {
@@ -228,9 +231,9 @@ TEST(YedeklemeForm, ListsShowTheirFileThroughTheGroupFilter) {
         QStringList jobs;
     } cases[] = {{"<Yok>", {"B"}}, {"Muhasebe", {"A"}}, {"Satış", {"D"}}, {"Hepsi", {"A", "B", "C", "D"}}};
     for (const auto &c : cases) {
-        choose(w->dosyacomboGrup, c.group);
-        EXPECT_EQ(captions(w->dosyaView), c.jobs) << c.group.toStdString();
-        EXPECT_EQ(w->dosyacomboGrup->currentText(), c.group); // the combo is not refilled
+        choose(w->TabDOSYA->groupCombo(), c.group);
+        EXPECT_EQ(captions(w->TabDOSYA->view()), c.jobs) << c.group.toStdString();
+        EXPECT_EQ(w->TabDOSYA->groupCombo()->currentText(), c.group); // the combo is not refilled
     }
 }
 
@@ -247,8 +250,8 @@ TEST(YedeklemeForm, TypingANameSelectsTheFirstJobItBegins) {
         int selected;
     } steps[] = {{"muh", 0}, {"MUHASEBE2", 1}, {"x", 1}, {"st", 2}, {"ş", 2}, {"Ş", 3}, {"", 0}};
     for (const auto &step : steps) {
-        w->dosyaEditAra->setText(step.typed);
-        EXPECT_EQ(w->dosyaView->selectedRow(), step.selected) << step.typed.toStdString();
+        w->TabDOSYA->searchEdit()->setText(step.typed);
+        EXPECT_EQ(w->TabDOSYA->view()->selectedRow(), step.selected) << step.typed.toStdString();
     }
 }
 
@@ -272,8 +275,8 @@ TEST(YedeklemeForm, TheViewMenuSwitchesTheActiveList) {
                     item = a;
         ASSERT_NE(item, nullptr) << c.item;
         item->trigger();
-        EXPECT_EQ(w->fbView->viewStyle(), c.style) << c.item;
-        EXPECT_EQ(w->dosyaView->viewStyle(), TJobListView::vsReport) << c.item;
+        EXPECT_EQ(w->TabFB->view()->viewStyle(), c.style) << c.item;
+        EXPECT_EQ(w->TabDOSYA->view()->viewStyle(), TJobListView::vsReport) << c.item;
         emit w->PopupGorunum->aboutToShow();
         EXPECT_TRUE(item->isChecked()) << c.item;
     }
@@ -301,13 +304,13 @@ TEST(YedeklemeForm, NewJobsAreStoredListedAndSelected) {
     w->BtnYeniKayit->click();
     EXPECT_FALSE(::YeniKayit);
     EXPECT_EQ(jobNames(JobKind::Folder), QStringList{"Yeni1"});
-    EXPECT_EQ(captions(w->dosyaView), QStringList{"Yeni1"});
-    EXPECT_EQ(w->dosyaView->selectedCaption(), QStringLiteral("Yeni1"));
+    EXPECT_EQ(captions(w->TabDOSYA->view()), QStringList{"Yeni1"});
+    EXPECT_EQ(w->TabDOSYA->view()->selectedCaption(), QStringLiteral("Yeni1"));
 
     w->PageControl1->setCurrentWidget(w->TabMS);
     w->ActionYeniKayit->trigger();
     EXPECT_EQ(jobNames(JobKind::MSSQL), QStringList{"Yeni2"});
-    EXPECT_EQ(w->LV_MSSQL->selectedCaption(), QStringLiteral("Yeni2"));
+    EXPECT_EQ(w->TabMS->view()->selectedCaption(), QStringLiteral("Yeni2"));
     EXPECT_EQ(s.form->MSYedek_T->recordCount(), 1);
 
     // The log tab has no editor.
@@ -317,6 +320,43 @@ TEST(YedeklemeForm, NewJobsAreStoredListedAndSelected) {
     EXPECT_EQ(editors, 2);
     EXPECT_FALSE(::YeniKayit);
     EXPECT_TRUE(s.prompt->shown().isEmpty());
+}
+
+TEST(YedeklemeForm, AListFollowsAStoreAndADeleteOfAnEditorItDidNotOpen) {
+    Service s;
+    writeJobs(JobKind::Firebird, {{{"YEDEK_ADI", "Muhasebe"}, {"KAYNAK_DOSYA", "/db/m.fdb"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    ASSERT_EQ(captions(w->TabFB->view()), QStringList{"Muhasebe"});
+
+    // An editor made elsewhere with the program's services, not by the window.
+    QSignalSpy heard(&s.form->services(), &WindowServices::jobStored);
+    ::YeniKayit = true;
+    TK_FBYedeklemeF editor(s.form->services());
+    QSignalSpy told(&editor, &TJobEditor::jobStored);
+    editor.show();
+    ::YeniKayit = false;
+    editor.Yedek_T->fieldByName("YEDEK_ADI")->setAsString("Stok");
+    editor.Yedek_T->fieldByName("KAYNAK_DOSYA")->setAsString("/db/s.fdb");
+    editor.Yedek_T->fieldByName("USERNAME")->setAsString("SYSDBA");
+    editor.Yedek_T->fieldByName("USERPWD")->setAsString("masterkey");
+    ASSERT_TRUE(editor.Kaydet());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.at(0).at(0).value<JobKind>(), JobKind::Firebird);
+    EXPECT_EQ(told.at(0).at(1).toString(), QStringLiteral("Stok"));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard.at(0).at(1).toString(), QStringLiteral("Stok"));
+    EXPECT_EQ(captions(w->TabFB->view()), (QStringList{"Muhasebe", "Stok"}));
+    EXPECT_EQ(w->TabFB->view()->selectedCaption(), QStringLiteral("Stok"));
+    EXPECT_TRUE(captions(w->TabDOSYA->view()).isEmpty()); // another kind's list is left alone
+
+    s.prompt->expect(QStringLiteral("silmek istediğinizden emin"), IdYes);
+    editor.Sil();
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_EQ(jobNames(JobKind::Firebird), QStringList{"Muhasebe"});
+    EXPECT_EQ(captions(w->TabFB->view()), QStringList{"Muhasebe"});
+    EXPECT_EQ(w->TabFB->view()->selectedCaption(), QStringLiteral("Muhasebe"));
+    EXPECT_TRUE(s.prompt->shown().size() == 1);
 }
 
 TEST(YedeklemeForm, OpenShowsTheSelectedJobOrTheFirstOne) {
@@ -334,10 +374,10 @@ TEST(YedeklemeForm, OpenShowsTheSelectedJobOrTheFirstOne) {
         shown << editor->Yedek_T->fieldByName("YEDEK_ADI")->asString();
     });
     w->BtnAc->click(); // nothing selected: the first job
-    w->fbView->selectRow(1);
+    w->TabFB->view()->selectRow(1);
     w->BtnAc->click();
-    emit w->fbView->itemActivated(); // a double click or Enter on the list
-    emit w->fbeditAra->returnPressed();
+    emit w->TabFB->view()->itemActivated(); // a double click or Enter on the list
+    emit w->TabFB->searchEdit()->returnPressed();
     EXPECT_EQ(shown, (QStringList{"Muhasebe", "Stok", "Stok", "Stok"}));
 }
 
@@ -351,7 +391,7 @@ TEST(YedeklemeForm, DeleteAsksWithNoAsDefaultAndRemovesOnlyThatJob) {
     w->BtnSil->click(); // nothing selected: nothing happens
     EXPECT_TRUE(s.prompt->shown().isEmpty());
 
-    w->dosyaView->selectRow(0);
+    w->TabDOSYA->view()->selectRow(0);
     s.prompt->expect(question, IdNo);
     w->BtnSil->click();
     EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"A", "B", "C"}));
@@ -368,12 +408,12 @@ TEST(YedeklemeForm, DeleteAsksWithNoAsDefaultAndRemovesOnlyThatJob) {
     w->Sil();
     EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"B", "C"}));
     EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), run);
-    EXPECT_EQ(captions(w->dosyaView), (QStringList{"B", "C"}));
+    EXPECT_EQ(captions(w->TabDOSYA->view()), (QStringList{"B", "C"}));
     EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 2);
 
     // A job that is no longer in the main table.
     w->PageControl1->setCurrentWidget(w->TabDOSYA);
-    w->dosyaView->selectRow(1);
+    w->TabDOSYA->view()->selectRow(1);
     ASSERT_TRUE(s.form->DosyaKayit_T->locate("YEDEK_ADI", "C"));
     s.form->DosyaKayit_T->remove();
     s.prompt->expect(question, IdYes);
@@ -381,7 +421,7 @@ TEST(YedeklemeForm, DeleteAsksWithNoAsDefaultAndRemovesOnlyThatJob) {
     w->PopupListe->actions().at(4)->trigger(); // "Sil" of the context menu
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"B", "C"}));
-    EXPECT_EQ(w->dosyaView->selectedRow(), -1); // the list was refreshed
+    EXPECT_EQ(w->TabDOSYA->view()->selectedRow(), -1); // the list was refreshed
 }
 
 TEST(YedeklemeForm, BackupNowNeedsASelectionAndStartsTheJobByHand) {
@@ -400,7 +440,7 @@ TEST(YedeklemeForm, BackupNowNeedsASelectionAndStartsTheJobByHand) {
     EXPECT_TRUE(s.prompt->allAnswered());
     EXPECT_TRUE(OtoYedekFBF.isNull());
 
-    w->fbView->selectRow(1);
+    w->TabFB->view()->selectRow(1);
     w->PopupListe->actions().at(0)->trigger(); // "Yedeklemeyi Başlat"
     auto *popup = qobject_cast<RunnerPopup *>(OtoYedekFBF.data());
     ASSERT_NE(popup, nullptr); // started, and the window did not wait for it
@@ -437,18 +477,18 @@ TEST(YedeklemeForm, TabLeavesTheJobListAndTheArrowsMoveInIt) {
     TK_YedeklemeF *w = s.window();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    auto *report = w->dosyaView->findChild<QTableView *>(QStringLiteral("ReportView"));
+    auto *report = w->TabDOSYA->view()->findChild<QTableView *>(QStringLiteral("ReportView"));
     ASSERT_NE(report, nullptr);
     report->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), report);
     QTest::keyClick(report, Qt::Key_Down);
     QTest::keyClick(report, Qt::Key_Down);
-    const int row = w->dosyaView->selectedRow();
+    const int row = w->TabDOSYA->view()->selectedRow();
     EXPECT_GE(row, 1); // the arrows still move between the rows
     // One Tab goes on to the next control; the list does not keep it among its cells.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), report);
-    EXPECT_EQ(w->dosyaView->selectedRow(), row);
+    EXPECT_EQ(w->TabDOSYA->view()->selectedRow(), row);
     if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
         w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/ManagementWindow.png"));
     // And Shift+Tab comes back to it.

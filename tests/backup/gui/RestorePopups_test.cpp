@@ -113,7 +113,7 @@ TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
     const QString archive = folderJobArchive(work.path(), QStringLiteral("Gizli.Şifre1"));
     const QString target = work.filePath("Geri/Belgeler");
 
-    TK_YedekGirF dialog;
+    TK_YedekGirF dialog(&program.form->services());
     dialog.FileEditKAYNAK->setText(archive);
     dialog.DirEditZHEDEF->setText(target);
     dialog.EditZIPPWD->setText(QStringLiteral("Gizli.Şifre1"));

@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
+#include "ProgramSettings.h"
 #include "ScriptedPrompt.h"
 #include "SettingsPanel.h"
 #include "SkinManager.h"
@@ -48,7 +49,7 @@ struct Hosted {
     QWidget window;
     QWidget *page = new QWidget(&window);
     TSettingsPanel *panel;
-    explicit Hosted(TAnaFormF *form) : panel(new TSettingsPanel(form, page)) { page->hide(); }
+    explicit Hosted(TAnaFormF *form) : panel(new TSettingsPanel(form->services(), page)) { page->hide(); }
 };
 
 } // namespace
@@ -154,7 +155,7 @@ TEST(SettingsPanel, TheBoxReadsTheStoredSettingAndABadOneShowsTheSettingInEffect
                             {"0,0", false}, {"1.5", true},    {"-1", true},   {"evet", {}}, {"", {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.simge.toStdString());
-        EXPECT_EQ(TSettingsPanel::readBooleanSetting(QString::fromUtf8(c.simge)), c.reads);
+        EXPECT_EQ(zb::backup::readBooleanSetting(QString::fromUtf8(c.simge)), c.reads);
         Started s;
         s.settings("turkish", c.simge);
         s.start();

@@ -5,7 +5,7 @@
 // the end begins, the event loop quits, the engine goes (it cancels and waits for its worker), the
 // end finishes and main returns. Prints "ending at <ms>" (the system's monotonic clock) when the
 // end begins, so the test can tell how long the end took.
-#include "EngineSupport.h"
+#include "EngineThread.h"
 #include "FirebirdBackup.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 // log lines go to the program folder's backup log (ZB_PROGRAM_DIR). Prints "folder at <ms>" and
 // "ending at <ms>" (the system's monotonic clock).
 #include "EngineRunners.h"
-#include "EngineSupport.h"
+#include "EngineThread.h"
 #include "JobTables.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"

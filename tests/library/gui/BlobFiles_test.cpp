@@ -1,6 +1,6 @@
-#include "BlobFiles.h"
-#include "LibraryDatabase.h"
+#include "BlobFileWindows.h"
 #include "ModalDriver.h"
+#include "ScriptedGenelContext.h"
 #include "TempProgramDir.h"
 #include "Transactions.h"
 
@@ -16,7 +16,7 @@
 #include <QTest>
 
 using namespace zb;
-using zbtest::LibraryDatabase;
+using zbtest::LibraryGuiDatabase;
 
 namespace {
 
@@ -57,7 +57,7 @@ struct FileTable {
     TField &blob() { return *t.fieldByName("DOSYA"); }
 };
 
-class BlobFilesDb : public LibraryDatabase {};
+class BlobFilesDb : public LibraryGuiDatabase {};
 
 } // namespace
 
@@ -77,9 +77,9 @@ TEST_F(BlobFilesDb, CompressedFileRoundTripThroughFirebird) {
     files->fieldByName("ID")->setInKey(true);
     files->setCachedUpdates(true);
     files->onNewRecord = [](TDataSet &ds) { ds.fieldByName("ID")->setAsInteger(1); };
-    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, QStringLiteral("FIS-7"), *files->fieldByName("DOSYA"), true,
-                               0, true));
-    TrsCommitA(genel.cmp, *db, {files.get()}, {});
+    ASSERT_TRUE(GDBAddEditFile(genel.context, source, QStringLiteral("FIS-7"), *files->fieldByName("DOSYA"),
+                               true, 0, true));
+    TrsCommitA(genel.context, *db, {files.get()}, {});
 
     files->Open();
     ASSERT_EQ(files->recordCount(), 1);
@@ -100,20 +100,20 @@ TEST_F(BlobFilesDb, CompressedFileRoundTripThroughFirebird) {
 
 TEST(BlobFiles, SizeLimitAndCompressionFlags) {
     zbtest::TempProgramDir program;
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedGenelContext genel;
     QTemporaryDir dir;
     const QString noise = dir.filePath(QStringLiteral("gurultu.bin"));
     writeAll(noise, sampleBytes(101 * 1024 + 500, true)); // does not compress: stays above 101 KB
 
     FileTable table;
     genel.prompt->expect(QStringLiteral("Maksimum 100 KB boyutunda dosya ekleyebilirsiniz."));
-    EXPECT_FALSE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), true, 100, true));
+    EXPECT_FALSE(GDBAddEditFile(genel.context, noise, {}, table.blob(), true, 100, true));
     EXPECT_EQ(table.t.recordCount(), 0);
-    EXPECT_TRUE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), true, 102, false));
+    EXPECT_TRUE(GDBAddEditFile(genel.context, noise, {}, table.blob(), true, 102, false));
     EXPECT_EQ(table.t.fieldByName("ZIPLI_DOSYA")->asInteger(), 0);
     EXPECT_EQ(table.blob().asBytes(), readAll(noise));
     // The limit holds for new records only.
-    EXPECT_TRUE(GDBAddEditFile(genel.cmp, noise, {}, table.blob(), false, 1, true));
+    EXPECT_TRUE(GDBAddEditFile(genel.context, noise, {}, table.blob(), false, 1, true));
     EXPECT_EQ(table.t.recordCount(), 1);
     EXPECT_EQ(table.t.fieldByName("ZIPLI_DOSYA")->asInteger(), 1);
     EXPECT_TRUE(genel.prompt->allAnswered());
@@ -165,12 +165,12 @@ TEST(BlobFiles, SizeLimitAndCompressionFlags) {
 
 TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {
     zbtest::TempProgramDir program;
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedGenelContext genel;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("not.txt"));
     writeAll(source, "ilk hali");
     FileTable table;
-    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, {}, table.blob(), true, 0, true));
+    ASSERT_TRUE(GDBAddEditFile(genel.context, source, {}, table.blob(), true, 0, true));
 
     // A stored name with folders is written under its base name, below a private folder.
     QString openedPath;
@@ -224,12 +224,12 @@ TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {
 
 TEST(BlobFiles, OpenedCopiesLeftByAnEarlierRunGoAtTheNextRun) {
     zbtest::TempProgramDir program;
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedGenelContext genel;
     FileTable table;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("a.txt"));
     writeAll(source, "veri");
-    ASSERT_TRUE(GDBAddEditFile(genel.cmp, source, {}, table.blob(), true, 0, true));
+    ASSERT_TRUE(GDBAddEditFile(genel.context, source, {}, table.blob(), true, 0, true));
 
     // A folder of a run that was killed (no living lock) and one of a run still going.
     const QDir temp(genel.cmp.TempDizini());
@@ -251,7 +251,7 @@ TEST(BlobFiles, OpenedCopiesLeftByAnEarlierRunGoAtTheNextRun) {
 
 TEST(BlobFiles, PicturesConvertAndShow) {
     zbtest::TempProgramDir program;
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedGenelContext genel;
     QTemporaryDir dir;
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(200, 30, 30));
@@ -261,7 +261,7 @@ TEST(BlobFiles, PicturesConvertAndShow) {
     EXPECT_FALSE(FileIsPicture(QStringLiteral("a.png")));
 
     FileTable table;
-    ASSERT_TRUE(GDBAddEditFile(genel.cmp, bmp, {}, table.blob(), true, 0, true));
+    ASSERT_TRUE(GDBAddEditFile(genel.context, bmp, {}, table.blob(), true, 0, true));
     EXPECT_EQ(table.t.fieldByName("DOSYAADI")->asString(), "Logo.jpg");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Logo.BMP"})); // no copy left beside it
     QLabel label;
@@ -274,17 +274,17 @@ TEST(BlobFiles, PicturesConvertAndShow) {
 
     genel.prompt->expect(QStringLiteral("Resim dosyası bulunamadı."));
     QImage jpg;
-    EXPECT_FALSE(ConvertToJPG(genel.cmp, dir.filePath(QStringLiteral("yok.bmp")), jpg));
+    EXPECT_FALSE(ConvertToJPG(genel.context, dir.filePath(QStringLiteral("yok.bmp")), jpg));
     genel.prompt->expect(QStringLiteral("Tanınmayan resim formatı."));
     const QString png = dir.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(image.save(png, "PNG"));
-    EXPECT_FALSE(ConvertToJPG(genel.cmp, png, jpg));
+    EXPECT_FALSE(ConvertToJPG(genel.context, png, jpg));
     EXPECT_TRUE(jpg.isNull());
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
 TEST(BlobFiles, PictureWindowIsSizedCentredAndClosedByEsc) {
-    zbtest::ScriptedGenel genel;
+    zbtest::ScriptedGenelContext genel;
     zbtest::ModalWatchdog watchdog;
     QImage small(50, 40, QImage::Format_RGB32);
     small.fill(Qt::blue);

@@ -1,0 +1,371 @@
+#include "FolderListing.h"
+
+#include "CaseFold.h"
+#include "EngineTexts.h"
+#include "FileMask.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace zb::backup {
+
+QString cleanFolder(const QString &path) {
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(path);
+}
+
+QString joinPath(const QString &folder, const QString &name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString resolvedPath(const QString &path) {
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QStringList tail;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        tail.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    QString result = QFileInfo(existing).canonicalFilePath();
+    if (result.isEmpty())
+        return absolute;
+    for (const QString &part : std::as_const(tail))
+        result = joinPath(result, part);
+    return result;
+}
+
+bool isInside(const QString &child, const QString &parent) {
+    return child.size() > parent.size() && child.startsWith(parent) &&
+           (parent.endsWith(u'/') || child.at(parent.size()) == u'/');
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Masks
+
+// A mask folded once and matched against many names.
+struct Mask {
+    QString folded;
+    bool matches(const QString &foldedName) const { return foldedMaskMatches(folded, foldedName); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Walk
+
+// File systems whose files the kernel makes up as they are read (process and kernel state,
+// terminals, control files): their sizes say nothing (0, or the size of the address space) and
+// some read without end. A device file system (devtmpfs) holds device nodes, which are never
+// backed up anyway.
+bool isPseudoFileSystem(long type) {
+    constexpr long kConfigfs = 0x62656570, kFusectl = 0x65735543, kMqueue = 0x19800202;
+    switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case USBDEVICE_SUPER_MAGIC:
+    case kConfigfs:
+    case kFusectl:
+    case kMqueue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Walker {
+    bool altDizin = false;
+    bool hiddenFolders = false;
+    std::vector<Mask> masks;
+    QSet<QString> excluded;                // resolved paths
+    std::vector<RelativePathList> buckets; // per mask, in walk order
+    FileListing *out = nullptr;
+    // The file system of the source: a pseudo file system below it (a /proc mounted or bound
+    // somewhere in the tree, a link to a file of one) is never walked or read; the source itself
+    // is what the user chose.
+    long rootFsType = 0;
+
+    struct Entry {
+        QString name;
+        QString folded;
+        qint64 size = 0;
+        bool isDir = false;
+    };
+
+    bool foreignPseudo(long type) const { return type != rootFsType && isPseudoFileSystem(type); }
+
+    // Whether a file that lies on another device than its folder (a link's target, a file bound
+    // onto this name) belongs to a pseudo file system.
+    bool onForeignPseudo(const QByteArray &folder, const char *name) const {
+        struct statfs fs {};
+        return ::statfs((folder + '/' + name).constData(), &fs) == 0 && foreignPseudo(long(fs.f_type));
+    }
+
+    enum class Read { Whole, Failed, PseudoFileSystem };
+
+    // Reads one folder completely and closes it before going deeper, so the depth of the tree
+    // never holds open descriptors. `root`: the source itself.
+    Read readFolder(const QString &folder, bool root, std::vector<Entry> &files, std::vector<Entry> &dirs) {
+        const QByteArray native = nativeFileName(folder);
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
+            return Read::Failed;
+        }
+        struct statfs fs {};
+        struct stat folderStat {};
+        if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &folderStat) != 0) {
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
+            ::close(fd);
+            return Read::Failed;
+        }
+        if (root) {
+            rootFsType = long(fs.f_type);
+        } else if (foreignPseudo(long(fs.f_type))) {
+            ::close(fd);
+            return Read::PseudoFileSystem;
+        }
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
+            ::close(fd);
+            return Read::Failed;
+        }
+        int readErr = 0;
+        for (;;) {
+            errno = 0;
+            const dirent *de = ::readdir(dir);
+            if (!de) {
+                readErr = errno;
+                break;
+            }
+            const char *raw = de->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+                continue;
+            unsigned char type = de->d_type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                haveStat = true;
+                type = S_ISDIR(st.st_mode)   ? DT_DIR
+                       : S_ISREG(st.st_mode) ? DT_REG
+                       : S_ISLNK(st.st_mode) ? DT_LNK
+                                             : 0;
+            }
+            Entry e;
+            e.name = fileNameFromNative(raw);
+            e.folded = foldAZ(e.name);
+            if (type == DT_DIR) {
+                e.isDir = true;
+                dirs.push_back(std::move(e));
+                continue;
+            }
+            if (type != DT_REG && type != DT_LNK)
+                continue; // devices, pipes and sockets are not files to back up
+            if (!std::any_of(masks.begin(), masks.end(), [&](const Mask &m) { return m.matches(e.folded); }))
+                continue;
+            if (type == DT_LNK) {
+                // A link counts as the file it names; links to folders are never followed and
+                // links that lead nowhere are not files.
+                if (::fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+            } else if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            // A file of another device (a link's target, a file bound onto this name) may be a
+            // kernel-made one, such as /proc/self/pagemap: its size is no size, its reading may
+            // not end.
+            if (st.st_dev != folderStat.st_dev && onForeignPseudo(native, raw))
+                continue;
+            e.size = qint64(st.st_size);
+            files.push_back(std::move(e));
+        }
+        ::closedir(dir);
+        if (readErr != 0) {
+            out->errors << folder + QStringLiteral(": ") + systemMessage(readErr);
+            return Read::Failed;
+        }
+        return Read::Whole;
+    }
+
+    // `relative` is the folder's path below the listing's root (empty for the root itself). False
+    // when the folder is not walked at all (a pseudo file system).
+    bool walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
+        std::vector<Entry> files, dirs;
+        if (readFolder(folder, relative.isEmpty(), files, dirs) == Read::PseudoFileSystem)
+            return false;
+        const auto byName = [](const Entry &a, const Entry &b) {
+            return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+        };
+        std::sort(files.begin(), files.end(), byName);
+        std::sort(dirs.begin(), dirs.end(), byName);
+        for (const Entry &f : files) {
+            for (size_t m = 0; m < masks.size(); ++m) {
+                if (masks[m].matches(f.folded)) {
+                    buckets[m].append(relative.isEmpty() ? f.name : relative + u'/' + f.name);
+                    out->dosyaSayisi += 1;
+                    out->toplamBoyut += double(f.size);
+                    break;
+                }
+            }
+        }
+        if (!altDizin)
+            return true;
+        for (const Entry &d : dirs) {
+            if (d.name.startsWith(u'.') && !hiddenFolders)
+                continue;
+            const QString resolvedChild = joinPath(resolvedFolder, d.name);
+            if (excluded.contains(resolvedChild))
+                continue;
+            if (walk(joinPath(folder, d.name), resolvedChild,
+                     relative.isEmpty() ? d.name : relative + u'/' + d.name))
+                out->klasorSayisi += 1;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------
+// Listing
+
+void RelativePathList::append(const QString &path) {
+    m_bytes += nativeFileName(path);
+    m_ends.push_back(m_bytes.size());
+}
+
+void RelativePathList::append(const RelativePathList &other) {
+    const qsizetype base = m_bytes.size();
+    m_bytes += other.m_bytes;
+    m_ends.reserve(m_ends.size() + other.m_ends.size());
+    for (const qsizetype end : other.m_ends)
+        m_ends.push_back(base + end);
+}
+
+void RelativePathList::squeeze() {
+    m_bytes.squeeze();
+    m_ends.shrink_to_fit();
+}
+
+QString FileListing::sourcePath(qsizetype i) const {
+    return joinPath(root, files.at(i));
+}
+
+QString FileListing::targetPath(qsizetype i, const QString &folder) const {
+    return joinPath(folder, files.at(i));
+}
+
+QStringList FileListing::kaynakListesi() const {
+    QStringList paths;
+    paths.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        paths << sourcePath(i);
+    return paths;
+}
+
+QStringList FileListing::hedefListesi() const {
+    QStringList paths;
+    paths.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        paths << targetPath(i);
+    return paths;
+}
+
+FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QString &hedef,
+                                const QStringList &maskeler, const QStringList &excludedFolders,
+                                bool hiddenFolders) {
+    FileListing listing;
+    listing.root = cleanFolder(kaynak);
+    listing.targetRoot = cleanFolder(hedef);
+    Walker walker;
+    walker.altDizin = altDizin;
+    walker.hiddenFolders = hiddenFolders;
+    walker.out = &listing;
+    for (const QString &mask : maskeler) {
+        const QString trimmed = mask.trimmed();
+        if (!trimmed.isEmpty())
+            walker.masks.push_back(Mask{foldAZ(trimmed)});
+    }
+    walker.buckets.resize(walker.masks.size());
+    for (const QString &folder : excludedFolders)
+        if (!folder.isEmpty())
+            walker.excluded.insert(resolvedPath(folder));
+    if (!altDizin)
+        listing.klasorSayisi = 1;
+    if (listing.root.isEmpty()) {
+        listing.errors << QStringLiteral(": ") + systemMessage(ENOENT);
+        return listing;
+    }
+    if (walker.masks.empty())
+        return listing;
+    walker.walk(listing.root, resolvedPath(listing.root), QString());
+
+    // One mask (the usual case) hands its list over; more are joined mask by mask.
+    if (walker.buckets.size() == 1) {
+        listing.files = std::move(walker.buckets.front());
+    } else {
+        for (RelativePathList &bucket : walker.buckets) {
+            listing.files.append(bucket);
+            bucket = {};
+        }
+    }
+    listing.files.squeeze();
+    return listing;
+}
+
+bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &Hedef,
+                         const QStringList &Maskeler, QStringList &KaynakListesi, QStringList &HedefListesi,
+                         double &KlasorSayisi, double &DosyaSayisi, double &ToplamBoyut) {
+    FileListing listing = DosyaListesiOlustur(AltDizin, Kaynak, Hedef, Maskeler);
+    KaynakListesi = listing.kaynakListesi();
+    HedefListesi = listing.hedefListesi();
+    KlasorSayisi = listing.klasorSayisi;
+    DosyaSayisi = listing.dosyaSayisi;
+    ToplamBoyut = listing.toplamBoyut;
+    return listing.complete();
+}
+
+qint64 DosyaBoyutu(const QString &path, bool *found) {
+    struct stat st {};
+    const bool ok =
+        !path.isEmpty() && ::stat(nativeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (found)
+        *found = ok;
+    return ok ? qint64(st.st_size) : 0;
+}
+
+} // namespace zb::backup

@@ -1,0 +1,116 @@
+#include "FolderZip.h"
+
+#include "CaseFold.h"
+#include "EngineTexts.h"
+#include "ParallelZipWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringEncoder>
+
+#include <zip.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace zb::backup {
+namespace {
+
+// Files of formats that are packed already go into an archive stored, not compressed again.
+bool isPackedFormat(const QString &path) {
+    static const QSet<QString> packed = {
+        QStringLiteral("zip"),  QStringLiteral("7z"),   QStringLiteral("rar"),  QStringLiteral("gz"),
+        QStringLiteral("tgz"),  QStringLiteral("bz2"),  QStringLiteral("xz"),   QStringLiteral("zst"),
+        QStringLiteral("lz"),   QStringLiteral("lzma"), QStringLiteral("cab"),  QStringLiteral("jpg"),
+        QStringLiteral("jpeg"), QStringLiteral("png"),  QStringLiteral("gif"),  QStringLiteral("webp"),
+        QStringLiteral("mp3"),  QStringLiteral("mp4"),  QStringLiteral("m4a"),  QStringLiteral("mkv"),
+        QStringLiteral("avi"),  QStringLiteral("mov"),  QStringLiteral("ogg"),  QStringLiteral("flac"),
+        QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"), QStringLiteral("odt"),
+        QStringLiteral("ods"),  QStringLiteral("jar"),  QStringLiteral("apk"),  QStringLiteral("fbk")};
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1)
+        return false;
+    return packed.contains(foldAZ(path.mid(dot + 1)));
+}
+
+} // namespace
+
+QByteArray zipPasswordBytes(const QString &password) {
+    QStringEncoder encoder("windows-1254", QStringEncoder::Flag::Stateless);
+    if (encoder.isValid()) {
+        QByteArray bytes = encoder.encode(password);
+        if (!encoder.hasError())
+            return bytes;
+    }
+    return password.toUtf8();
+}
+
+bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error) {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = path + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(systemMessage(ENOENT));
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za)
+        return fail(zipLibraryMessage(err, errno)); // the library leaves the system's error in errno
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    zip_discard(za);
+    if (expectedEntries >= 0 && count != expectedEntries)
+        return fail(QStringLiteral("%1 / %2").arg(count).arg(expectedEntries));
+    return true;
+}
+
+bool zipListing(const FileListing &listing, const QString &archive, const QString &password,
+                const std::atomic_bool *cancel, const std::function<void(qint64, qint64)> &progress,
+                ListingZip &zipped, QStringList &failures) {
+    const auto cancelled = [cancel] { return cancel && *cancel; };
+    ZipWriteOptions options;
+    options.password = zipPasswordBytes(password);
+    options.storeUncompressed = [](const QString &path) { return isPackedFormat(path); };
+    options.cancel = cancel;
+    options.totalBytes = qint64(listing.toplamBoyut);
+    options.progress = progress;
+    progress(0, 100);
+    // Unreadable files are left out and reported one by one; the archive holds the rest.
+    const ZipWriteResult written = writeZipArchive(archive,
+                                                   {listing.size(),
+                                                    [&](qsizetype i, QString &path, QString &name) {
+                                                        name = listing.relativePath(i);
+                                                        path = joinPath(listing.root, name);
+                                                    }},
+                                                   options);
+    failures << written.failures;
+    if (!written.ok) {
+        if (!written.cancelled && !cancelled())
+            failures.prepend(written.error);
+        return false; // nothing of a half-written archive is left
+    }
+    // The archive holds the user's files: readable by the user alone.
+    ::chmod(QFile::encodeName(archive).constData(), 0600);
+    if (cancelled()) {
+        QFile::remove(archive);
+        return false;
+    }
+    QString verifyError;
+    // A check that reads the directory record by record: memory stays flat however many files.
+    if (!checkZipArchive(archive, written.entries, &verifyError)) {
+        zipped.targetPath = archive;
+        failures.prepend(verifyError);
+        return false;
+    }
+    progress(100, 100);
+    zipped.targetPath = archive;
+    zipped.entries = written.entries;
+    zipped.bytesIn = written.bytesIn;
+    return true;
+}
+
+} // namespace zb::backup

@@ -1,0 +1,71 @@
+#include "ProgramSettings.h"
+
+#include "FloatText.h"
+#include "ZbStorage.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <algorithm>
+
+namespace zb::backup {
+
+std::optional<bool> readBooleanSetting(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    // A number in either notation (decimal comma or point, not both).
+    if (t.contains(u',') && t.contains(u'.'))
+        return std::nullopt;
+    QString number = t;
+    number.replace(u',', u'.');
+    if (const std::optional<double> v = textToFloat(number))
+        return *v != 0.0;
+    return std::nullopt;
+}
+
+QString languageSetting(const TZbStorage &settings) {
+    return settings.GetValue(kLanguageSetting).toString();
+}
+
+bool detailedPopupsSetting(const TZbStorage &settings, bool fallback) {
+    return readBooleanSetting(settings.GetValue(kDetailedPopupsSetting).toString()).value_or(fallback);
+}
+
+QStringList languageNames(const QString &folder) {
+    QStringList names;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return names;
+    for (const QString &file : dir.entryList(QDir::Files, QDir::Unsorted)) {
+        // The part before the first "."; a name without one gives an empty entry.
+        const qsizetype dot = file.indexOf(u'.');
+        const QString name = dot < 0 ? QString() : file.left(dot);
+        if (name.toLower() != QLatin1String("empty"))
+            names << name;
+    }
+    return names;
+}
+
+QStringList languageChoices(const QString &folder, const QString &builtInName) {
+    QStringList names = languageNames(folder);
+    names << builtInName;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    return names;
+}
+
+int languageChoiceIndex(const QStringList &choices, const QString &stored, const QString &builtInName) {
+    for (int i = 0; i < choices.size(); ++i)
+        if (choices.at(i).compare(stored, Qt::CaseInsensitive) == 0)
+            return i;
+    // A stored name that no language file carries ("turkish", the default, or a file removed
+    // since) runs the program with its built-in Turkish texts: that is the language in use.
+    return int(choices.indexOf(builtInName));
+}
+
+} // namespace zb::backup

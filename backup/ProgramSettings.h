@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zb {
+class TZbStorage;
+}
+
+namespace zb::backup {
+
+// The program's own settings in "Ayar.ini" (section ZbStored) and the languages it can run in,
+// read without any window: the main form reads them at the start, the settings panel shows and
+// stores them.
+
+// The language of the user interface: the name of a file in the program folder's "Language"
+// folder, or a name no file carries (the built-in Turkish texts).
+inline const QString kLanguageSetting = QStringLiteral("DIL");
+// Whether the backup and restore popups use their detailed layout, stored as "True" or "False".
+inline const QString kDetailedPopupsSetting = QStringLiteral("SIMGE");
+
+// A stored Boolean setting: "True" or "False" in any letter case, or a number (0 false, any
+// other true); nullopt for anything else.
+std::optional<bool> readBooleanSetting(const QString &text);
+
+// The stored language name (empty when there is none).
+QString languageSetting(const TZbStorage &settings);
+// The stored popup layout: detailed or not; fallback when the stored text reads as no Boolean.
+bool detailedPopupsSetting(const TZbStorage &settings, bool fallback);
+
+// The language names a "Language" folder offers: every file directly in it (hidden ones
+// aside), its name cut before the first "."; a name that reads "empty" in any case is left out.
+QStringList languageNames(const QString &folder);
+// What the language choice lists: the folder's language names and builtInName (the built-in
+// texts' entry, as the user reads it), sorted without regard to letter case.
+QStringList languageChoices(const QString &folder, const QString &builtInName);
+// The entry of choices that names the stored language (letter case ignored); the built-in
+// entry for a name no entry carries; -1 when neither is listed.
+int languageChoiceIndex(const QStringList &choices, const QString &stored, const QString &builtInName);
+
+} // namespace zb::backup

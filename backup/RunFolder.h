@@ -1,0 +1,75 @@
+#pragma once
+
+// The run folder of one run: made under a temporary name, committed under its own name when the
+// run is done, discarded with what it made when the run made nothing; and the folders a database
+// server writes into.
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+namespace zb::backup {
+
+// Creates a folder with its missing parents. Each level created takes the permission bits of the
+// folder it is made in, so that a database server running as another user may write where the
+// user let it write into the parent (the server writes restored databases and MS SQL backup files
+// itself). True when the folder exists afterwards; otherwise the reason in *error. `created`
+// receives the levels this call made, outermost first.
+bool makeServerFolder(const QString &path, QString *error = nullptr, QStringList *created = nullptr);
+
+// Whether a target base folder (HEDEF_DIZIN, HEDEFDIZIN2) names a folder here: an empty or relative
+// path (such as "D:\Yedek" from an old Windows job) would put run folders below whatever the
+// working folder is.
+bool isUsableTarget(const QString &baseFolder);
+
+// What a run folder's name carries while its run works: a folder so named is no backup (its run
+// did not end) and is removed at the job's next run.
+inline const QString kPartialRunSuffix = QStringLiteral(".zbpart");
+
+// The run folder of one run, and what its making created. A run that has not ended works in the
+// folder under a temporary name (the run folder's name + ".zbpart", readable by the user alone)
+// and commit() gives it the run folder's name once the run is done, so only a completed run ever
+// carries a run folder's name. A run folder that exists already (a second run of the same minute
+// that may overwrite) is worked in as it is. A run that made nothing leaves nothing behind:
+// discard() removes the folder it worked in with everything in it when this run created it, and
+// the parents it created when they are empty; a folder that existed before is never touched.
+//
+// A process that has to end at once while a run still works in its temporary folder (see
+// EngineThread::beginEnding) removes that folder first: the temporary folders that exist are known
+// until they are committed or discarded.
+class RunFolder {
+public:
+    explicit RunFolder(QString path = {}) : m_path(std::move(path)) {}
+    ~RunFolder();
+    RunFolder(const RunFolder &) = delete;
+    RunFolder &operator=(const RunFolder &) = delete;
+    const QString &path() const { return m_path; }
+    // Where the run writes: the temporary folder until commit(), the run folder itself after it
+    // (or when it existed, or for a server's folder).
+    const QString &workPath() const { return m_work.isEmpty() ? m_path : m_work; }
+    bool existed() const { return m_existed; }
+    // Makes the folder with its parents; forServer: as makeServerFolder, under the run folder's
+    // own name (a database server that runs as another user writes into it and names it), else
+    // under the temporary name, readable by the user alone. A temporary folder of this name left
+    // by a killed run is removed first.
+    bool make(bool forServer, QString *error);
+    // Gives the temporary folder the run folder's name; false with the reason when it cannot.
+    bool commit(QString *error);
+    void discard();
+
+    // Removes every temporary run folder of this process that is neither committed nor discarded;
+    // for the end of a process that cannot wait for its runs. Any thread; the folders' runs cannot
+    // commit afterwards.
+    static void removeUnfinished();
+
+private:
+    void forgetWork();
+
+    QString m_path;
+    QString m_work;
+    QStringList m_created;
+    bool m_existed = false;
+};
+
+} // namespace zb::backup

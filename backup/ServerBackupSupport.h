@@ -1,0 +1,69 @@
+#pragma once
+
+// What the server backups (Firebird, MS SQL) share: the database server writes the backup file into
+// the run folder, the engine copies it into the second run folder.
+
+#include "EngineTexts.h"
+#include "RunFolder.h"
+#include "Translator.h"
+
+#include <QList>
+#include <QString>
+
+namespace zb::backup {
+
+// The copy of the backup file into the second run folder.
+struct SecondCopy {
+    bool attempted = false; // a second target was set and the backup succeeded
+    bool ok = false;
+    QString target; // the copied file's path
+    QString error;  // why it failed: a path and the system's message
+};
+
+// Copies the backup file into the second run folder, keeping its modification time; an existing
+// copy is replaced only with overwrite. Nothing is attempted when secondFolder is empty; a relative
+// secondFolder is refused ("Hedef dizin geçersiz."). A second run folder this call created is
+// removed again when the copy failed.
+SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite);
+
+enum class ServerBackupOutcome {
+    Succeeded,       // the server made the backup without an error
+    TargetExists,    // the run folder exists and overwriting is off: nothing done, nothing logged
+    RunFolderFailed, // the run folder could not be created
+    InvalidTarget,   // HEDEF_DIZIN is empty or relative: no folder made
+    Failed,          // the server (or the connection to it) reported an error
+    Cancelled,       // stopped on request (engines that can be cancelled)
+};
+
+struct ServerBackupResult {
+    ServerBackupOutcome outcome = ServerBackupOutcome::Failed;
+    QString database;   // the database: a path without the server part, or a name
+    QString targetFile; // HedefDosya
+    QString message;    // the failure's text (the server's or the driver's); empty on success
+    SecondCopy secondCopy;
+
+    // BackupComplete: a backup was made (the server's part succeeded), so the run is stamped in
+    // the job and the next run comes at its normal time.
+    bool ok() const { return outcome == ServerBackupOutcome::Succeeded; }
+    // A whole backup: made and, when a second target is set, copied there. Only then do old
+    // backups go; a partial one keeps them.
+    bool whole() const { return ok() && (!secondCopy.attempted || secondCopy.ok); }
+    // The popup's text: empty after a whole backup (the popup's own completion text), otherwise
+    // why not ("Başarısız." and the reason of a failed second copy).
+    QString statusText(const Translator &tr = {}) const;
+    // The backup log lines of the run, in order: success and then the second copy's line (with
+    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
+    // the backup failed, the target was not usable or the run was cancelled; none when the run
+    // folder existed.
+    QList<LogEntry> logEntries(const Translator &tr = {}) const;
+};
+
+// The step before the backup is written: a run folder that names no folder here (made from an
+// empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that
+// exists while overwriting is off gives TargetExists; otherwise the folder is made (forServer: as
+// makeServerFolder makes it, since the server writes as another user), or the result is RunFolderFailed with
+// the reason. False when the result is final.
+bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
+                      bool overwrite, bool forServer);
+
+} // namespace zb::backup

@@ -1,0 +1,9 @@
+#include "Translator.h"
+
+namespace zb::backup {
+
+QString translated(const Translator &tr, const QString &text) {
+    return tr ? tr(text) : text;
+}
+
+} // namespace zb::backup
