@@ -37,13 +37,13 @@ struct FolderBackupResult {
     // A backup was made, whole or partial: the job's last-run time is then stored, so the next
     // run comes at its normal time. A run that made nothing leaves the job due.
     bool BackupComplete = false;
-    QString targetPath;             // the run folder (copy mode) or the archive (zip mode)
-    QString secondTargetPath;       // the same in the second target; empty when none was made
+    QString targetPath;          // the run folder (copy mode) or the archive (zip mode)
+    QString secondTargetPath;    // the same in the second target; empty when none was made
     QList<RunLogEntry> logLines; // the lines to write, in order (none for TargetExists and
-                                    // NothingToBackUp)
-    QStringList errors;             // every failure in full
-    int filesDone = 0;              // files copied or packed into the first target
-    int filesKept = 0;              // existing target files kept because overwriting is off
+                                 // NothingToBackUp)
+    QStringList errors;          // every failure in full
+    int filesDone = 0;           // files copied or packed into the first target
+    int filesKept = 0;           // existing target files kept because overwriting is off
     qint64 bytesDone = 0;
 
     bool ok() const { return BackupComplete; }
