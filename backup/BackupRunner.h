@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DataSet.h"
-#include "EngineSupport.h"
 #include "JobRecord.h"
 #include "JobTables.h"
 #include "RunResult.h"

@@ -2,9 +2,9 @@
 
 #include "CaseFold.h"
 #include "DataSet.h"
-#include "EngineSupport.h"
 #include "JobTables.h"
 #include "NativeFileName.h"
+#include "RunFolder.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BackupRunner.h"
-#include "EngineSupport.h"
+#include "EngineThread.h"
 
 namespace zb::backup {
 

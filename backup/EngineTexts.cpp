@@ -6,13 +6,6 @@
 
 namespace zb::backup {
 
-LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
-                        const Translator &tr) {
-    return {kaynak, hedef,
-            ok ? translated(tr, status::kBasarili)
-               : translated(tr, status::kBasarisiz) + translateSystemStatements(failure, tr)};
-}
-
 QString systemMessage(int error, const Translator &tr) {
     return systemErrorText(error, tr);
 }

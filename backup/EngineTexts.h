@@ -1,7 +1,7 @@
 #pragma once
 
-// The texts and log lines every backup and restore engine reports with, and how they word the
-// failures of the system and of the zip library.
+// How the backup and restore engines word the failures of the system and of the zip library. The
+// status texts and the log line every engine reports with (status, RunLogEntry) are RunResult.h's.
 
 #include "RunResult.h"
 #include "Translator.h"
@@ -9,19 +9,6 @@
 #include <QString>
 
 namespace zb::backup {
-
-// The status texts every engine reports with are in RunResult.h (namespace status).
-
-// One log line of a server backup or restore; the module, job name, date and time are the log
-// writer's.
-struct LogEntry {
-    QString kaynak;
-    QString hedef;
-    QString durum; // translated
-};
-// A line whose status is "Başarılı" when ok, otherwise "Başarısız." followed directly by failure.
-LogEntry statusLogEntry(const QString &kaynak, const QString &hedef, bool ok, const QString &failure,
-                        const Translator &tr);
 
 // How a failure with an errno value is worded: the Turkish statement of the common errors first,
 // then the system's text (systemErrorText). Work on a worker thread passes no translator (the

@@ -1,6 +1,7 @@
 #include "FirebirdBackup.h"
 
 #include "BackupStamp.h"
+#include "EngineTexts.h"
 #include "FbServices.h"
 #include "FileIO.h"
 #include "ProgramFolders.h"

@@ -137,8 +137,8 @@ ServerTargetCheck checkServerTarget(const QString &server, const QString &userNa
     return check;
 }
 
-LogEntry FirebirdRestoreResult::logEntry(const Translator &tr) const {
-    return statusLogEntry(backupFile, database, ok(), message, tr);
+RunLogEntry FirebirdRestoreResult::logEntry() const {
+    return {backupFile, database, ok(), {}, ok() ? QString() : message};
 }
 
 FirebirdRestore::FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent)

@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "EngineThread.h"
 #include "LocalFirebirdServer.h"
+#include "RunResult.h"
 #include "Translator.h"
 
 #include <QList>
@@ -37,9 +38,9 @@ struct FirebirdRestoreResult {
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
     // The popup's text: empty on success (the popup's own completion text), otherwise why.
     QString statusText() const { return ok() ? QString() : message; }
-    // The restore log line: the backup file, the database, and "Başarılı" or "Başarısız."
-    // followed directly by the server's message. A failed restore is never logged as a success.
-    LogEntry logEntry(const Translator &tr = {}) const;
+    // The restore log line, untranslated: the backup file, the database, and success or a failure
+    // whose reason is the server's message. A failed restore is never logged as a success.
+    RunLogEntry logEntry() const;
 };
 
 // The server writes a restored database itself, as the user it runs as, so the target folder must

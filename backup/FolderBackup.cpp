@@ -70,6 +70,31 @@ QString FolderBackupResult::statusText(const Translator &tr) const {
     return translated(tr, status::kBasarili);
 }
 
+RunResult folderRunResult(const FolderBackupResult &r, bool zip) {
+    RunResult result;
+    result.outcome = runOutcome(r.ok(), r.whole());
+    result.targetPath = r.targetPath;
+    result.logEntries = r.logLines;
+    result.handOver = zip;
+    // Nothing was attempted (the run folder exists, no file matched): there is nothing to say.
+    if (r.outcome == FolderBackupOutcome::TargetExists || r.outcome == FolderBackupOutcome::NothingToBackUp)
+        return result;
+    for (const RunLogEntry &line : r.logLines)
+        if (!line.success) {
+            result.status = status::kBasarisiz;
+            result.reason = line.why();
+            return result;
+        }
+    if (!r.BackupComplete) {
+        result.status = status::kBasarisiz;
+        if (!r.errors.isEmpty())
+            result.reason.detail = r.errors.first();
+        return result;
+    }
+    result.status = status::kBasarili;
+    return result;
+}
+
 QString FolderBackupEngine::archiveFileName(const FolderBackupPlan &plan) {
     return plan.archiveBaseName + QStringLiteral(".Zip");
 }

@@ -12,6 +12,7 @@
 #include "FolderPlan.h"
 #include "FolderZip.h"
 #include "NativeFileName.h"
+#include "RunResult.h"
 #include "Translator.h"
 
 #include <QList>
@@ -53,6 +54,11 @@ struct FolderBackupResult {
     // was attempted (TargetExists, NothingToBackUp).
     QString statusText(const Translator &tr = {}) const;
 };
+
+// The run result of a folder backup: made and whole as the result says, "Başarılı" or the first
+// failing line's reason for the popup, its log lines, its run folder or archive. Only an archive
+// (zip) is handed to the chat program: a copied folder is not one file.
+RunResult folderRunResult(const FolderBackupResult &r, bool zip);
 
 // Runs folder jobs without any window. A run that made nothing (the run folder could not be made,
 // no file could be copied, the archive failed, the run was cancelled) removes the run folders it

@@ -73,7 +73,6 @@ struct MSSQLBackupJob {
 // an error, and Failed when the connection or the statement failed; it is never Cancelled. The
 // result's database is the database name.
 using MSSQLBackupOutcome = ServerBackupOutcome;
-using MSSQLLogEntry = LogEntry;
 using MSSQLBackupResult = ServerBackupResult;
 
 // Runs one MS SQL Server backup without any window: connects through ODBC (FreeTDS) to the

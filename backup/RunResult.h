@@ -12,9 +12,6 @@
 
 namespace zb::backup {
 
-struct FolderBackupResult;
-struct ServerBackupResult;
-
 // The status texts of every engine, untranslated.
 namespace status {
 inline const QString kBasarili = QStringLiteral("Başarılı");
@@ -66,6 +63,8 @@ enum class RunOutcome {
     Partial, // a backup, but not a whole one: the last run is stored, the old backups stay
     Nothing, // no backup: the job stays due
 };
+// The outcome of a run that made a backup (made) and a whole one (whole).
+RunOutcome runOutcome(bool made, bool whole);
 
 // What every engine's run ends with, whatever its kind. One outcome rule for all: a run that made
 // a backup is stamped, also when it is not a whole one, so the next run comes at its normal time;
@@ -89,16 +88,6 @@ struct RunResult {
     // result has nothing to say.
     QString popupText(const Translator &tr = {}) const;
 };
-
-// The run result of a folder backup: made and whole as the result says, "Başarılı" or the first
-// failing line's reason for the popup, its log lines, its run folder or archive. Only an archive
-// (zip) is handed to the chat program: a copied folder is not one file.
-RunResult folderRunResult(const FolderBackupResult &r, bool zip);
-
-// The run result of a server backup (Firebird, MS SQL): made and whole as the result says,
-// "Yedekleme İşlemi Tamamlandı." after a whole backup, otherwise why not; its log lines and its
-// target file.
-RunResult serverRunResult(const ServerBackupResult &r);
 
 } // namespace zb::backup
 

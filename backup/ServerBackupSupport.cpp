@@ -1,6 +1,7 @@
 #include "ServerBackupSupport.h"
 
-#include "FolderCopy.h" // copyFileKeepingTime
+#include "EngineTexts.h" // systemMessage
+#include "FolderCopy.h"  // copyFileKeepingTime
 #include "ProgramFolders.h"
 #include "SystemErrorText.h"
 
@@ -53,40 +54,60 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
     return copy;
 }
 
-QString ServerBackupResult::statusText(const Translator &tr) const {
-    switch (outcome) {
-    case ServerBackupOutcome::Succeeded:
-        return whole() ? QString()
-                       : translated(tr, status::kBasarisiz) + translateSystemStatements(secondCopy.error, tr);
-    case ServerBackupOutcome::TargetExists:
-        return translated(tr, status::kHedefMevcut);
-    case ServerBackupOutcome::InvalidTarget:
-        return translated(tr, status::kBasarisiz) + translated(tr, status::kHedefGecersiz) + u' ' + message;
-    default:
-        return translateSystemStatements(message, tr);
-    }
-}
-
-QList<LogEntry> ServerBackupResult::logEntries(const Translator &tr) const {
-    QList<LogEntry> entries;
+QList<RunLogEntry> ServerBackupResult::logEntries() const {
+    QList<RunLogEntry> entries;
     switch (outcome) {
     case ServerBackupOutcome::TargetExists:
         break;
     case ServerBackupOutcome::Succeeded:
-        entries.append(statusLogEntry(database, targetFile, true, {}, tr));
+        entries << RunLogEntry{database, targetFile, true, {}, {}};
         if (secondCopy.attempted)
-            entries.append(
-                statusLogEntry(targetFile, secondCopy.target, secondCopy.ok, secondCopy.error, tr));
+            entries << RunLogEntry{targetFile,
+                                   secondCopy.target,
+                                   secondCopy.ok,
+                                   {},
+                                   secondCopy.ok ? QString() : secondCopy.error};
         break;
     case ServerBackupOutcome::InvalidTarget:
-        entries.append(statusLogEntry(database, targetFile, false,
-                                      translated(tr, status::kHedefGecersiz) + u' ' + message, tr));
+        entries << RunLogEntry{database, targetFile, false, status::kHedefGecersiz, message};
         break;
     default:
-        entries.append(statusLogEntry(database, targetFile, false, message, tr));
+        entries << RunLogEntry{database, targetFile, false, {}, message};
         break;
     }
     return entries;
+}
+
+RunResult serverRunResult(const ServerBackupResult &r) {
+    RunResult result;
+    result.outcome = runOutcome(r.ok(), r.whole());
+    result.targetPath = r.targetFile;
+    result.logEntries = r.logEntries();
+    switch (r.outcome) {
+    case ServerBackupOutcome::TargetExists:
+        result.status = status::kHedefMevcut; // nothing done, nothing logged
+        break;
+    case ServerBackupOutcome::Succeeded:
+        if (r.whole()) {
+            result.status = status::kTamamlandi;
+        } else {
+            result.status = status::kBasarisiz;
+            result.reason.detail = r.secondCopy.error;
+        }
+        break;
+    case ServerBackupOutcome::InvalidTarget:
+        result.status = status::kBasarisiz;
+        result.reason = {status::kHedefGecersiz, r.message};
+        break;
+    default:
+        // A failure the server gave no words for has nothing to say in the popup either.
+        if (!r.message.isEmpty()) {
+            result.status = status::kBasarisiz;
+            result.reason.detail = r.message;
+        }
+        break;
+    }
+    return result;
 }
 
 bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,

@@ -3,9 +3,8 @@
 // What the server backups (Firebird, MS SQL) share: the database server writes the backup file into
 // the run folder, the engine copies it into the second run folder.
 
-#include "EngineTexts.h"
 #include "RunFolder.h"
-#include "Translator.h"
+#include "RunResult.h"
 
 #include <QList>
 #include <QString>
@@ -48,15 +47,17 @@ struct ServerBackupResult {
     // A whole backup: made and, when a second target is set, copied there. Only then do old
     // backups go; a partial one keeps them.
     bool whole() const { return ok() && (!secondCopy.attempted || secondCopy.ok); }
-    // The popup's text: empty after a whole backup (the popup's own completion text), otherwise
-    // why not ("Başarısız." and the reason of a failed second copy).
-    QString statusText(const Translator &tr = {}) const;
-    // The backup log lines of the run, in order: success and then the second copy's line (with
-    // "Başarısız." and the reason when the copy failed); one failure line when the run folder or
-    // the backup failed, the target was not usable or the run was cancelled; none when the run
-    // folder existed.
-    QList<LogEntry> logEntries(const Translator &tr = {}) const;
+    // The backup log lines of the run, in order, untranslated: success and then the second copy's
+    // line (failed with the copy's reason when it failed); one failure line when the run folder or
+    // the backup failed, the target was not usable ("Hedef dizin geçersiz." and the base folder) or
+    // the run was cancelled; none when the run folder existed.
+    QList<RunLogEntry> logEntries() const;
 };
+
+// The run result of a server backup (Firebird, MS SQL): made and whole as the result says,
+// "Yedekleme İşlemi Tamamlandı." after a whole backup, otherwise why not; its log lines
+// (logEntries) and its target file.
+RunResult serverRunResult(const ServerBackupResult &r);
 
 // The step before the backup is written: a run folder that names no folder here (made from an
 // empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that

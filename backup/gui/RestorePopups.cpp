@@ -275,9 +275,8 @@ void TRestoreFBF::workDone() {
         return;
     m_ended = true;
     const FirebirdRestoreResult &result = IBRestore->result();
-    const LogEntry entry = result.logEntry(kTranslate);
     m_ok = result.ok();
-    m_status = entry.durum;
+    m_status = result.logEntry().statusText(kTranslate);
     writeRestoreLog(Services, tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya,
                     m_status);
 

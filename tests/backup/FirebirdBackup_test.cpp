@@ -189,8 +189,8 @@ TEST(FirebirdBackupRun, ExistingRunFolderWithoutOverwriteDoesNothing) {
     const FirebirdBackupResult result = engine.run();
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::TargetExists);
     EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.logEntries(identity).isEmpty());
-    EXPECT_EQ(result.statusText(identity), fbstatus::kHedefMevcut);
+    EXPECT_TRUE(result.logEntries().isEmpty());
+    EXPECT_EQ(serverRunResult(result).popupText(identity), fbstatus::kHedefMevcut);
     EXPECT_TRUE(QDir(runFolder).isEmpty());
 }
 
@@ -207,9 +207,9 @@ TEST(FirebirdBackupRun, RunFolderThatCannotBeMadeIsAFailure) {
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::RunFolderFailed);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(blocker)) << result.message.toStdString();
-    const QList<LogEntry> entries = result.logEntries(identity);
+    const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
 }
 
 TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
@@ -227,11 +227,11 @@ TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(result.message.contains(job.userName));
-    const QList<LogEntry> entries = result.logEntries(identity);
+    const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].kaynak, QStringLiteral("/yok/MUHASEBE.FDB"));
-    EXPECT_EQ(entries[0].hedef, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
-    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+    EXPECT_EQ(entries[0].source, QStringLiteral("/yok/MUHASEBE.FDB"));
+    EXPECT_EQ(entries[0].target, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
 }
 
 TEST(FbServicesClient, CallsWithoutAnAttachFail) {
@@ -305,11 +305,11 @@ TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
         << "no temporary file is left";
     EXPECT_FALSE(result.secondCopy.attempted);
 
-    const QList<LogEntry> entries = result.logEntries(identity);
+    const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].kaynak, database);
-    EXPECT_EQ(entries[0].hedef, expectedTarget);
-    EXPECT_EQ(entries[0].durum, fbstatus::kBasarili);
+    EXPECT_EQ(entries[0].source, database);
+    EXPECT_EQ(entries[0].target, expectedTarget);
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarili);
 
     // The file is a real backup: the restore engine sends it from the private folder to the
     // server, which restores it into a new database.
@@ -341,9 +341,11 @@ TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
         const FirebirdBackupResult result = FirebirdBackup(job).run();
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
         EXPECT_FALSE(result.ok());
-        const QList<LogEntry> entries = result.logEntries(identity);
+        const QList<RunLogEntry> entries = result.logEntries();
         ASSERT_EQ(entries.size(), 1);
-        EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + status::kHedefGecersiz + u' ' + base);
+        // An empty base folder leaves no blank at the end of the line.
+        EXPECT_EQ(entries[0].statusText(identity),
+                  fbstatus::kBasarisiz + status::kHedefGecersiz + (base.isEmpty() ? QString() : u' ' + base));
         EXPECT_TRUE(QDir(work.path()).isEmpty()) << "nothing made below the working folder";
     }
     QDir::setCurrent(before);
@@ -369,11 +371,11 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
 
-    const QList<LogEntry> entries = result.logEntries(identity);
+    const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
-    for (const LogEntry &entry : entries)
-        EXPECT_FALSE((entry.kaynak + entry.hedef + entry.durum).contains(secret));
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
+    for (const RunLogEntry &entry : entries)
+        EXPECT_FALSE((entry.source + entry.target + entry.statusText(identity)).contains(secret));
 }
 
 TEST(FirebirdBackupServer, MissingDatabaseFailsWithTheServersMessage) {
@@ -386,8 +388,8 @@ TEST(FirebirdBackupServer, MissingDatabaseFailsWithTheServersMessage) {
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
-    ASSERT_EQ(result.logEntries(identity).size(), 1);
-    EXPECT_EQ(result.logEntries(identity)[0].durum, fbstatus::kBasarisiz + result.message);
+    ASSERT_EQ(result.logEntries().size(), 1);
+    EXPECT_EQ(result.logEntries()[0].statusText(identity), fbstatus::kBasarisiz + result.message);
 }
 
 TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
@@ -422,10 +424,10 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         EXPECT_TRUE(result.ok()) << "the backup itself was made: the run is stamped";
         EXPECT_TRUE(result.secondCopy.attempted);
         EXPECT_EQ(result.secondCopy.target, secondFile);
-        const QList<LogEntry> entries = result.logEntries(identity);
+        const QList<RunLogEntry> entries = result.logEntries();
         ASSERT_EQ(entries.size(), 2);
-        EXPECT_EQ(entries[1].kaynak, result.targetFile);
-        EXPECT_EQ(entries[1].hedef, secondFile);
+        EXPECT_EQ(entries[1].source, result.targetFile);
+        EXPECT_EQ(entries[1].target, secondFile);
 
         QFile made(result.targetFile);
         ASSERT_TRUE(made.open(QIODevice::ReadOnly));
@@ -433,18 +435,23 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         const bool copied = kind == Second::Fresh || kind == Second::ExistingReplaced;
         EXPECT_EQ(result.secondCopy.ok, copied) << result.secondCopy.error.toStdString();
         if (copied) {
-            EXPECT_EQ(entries[1].durum, fbstatus::kBasarili);
+            EXPECT_EQ(entries[1].statusText(identity), fbstatus::kBasarili);
             QFile copy(secondFile);
             ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
             EXPECT_EQ(copy.readAll(), backupBytes);
             EXPECT_EQ(QFileInfo(secondFile).lastModified(), QFileInfo(result.targetFile).lastModified());
             EXPECT_TRUE(result.whole());
-            EXPECT_TRUE(result.statusText(identity).isEmpty());
+            // Nothing to say beyond the popup's own completion text.
+            const RunResult run = serverRunResult(result);
+            EXPECT_EQ(run.status, status::kTamamlandi);
+            EXPECT_TRUE(run.reason.isEmpty());
         } else {
             EXPECT_FALSE(result.secondCopy.error.isEmpty());
-            EXPECT_EQ(entries[1].durum, fbstatus::kBasarisiz + result.secondCopy.error);
+            EXPECT_EQ(entries[1].statusText(identity), fbstatus::kBasarisiz + result.secondCopy.error);
             EXPECT_FALSE(result.whole()) << "a partial backup: no cleanup";
-            EXPECT_EQ(result.statusText(identity), fbstatus::kBasarisiz + result.secondCopy.error);
+            const RunResult run = serverRunResult(result);
+            EXPECT_EQ(run.status, fbstatus::kBasarisiz);
+            EXPECT_EQ(run.reason.translatedText(identity), result.secondCopy.error);
         }
         if (kind == Second::ExistingKept) {
             QFile kept(secondFile);
@@ -529,9 +536,9 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
     EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
-    const QList<LogEntry> entries = result.logEntries(identity);
+    const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].durum, fbstatus::kBasarisiz + result.message);
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
 }
 
 TEST(FbServicesServer, ServerFolderAndVersion) {
@@ -572,10 +579,10 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     EXPECT_TRUE(finished[0][0].toBool()) << restore.result().message.toStdString();
     EXPECT_EQ(finished[0][1].toString(), QString());
     EXPECT_EQ(finished[0][2].toString(), job.hedefDosya);
-    const LogEntry entry = restore.result().logEntry(identity);
-    EXPECT_EQ(entry.kaynak, job.kaynakDosya);
-    EXPECT_EQ(entry.hedef, job.hedefDosya);
-    EXPECT_EQ(entry.durum, fbstatus::kBasarili);
+    const RunLogEntry entry = restore.result().logEntry();
+    EXPECT_EQ(entry.source, job.kaynakDosya);
+    EXPECT_EQ(entry.target, job.hedefDosya);
+    EXPECT_EQ(entry.statusText(identity), fbstatus::kBasarili);
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
 
@@ -595,7 +602,7 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     const FirebirdRestoreResult refused = FirebirdRestore(createOnly).run();
     EXPECT_EQ(refused.outcome, FirebirdRestoreOutcome::Failed);
     EXPECT_TRUE(refused.message.contains(job.hedefDosya)) << refused.message.toStdString();
-    EXPECT_EQ(refused.logEntry(identity).durum, fbstatus::kBasarisiz + refused.message);
+    EXPECT_EQ(refused.logEntry().statusText(identity), fbstatus::kBasarisiz + refused.message);
     EXPECT_EQ(readRows(job.hedefDosya, &error).size(), sampleRows().size() + 1);
 
     FirebirdRestoreJob verbose = job;
@@ -647,7 +654,7 @@ TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
         EXPECT_FALSE(result.message.contains(secret));
         EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "no half-made database is left";
         EXPECT_EQ(result.statusText(), result.message);
-        EXPECT_EQ(result.logEntry(identity).durum, fbstatus::kBasarisiz + result.message);
+        EXPECT_EQ(result.logEntry().statusText(identity), fbstatus::kBasarisiz + result.message);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "JobRecord.h"
 #include "JobTables.h"
 #include "NativeFileName.h"
+#include "RunFolder.h"
 #include "ZbDateTime.h"
 #include "ZipRestore.h"
 

@@ -345,16 +345,17 @@ TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(QStringLiteral("FreeTDS"))) << result.message.toStdString();
     EXPECT_FALSE(result.message.contains(QStringLiteral("gizli"))) << result.message.toStdString();
-    EXPECT_EQ(result.statusText(), result.message);
+    EXPECT_EQ(serverRunResult(result).status, status::kBasarisiz);
+    EXPECT_EQ(serverRunResult(result).reason.translatedText(), result.message);
     EXPECT_EQ(result.targetFile, dir.filePath(QStringLiteral("Yedek/Muh_2011_20110312_1405/MUHASEBE.MDB")));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
     EXPECT_FALSE(result.secondCopy.attempted);
 
-    const QList<MSSQLLogEntry> log = result.logEntries();
+    const QList<RunLogEntry> log = result.logEntries();
     ASSERT_EQ(log.size(), 1);
-    EXPECT_EQ(log[0].kaynak, QStringLiteral("MUHASEBE"));
-    EXPECT_EQ(log[0].hedef, result.targetFile);
-    EXPECT_EQ(log[0].durum, u8("Başarısız.") + result.message);
+    EXPECT_EQ(log[0].source, QStringLiteral("MUHASEBE"));
+    EXPECT_EQ(log[0].target, result.targetFile);
+    EXPECT_EQ(log[0].statusText(), u8("Başarısız.") + result.message);
 
     // Only a successful run is stored in its job; this one stays due.
     if (result.ok())
@@ -401,15 +402,15 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
     EXPECT_EQ(first.readAll(), second.readAll());
     EXPECT_EQ(QFileInfo(target).lastModified(), QFileInfo(result.secondCopy.target).lastModified());
 
-    const QList<MSSQLLogEntry> log =
-        result.logEntries([](const QString &t) { return QStringLiteral("<") + t + u'>'; });
+    const Translator brackets = [](const QString &t) { return QStringLiteral("<") + t + u'>'; };
+    const QList<RunLogEntry> log = result.logEntries();
     ASSERT_EQ(log.size(), 2);
-    EXPECT_EQ(log[0].kaynak, QStringLiteral("O'Neil Muhasebe"));
-    EXPECT_EQ(log[0].hedef, target);
-    EXPECT_EQ(log[0].durum, u8("<Başarılı>"));
-    EXPECT_EQ(log[1].kaynak, target);
-    EXPECT_EQ(log[1].hedef, result.secondCopy.target);
-    EXPECT_EQ(log[1].durum, u8("<Başarılı>"));
+    EXPECT_EQ(log[0].source, QStringLiteral("O'Neil Muhasebe"));
+    EXPECT_EQ(log[0].target, target);
+    EXPECT_EQ(log[0].statusText(brackets), u8("<Başarılı>"));
+    EXPECT_EQ(log[1].source, target);
+    EXPECT_EQ(log[1].target, result.secondCopy.target);
+    EXPECT_EQ(log[1].statusText(brackets), u8("<Başarılı>"));
 }
 
 TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
@@ -429,7 +430,7 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         EXPECT_EQ(result.outcome, MSSQLBackupOutcome::TargetExists);
         EXPECT_FALSE(QFileInfo::exists(result.targetFile));
         EXPECT_TRUE(result.logEntries().isEmpty());
-        EXPECT_EQ(result.statusText(), u8("Hedef dizin mevcut."));
+        EXPECT_EQ(serverRunResult(result).popupText(), u8("Hedef dizin mevcut."));
     }
     // The run folder cannot be made (a file stands in the way): a failure line.
     {
@@ -443,7 +444,7 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         const MSSQLBackupResult result = engine.run();
         EXPECT_EQ(result.outcome, MSSQLBackupOutcome::RunFolderFailed);
         ASSERT_EQ(result.logEntries().size(), 1);
-        EXPECT_TRUE(result.logEntries()[0].durum.startsWith(u8("Başarısız.")));
+        EXPECT_TRUE(result.logEntries()[0].statusText().startsWith(u8("Başarısız.")));
     }
     // The statement fails: the driver's message, no second copy.
     {
@@ -476,7 +477,9 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
             const MSSQLBackupResult result = engine.run();
             EXPECT_EQ(result.outcome, MSSQLBackupOutcome::InvalidTarget);
             ASSERT_EQ(result.logEntries().size(), 1);
-            EXPECT_EQ(result.logEntries()[0].durum, u8("Başarısız.Hedef dizin geçersiz. ") + base);
+            // An empty base folder leaves no blank at the end of the line.
+            EXPECT_EQ(result.logEntries()[0].statusText(),
+                      u8("Başarısız.Hedef dizin geçersiz.") + (base.isEmpty() ? QString() : u' ' + base));
             EXPECT_TRUE(QDir(work.path()).isEmpty());
         }
         QDir::setCurrent(before);
@@ -493,12 +496,14 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         EXPECT_EQ(rowsIn(result.targetFile), 3);
         ASSERT_TRUE(result.secondCopy.attempted);
         EXPECT_FALSE(result.secondCopy.ok);
-        const QList<MSSQLLogEntry> log = result.logEntries();
+        const QList<RunLogEntry> log = result.logEntries();
         ASSERT_EQ(log.size(), 2);
-        EXPECT_EQ(log[1].durum, u8("Başarısız.") + result.secondCopy.error);
+        EXPECT_EQ(log[1].statusText(), u8("Başarısız.") + result.secondCopy.error);
         EXPECT_FALSE(result.secondCopy.error.isEmpty());
         EXPECT_FALSE(result.whole());
-        EXPECT_EQ(result.statusText(), u8("Başarısız.") + result.secondCopy.error);
+        const RunResult run = serverRunResult(result);
+        EXPECT_EQ(run.status, u8("Başarısız."));
+        EXPECT_EQ(run.reason.translatedText(), result.secondCopy.error);
     }
 }
 

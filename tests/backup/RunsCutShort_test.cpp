@@ -2,6 +2,7 @@
 // and no job's cleanup takes another job's backups.
 #include "BackupStamp.h"
 #include "FolderBackup.h"
+#include "RunFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
