@@ -1,7 +1,8 @@
 #pragma once
 
 // What the server backups (Firebird, MS SQL) share: the database server writes the backup file into
-// the run folder, the engine copies it into the second run folder.
+// the run folder, the engine copies it into the second run folder; the result, its log lines and
+// the run result are made here once for both.
 
 #include "RunFolder.h"
 #include "RunResult.h"
