@@ -13,17 +13,7 @@
 #include <set>
 #include <thread>
 
-#include <sched.h>
-
 namespace zb::backup {
-
-int availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 namespace {
 std::atomic_int runningWork{0};

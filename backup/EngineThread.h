@@ -13,10 +13,6 @@
 
 namespace zb::backup {
 
-// The processors this process may run on (a container or taskset may allow fewer than the machine
-// has).
-int availableProcessors();
-
 // Runs an engine's work on a thread of its own, one run at a time, and hands the result back on
 // the thread of the engine (the owner) once the work's thread has ended. It holds the cancel flag
 // the work polls. The owner calls stopAndWait() or wait() in its destructor, before anything the

@@ -1,9 +1,9 @@
 #include "FolderCopy.h"
 
 #include "EngineTexts.h"
-#include "EngineThread.h"
 #include "FileIO.h"
 #include "NativeFileName.h"
+#include "WorkerPool.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -11,11 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -263,8 +260,6 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
     std::atomic<qint64> copiedBytes{0};
     std::mutex lock;
     std::mutex largeFileLane;
-    std::condition_variable allDone;
-    int running = 0;
     std::vector<std::pair<qsizetype, QString>> failed;
     const auto copyFiles = [&] {
         for (;;) {
@@ -290,43 +285,17 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
             }
             ++done;
         }
-        const std::lock_guard guard(lock);
-        if (--running == 0)
-            allDone.notify_all();
     };
-    const int threadCount =
-        int(std::clamp<qsizetype>(count, 1, std::min(availableProcessors(), kCopyThreads)));
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(threadCount));
     {
-        const std::lock_guard guard(lock);
-        running = threadCount;
-    }
-    for (int t = 0; t < threadCount; ++t) {
-        try {
-            threads.emplace_back(copyFiles);
-        } catch (const std::system_error &) {
-            // No more threads to be had: the ones that started share the work.
-            const std::lock_guard guard(lock);
-            running -= threadCount - t;
-            break;
-        }
-    }
-    if (threads.empty()) {
-        running = 1;
-        copyFiles();
-    }
-    {
-        std::unique_lock wait(lock);
-        while (running > 0) {
-            allDone.wait_for(wait, std::chrono::milliseconds(100));
-            wait.unlock();
+        WorkerPool workers(
+            int(std::clamp<qsizetype>(count, 1, std::min(availableProcessors(), kCopyThreads))), copyFiles);
+        if (workers.empty())
+            copyFiles();
+        while (!workers.finished()) {
+            workers.waitFor(std::chrono::milliseconds(100));
             progress(done.load(), count);
-            wait.lock();
         }
     }
-    for (std::thread &t : threads)
-        t.join();
 
     if (cancelled())
         return false;

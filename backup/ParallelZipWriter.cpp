@@ -1,9 +1,9 @@
 #include "ParallelZipWriter.h"
 
 #include "EngineTexts.h"
-#include "EngineThread.h" // availableProcessors
 #include "FileIO.h"
 #include "NativeFileName.h"
+#include "WorkerPool.h"
 #include "ZipCrypto.h"
 
 #include <QFile>
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -422,6 +422,51 @@ void sealBlock(Entry &e, Block &b, std::int64_t index, int method) {
     e.keys.encrypt(b.out.data(), b.out.size());
 }
 
+// Computes one queued block and seals what is ready of its entry.
+void runTask(Shared &shared, Task task, Deflater &deflater) {
+    Entry &e = *task.entry;
+    Block &b = *task.block;
+    bool skip;
+    int method;
+    {
+        std::lock_guard lock(shared.m);
+        skip = e.failed;
+        method = e.method;
+    }
+    int decided = kMethodUnknown;
+    if (!skip)
+        decided = computeBlock(e, b, task.index, method, deflater);
+
+    std::unique_lock lock(shared.m);
+    b.computed = true;
+    if (!b.error.isEmpty() && !e.failed) {
+        e.failed = true;
+        e.error = b.error;
+    }
+    if (task.index == 0 && !e.failed)
+        e.method = decided;
+    // Whoever finds the next block in entry order computed seals it, one thread at a time,
+    // since the encryption runs through the entry from its first byte to its last.
+    while (!e.sealing && e.nextToSeal < e.queued && e.nextToSeal >= e.written &&
+           e.blockAt(e.nextToSeal)->computed) {
+        Block *s = e.blockAt(e.nextToSeal);
+        const std::int64_t sIndex = e.nextToSeal;
+        const bool failed = e.failed;
+        const int m = e.method;
+        e.sealing = true;
+        lock.unlock();
+        if (!failed)
+            sealBlock(e, *s, sIndex, m);
+        lock.lock();
+        s->sealed = true;
+        ++e.nextToSeal;
+        e.sealing = false;
+        shared.done.notify_all();
+    }
+    if (e.failed)
+        shared.done.notify_all();
+}
+
 void workerLoop(Shared &shared, int level) {
     Deflater deflater(level);
     for (;;) {
@@ -434,72 +479,19 @@ void workerLoop(Shared &shared, int level) {
             task = std::move(shared.queue.front());
             shared.queue.pop_front();
         }
-        Entry &e = *task.entry;
-        Block &b = *task.block;
-        bool skip;
-        int method;
-        {
-            std::lock_guard lock(shared.m);
-            skip = e.failed;
-            method = e.method;
-        }
-        int decided = kMethodUnknown;
-        if (!skip)
-            decided = computeBlock(e, b, task.index, method, deflater);
-
-        std::unique_lock lock(shared.m);
-        b.computed = true;
-        if (!b.error.isEmpty() && !e.failed) {
-            e.failed = true;
-            e.error = b.error;
-        }
-        if (task.index == 0 && !e.failed)
-            e.method = decided;
-        // Whoever finds the next block in entry order computed seals it, one thread at a time,
-        // since the encryption runs through the entry from its first byte to its last.
-        while (!e.sealing && e.nextToSeal < e.queued && e.nextToSeal >= e.written &&
-               e.blockAt(e.nextToSeal)->computed) {
-            Block *s = e.blockAt(e.nextToSeal);
-            const std::int64_t sIndex = e.nextToSeal;
-            const bool failed = e.failed;
-            const int m = e.method;
-            e.sealing = true;
-            lock.unlock();
-            if (!failed)
-                sealBlock(e, *s, sIndex, m);
-            lock.lock();
-            s->sealed = true;
-            ++e.nextToSeal;
-            e.sealing = false;
-            shared.done.notify_all();
-        }
-        if (e.failed)
-            shared.done.notify_all();
+        runTask(shared, std::move(task), deflater);
     }
 }
 
-// Owns the workers: stops and joins them whichever way the writer leaves.
-class WorkerPool {
-public:
-    WorkerPool(Shared &shared, int count, int level) : m_shared(shared) {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([&shared, level] { workerLoop(shared, level); });
+// Stops the workers: whatever they hold queued is dropped.
+void stopWorkers(Shared &shared) {
+    {
+        std::lock_guard lock(shared.m);
+        shared.stop = true;
+        shared.queue.clear();
     }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(m_shared.m);
-            m_shared.stop = true;
-            m_shared.queue.clear();
-        }
-        m_shared.work.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-
-private:
-    Shared &m_shared;
-    std::vector<std::thread> m_threads;
-};
+    shared.work.notify_all();
+}
 
 struct CentralRecord {
     std::uint64_t headerOffset = 0;
@@ -678,7 +670,12 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
     } tempGuard{tempName, keepTemp};
 
     Shared shared;
-    WorkerPool pool(shared, threads, options.level);
+    // The workers are stopped and joined whichever way the writer leaves.
+    WorkerPool workers(
+        threads, [&shared, level = options.level] { workerLoop(shared, level); },
+        [&shared] { stopWorkers(shared); });
+    // Without a worker the writer computes the blocks itself, one at a time as it needs them.
+    std::optional<Deflater> ownDeflater;
 
     std::deque<std::shared_ptr<Entry>> inFlight; // admitted entries, in archive order
     std::shared_ptr<Entry> dispatching;          // the entry whose blocks are still being queued
@@ -762,6 +759,16 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
             while (!cancelled() && !e.failed && (e.blocks.empty() || !e.blocks.front()->sealed)) {
                 if (e.blocks.empty() && e.queued < e.blockCount)
                     break; // more of this entry has to be queued first
+                if (workers.empty() && !shared.queue.empty()) {
+                    Task task = std::move(shared.queue.front());
+                    shared.queue.pop_front();
+                    lock.unlock();
+                    if (!ownDeflater)
+                        ownDeflater.emplace(options.level);
+                    runTask(shared, std::move(task), *ownDeflater);
+                    lock.lock();
+                    continue;
+                }
                 shared.done.wait_for(lock, std::chrono::milliseconds(50));
             }
             failed = e.failed;
