@@ -1,6 +1,5 @@
 #include "FirebirdBackup.h"
 
-#include "BackupStamp.h"
 #include "FbServices.h"
 #include "FileIO.h"
 #include "ProgramFolders.h"
