@@ -18,6 +18,8 @@
 
 namespace zb::backup {
 
+class RunFolderSteps;
+
 // A target base folder (HEDEF_DIZIN or HEDEFDIZIN2) of a job, with the job's name.
 struct JobTarget {
     QString jobName;
@@ -44,6 +46,12 @@ struct RunContext {
     QList<JobTarget> otherTargets;
     // The run-folder stamp: one clock reading minus 5 seconds, date and time together.
     QDateTime stamp;
+    // The run's folders (named by runFolderName() in the job's target base folders), made by the
+    // run queue for every run: the engine removes what killed runs left, makes them, works inside
+    // them and gives them their names through these steps, and the run removes them when its
+    // result made nothing. Empty for a context the run queue did not make: the engine then makes
+    // its own.
+    std::shared_ptr<RunFolderSteps> runFolders;
     std::function<QDateTime()> clock; // the program's clock (tests install their own)
     Translator tr;                    // translation of the program's texts
     // Writes one line to the backup log for this job: the job name, and the date and time of one

@@ -22,6 +22,7 @@ void FolderRunner::start() {
     FolderJob job = FolderJob::fromJob(context().job);
     job.sharedBy = context().sharedBy;
     job.otherTargets = context().otherTargets;
+    job.runFolders = context().runFolders;
     const QDate date = context().stamp.date();
     const QTime time = context().stamp.time();
     // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
@@ -50,6 +51,7 @@ void FolderRunner::start() {
 void FirebirdRunner::start() {
     FirebirdBackupJob job = FirebirdBackupJob::fromJob(context().job, context().runFolderName());
     job.sharedBy = context().sharedBy;
+    job.runFolders = context().runFolders;
     auto *engine = new FirebirdBackup(job, this);
     connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
     connect(engine, &FirebirdBackup::finished, this, &BackupRunner::finished);
@@ -59,7 +61,9 @@ void FirebirdRunner::start() {
 }
 
 void MSSQLRunner::start() {
-    const MSSQLBackupJob job = MSSQLBackupJob::fromJob(context().job, context().runFolderName());
+    MSSQLBackupJob job = MSSQLBackupJob::fromJob(context().job, context().runFolderName());
+    job.sharedBy = context().sharedBy;
+    job.runFolders = context().runFolders;
     auto *engine = new MSSQLBackup(job, this);
     connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);
     if (!engine->start())

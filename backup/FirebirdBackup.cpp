@@ -1,6 +1,5 @@
 #include "FirebirdBackup.h"
 
-#include "BackupStamp.h"
 #include "EngineTexts.h"
 #include "FbServices.h"
 #include "FileIO.h"
@@ -129,13 +128,27 @@ FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QStr
     job.userName = record.userName();
     job.password = record.password();
     job.hedefTaban = record.targetFolder();
-    job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
-    const QString second = record.secondTargetFolder();
-    job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
+    const RunFolderTargets targets = runFolderTargets(record, runFolderName);
+    job.hedefDizin = targets.runFolder;
+    job.hedefDizin2 = targets.secondRunFolder;
     job.uzerineYaz = record.overwrite();
     job.yedekAdi = record.name();
-    job.hedefTaban2 = second;
+    job.hedefTaban2 = targets.secondBaseFolder;
     return job;
+}
+
+std::shared_ptr<RunFolderSteps> FirebirdBackupJob::runFolderSteps() const {
+    if (runFolders)
+        return runFolders;
+    RunFolderTargets targets;
+    targets.jobName = yedekAdi;
+    targets.baseFolder = hedefTaban;
+    targets.secondBaseFolder = hedefTaban2;
+    targets.runFolder = hedefDizin;
+    targets.secondRunFolder = hedefDizin2;
+    targets.overwrite = uzerineYaz;
+    targets.sharedBy = sharedBy;
+    return std::make_shared<RunFolderSteps>(std::move(targets));
 }
 
 namespace {
@@ -167,21 +180,12 @@ FirebirdBackupResult FirebirdBackup::run() {
     result.server = source.server;
     result.database = source.database;
     result.targetFile = firebirdBackupTarget(m_job.hedefDizin, m_job.kaynakDosya);
-    RunFolder runFolder(m_job.hedefDizin);
-    if (isUsableTarget(m_job.hedefDizin) && m_job.sharedBy.isEmpty()) {
-        // What killed runs of this job left behind goes first.
-        removeLeftRunFolders(m_job.hedefTaban, m_job.yedekAdi);
-        if (!m_job.hedefTaban2.isEmpty())
-            removeLeftRunFolders(m_job.hedefTaban2, m_job.yedekAdi);
-        // A run folder of this minute that is worked in again as it stands.
-        if (m_job.uzerineYaz) {
-            removeLeftTemporaries(m_job.hedefDizin, false);
-            if (!m_job.hedefDizin2.isEmpty())
-                removeLeftTemporaries(m_job.hedefDizin2, false);
-        }
-    }
-    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, false))
+    const std::shared_ptr<RunFolderSteps> runFolders = m_job.runFolderSteps();
+    // What killed runs of this job left behind goes first.
+    runFolders->removeLeftovers();
+    if (!prepareRunFolder(result, *runFolders))
         return result;
+    RunFolder &runFolder = runFolders->first();
     // The file is written in the run's temporary folder; the folder takes its name at the end.
     const QString workingFile = firebirdBackupTarget(runFolder.workPath(), m_job.kaynakDosya);
 
@@ -285,14 +289,14 @@ FirebirdBackupResult FirebirdBackup::run() {
     else
         pending.path.clear();
     if (error.isEmpty())
-        runFolder.commit(&error);
+        runFolders->keep(&error);
     if (!error.isEmpty()) {
         out.reset();
         pending.drop();
         return failed(FirebirdBackupOutcome::Failed, error);
     }
     result.outcome = FirebirdBackupOutcome::Succeeded;
-    result.secondCopy = copyToSecondFolder(result.targetFile, m_job.hedefDizin2, m_job.uzerineYaz);
+    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
     return result;
 }
 

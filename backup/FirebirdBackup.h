@@ -3,6 +3,7 @@
 #include "BackupRunner.h"
 #include "EngineThread.h"
 #include "LocalFirebirdServer.h"
+#include "RunFolderSteps.h"
 #include "ServerBackupSupport.h"
 #include "Translator.h"
 
@@ -10,6 +11,8 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 namespace zb::backup {
 
@@ -50,10 +53,15 @@ struct FirebirdBackupJob {
     QString yedekAdi;        // YEDEK_ADI: whose folders left by runs cut short are removed
     QString hedefTaban2;     // HEDEFDIZIN2 as stored
     QStringList sharedBy;    // other jobs whose run folders carry this job's names: nothing removed
+    // The run's folders as the run queue made them for the run (their paths are hedefDizin and
+    // hedefDizin2); without them the engine makes its own of the fields above.
+    std::shared_ptr<RunFolderSteps> runFolders;
 
     // The job with the run folders made from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
     // of this run.
     static FirebirdBackupJob fromJob(const JobRecord &record, const QString &runFolderName);
+    // The job's run folders: the run queue's when it gave them, else new ones of the fields.
+    std::shared_ptr<RunFolderSteps> runFolderSteps() const;
 };
 
 // A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error

@@ -185,16 +185,19 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         return result;
     }
     // 2. A target that is not an absolute folder would land somewhere below the working folder.
-    if (plan.HedefDizin.isEmpty() || !QDir::isAbsolutePath(plan.HedefDizin)) {
+    const std::shared_ptr<RunFolderSteps> runFolders = plan.runFolderSteps();
+    switch (runFolders->check()) {
+    case RunFolderSteps::Opening::InvalidTarget:
         result.outcome = FolderBackupOutcome::Failed;
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefGecersiz, job.hedefDizin);
         result.errors << status::kHedefGecersiz + u' ' + job.hedefDizin;
         return result;
-    }
     // 3. A run of the same minute exists and may not be overwritten: nothing to do.
-    if (QFileInfo::exists(plan.HedefDizin) && !job.uzerineYaz) {
+    case RunFolderSteps::Opening::Exists:
         result.outcome = FolderBackupOutcome::TargetExists;
         return result;
+    default:
+        break;
     }
     // 4. Nothing matched and nothing failed: no run folder, no line; the job stays due.
     if (plan.listing.isEmpty() && plan.listing.complete()) {
@@ -202,34 +205,24 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
         return result;
     }
     // What killed runs of this job left (folders of runs that did not end, deletions that did not
-    // end) goes first; not where another job's run folders carry the same names.
-    if (job.sharedBy.isEmpty()) {
-        removeLeftRunFolders(job.hedefDizin, job.yedekAdi);
-        if (!job.hedefDizin2.isEmpty())
-            removeLeftRunFolders(job.hedefDizin2, job.yedekAdi);
-        // A run folder of this minute that is worked in again as it stands.
-        if (job.uzerineYaz) {
-            removeLeftTemporaries(plan.HedefDizin, true);
-            if (!plan.HedefDizin2.isEmpty())
-                removeLeftTemporaries(plan.HedefDizin2, true);
-        }
-    }
+    // end, what copies cut short left in a run folder of this minute that is worked in again as it
+    // stands) goes first; not where another job's run folders carry the same names.
+    runFolders->removeLeftovers();
 
     // 5. The run folder, under a temporary name until the run is done; a run that makes nothing
     // removes it again when it made it.
-    RunFolder runFolder(plan.HedefDizin);
-    RunFolder runFolder2(plan.HedefDizin2);
+    RunFolder &runFolder = runFolders->first();
+    RunFolder &runFolder2 = runFolders->second();
     const auto madeNothing = [&](FolderBackupOutcome outcome) {
         result.outcome = outcome;
         result.BackupComplete = false;
         result.targetPath.clear();
         result.secondTargetPath.clear();
-        runFolder2.discard();
-        runFolder.discard();
+        runFolders->discard();
         return result;
     };
     QString folderError;
-    if (!runFolder.make(false, &folderError)) {
+    if (runFolders->make(&folderError) != RunFolderSteps::Opening::Ready) {
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, folderError);
         result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
         return madeNothing(FolderBackupOutcome::Failed);
@@ -335,7 +328,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
 
     // 8. The run is done: its folders take their run folders' names, and only now count as backups.
     QString commitError;
-    if (!runFolder.commit(&commitError)) {
+    if (!runFolders->keep(&commitError)) {
         result.logLines.clear();
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
         result.errors << commitError;

@@ -31,10 +31,14 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
     plan.job = job;
     plan.runFolderName = zb::backup::runFolderName(job.yedekAdi, date, time);
     plan.kaynakDizin = cleanFolder(job.kaynakDizin);
-    if (!job.hedefDizin.isEmpty())
-        plan.HedefDizin = QDir::cleanPath(BackSlash(job.hedefDizin) + plan.runFolderName);
-    if (!job.hedefDizin2.isEmpty())
-        plan.HedefDizin2 = QDir::cleanPath(BackSlash(job.hedefDizin2) + plan.runFolderName);
+    if (job.runFolders) {
+        plan.HedefDizin = job.runFolders->targets().runFolder;
+        plan.HedefDizin2 = job.runFolders->targets().secondRunFolder;
+    } else {
+        plan.HedefDizin = runFolderIn(JobKind::Folder, job.hedefDizin, plan.runFolderName);
+        if (!job.hedefDizin2.isEmpty())
+            plan.HedefDizin2 = runFolderIn(JobKind::Folder, job.hedefDizin2, plan.runFolderName);
+    }
 
     plan.archiveBaseName = QFileInfo(plan.kaynakDizin).fileName();
     if (plan.archiveBaseName.isEmpty()) // the source is the root folder
@@ -86,6 +90,21 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
 
 QString FolderBackupPlan::archivePath() const {
     return HedefDizin.isEmpty() ? QString() : joinPath(HedefDizin, archiveBaseName + QStringLiteral(".Zip"));
+}
+
+std::shared_ptr<RunFolderSteps> FolderBackupPlan::runFolderSteps() const {
+    if (job.runFolders)
+        return job.runFolders;
+    RunFolderTargets targets;
+    targets.jobName = job.yedekAdi;
+    targets.baseFolder = job.hedefDizin;
+    targets.secondBaseFolder = job.hedefDizin2;
+    targets.runFolder = HedefDizin;
+    targets.secondRunFolder = HedefDizin2;
+    targets.overwrite = job.uzerineYaz;
+    targets.sharedBy = job.sharedBy;
+    targets.wholeTree = true;
+    return std::make_shared<RunFolderSteps>(std::move(targets));
 }
 
 QString FolderBackupPlan::archivePath2() const {

@@ -5,12 +5,15 @@
 
 #include "BackupRunner.h"
 #include "FolderListing.h"
+#include "RunFolderSteps.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+
+#include <memory>
 
 namespace zb::backup {
 class JobRecord;
@@ -36,6 +39,9 @@ struct FolderJob {
     // source, and those other jobs' run folders where a base folder is the source itself, are
     // never walked.
     QList<JobTarget> otherTargets;
+    // The run's folders as the run queue made them for the run: the plan takes its run folders'
+    // paths from them. Without them the engine makes its own of the fields above.
+    std::shared_ptr<RunFolderSteps> runFolders;
 
     // The fields of a folder job's record.
     static FolderJob fromJob(const JobRecord &record);
@@ -57,6 +63,8 @@ struct FolderBackupPlan {
     static FolderBackupPlan prepare(const FolderJob &job, const QDate &date, const QTime &time);
     QString archivePath() const;  // HedefDizin + "/" + archiveBaseName + ".Zip"
     QString archivePath2() const; // the same in the second run folder; empty without one
+    // The run's folders: the run queue's when the job carries them, else new ones of the plan.
+    std::shared_ptr<RunFolderSteps> runFolderSteps() const;
 };
 
 } // namespace zb::backup

@@ -149,11 +149,28 @@ MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &r
     job.password = record.password();
     job.database = record.source();
     job.hedefTaban = record.targetFolder();
-    job.hedefDizin = withSlash(job.hedefTaban) + runFolderName + u'/';
-    const QString second = record.secondTargetFolder();
-    job.hedefDizin2 = second.isEmpty() ? QString() : withSlash(second) + runFolderName + u'/';
+    const RunFolderTargets targets = runFolderTargets(record, runFolderName);
+    job.hedefDizin = targets.runFolder;
+    job.hedefDizin2 = targets.secondRunFolder;
     job.uzerineYaz = record.overwrite();
+    job.yedekAdi = record.name();
+    job.hedefTaban2 = targets.secondBaseFolder;
     return job;
+}
+
+std::shared_ptr<RunFolderSteps> MSSQLBackupJob::runFolderSteps() const {
+    if (runFolders)
+        return runFolders;
+    RunFolderTargets targets;
+    targets.jobName = yedekAdi;
+    targets.baseFolder = hedefTaban;
+    targets.secondBaseFolder = hedefTaban2;
+    targets.runFolder = hedefDizin;
+    targets.secondRunFolder = hedefDizin2;
+    targets.overwrite = uzerineYaz;
+    targets.sharedBy = sharedBy;
+    targets.writer = RunFolderWriter::Server;
+    return std::make_shared<RunFolderSteps>(std::move(targets));
 }
 
 MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {
@@ -234,9 +251,11 @@ MSSQLBackupResult MSSQLBackup::run() {
     MSSQLBackupResult result;
     result.database = m_job.database;
     result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
-    // The server writes the file itself, so its run folder is made for the server.
-    RunFolder runFolder(m_job.hedefDizin);
-    if (!prepareRunFolder(result, m_job.hedefTaban, runFolder, m_job.uzerineYaz, true))
+    // The server writes the file itself, so its run folder is made for the server. What killed
+    // runs of this job left in the program's own folders goes first.
+    const std::shared_ptr<RunFolderSteps> runFolders = m_job.runFolderSteps();
+    runFolders->removeLeftovers();
+    if (!prepareRunFolder(result, *runFolders))
         return result;
 
     QString error;
@@ -266,11 +285,11 @@ MSSQLBackupResult MSSQLBackup::run() {
         result.outcome = MSSQLBackupOutcome::Failed;
         result.message = masked(error.trimmed());
         // Whatever a failed statement left in a run folder of this run is no backup.
-        runFolder.discard();
+        runFolders->discard();
         return result;
     }
     result.outcome = MSSQLBackupOutcome::Succeeded;
-    result.secondCopy = copyToSecondFolder(result.targetFile, m_job.hedefDizin2, m_job.uzerineYaz);
+    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "BackupRunner.h"
 #include "EngineThread.h"
 #include "OdbcConnection.h"
+#include "RunFolderSteps.h"
 #include "ServerBackupSupport.h"
 #include "Translator.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace zb::backup {
@@ -59,11 +61,21 @@ struct MSSQLBackupJob {
     QString hedefDizin;          // the run folder
     QString hedefDizin2;         // the second run folder; empty when there is no second target
     bool uzerineYaz = false;     // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
+    QString yedekAdi;            // YEDEK_ADI: whose folders left by runs cut short are removed
+    QString hedefTaban2;         // HEDEFDIZIN2 as stored
+    QStringList sharedBy;        // other jobs whose run folders carry this job's names: nothing removed
     QString driver = freeTdsDriver();
+    // The run's folders as the run queue made them for the run (their paths are hedefDizin and
+    // hedefDizin2); without them the engine makes its own of the fields above.
+    std::shared_ptr<RunFolderSteps> runFolders;
 
     // The job with the run folders made from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
     // of this run.
     static MSSQLBackupJob fromJob(const JobRecord &record, const QString &runFolderName);
+    // The job's run folders: the run queue's when it gave them, else new ones of the fields. The
+    // server writes the backup file into the first (made for it under its own name); the program
+    // owns the second, and in both base folders the names only it gives (".zbpart", ".zbdel").
+    std::shared_ptr<RunFolderSteps> runFolderSteps() const;
     // The connection: database master on the instance, with the user name and password also when
     // the system's login is used (as the job holds them).
     MsSqlConnectionParams connectionParams() const;

@@ -5,6 +5,7 @@
 #include "EngineThread.h"
 #include "JobRecord.h"
 #include "JobStore.h"
+#include "RunFolderSteps.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
 #include "Schedule.h"
@@ -99,6 +100,10 @@ void BackupRun::runFinished(const RunResult &result) {
         return;
     m_ended = true;
     m_result = result;
+    // The engine's work is over: a run that made nothing leaves no run folder of its own behind,
+    // whatever ended it.
+    if (m_context.runFolders)
+        m_context.runFolders->settle(m_result.made());
     if (m_context.log)
         for (const RunLogEntry &e : result.logEntries)
             m_context.log(m_context.modulText(), e.source, e.target, e.statusText(m_context.tr));
@@ -429,6 +434,8 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
         }
     }
     ctx.stamp = m_stamp;
+    // The run's folders belong to the run: every kind's engine takes them from here.
+    ctx.runFolders = RunFolderSteps::forRun(ctx.job, ctx.runFolderName(), ctx.sharedBy);
     QPointer<const RunQueue> self(this);
     ctx.clock = [self] { return self ? self->now() : QDateTime::currentDateTime(); };
     ctx.tr = translator;

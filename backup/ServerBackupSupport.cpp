@@ -12,8 +12,9 @@
 
 namespace zb::backup {
 
-SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite) {
+SecondCopy copyToSecondFolder(const QString &file, RunFolder &folder, bool overwrite) {
     SecondCopy copy;
+    const QString &secondFolder = folder.path();
     if (secondFolder.isEmpty())
         return copy;
     copy.attempted = true;
@@ -28,7 +29,6 @@ SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, 
         return copy;
     }
     QString error;
-    RunFolder folder(secondFolder);
     if (!folder.make(false, &error)) {
         copy.error = error;
         folder.discard();
@@ -110,25 +110,24 @@ RunResult serverRunResult(const ServerBackupResult &r) {
     return result;
 }
 
-bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
-                      bool overwrite, bool forServer) {
-    if (!isUsableTarget(runFolder.path())) {
+bool prepareRunFolder(ServerBackupResult &result, RunFolderSteps &runFolders) {
+    QString error;
+    switch (runFolders.open(&error)) {
+    case RunFolderSteps::Opening::Ready:
+        return true;
+    case RunFolderSteps::Opening::InvalidTarget:
         result.outcome = ServerBackupOutcome::InvalidTarget;
-        result.message = baseFolder;
+        result.message = runFolders.targets().baseFolder;
         return false;
-    }
-    if (QFileInfo::exists(runFolder.path()) && !overwrite) {
+    case RunFolderSteps::Opening::Exists:
         result.outcome = ServerBackupOutcome::TargetExists;
         return false;
+    case RunFolderSteps::Opening::Failed:
+        break;
     }
-    QString error;
-    if (!runFolder.make(forServer, &error)) {
-        result.outcome = ServerBackupOutcome::RunFolderFailed;
-        result.message = error;
-        runFolder.discard();
-        return false;
-    }
-    return true;
+    result.outcome = ServerBackupOutcome::RunFolderFailed;
+    result.message = error;
+    return false;
 }
 
 } // namespace zb::backup

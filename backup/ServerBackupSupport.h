@@ -5,7 +5,9 @@
 // the run result are made here once for both.
 
 #include "RunFolder.h"
+#include "RunFolderSteps.h"
 #include "RunResult.h"
+#include "Translator.h"
 
 #include <QList>
 #include <QString>
@@ -20,11 +22,12 @@ struct SecondCopy {
     QString error;  // why it failed: a path and the system's message
 };
 
-// Copies the backup file into the second run folder, keeping its modification time; an existing
-// copy is replaced only with overwrite. Nothing is attempted when secondFolder is empty; a relative
-// secondFolder is refused ("Hedef dizin geçersiz."). A second run folder this call created is
-// removed again when the copy failed.
-SecondCopy copyToSecondFolder(const QString &file, const QString &secondFolder, bool overwrite);
+// Copies the backup file into the second run folder (the run's own, RunFolderSteps::second()),
+// keeping its modification time; an existing copy is replaced only with overwrite. The folder is
+// made under its unfinished name and takes its own name once the copy is there. Nothing is
+// attempted when the run has no second run folder; a relative one is refused ("Hedef dizin
+// geçersiz."). A second run folder this call created is removed again when the copy failed.
+SecondCopy copyToSecondFolder(const QString &file, RunFolder &secondFolder, bool overwrite);
 
 enum class ServerBackupOutcome {
     Succeeded,       // the server made the backup without an error
@@ -60,12 +63,11 @@ struct ServerBackupResult {
 // (logEntries) and its target file.
 RunResult serverRunResult(const ServerBackupResult &r);
 
-// The step before the backup is written: a run folder that names no folder here (made from an
-// empty or relative base folder) gives InvalidTarget with the base folder as its message; a run folder that
-// exists while overwriting is off gives TargetExists; otherwise the folder is made (forServer: as
-// makeServerFolder makes it, since the server writes as another user), or the result is RunFolderFailed with
-// the reason. False when the result is final.
-bool prepareRunFolder(ServerBackupResult &result, const QString &baseFolder, RunFolder &runFolder,
-                      bool overwrite, bool forServer);
+// The step before the backup is written: the run's first run folder is opened
+// (RunFolderSteps::open). One that names no folder here (made from an empty or relative base folder)
+// gives InvalidTarget with the base folder as its message; one that exists while overwriting is off
+// gives TargetExists; one that could not be made gives RunFolderFailed with the reason. False when
+// the result is final.
+bool prepareRunFolder(ServerBackupResult &result, RunFolderSteps &runFolders);
 
 } // namespace zb::backup

@@ -1,4 +1,5 @@
 #include "BackupRunner.h"
+#include "BackupStamp.h"
 #include "JobStore.h"
 #include "JobTables.h"
 #include "MSSQLBackup.h"
@@ -504,6 +505,60 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         const RunResult run = serverRunResult(result);
         EXPECT_EQ(run.status, u8("Başarısız."));
         EXPECT_EQ(run.reason.translatedText(), result.secondCopy.error);
+    }
+}
+
+// What killed runs of the job left goes before the run: the job's unfinished run folders
+// (".zbpart", only ever made by the program, for the second copy) and deletions cut short
+// (".zbdel", the cleanup's) in both base folders, and, with overwrite, what a copy cut short left in
+// this minute's second run folder. The first run folder is the server's to write into: its files
+// are never touched. Nothing goes where another job's run folders carry the same names.
+TEST(MSSQLBackupRun, RemovesWhatKilledRunsOfItsJobLeft) {
+    ASSERT_FALSE(sqliteOdbcDriver().isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    const auto writeFile = [](const QString &path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("yarim");
+    };
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "name shared with another job" : "own name");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const SqliteSource source(dir.filePath(QStringLiteral("kaynak.db")), 4);
+        const QString base = dir.filePath(QStringLiteral("Yedek"));
+        const QString base2 = dir.filePath(QStringLiteral("Ikinci"));
+        const QVariantMap fields{{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muh.2011")},
+                                 {QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUH")},
+                                 {QStringLiteral("HEDEF_DIZIN"), base},
+                                 {QStringLiteral("HEDEFDIZIN2"), base2},
+                                 {QStringLiteral("UZERINE_YAZ"), true}};
+        const QString name = runFolderName(QStringLiteral("Muh.2011"), QDate(2011, 3, 12), QTime(14, 5));
+        MSSQLBackupJob job = MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields), name);
+        if (shared)
+            job.sharedBy << QStringLiteral("Muh_2011");
+
+        const QStringList left{base + QStringLiteral("/Muh_2011_20110312_1300.zbpart/MUH.MDB"),
+                               base + QStringLiteral("/Muh_2011_20110311_1300.zbdel/MUH.MDB"),
+                               base2 + QStringLiteral("/Muh_2011_20110312_1300.zbpart/MUH.MDB"),
+                               job.hedefDizin2 + QStringLiteral("MUH.MDB.zbtmp-Ab12Cd")};
+        const QStringList kept{base + QStringLiteral("/Muh_2011_20110312_1200/MUH.MDB"),
+                               base + QStringLiteral("/Baska_20110312_1300.zbpart/X.MDB"),
+                               base + QStringLiteral("/Muh_2011_x.zbpart/X.MDB"),
+                               job.hedefDizin + QStringLiteral("MUH.MDB.zbtmp-Ab12Cd")};
+        for (const QString &path : left + kept)
+            writeFile(path);
+
+        TestBackup engine(job);
+        engine.sqliteDatabase = source.path;
+        const MSSQLBackupResult result = engine.run();
+        ASSERT_TRUE(result.whole()) << result.message.toStdString();
+        EXPECT_EQ(rowsIn(result.targetFile), 4);
+        EXPECT_EQ(rowsIn(result.secondCopy.target), 4);
+        for (const QString &path : left)
+            EXPECT_EQ(QFileInfo::exists(path), shared) << path.toStdString();
+        for (const QString &path : kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
 }
 

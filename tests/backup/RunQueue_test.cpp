@@ -3,6 +3,7 @@
 #include "BackupStamp.h"
 #include "JobFiles.h"
 #include "JobTables.h"
+#include "RunFolderSteps.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -385,4 +388,60 @@ TEST(RunQueue, WithoutAViewRunsBeginAtOnceAndCloseWhenFinished) {
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(s.started, (QStringList{"Dosya:A", "Dosya:B"}));
     EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), kNow);
+}
+
+// Every run of every kind is handed its run folders by the queue, named after the job and the
+// run's stamp in its target base folders: the engine makes them and works inside them, and a run
+// whose result made nothing leaves no folder of its own behind, while one that made a backup keeps
+// the folder it named.
+TEST(RunQueue, EveryRunIsHandedItsRunFoldersAndOneThatMadeNothingLeavesNone) {
+    Service s;
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const auto base = [&](JobKind kind, const QString &name) {
+        return target.filePath(kindName(kind) + "/" + name);
+    };
+    for (JobKind kind : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
+        writeJobs(kind, {job("Tam", kind, {{"HEDEF_DIZIN", base(kind, "Tam")}}),
+                         job("Bos", kind, {{"HEDEF_DIZIN", base(kind, "Bos")}})});
+    s.load();
+    QStringList handed;
+    const auto work = [&](ScriptedRunner &r, bool keep) {
+        const RunContext &c = r.context();
+        ASSERT_TRUE(c.runFolders);
+        const QString expected = runFolderIn(c.kind(), c.job.targetFolder(), c.runFolderName());
+        EXPECT_EQ(c.runFolders->targets().runFolder, expected);
+        EXPECT_TRUE(c.runFolders->targets().secondRunFolder.isEmpty());
+        QString error;
+        ASSERT_EQ(c.runFolders->open(&error), RunFolderSteps::Opening::Ready) << error.toStdString();
+        QFile file(c.runFolders->first().workPath() + "/yedek.dat");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("yedek");
+        file.close();
+        if (keep) {
+            ASSERT_TRUE(c.runFolders->keep(&error)) << error.toStdString();
+        }
+        handed << kindName(c.kind()) + ":" + c.jobName();
+    };
+    s.during["Tam"] = [&](ScriptedRunner &r) { work(r, true); };
+    s.during["Bos"] = [&](ScriptedRunner &r) { work(r, false); };
+    s.results["Bos"] = RunResult{}; // made nothing
+    FakeView view;
+    view.attach(s.queue);
+    s.queue.tick();
+    ASSERT_TRUE(s.waitIdle());
+
+    EXPECT_EQ(handed, (QStringList{"Dosya:Tam", "Dosya:Bos", "FB:Tam", "FB:Bos", "MS:Tam", "MS:Bos"}));
+    const QDateTime stamp = kNow.addSecs(-5);
+    for (JobKind kind : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+        SCOPED_TRACE(kindName(kind).toStdString());
+        const QString kept = base(kind, "Tam") + "/" + runFolderName("Tam", stamp.date(), stamp.time());
+        EXPECT_TRUE(QFileInfo::exists(kept + "/yedek.dat"));
+        EXPECT_EQ(QDir(base(kind, "Tam")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QFileInfo(kept).fileName()});
+        EXPECT_EQ(lastRunInFile(kind, "Tam"), kNow);
+        // Nothing of the run is left: its folder, and the base folder made for it, are gone.
+        EXPECT_FALSE(QFileInfo::exists(base(kind, "Bos"))) << base(kind, "Bos").toStdString();
+        EXPECT_FALSE(lastRunInFile(kind, "Bos").isValid());
+    }
 }

@@ -1,0 +1,93 @@
+#include "RunFolderSteps.h"
+
+#include "BackupStamp.h"
+#include "JobRecord.h"
+#include "ProgramFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zb::backup {
+
+QString runFolderIn(JobKind kind, const QString &baseFolder, const QString &runFolderName) {
+    if (kind == JobKind::Folder)
+        return baseFolder.isEmpty() ? QString() : QDir::cleanPath(BackSlash(baseFolder) + runFolderName);
+    return withSlash(baseFolder) + runFolderName + u'/';
+}
+
+RunFolderTargets runFolderTargets(const JobRecord &job, const QString &runFolderName,
+                                  const QStringList &sharedBy) {
+    RunFolderTargets targets;
+    targets.jobName = job.name();
+    targets.baseFolder = job.targetFolder();
+    targets.secondBaseFolder = job.secondTargetFolder();
+    targets.runFolder = runFolderIn(job.kind(), targets.baseFolder, runFolderName);
+    if (!targets.secondBaseFolder.isEmpty())
+        targets.secondRunFolder = runFolderIn(job.kind(), targets.secondBaseFolder, runFolderName);
+    targets.overwrite = job.overwrite();
+    targets.sharedBy = sharedBy;
+    targets.writer = job.kind() == JobKind::MSSQL ? RunFolderWriter::Server : RunFolderWriter::Program;
+    targets.wholeTree = job.kind() == JobKind::Folder;
+    return targets;
+}
+
+RunFolderSteps::RunFolderSteps(RunFolderTargets targets)
+    : m_targets(std::move(targets)), m_first(m_targets.runFolder), m_second(m_targets.secondRunFolder) {}
+
+std::shared_ptr<RunFolderSteps> RunFolderSteps::forRun(const JobRecord &job, const QString &runFolderName,
+                                                       const QStringList &sharedBy) {
+    return std::make_shared<RunFolderSteps>(runFolderTargets(job, runFolderName, sharedBy));
+}
+
+bool RunFolderSteps::usableTarget() const {
+    return isUsableTarget(m_targets.runFolder);
+}
+
+void RunFolderSteps::removeLeftovers() {
+    if (!usableTarget() || !m_targets.sharedBy.isEmpty())
+        return;
+    removeLeftRunFolders(m_targets.baseFolder, m_targets.jobName);
+    if (!m_targets.secondBaseFolder.isEmpty())
+        removeLeftRunFolders(m_targets.secondBaseFolder, m_targets.jobName);
+    if (!m_targets.overwrite)
+        return;
+    // A run folder of this minute that is worked in again as it stands. The server's files in a
+    // run folder it writes into are none of the program's copies.
+    if (m_targets.writer == RunFolderWriter::Program)
+        removeLeftTemporaries(m_targets.runFolder, m_targets.wholeTree);
+    if (!m_targets.secondRunFolder.isEmpty())
+        removeLeftTemporaries(m_targets.secondRunFolder, m_targets.wholeTree);
+}
+
+RunFolderSteps::Opening RunFolderSteps::check() const {
+    if (!usableTarget())
+        return Opening::InvalidTarget;
+    if (QFileInfo::exists(m_targets.runFolder) && !m_targets.overwrite)
+        return Opening::Exists;
+    return Opening::Ready;
+}
+
+RunFolderSteps::Opening RunFolderSteps::make(QString *error) {
+    if (!m_first.make(m_targets.writer == RunFolderWriter::Server, error)) {
+        m_first.discard();
+        return Opening::Failed;
+    }
+    return Opening::Ready;
+}
+
+RunFolderSteps::Opening RunFolderSteps::open(QString *error) {
+    const Opening checked = check();
+    return checked == Opening::Ready ? make(error) : checked;
+}
+
+void RunFolderSteps::discard() {
+    m_second.discard();
+    m_first.discard();
+}
+
+void RunFolderSteps::settle(bool made) {
+    if (!made)
+        discard();
+}
+
+} // namespace zb::backup
