@@ -7,80 +7,57 @@
 
 namespace zb::backup {
 
-namespace {
-// The runners' own failures are the user's to read, in the program's language.
-const QString kFolderNotStarted = QStringLiteral("Klasör yedeklemesi başlatılamadı.");
-} // namespace
-
-FolderRunner::FolderRunner(RunContext context, QObject *parent) : BackupRunner(std::move(context), parent) {}
-
-FolderRunner::~FolderRunner() {
-    m_walker.stopAndWait();
+RunResult runFolderJob(const RunContext &context, const RunEnvironment &env) {
+    FolderJob job = FolderJob::fromJob(context.job);
+    job.sharedBy = context.sharedBy;
+    job.otherTargets = context.otherTargets;
+    job.runFolders = context.runFolders;
+    // The walk of the source tree may take long; the engine starts with its listing.
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, context.stamp.date(), context.stamp.time());
+    env.reportTarget(plan.HedefDizin);
+    env.reportListed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi, plan.listing.toplamBoyut);
+    return folderRunResult(backUpFolder(plan, env), plan.job.zipYedekle);
 }
 
-void FolderRunner::start() {
-    FolderJob job = FolderJob::fromJob(context().job);
-    job.sharedBy = context().sharedBy;
-    job.otherTargets = context().otherTargets;
-    job.runFolders = context().runFolders;
-    const QDate date = context().stamp.date();
-    const QTime time = context().stamp.time();
-    // The walk of the source tree may take long: it runs on a worker thread, and the engine starts
-    // with its listing.
-    const bool walking = m_walker.start(
-        [job, date, time] { return FolderBackupPlan::prepare(job, date, time); },
-        [this](const FolderBackupPlan &plan) {
-            emit targetChanged(plan.HedefDizin);
-            emit listed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi, plan.listing.toplamBoyut);
-            auto *engine = new FolderBackupEngine(this);
-            connect(engine, &FolderBackupEngine::progressChanged, this,
-                    [this](int percent) { emit progress(percent, 100); });
-            connect(engine, &FolderBackupEngine::finished, this, &BackupRunner::finished);
-            if (!engine->start(plan)) {
-                RunResult failed;
-                failed.status = status::kBasarisiz;
-                failed.reason.text = kFolderNotStarted;
-                emit finished(failed);
-            }
-        },
-        QStringLiteral("FolderWalk"));
-    if (!walking)
-        throw std::runtime_error(translated(context().tr, kFolderNotStarted).toStdString());
+RunResult runFirebirdJob(const RunContext &context, const RunEnvironment &env) {
+    FirebirdBackupJob job = FirebirdBackupJob::fromJob(context.job, context.runFolderName());
+    job.sharedBy = context.sharedBy;
+    job.runFolders = context.runFolders;
+    return serverRunResult(backUpFirebird(job, firebirdBackupTool(), env));
 }
 
-void FirebirdRunner::start() {
-    FirebirdBackupJob job = FirebirdBackupJob::fromJob(context().job, context().runFolderName());
-    job.sharedBy = context().sharedBy;
-    job.runFolders = context().runFolders;
-    auto *engine = new FirebirdBackup(job, this);
-    connect(engine, &FirebirdBackup::received, this, &BackupRunner::received);
-    connect(engine, &FirebirdBackup::finished, this, &BackupRunner::finished);
-    if (!engine->start())
-        throw std::runtime_error(
-            translated(context().tr, QStringLiteral("Firebird yedeklemesi başlatılamadı.")).toStdString());
+RunResult runMSSQLJob(const RunContext &context, const RunEnvironment &) {
+    MSSQLBackupJob job = MSSQLBackupJob::fromJob(context.job, context.runFolderName());
+    job.sharedBy = context.sharedBy;
+    job.runFolders = context.runFolders;
+    // The statement cannot be stopped once sent: the run ends when the server has answered.
+    MSSQLBackup engine(job);
+    return serverRunResult(engine.run());
 }
 
-void MSSQLRunner::start() {
-    MSSQLBackupJob job = MSSQLBackupJob::fromJob(context().job, context().runFolderName());
-    job.sharedBy = context().sharedBy;
-    job.runFolders = context().runFolders;
-    auto *engine = new MSSQLBackup(job, this);
-    connect(engine, &MSSQLBackup::finished, this, &BackupRunner::finished);
-    if (!engine->start())
-        throw std::runtime_error(
-            translated(context().tr, QStringLiteral("MS SQL yedeklemesi başlatılamadı.")).toStdString());
+std::unique_ptr<WorkerRunner> makeRunner(const RunContext &context) {
+    // The runners' own failures are the user's to read, in the program's language.
+    switch (context.kind()) {
+    case JobKind::Folder:
+        return std::make_unique<WorkerRunner>(context, runFolderJob,
+                                              QStringLiteral("Klasör yedeklemesi başlatılamadı."),
+                                              QStringLiteral("FolderBackup"));
+    case JobKind::Firebird:
+        return std::make_unique<WorkerRunner>(context, runFirebirdJob,
+                                              QStringLiteral("Firebird yedeklemesi başlatılamadı."),
+                                              QStringLiteral("FirebirdBackup"));
+    case JobKind::MSSQL:
+        return std::make_unique<WorkerRunner>(context, runMSSQLJob,
+                                              QStringLiteral("MS SQL yedeklemesi başlatılamadı."),
+                                              QStringLiteral("MSSQLBackup"));
+    }
+    return nullptr;
 }
 
 void installRunners(RunQueue &queue) {
-    queue.setRunnerFactory(JobKind::Folder, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
-        return std::make_unique<FolderRunner>(c);
-    });
-    queue.setRunnerFactory(JobKind::Firebird, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
-        return std::make_unique<FirebirdRunner>(c);
-    });
-    queue.setRunnerFactory(JobKind::MSSQL, [](const RunContext &c) -> std::unique_ptr<BackupRunner> {
-        return std::make_unique<MSSQLRunner>(c);
-    });
+    for (const JobKind kind : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL})
+        queue.setRunnerFactory(
+            kind, [](const RunContext &c) -> std::unique_ptr<BackupRunner> { return makeRunner(c); });
 }
 
 } // namespace zb::backup

@@ -1,40 +1,30 @@
 #pragma once
 
+// The run function of every job kind, and the runners of this program.
+
 #include "BackupRunner.h"
-#include "EngineThread.h"
+#include "RunEnvironment.h"
+#include "RunResult.h"
+#include "WorkerRunner.h"
+
+#include <memory>
 
 namespace zb::backup {
 
 class RunQueue;
 
-// A Firebird job: the server sends the backup through its services manager into the run folder.
-class FirebirdRunner : public BackupRunner {
-    Q_OBJECT
-public:
-    using BackupRunner::BackupRunner;
-    void start() override;
-};
-
+// A folder job: copies or one password zip archive. The source tree is walked (the plan), its
+// target and what was found are reported, and the folder engine backs the plan up with its
+// progress.
+RunResult runFolderJob(const RunContext &context, const RunEnvironment &env);
+// A Firebird job: the backup comes as a stream into the run folder, its bytes reported as they
+// arrive.
+RunResult runFirebirdJob(const RunContext &context, const RunEnvironment &env);
 // An MS SQL job: "BACKUP DATABASE" over ODBC.
-class MSSQLRunner : public BackupRunner {
-    Q_OBJECT
-public:
-    using BackupRunner::BackupRunner;
-    void start() override;
-};
+RunResult runMSSQLJob(const RunContext &context, const RunEnvironment &env);
 
-// A folder job: copies or one password zip archive. The source tree is walked and then backed up
-// by the folder engine, both on worker threads.
-class FolderRunner : public BackupRunner {
-    Q_OBJECT
-public:
-    explicit FolderRunner(RunContext context, QObject *parent = nullptr);
-    ~FolderRunner() override;
-    void start() override;
-
-private:
-    EngineThread m_walker{this};
-};
+// The runner of the context's kind: its run function on a worker thread.
+std::unique_ptr<WorkerRunner> makeRunner(const RunContext &context);
 
 // Gives the run queue the runners this program has.
 void installRunners(RunQueue &queue);

@@ -156,38 +156,33 @@ namespace {
 constexpr int kBusyAttempts = 5;
 constexpr int kBusyPauseMs = 200; // doubled at each try: 0.2 + 0.4 + 0.8 + 1.6 s
 
-} // namespace
-
-bool FirebirdBackup::waitUnlessCancelled(int ms) const {
+// Waits ms milliseconds; false, at once, when the run is cancelled meanwhile.
+bool waitUnlessCancelled(const RunEnvironment &env, int ms) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        if (m_worker.cancelled())
+        if (env.cancelled())
             return false;
         QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
     }
-    return !m_worker.cancelled();
+    return !env.cancelled();
 }
+} // namespace
 
-FirebirdBackup::FirebirdBackup(const FirebirdBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
-
-FirebirdBackup::~FirebirdBackup() {
-    m_worker.stopAndWait();
-}
-
-FirebirdBackupResult FirebirdBackup::run() {
+FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString &backupTool,
+                                    const RunEnvironment &env) {
     FirebirdBackupResult result;
-    const FirebirdSource source = splitFirebirdSource(m_job.kaynakDosya);
+    const FirebirdSource source = splitFirebirdSource(job.kaynakDosya);
     result.server = source.server;
     result.database = source.database;
-    result.targetFile = firebirdBackupTarget(m_job.hedefDizin, m_job.kaynakDosya);
-    const std::shared_ptr<RunFolderSteps> runFolders = m_job.runFolderSteps();
+    result.targetFile = firebirdBackupTarget(job.hedefDizin, job.kaynakDosya);
+    const std::shared_ptr<RunFolderSteps> runFolders = job.runFolderSteps();
     // What killed runs of this job left behind goes first.
     runFolders->removeLeftovers();
     if (!prepareRunFolder(result, *runFolders))
         return result;
     RunFolder &runFolder = runFolders->first();
     // The file is written in the run's temporary folder; the folder takes its name at the end.
-    const QString workingFile = firebirdBackupTarget(runFolder.workPath(), m_job.kaynakDosya);
+    const QString workingFile = firebirdBackupTarget(runFolder.workPath(), job.kaynakDosya);
 
     const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message) {
         result.outcome = outcome;
@@ -222,20 +217,20 @@ FirebirdBackupResult FirebirdBackup::run() {
         result.bytes += size;
         if (sinceReport.elapsed() >= kReportEveryMs) {
             sinceReport.restart();
-            emit received(result.bytes);
+            env.reportReceived(result.bytes);
         }
         return true;
     };
     FbServices services;
-    services.setCancelFlag(m_worker.cancelFlag());
+    services.setCancelFlag(env.cancelFlag);
     bool done = false;
 
     // The backup program first; what it made of the file before failing is never kept.
     QString toolError;
     ToolOutcome tool = ToolOutcome::NotStarted;
-    if (!m_tool.isEmpty())
+    if (!backupTool.isEmpty())
         tool = backupWithTool(
-            m_tool, source, m_job.userName, m_job.password, sink, [this] { return m_worker.cancelled(); },
+            backupTool, source, job.userName, job.password, sink, [&env] { return env.cancelled(); },
             &toolError);
     if (tool == ToolOutcome::Cancelled) {
         out.reset();
@@ -253,12 +248,12 @@ FirebirdBackupResult FirebirdBackup::run() {
     // ago) may still be being released by the server, which then refuses it as held by another
     // engine. Nothing has been written at that point; a few tries over some seconds get past it.
     for (int attempt = 0; !done; ++attempt) {
-        done = services.attach(source.server, m_job.userName, m_job.password) &&
+        done = services.attach(source.server, job.userName, job.password) &&
                services.backupToStream(source.database, sink);
         if (done || result.bytes > 0 || !services.openedByAnotherEngine() || attempt + 1 >= kBusyAttempts ||
             services.isCancelled())
             break;
-        if (!waitUnlessCancelled(kBusyPauseMs << attempt)) // the next attach lets the old handle go
+        if (!waitUnlessCancelled(env, kBusyPauseMs << attempt)) // the next attach lets the old handle go
             break;
     }
     if (!done) {
@@ -269,10 +264,10 @@ FirebirdBackupResult FirebirdBackup::run() {
                       services.errorText());
     }
     services.detach();
-    emit received(result.bytes);
+    env.reportReceived(result.bytes);
     // The end of the program (or a cancel) that came with the last bytes still ends the run: it is
     // logged as failed, so its folder must not stay as a backup.
-    if (m_worker.cancelled()) {
+    if (env.cancelled()) {
         out.reset();
         pending.drop();
         return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
@@ -296,8 +291,25 @@ FirebirdBackupResult FirebirdBackup::run() {
         return failed(FirebirdBackupOutcome::Failed, error);
     }
     result.outcome = FirebirdBackupOutcome::Succeeded;
-    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
+    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), job.uzerineYaz);
     return result;
+}
+
+FirebirdBackup::FirebirdBackup(const FirebirdBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
+
+FirebirdBackup::~FirebirdBackup() {
+    m_worker.stopAndWait();
+}
+
+RunEnvironment FirebirdBackup::environment() {
+    RunEnvironment env;
+    env.cancelFlag = m_worker.cancelFlag();
+    env.received = [this](qint64 bytes) { emit received(bytes); };
+    return env;
+}
+
+FirebirdBackupResult FirebirdBackup::run() {
+    return backUpFirebird(m_job, m_tool, environment());
 }
 
 bool FirebirdBackup::start() {

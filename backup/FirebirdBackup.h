@@ -3,6 +3,7 @@
 #include "BackupRunner.h"
 #include "EngineThread.h"
 #include "LocalFirebirdServer.h"
+#include "RunEnvironment.h"
 #include "RunFolderSteps.h"
 #include "ServerBackupSupport.h"
 #include "Translator.h"
@@ -78,18 +79,24 @@ struct FirebirdBackupResult : ServerBackupResult {
 // The Firebird utilities' backup program ("gbak") where it is installed; empty when it is not.
 QString firebirdBackupTool();
 
-// Runs one Firebird backup without any window. The backup comes to this program as a stream and
-// this program writes it into the run folder: first under a temporary name beside the target,
-// renamed to the target once the backup has ended without an error. The stream comes from the
-// Firebird utilities' backup program run as a child process (it reads the database over the
-// client protocol several times faster than the server hands a backup out through its services
-// manager), or, where that program is not installed or fails before any byte, from the services
-// manager itself. So the run folder
-// and the file are the user's own, wherever the server runs and whichever user it runs as. A
-// backup that fails leaves nothing behind: the temporary file goes, and the run folder too when
-// this run made it. run() works on the calling thread; start() runs it on a thread of its own:
-// received() then comes from that thread (queued to receivers elsewhere) and finished() from the
-// engine's own thread once the work is over.
+// Runs one Firebird backup on the calling thread, without any window. The backup comes to this
+// program as a stream and this program writes it into the run folder: first under a temporary name
+// beside the target, renamed to the target once the backup has ended without an error. The stream
+// comes from the backup program `backupTool` (the Firebird utilities' "gbak", firebirdBackupTool())
+// run as a child process (it reads the database over the client protocol several times faster than
+// the server hands a backup out through its services manager), or, where that program is not given
+// or fails before any byte, from the services manager itself. So the run folder and the file are
+// the user's own, wherever the server runs and whichever user it runs as. A backup that fails
+// leaves nothing behind: the temporary file goes, and the run folder too when this run made it.
+// The run stops at its next output line (within about a second) once env's cancel flag is set; the
+// bytes received so far are reported at most ten times a second, and once at the end.
+FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString &backupTool,
+                                    const RunEnvironment &env);
+
+// backUpFirebird as an object with signals: run() works on the calling thread; start() runs it on
+// a thread of its own: received() then comes from that thread (queued to receivers elsewhere) and
+// finished() from the engine's own thread once the work is over. The program's runs go through its
+// run function (EngineRunners.h); this object serves those who drive one engine by itself.
 class FirebirdBackup : public QObject {
     Q_OBJECT
 public:
@@ -117,8 +124,8 @@ signals:
     void finished(const zb::backup::RunResult &result);
 
 private:
-    // Waits ms milliseconds; false, at once, when the run is cancelled meanwhile.
-    bool waitUnlessCancelled(int ms) const;
+    // The cancel flag of this engine's worker, the bytes reported by received().
+    RunEnvironment environment();
 
     FirebirdBackupJob m_job;
     QString m_tool = firebirdBackupTool();

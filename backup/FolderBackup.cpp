@@ -95,45 +95,48 @@ RunResult folderRunResult(const FolderBackupResult &r, bool zip) {
     return result;
 }
 
-QString FolderBackupEngine::archiveFileName(const FolderBackupPlan &plan) {
+namespace {
+
+QString archiveFileName(const FolderBackupPlan &plan) {
     return plan.archiveBaseName + QStringLiteral(".Zip");
 }
 
-// -------------------------------------------------------------------------------------------------
+// One folder backup at work: its environment and the last percentage it reported.
+class FolderBackupWork {
+public:
+    explicit FolderBackupWork(const RunEnvironment &env) : m_env(env) {}
+    FolderBackupResult run(const FolderBackupPlan &plan);
 
-FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<zb::backup::FolderBackupResult>();
-    qRegisterMetaType<zb::backup::RunResult>();
-}
+private:
+    void reportProgress(qint64 done, qint64 total);
+    // Copies every file of `listing` below `targetRoot` (copyListing), counted in the result with
+    // countInResult.
+    bool copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
+                  FolderBackupResult &result, QStringList &failures, bool countInResult);
+    // Packs the plan's listing into `archive` (zipListing).
+    bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
+                 QStringList &failures);
+    bool cancelled() const { return m_env.cancelled(); }
 
-FolderBackupEngine::~FolderBackupEngine() {
-    m_worker.stopAndWait();
-}
+    const RunEnvironment &m_env;
+    int m_lastPercent = -1;
+};
 
-bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
-    return m_worker.start([this, plan] { return work(plan); },
-                          [this, zip = plan.job.zipYedekle](const FolderBackupResult &result) {
-                              m_result = result;
-                              emit finished(folderRunResult(result, zip));
-                          },
-                          QStringLiteral("FolderBackup"));
-}
-
-void FolderBackupEngine::reportProgress(qint64 done, qint64 total) {
+void FolderBackupWork::reportProgress(qint64 done, qint64 total) {
     const int percent = total > 0 ? int(std::clamp<qint64>(done * 100 / total, 0, 100)) : 100;
     if (percent == m_lastPercent)
         return;
     m_lastPercent = percent;
-    emit progressChanged(percent);
+    m_env.reportProgress(percent, 100);
 }
 
-bool FolderBackupEngine::copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into,
-                                  bool overwrite, FolderBackupResult &result, QStringList &failures,
-                                  bool countInResult) {
+bool FolderBackupWork::copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into,
+                                bool overwrite, FolderBackupResult &result, QStringList &failures,
+                                bool countInResult) {
     m_lastPercent = -1;
     ListingCopyCounts counts;
     if (!copyListing(
-            listing, targetRoot, into, overwrite, m_worker.cancelFlag(),
+            listing, targetRoot, into, overwrite, m_env.cancelFlag,
             [this](qint64 done, qint64 total) { reportProgress(done, total); }, counts, failures))
         return false;
     if (countInResult) {
@@ -144,12 +147,12 @@ bool FolderBackupEngine::copyList(const FileListing &listing, const QString &tar
     return true;
 }
 
-bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &archive,
-                                 FolderBackupResult &result, QStringList &failures) {
+bool FolderBackupWork::zipList(const FolderBackupPlan &plan, const QString &archive,
+                               FolderBackupResult &result, QStringList &failures) {
     m_lastPercent = -1;
     ListingZip zipped;
     const bool ok = zipListing(
-        plan.listing, archive, plan.job.zipParola1, m_worker.cancelFlag(),
+        plan.listing, archive, plan.job.zipParola1, m_env.cancelFlag,
         [this](qint64 done, qint64 total) { reportProgress(done, total); }, zipped, failures);
     if (!zipped.targetPath.isEmpty())
         result.targetPath = zipped.targetPath;
@@ -160,18 +163,7 @@ bool FolderBackupEngine::zipList(const FolderBackupPlan &plan, const QString &ar
     return ok;
 }
 
-FolderBackupResult FolderBackupEngine::run(const FolderBackupPlan &plan) {
-    if (m_worker.isRunning()) {
-        // One job at a time: the running one owns the cancel flag and the progress.
-        FolderBackupResult busy;
-        busy.errors << QStringLiteral("busy");
-        return busy;
-    }
-    m_worker.resetCancel();
-    return work(plan);
-}
-
-FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
+FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
     FolderBackupResult result;
     const FolderJob &job = plan.job;
     const QString kaynak = job.kaynakDizin;
@@ -290,7 +282,7 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
             QString error;
             if (copyFileKeepingTime(
                     workArchive, joinPath(withoutTrailingSlash(runFolder2.workPath()), archiveFileName(plan)),
-                    job.uzerineYaz, &error, m_worker.cancelFlag(), nullptr,
+                    job.uzerineYaz, &error, m_env.cancelFlag, nullptr,
                     runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned) ==
                 CopyOutcome::Failed)
                 failures2 << error;
@@ -349,6 +341,50 @@ FolderBackupResult FolderBackupEngine::work(const FolderBackupPlan &plan) {
     result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
     result.BackupComplete = true;
     return result;
+}
+
+} // namespace
+
+FolderBackupResult backUpFolder(const FolderBackupPlan &plan, const RunEnvironment &env) {
+    return FolderBackupWork(env).run(plan);
+}
+
+// -------------------------------------------------------------------------------------------------
+
+FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<zb::backup::FolderBackupResult>();
+    qRegisterMetaType<zb::backup::RunResult>();
+}
+
+FolderBackupEngine::~FolderBackupEngine() {
+    m_worker.stopAndWait();
+}
+
+RunEnvironment FolderBackupEngine::environment() {
+    RunEnvironment env;
+    env.cancelFlag = m_worker.cancelFlag();
+    env.progress = [this](int percent, int) { emit progressChanged(percent); };
+    return env;
+}
+
+bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
+    return m_worker.start([this, plan] { return backUpFolder(plan, environment()); },
+                          [this, zip = plan.job.zipYedekle](const FolderBackupResult &result) {
+                              m_result = result;
+                              emit finished(folderRunResult(result, zip));
+                          },
+                          QStringLiteral("FolderBackup"));
+}
+
+FolderBackupResult FolderBackupEngine::run(const FolderBackupPlan &plan) {
+    if (m_worker.isRunning()) {
+        // One job at a time: the running one owns the cancel flag and the progress.
+        FolderBackupResult busy;
+        busy.errors << QStringLiteral("busy");
+        return busy;
+    }
+    m_worker.resetCancel();
+    return backUpFolder(plan, environment());
 }
 
 } // namespace zb::backup

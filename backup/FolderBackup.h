@@ -12,6 +12,7 @@
 #include "FolderPlan.h"
 #include "FolderZip.h"
 #include "NativeFileName.h"
+#include "RunEnvironment.h"
 #include "RunResult.h"
 #include "Translator.h"
 
@@ -60,12 +61,18 @@ struct FolderBackupResult {
 // (zip) is handed to the chat program: a copied folder is not one file.
 RunResult folderRunResult(const FolderBackupResult &r, bool zip);
 
-// Runs folder jobs without any window. A run that made nothing (the run folder could not be made,
-// no file could be copied, the archive failed, the run was cancelled) removes the run folders it
-// created with everything in them. run() works on the calling thread; start() runs the same
+// Runs one folder job's plan on the calling thread, without any window. A run that made nothing (the
+// run folder could not be made, no file could be copied, the archive failed, the run was cancelled)
+// removes the run folders it created with everything in them. The run stops at the next file (or
+// chunk of a large file) once env's cancel flag is set; its progress is a percentage of the
+// current step (the copy, the archive, the second copy), reported as (percent, 100) when it
+// changes.
+FolderBackupResult backUpFolder(const FolderBackupPlan &plan, const RunEnvironment &env);
+
+// backUpFolder as an object with signals: run() works on the calling thread; start() runs the same
 // work on a thread of its own and reports with finished() on the engine's thread, in the one result
-// every engine ends with (folderRunResult of result()). Progress is a percentage of the current step
-// (the copy, the archive, the second copy).
+// every engine ends with (folderRunResult of result()). The program's runs go through its run
+// function (EngineRunners.h); this object serves those who drive one engine by itself.
 class FolderBackupEngine : public QObject {
     Q_OBJECT
 public:
@@ -89,19 +96,9 @@ signals:
     void finished(const zb::backup::RunResult &result);
 
 private:
-    FolderBackupResult work(const FolderBackupPlan &plan);
-    void reportProgress(qint64 done, qint64 total);
-    // Copies every file of `listing` below `targetRoot` (copyListing), counted in the result with
-    // countInResult; the progress is this engine's.
-    bool copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
-                  FolderBackupResult &result, QStringList &failures, bool countInResult);
-    // Packs the plan's listing into `archive` (zipListing).
-    bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
-                 QStringList &failures);
-    bool cancelled() const { return m_worker.cancelled(); }
-    static QString archiveFileName(const FolderBackupPlan &plan);
+    // The cancel flag of this engine's worker, its progress reported by progressChanged.
+    RunEnvironment environment();
 
-    int m_lastPercent = -1;
     FolderBackupResult m_result;
     EngineThread m_worker{this};
 };

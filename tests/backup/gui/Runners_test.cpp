@@ -547,8 +547,8 @@ TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
     };
 
     FastPopups fast;
-    QPointer<RunnerPopup> popup = createRunnerPopup(ctx, std::make_unique<FolderRunner>(ctx));
-    QPointer<FolderRunner> runner = popup->findChild<FolderRunner *>();
+    QPointer<RunnerPopup> popup = createRunnerPopup(ctx, makeRunner(ctx));
+    QPointer<WorkerRunner> runner = popup->findChild<WorkerRunner *>();
     ASSERT_TRUE(runner);
     // The first progress report comes from the worker thread while it works: close then.
     bool closed = false, completeWhenClosed = true;

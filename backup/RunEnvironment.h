@@ -1,0 +1,43 @@
+#pragma once
+
+// What a run's work is given besides its job while it works on its worker thread.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+namespace zb::backup {
+
+// Whether the run is to stop, and where it reports what it does. The work calls these from its
+// worker thread; whoever made the environment sees to it that each report reaches the thread that
+// shows it. A report nobody wants is left empty.
+struct RunEnvironment {
+    const std::atomic_bool *cancelFlag = nullptr; // set when the run is to stop
+    std::function<void(int value, int maximum)> progress;
+    // What a folder run found to back up: sub-folders, files and their bytes.
+    std::function<void(double folders, double files, double bytes)> listed;
+    std::function<void(qint64 bytes)> received;             // bytes of the backup file so far
+    std::function<void(const QString &path)> targetChanged; // where the run writes
+
+    bool cancelled() const { return cancelFlag && cancelFlag->load(); }
+    void reportProgress(int value, int maximum) const {
+        if (progress)
+            progress(value, maximum);
+    }
+    void reportListed(double folders, double files, double bytes) const {
+        if (listed)
+            listed(folders, files, bytes);
+    }
+    void reportReceived(qint64 bytes) const {
+        if (received)
+            received(bytes);
+    }
+    void reportTarget(const QString &path) const {
+        if (targetChanged)
+            targetChanged(path);
+    }
+};
+
+} // namespace zb::backup
