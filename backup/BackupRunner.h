@@ -72,7 +72,10 @@ struct RunContext {
 // The log module of a run, untranslated: "Otomatik Yedekleme", "Manuel FB Yedekleme", ...
 QString runModule(JobKind kind, bool manual);
 
-// The work of one backup run, as the run queue starts it: an engine behind one contract.
+// The work of one backup run, as the run queue starts it: an engine behind one contract. Every job
+// kind of the program runs through one runner type, WorkerRunner (WorkerRunner.h), which runs the
+// kind's run function on a worker thread; other runners stand in where no such run is made (a
+// factory that failed, tests).
 //
 // - start() is called once, when the run's popup has fully opened (at once when nothing shows the
 //   run). It may finish at once or later (long work belongs on a worker thread that reports back

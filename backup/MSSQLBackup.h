@@ -90,8 +90,10 @@ using MSSQLBackupResult = ServerBackupResult;
 // Runs one MS SQL Server backup without any window: connects through ODBC (FreeTDS) to the
 // instance's master database with autocommit on, sends the BACKUP DATABASE statement, reads every
 // result and message it returns, and copies the file to the second target. run() works on the
-// calling thread; start() runs it on a thread of its own and emits finished() from the engine's
-// thread once the work is over. Each run uses a connection of its own that is closed at the end.
+// calling thread (the program's run function calls it on its runner's worker thread,
+// EngineRunners.h); start() runs it on a thread of its own and emits finished() from the engine's
+// thread once the work is over, for those who drive one engine by itself. Each run uses a
+// connection of its own that is closed at the end.
 class MSSQLBackup : public QObject {
     Q_OBJECT
 public:
