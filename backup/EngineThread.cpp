@@ -97,7 +97,10 @@ bool EngineThread::waitForAllWork(int ms) {
 
 bool EngineThread::waitForWorkAtEnd() {
     const int left = msLeftToEnd();
-    return left >= 0 && waitForAllWork(left);
+    if (left < 0)
+        return false;
+    waitForAllWork(left);
+    return true;
 }
 
 void EngineThread::wait() {

@@ -77,7 +77,8 @@ public:
     // Waits until no work runs, at most ms; true when none runs.
     static bool waitForAllWork(int ms);
     // Once the program's end has begun: waits for the work still running, at most until the end's
-    // deadline; true when none runs. False at once while the program is not ending.
+    // deadline, and returns true (also when some work still runs then). False at once while the
+    // program is not ending.
     static bool waitForWorkAtEnd();
 
 private:

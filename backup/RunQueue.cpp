@@ -178,8 +178,9 @@ void BackupRun::acknowledgeClose() {
     if (m_started && !m_ended && EngineThread::waitForWorkAtEnd()) {
         // The program is ending and its engines were cancelled. One may have finished its backup
         // (and given its run folder its name) just before the cancel came; its result is posted
-        // to this thread once its work returns. It is taken now, so a whole backup is logged as
-        // made, not as one that brought no result.
+        // to this thread once its work returns. Every result that has arrived is taken now (also
+        // when another run's work is still stuck), so a whole backup is logged as made, not as one
+        // that brought no result.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
     if (m_started && !m_ended) {

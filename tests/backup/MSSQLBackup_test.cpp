@@ -505,6 +505,8 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         const RunResult run = serverRunResult(result);
         EXPECT_EQ(run.status, u8("Başarısız."));
         EXPECT_EQ(run.reason.translatedText(), result.secondCopy.error);
+        // The popup says it as every failure: the status, and the reason on the line below.
+        EXPECT_EQ(run.popupText(), u8("Başarısız.\n") + result.secondCopy.error);
     }
 }
 
