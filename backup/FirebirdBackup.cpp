@@ -138,17 +138,7 @@ FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QStr
 }
 
 std::shared_ptr<RunFolderSteps> FirebirdBackupJob::runFolderSteps() const {
-    if (runFolders)
-        return runFolders;
-    RunFolderTargets targets;
-    targets.jobName = yedekAdi;
-    targets.baseFolder = hedefTaban;
-    targets.secondBaseFolder = hedefTaban2;
-    targets.runFolder = hedefDizin;
-    targets.secondRunFolder = hedefDizin2;
-    targets.overwrite = uzerineYaz;
-    targets.sharedBy = sharedBy;
-    return std::make_shared<RunFolderSteps>(std::move(targets));
+    return serverRunFolderSteps(*this, RunFolderWriter::Program);
 }
 
 namespace {

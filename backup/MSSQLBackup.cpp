@@ -159,18 +159,7 @@ MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &r
 }
 
 std::shared_ptr<RunFolderSteps> MSSQLBackupJob::runFolderSteps() const {
-    if (runFolders)
-        return runFolders;
-    RunFolderTargets targets;
-    targets.jobName = yedekAdi;
-    targets.baseFolder = hedefTaban;
-    targets.secondBaseFolder = hedefTaban2;
-    targets.runFolder = hedefDizin;
-    targets.secondRunFolder = hedefDizin2;
-    targets.overwrite = uzerineYaz;
-    targets.sharedBy = sharedBy;
-    targets.writer = RunFolderWriter::Server;
-    return std::make_shared<RunFolderSteps>(std::move(targets));
+    return serverRunFolderSteps(*this, RunFolderWriter::Server);
 }
 
 MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace zb::backup {
 
@@ -69,5 +70,23 @@ RunResult serverRunResult(const ServerBackupResult &r);
 // gives TargetExists; one that could not be made gives RunFolderFailed with the reason. False when
 // the result is final.
 bool prepareRunFolder(ServerBackupResult &result, RunFolderSteps &runFolders);
+
+// The run folders of a server job (FirebirdBackupJob, MSSQLBackupJob): the ones the run queue
+// handed it, otherwise ones made from the job's own fields (an engine run without the queue).
+template <typename ServerJob>
+std::shared_ptr<RunFolderSteps> serverRunFolderSteps(const ServerJob &job, RunFolderWriter writer) {
+    if (job.runFolders)
+        return job.runFolders;
+    RunFolderTargets targets;
+    targets.jobName = job.yedekAdi;
+    targets.baseFolder = job.hedefTaban;
+    targets.secondBaseFolder = job.hedefTaban2;
+    targets.runFolder = job.hedefDizin;
+    targets.secondRunFolder = job.hedefDizin2;
+    targets.overwrite = job.uzerineYaz;
+    targets.sharedBy = job.sharedBy;
+    targets.writer = writer;
+    return std::make_shared<RunFolderSteps>(std::move(targets));
+}
 
 } // namespace zb::backup

@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "FakeShell.h"
 #include "HelpFiles.h"
 #include "QtPrinters.h"
 #include "ScriptedGenelContext.h"
@@ -20,33 +21,7 @@
 #include <cups/cups.h>
 
 using namespace zb;
-
-namespace {
-
-// Records what would have been handed to the desktop or started, and answers as told.
-class FakeShell : public ShellHandler {
-public:
-    FakeShell() { setShellHandler(this); }
-    ~FakeShell() override { setShellHandler(nullptr); }
-    bool openUrl(const QUrl &url) override {
-        urls << url;
-        return answer;
-    }
-    bool startDetached(const QString &program, const QStringList &arguments) override {
-        started << (QStringList{program} + arguments);
-        return answer;
-    }
-    QString findExecutable(const QString &name) override { return programs.value(name); }
-    QString defaultApplication(const QString &mimeType) override { return mimeDefaults.value(mimeType); }
-
-    bool answer = true;
-    QMap<QString, QString> programs;
-    QMap<QString, QString> mimeDefaults;
-    QList<QUrl> urls;
-    QList<QStringList> started;
-};
-
-} // namespace
+using zbtest::FakeShell;
 
 // Only a program that opens compiled HTML help is used; another program that happens to be called
 // "hh" is never started, and without any the user is told so.

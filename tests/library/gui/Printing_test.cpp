@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "FakeShell.h"
 #include "QtPrinters.h"
 #include "ScriptedContext.h"
 #include "ShellFiles.h"
@@ -19,33 +20,7 @@
 #include <cups/cups.h>
 
 using namespace zb;
-
-namespace {
-
-// Records what would have been handed to the desktop or started, and answers as told.
-class FakeShell : public ShellHandler {
-public:
-    FakeShell() { setShellHandler(this); }
-    ~FakeShell() override { setShellHandler(nullptr); }
-    bool openUrl(const QUrl &url) override {
-        urls << url;
-        return answer;
-    }
-    bool startDetached(const QString &program, const QStringList &arguments) override {
-        started << (QStringList{program} + arguments);
-        return answer;
-    }
-    QString findExecutable(const QString &name) override { return programs.value(name); }
-    QString defaultApplication(const QString &mimeType) override { return mimeDefaults.value(mimeType); }
-
-    bool answer = true;
-    QMap<QString, QString> programs;
-    QMap<QString, QString> mimeDefaults;
-    QList<QUrl> urls;
-    QList<QStringList> started;
-};
-
-} // namespace
+using zbtest::FakeShell;
 
 // A page printed through Qt's PDF output is a ready print file that holds its text; spooling it needs
 // a printer, and without one the spooler's failure comes back.
