@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <memory>
 
 namespace zb::backup {
