@@ -127,13 +127,7 @@ FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QStr
     job.kaynakDosya = record.source();
     job.userName = record.userName();
     job.password = record.password();
-    job.hedefTaban = record.targetFolder();
-    const RunFolderTargets targets = runFolderTargets(record, runFolderName);
-    job.hedefDizin = targets.runFolder;
-    job.hedefDizin2 = targets.secondRunFolder;
-    job.uzerineYaz = record.overwrite();
-    job.yedekAdi = record.name();
-    job.hedefTaban2 = targets.secondBaseFolder;
+    setServerJobFolders(job, record, runFolderName);
     return job;
 }
 

@@ -148,13 +148,7 @@ MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &r
     job.userName = record.userName();
     job.password = record.password();
     job.database = record.source();
-    job.hedefTaban = record.targetFolder();
-    const RunFolderTargets targets = runFolderTargets(record, runFolderName);
-    job.hedefDizin = targets.runFolder;
-    job.hedefDizin2 = targets.secondRunFolder;
-    job.uzerineYaz = record.overwrite();
-    job.yedekAdi = record.name();
-    job.hedefTaban2 = targets.secondBaseFolder;
+    setServerJobFolders(job, record, runFolderName);
     return job;
 }
 

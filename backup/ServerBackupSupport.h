@@ -4,6 +4,7 @@
 // the run folder, the engine copies it into the second run folder; the result, its log lines and
 // the run result are made here once for both.
 
+#include "JobRecord.h"
 #include "RunFolder.h"
 #include "RunFolderSteps.h"
 #include "RunResult.h"
@@ -71,6 +72,19 @@ RunResult serverRunResult(const ServerBackupResult &r);
 // gives TargetExists; one that could not be made gives RunFolderFailed with the reason. False when
 // the result is final.
 bool prepareRunFolder(ServerBackupResult &result, RunFolderSteps &runFolders);
+
+// The fields a server job (FirebirdBackupJob, MSSQLBackupJob) takes from its record for its run
+// folders: the base folders, this run's folders under runFolderName, overwrite and the job's name.
+template <typename ServerJob>
+void setServerJobFolders(ServerJob &job, const JobRecord &record, const QString &runFolderName) {
+    job.hedefTaban = record.targetFolder();
+    const RunFolderTargets targets = runFolderTargets(record, runFolderName);
+    job.hedefDizin = targets.runFolder;
+    job.hedefDizin2 = targets.secondRunFolder;
+    job.hedefTaban2 = targets.secondBaseFolder;
+    job.uzerineYaz = record.overwrite();
+    job.yedekAdi = record.name();
+}
 
 // The run folders of a server job (FirebirdBackupJob, MSSQLBackupJob): the ones the run queue
 // handed it, otherwise ones made from the job's own fields (an engine run without the queue).
