@@ -1,6 +1,6 @@
 #include "AracEditors.h"
 
-#include "Araclar.h"
+#include "AracRecords.h"
 #include "FormHeader.h"
 #include "ShortcutText.h"
 #include "ZbButtons.h"
@@ -46,7 +46,8 @@ QString mainCaption(const QWidget *self) {
 // ---------------------------------------------------------------------------------------------
 // TK_ZbAracMenuF
 
-TK_ZbAracMenuF::TK_ZbAracMenuF(TZbAraclar *araclar, QWidget *parent) : QDialog(parent), m_araclar(araclar) {
+TK_ZbAracMenuF::TK_ZbAracMenuF(ToolMenuEntries *araclar, QWidget *parent)
+    : QDialog(parent), m_araclar(araclar) {
     setObjectName(QStringLiteral("K_ZbAracMenuF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *root = new QVBoxLayout(this);
@@ -161,7 +162,8 @@ void TK_ZbAracMenuF::EkleDuzenle(bool adding) {
 // ---------------------------------------------------------------------------------------------
 // TK_ZbAracEkleF
 
-TK_ZbAracEkleF::TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, TZbAraclar *araclar, bool adding, QWidget *parent)
+TK_ZbAracEkleF::TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, ToolMenuEntries *araclar, bool adding,
+                               QWidget *parent)
     : QDialog(parent), m_list(listDialog), m_araclar(araclar), m_adding(adding) {
     setObjectName(QStringLiteral("K_ZbAracEkleF"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -11,19 +11,20 @@ class QListWidget;
 namespace zb {
 
 class TZBFormHeader;
-class TZbAraclar;
+class ToolMenuEntries;
 class TZbBtnEdit;
 class TsBitBtnZB;
 struct TAraclarItem;
 
 // The list dialog of the tools-menu editor: every entry (fixed ones first), with adding, editing
-// and removing of user entries. It works on the component's entries directly.
+// and removing of user entries. It works on the tools menu's entries directly; the menu saves
+// them and rebuilds itself when the editor closes.
 class TK_ZbAracMenuF : public QDialog {
     Q_OBJECT
 public:
-    explicit TK_ZbAracMenuF(TZbAraclar *araclar, QWidget *parent = nullptr);
+    explicit TK_ZbAracMenuF(ToolMenuEntries *araclar, QWidget *parent = nullptr);
 
-    TZbAraclar *araclar() const { return m_araclar; }
+    ToolMenuEntries *araclar() const { return m_araclar; }
     // Fills the list: translated captions of the fixed entries, then the user entries' captions.
     void ListeyiDoldur();
     void Kaldir();
@@ -46,7 +47,7 @@ private:
     bool isUserRow(int row) const;
     QString tr_(const QString &text) const;
 
-    QPointer<TZbAraclar> m_araclar;
+    QPointer<ToolMenuEntries> m_araclar;
 };
 
 // The entry dialog: one entry's name, program path and shortcut. "Tamam" closes it only once
@@ -54,7 +55,8 @@ private:
 class TK_ZbAracEkleF : public QDialog {
     Q_OBJECT
 public:
-    TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, TZbAraclar *araclar, bool adding, QWidget *parent = nullptr);
+    TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, ToolMenuEntries *araclar, bool adding,
+                   QWidget *parent = nullptr);
 
     bool adding() const { return m_adding; }
     // "Tamam": checks the fields and stores them; true when the dialog may close.
@@ -77,7 +79,7 @@ private:
     void message(const QString &text, QWidget *control);
 
     QPointer<TK_ZbAracMenuF> m_list;
-    QPointer<TZbAraclar> m_araclar;
+    QPointer<ToolMenuEntries> m_araclar;
     bool m_adding = false;
     int m_row = -1;       // the list position being edited
     bool m_fixed = false; // it stands for a fixed entry

@@ -1,77 +1,22 @@
 #pragma once
 
+#include "AracRecords.h"
 #include "FormHeader.h" // ImageList
 #include "Prompt.h"
 
 #include <QAction>
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
-#include <optional>
 
 #include <QMenu>
 
 namespace zb {
 
 class TZBFormHeader;
-class TZbGenelCmp;
-
-// One entry of the tools menu: a program with its menu text, hint, image and shortcut.
-struct TAraclarItem {
-    QString Caption;
-    QString Hint;
-    int ImageIndex = -1;
-    QString ShortCut; // the shortcut's text ("Shift+Ctrl+A"); empty for none
-    QString FileName;
-
-    // The caption, or "Item <index>" without one.
-    QString displayName(int index) const;
-    bool operator==(const TAraclarItem &) const = default;
-};
-
-// The entries of one kind, in their order.
-class TAraclarItems {
-public:
-    TAraclarItem &AddItem();
-    void ClearItems() { m_items.clear(); }
-    TAraclarItem &GetItem(int index) { return m_items[index]; }
-    const TAraclarItem &GetItem(int index) const { return m_items.at(index); }
-    int count() const { return int(m_items.size()); }
-    bool isEmpty() const { return m_items.isEmpty(); }
-    void removeAt(int index) { m_items.removeAt(index); }
-    const QList<TAraclarItem> &items() const { return m_items; }
-
-private:
-    QList<TAraclarItem> m_items;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The record files: 380-byte records one after the other, no header. Texts are a length byte and
-// up to the field's size of characters in the Turkish code page.
-
-namespace toolrecord {
-constexpr int kSize = 380;
-constexpr int kCaptionOffset = 0, kCaptionMax = 100;
-constexpr int kHintOffset = 101, kHintMax = 100;
-constexpr int kImageIndexOffset = 204;
-constexpr int kShortCutOffset = 208, kShortCutMax = 20;
-constexpr int kFileNameOffset = 229, kFileNameMax = 150;
-
-// Why a text cannot go into its field: empty when it fits; otherwise the message.
-QString fieldProblem(const QString &text, int maxChars);
-// One record; nothing (and the reason) when a text does not fit its field or the code page.
-std::optional<QByteArray> encode(const TAraclarItem &item, QString *error = nullptr);
-// The entry of a record of kSize bytes; a length byte beyond its field is read as the field's
-// size, and damaged is then set.
-TAraclarItem decode(const char *record, bool *damaged = nullptr);
-} // namespace toolrecord
-
-// ---------------------------------------------------------------------------------------------
 
 // A menu item of the tools menu: ItemNo is the index of its entry.
 class TAraclarMenuItem : public QAction {
@@ -90,7 +35,7 @@ private:
 // The tools menu of external programs under a menu of the host: fixed entries declared by the
 // host (their captions and hints translated; the user may change only the program and the
 // shortcut) and user entries, both kept in record files.
-class TZbAraclar : public QObject {
+class TZbAraclar : public ToolMenuEntries {
     Q_OBJECT
     Q_PROPERTY(QString SbtFileName READ SbtFileName WRITE setSbtFileName)
     Q_PROPERTY(QString TnmFileName READ TnmFileName WRITE setTnmFileName)
@@ -109,12 +54,9 @@ public:
     zb::ImageList *imageList() const { return FImageList; }
     void setImageList(zb::ImageList *list) { FImageList = list; }
 
-    TAraclarItems Sabitler;
-    TAraclarItems Tanimlar;
+    // Sabitler, Tanimlar and ZbGenel are the entries'; set ZbGenel before AraclarYukle.
     ClickEvent OnSbtClick;
     ClickEvent OnTnmClick;
-    // The general component: translation and messages. Set it before AraclarYukle.
-    TZbGenelCmp *ZbGenel = nullptr;
 
     // Rebuilds the menu from the two files.
     Q_INVOKABLE void AraclarYukle();
@@ -137,10 +79,6 @@ public:
     QList<QAction *> menuItems() const;
     // The images this component appended to the image list at the last build.
     QList<int> appendedImages() const { return m_appendedImages; }
-
-    // Reads / writes one record file. Read problems go to problems; false when unreadable.
-    static bool readRecordFile(const QString &path, QList<TAraclarItem> *items, QString *problem);
-    static bool writeRecordFile(const QString &path, const QList<TAraclarItem> &items, QString *error);
 
 private:
     QString tr_(const QString &text) const;
