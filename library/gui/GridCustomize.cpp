@@ -21,8 +21,9 @@ namespace zb {
 TCustomizeForm::FontChooser TCustomizeForm::fontChooser;
 TCustomizeForm::ColorChooser TCustomizeForm::colorChooser;
 
-TCustomizeForm::TCustomizeForm(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *parent)
-    : QDialog(parent), m_grid(grid), m_genel(genel) {
+TCustomizeForm::TCustomizeForm(const QList<TColumn> &columns, const QStringList &titles, int fixedCols,
+                               TZbGenelCmp *genel, QWidget *parent)
+    : QDialog(parent), m_genel(genel), m_work(columns) {
     setObjectName(QStringLiteral("TCustomizeForm"));
     setWindowTitle(QStringLiteral("Tablo Özelleştirme"));
     resize(432, 477);
@@ -92,17 +93,18 @@ TCustomizeForm::TCustomizeForm(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *p
 
     if (m_genel)
         m_genel->ControlDilYukle(this);
-    fill();
+    fill(titles, fixedCols);
 }
 
-void TCustomizeForm::fill() {
-    if (!m_grid)
-        return;
-    m_work = m_grid->Columns();
+int TCustomizeForm::FixedCols() const {
+    return RxCalcEdit1->value();
+}
+
+void TCustomizeForm::fill(const QStringList &titles, int fixedCols) {
     CheckListBox1->clear();
     for (int i = 0; i < m_work.size(); ++i) {
         const TColumn &c = m_work[i];
-        const QString title = m_grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString title = titles.value(i);
         auto *item = new QListWidgetItem(title + u'-' + c.FieldName, CheckListBox1);
         // The field name travels with the item, so a title holding "-" cannot change it.
         item->setData(Qt::UserRole, c.FieldName);
@@ -110,7 +112,7 @@ void TCustomizeForm::fill() {
         item->setCheckState(c.Visible ? Qt::Checked : Qt::Unchecked);
     }
     m_countLabel->setText(QString::number(m_work.size()));
-    RxCalcEdit1->setValue(m_grid->FixedCols());
+    RxCalcEdit1->setValue(fixedCols);
 }
 
 void TCustomizeForm::itemClick() {
@@ -197,12 +199,6 @@ void TCustomizeForm::okClick() {
         else
             ShowComponentMessage(request.text, CheckListBox1);
         throw SilentAbort();
-    }
-    if (m_grid) {
-        if (m_grid->FixedCols() != RxCalcEdit1->value())
-            m_grid->SetFixedCols(RxCalcEdit1->value());
-        m_grid->SetColumns(m_work);
-        m_grid->viewport()->update();
     }
     accept();
 }

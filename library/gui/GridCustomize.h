@@ -1,10 +1,10 @@
 #pragma once
 
 // The column chooser of the data grid ("Tablo Özelleştirme"): which columns are shown, their order,
-// colours and fonts, and the number of fixed columns. It works on a copy of the grid's columns and
-// gives them to the grid only on "Tamam".
+// colours and fonts, and the number of fixed columns. It works on a copy of the grid's columns; the
+// grid takes the copy and the fixed-column count back only when the dialog ends with "Tamam".
 
-#include "ZBRXDBGrid.h"
+#include "GridColumn.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,13 +31,17 @@ public:
     static FontChooser fontChooser;
     static ColorChooser colorChooser;
 
-    TCustomizeForm(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *parent = nullptr);
+    // The grid's columns, their titles as the grid shows them, and its fixed-column count.
+    TCustomizeForm(const QList<TColumn> &columns, const QStringList &titles, int fixedCols,
+                   TZbGenelCmp *genel, QWidget *parent = nullptr);
 
     // The work copy of the columns.
     const QList<TColumn> &WorkColumns() const { return m_work; }
+    // The fixed-column count chosen.
+    int FixedCols() const;
 
 private:
-    void fill();
+    void fill(const QStringList &titles, int fixedCols);
     void itemClick();
     void move(int delta);
     void takeItems();
@@ -46,7 +50,6 @@ private:
     void checkAllClick();
     void okClick();
 
-    QPointer<TZBRXDBGrid> m_grid;
     QPointer<TZbGenelCmp> m_genel;
     QList<TColumn> m_work;
     QListWidget *CheckListBox1;

@@ -8,12 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPushButton>
-#include <QScreen>
-#include <QVBoxLayout>
 
 namespace zb {
 
@@ -108,34 +104,6 @@ void GridPickListAutoPopup(QWidget *Form) {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
         QCoreApplication::sendEvent(editor, &down);
     }
-}
-
-void GridTamEkran(TZBRXDBGrid *Grid) {
-    if (!Grid)
-        return;
-    QDialog form(Grid->window(), Qt::FramelessWindowHint | Qt::Dialog);
-    form.setObjectName(QStringLiteral("GridTamEkranF"));
-    const QScreen *screen = Grid->screen() ? Grid->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        form.setGeometry(QRect(screen->geometry().topLeft(), screen->geometry().size()));
-    auto *layout = new QVBoxLayout(&form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *grid = new TZBRXDBGrid(&form);
-    grid->setObjectName(QStringLiteral("TamEkranGrid"));
-    grid->SetColumns(Grid->Columns());
-    grid->SetDataSource(Grid->DataSource());
-    grid->SetReadOnly(true);
-    grid->SetDefaultPopupMenu(false);
-    grid->horizontalHeader()->setSectionsClickable(true);
-    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, Grid->horizontalHeader(),
-                     &QHeaderView::sectionClicked);
-    layout->addWidget(grid);
-    // Esc closes the window as its cancel button would.
-    auto *cancel = new QPushButton(&form);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    cancel->setGeometry(-5000, 0, 10, 10);
-    QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
-    form.exec();
 }
 
 void GridTitleClick(TDataSet *DataSet, TZbLangComboBox *Combo, TField *Field, QAction *Filtrele) {

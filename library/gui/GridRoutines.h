@@ -1,8 +1,9 @@
 #pragma once
 
 // The general component's grid and combo routines: finding, showing and hiding grid columns by
-// field name, sizing a grid to its rows, opening a cell's pick list, the full-screen grid, a sort
-// choice from a title click, and drop-down widths of combo boxes. Field names compare exactly.
+// field name, sizing a grid to its rows, opening a cell's pick list, a sort choice from a title
+// click, and drop-down widths of combo boxes. Field names compare exactly. The full-screen grid
+// (GridTamEkran) is the grid's own, in ZBRXDBGrid.h: the grid's menu opens it.
 
 #include <QList>
 #include <QString>
@@ -30,8 +31,6 @@ void GriddeAlanSaklaA(TZBRXDBGrid *Grid, const QStringList &Alanlar, bool Value)
 int GridParentYukseklikAyarla(TZBRXDBGrid *Grid, bool ParentVar, int EkDeger, int MaxHeight);
 // Starts editing the focused grid cell of the form and opens its pick list.
 void GridPickListAutoPopup(QWidget *Form);
-// Shows the grid's data full screen, read-only, in a modal window that Esc closes.
-void GridTamEkran(TZBRXDBGrid *Grid);
 // Selects the sort item of the clicked field in the combo and, when the choice changed, runs the
 // filter action with the combo as its sender (the action's data holds the combo while its handler
 // runs).

@@ -2,11 +2,11 @@
 
 #include "GridExport.h"
 #include "SilentAbort.h"
-#include "ZBRXDBGrid.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -116,8 +116,9 @@ void ListReport::print(QPrinter *printer) const {
 
 std::function<void(const ListReport &, QWidget *)> TZb_SecCiktiF::previewHandler;
 
-TZb_SecCiktiF::TZb_SecCiktiF(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *parent)
-    : QDialog(parent), m_grid(grid), m_genel(genel) {
+TZb_SecCiktiF::TZb_SecCiktiF(TDataSet *dataSet, const QList<TColumn> &columns, const QFont &gridFont,
+                             TZbGenelCmp *genel, QWidget *parent)
+    : QDialog(parent), m_dataSet(dataSet), m_genel(genel) {
     setObjectName(QStringLiteral("TZb_SecCiktiF"));
     resize(341, 343);
 
@@ -186,22 +187,22 @@ TZb_SecCiktiF::TZb_SecCiktiF(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *par
 
     if (m_genel)
         m_genel->ControlDilYukle(this);
-    fill();
+    fill(columns, gridFont);
 }
 
-void TZb_SecCiktiF::fill() {
+void TZb_SecCiktiF::fill(const QList<TColumn> &columns, const QFont &gridFont) {
     QWidget *main = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     setWindowTitle(main ? main->windowTitle() : QApplication::applicationDisplayName());
     SrcList->clear();
-    if (!m_grid || !m_grid->DataSource())
+    if (!m_dataSet)
         return;
-    TDataSet *ds = m_grid->DataSource();
-    const QFontMetrics fm = m_grid->fontMetrics();
+    TDataSet *ds = m_dataSet;
+    const QFontMetrics fm(gridFont);
     const int average = qMax(1, fm.averageCharWidth());
     for (int i = 0; i < ds->fieldCount(); ++i) {
         TField *f = ds->field(i);
         SrcList->addItem(f->fieldName());
-        for (const TColumn &c : m_grid->Columns()) {
+        for (const TColumn &c : columns) {
             if (c.FieldName == f->fieldName()) {
                 // The report's field widths follow the grid's column widths.
                 f->setDisplayWidth(qMax(1, (c.Width + average / 2 - 3) / average));
@@ -277,7 +278,7 @@ void TZb_SecCiktiF::Preview() {
     QStringList fields;
     for (int i = 0; i < DstList->count(); ++i)
         fields << DstList->item(i)->text();
-    const ListReport report(m_grid ? m_grid->DataSource() : nullptr, fields);
+    const ListReport report(m_dataSet, fields);
     if (previewHandler) {
         previewHandler(report, this);
         return;

@@ -4,6 +4,7 @@
 // data set and sees them as a list report in a print preview. The report is drawn with QPainter.
 
 #include "DataSet.h"
+#include "GridColumn.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -17,7 +18,6 @@ class QPushButton;
 
 namespace zb {
 
-class TZBRXDBGrid;
 class TZbGenelCmp;
 
 // A list report: a title, one column per field (its width from the field's display width, in
@@ -46,7 +46,10 @@ public:
     // Stands in for the print preview (tests print the report to a file instead).
     static std::function<void(const ListReport &, QWidget *parent)> previewHandler;
 
-    TZb_SecCiktiF(TZBRXDBGrid *grid, TZbGenelCmp *genel, QWidget *parent = nullptr);
+    // The grid's data set, its columns and its font: the report's field widths follow the columns'
+    // widths in that font.
+    TZb_SecCiktiF(TDataSet *dataSet, const QList<TColumn> &columns, const QFont &gridFont, TZbGenelCmp *genel,
+                  QWidget *parent = nullptr);
 
     void Include();
     void Exclude();
@@ -58,12 +61,12 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void fill();
+    void fill(const QList<TColumn> &columns, const QFont &gridFont);
     void moveSelected(QListWidget *from, QListWidget *to);
     void moveAll(QListWidget *from, QListWidget *to);
     void SeTsButtons();
 
-    QPointer<TZBRXDBGrid> m_grid;
+    QPointer<TDataSet> m_dataSet;
     QPointer<TZbGenelCmp> m_genel;
     QListWidget *SrcList;
     QListWidget *DstList;

@@ -2,7 +2,6 @@
 
 #include "GridCustomize.h"
 #include "GridLayoutFile.h"
-#include "GridRoutines.h"
 #include "PanelFormGoster.h"
 #include "SelectedOutput.h"
 #include "ShellFiles.h"
@@ -13,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -1148,15 +1149,52 @@ QString TZBRXDBGrid::HTMLAktar(const QString &DosyaAdi) {
 void TZBRXDBGrid::Customize() {
     if (!FDataSet || !FDataSet->active())
         return;
-    TCustomizeForm form(this, ZbGenel1, QApplication::activeWindow());
-    if (form.exec() == QDialog::Accepted && OnCustomize)
+    QStringList titles;
+    for (int i = 0; i < FColumns.size(); ++i)
+        titles << FModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    TCustomizeForm form(FColumns, titles, FFixedCols, ZbGenel1, QApplication::activeWindow());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    if (FFixedCols != form.FixedCols())
+        SetFixedCols(form.FixedCols());
+    SetColumns(form.WorkColumns());
+    viewport()->update();
+    if (OnCustomize)
         OnCustomize(this);
 }
 
 void TZBRXDBGrid::SeciliCikti() {
     if (!FDataSet)
         return;
-    TZb_SecCiktiF form(this, ZbGenel1, QApplication::activeWindow());
+    TZb_SecCiktiF form(FDataSet, FColumns, font(), ZbGenel1, QApplication::activeWindow());
+    form.exec();
+}
+
+void GridTamEkran(TZBRXDBGrid *Grid) {
+    if (!Grid)
+        return;
+    QDialog form(Grid->window(), Qt::FramelessWindowHint | Qt::Dialog);
+    form.setObjectName(QStringLiteral("GridTamEkranF"));
+    const QScreen *screen = Grid->screen() ? Grid->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        form.setGeometry(QRect(screen->geometry().topLeft(), screen->geometry().size()));
+    auto *layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new TZBRXDBGrid(&form);
+    grid->setObjectName(QStringLiteral("TamEkranGrid"));
+    grid->SetColumns(Grid->Columns());
+    grid->SetDataSource(Grid->DataSource());
+    grid->SetReadOnly(true);
+    grid->SetDefaultPopupMenu(false);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, Grid->horizontalHeader(),
+                     &QHeaderView::sectionClicked);
+    layout->addWidget(grid);
+    // Esc closes the window as its cancel button would.
+    auto *cancel = new QPushButton(&form);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->setGeometry(-5000, 0, 10, 10);
+    QObject::connect(cancel, &QPushButton::clicked, &form, &QDialog::reject);
     form.exec();
 }
 

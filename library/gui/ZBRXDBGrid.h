@@ -8,6 +8,7 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "GridColors.h"
+#include "GridColumn.h"
 #include "GridExport.h"
 #include "ZbDBEdits.h"
 #include "ZbDateEdit.h"
@@ -27,30 +28,6 @@ namespace zb {
 
 class TZbGenelCmp;
 class TZBRXDBGrid;
-
-enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
-
-struct TColumnTitle {
-    QString Caption;
-    QFont Font;
-    TColor Color = clBtnFace;
-    TColor FontColor = clWindowText;
-};
-
-// One column of the grid: the field it shows and how.
-struct TColumn {
-    QString FieldName;
-    TColumnTitle Title;
-    TColor Color = clWindow;
-    QFont Font;
-    TColor FontColor = clWindowText;
-    int Width = 64;
-    bool Visible = true;
-    bool ReadOnly = false;
-    TColumnButtonStyle ButtonStyle = cbsAuto;
-    QStringList PickList;
-    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
 
 // The grid's cells: one row per record, one column per grid column.
 class ZbGridModel : public QAbstractTableModel {
@@ -336,5 +313,9 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TZBRXDBGrid::TGridOptions)
+
+// Shows the grid's data full screen, read-only, in a modal window that Esc closes (the grid menu's
+// "Tam Ekran").
+void GridTamEkran(TZBRXDBGrid *Grid);
 
 } // namespace zb
