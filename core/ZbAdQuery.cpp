@@ -174,10 +174,6 @@ QString resolveLikeLiterals(const QString &S, bool mssql) {
 
 } // namespace
 
-QString dialectName(TZbConnectionKind kind) {
-    return kind == TZbConnectionKind::SQLServer ? kDialectMSSQL : kDialectFirebird;
-}
-
 void setSQLUnicode(bool unicode) {
     g_unicode.store(unicode);
 }
@@ -526,26 +522,6 @@ QString TZbAdQuery::ReplaceDialectMarkers(const QString &DriverName, const QStri
 
 // ---- where columns come from ----
 
-QString positionalPlaceholders(const QString &sql) {
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
-                ++j;
-            out += u'?';
-            i = j - 1;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 namespace {
 
 // The "ALIAS.COLUMN" items of a select list, in order ("" for an item of another form).
@@ -668,6 +644,14 @@ void TZbAdQuery::setConnection(TZbConnection *connection) {
     m_connection = QSqlDatabase();
     if (connection)
         m_kind = connection->kind();
+}
+
+// The connection's query maker lives with the query, so that the connection does not depend on it.
+std::unique_ptr<TZbAdQuery> TZbConnection::createQuery(const QString &sql) const {
+    auto query = std::make_unique<TZbAdQuery>();
+    query->setConnection(const_cast<TZbConnection *>(this));
+    query->setSQL(sql);
+    return query;
 }
 
 TZbConnection *TZbAdQuery::Connection() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "SqlDialect.h"
 #include "SqlServerDiscovery.h" // SqlQueryError
 
 #include <QList>
@@ -16,17 +17,6 @@ class QSqlQuery;
 namespace zb {
 
 class TZbConnection;
-
-// ---- dialects ----
-
-// The dialect names the rewrite knows. Every name other than "MSSQL" is rewritten for Firebird.
-inline const QString kDialectFirebird = QStringLiteral("IB");
-inline const QString kDialectMSSQL = QStringLiteral("MSSQL");
-
-// What a connection talks to. The caller that makes the connection states it; the dialect is never
-// guessed from the Qt driver (ODBC may reach anything).
-enum class TZbConnectionKind { Firebird, SQLServer };
-QString dialectName(TZbConnectionKind kind);
 
 // ---- the Unicode flag ----
 
@@ -58,16 +48,6 @@ QString withoutMarkerEscapes(const QString &sql);
 // The position (0-based) of the ")" that closes a parenthesis opened just before Start: the scan
 // starts at Start with one parenthesis open; -1 when it never closes.
 int FindClosingParen(const QString &S, int Start);
-
-// Where a query's column comes from ("TABLE.COLUMN" or "ALIAS.COLUMN", empty when unknown) and
-// how many characters a text column holds (0 when unknown).
-struct ColumnOrigin {
-    QString origin;
-    int size = 0;
-};
-
-// ":NAME" placeholders outside string literals become "?".
-QString positionalPlaceholders(const QString &sql);
 
 // ---- query parameters ----
 

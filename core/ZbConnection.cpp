@@ -319,11 +319,4 @@ void TZbConnection::detachDescribe() {
     m_describe.reset();
 }
 
-std::unique_ptr<TZbAdQuery> TZbConnection::createQuery(const QString &sql) const {
-    auto query = std::make_unique<TZbAdQuery>();
-    query->setConnection(const_cast<TZbConnection *>(this));
-    query->setSQL(sql);
-    return query;
-}
-
 } // namespace zb

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "ZbAdQuery.h"
+#include "SqlDialect.h"
+#include "SqlServerDiscovery.h" // SqlQueryError
 
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -10,6 +12,7 @@
 
 namespace zb {
 
+class TZbAdQuery;
 class TZbConnection;
 
 // The transaction of a connection. Qt's drivers know a plain commit and rollback only; the
@@ -86,7 +89,8 @@ public:
     // false with the server's message otherwise. Other databases: false.
     bool executeApart(const QString &sql, bool Commit, bool Wait, QString *error);
 
-    // A query on this connection (the caller owns it).
+    // A query on this connection (the caller owns it). Made where the query is known
+    // (ZbAdQuery.cpp): the connection itself needs no query, so it does not depend on one.
     std::unique_ptr<TZbAdQuery> createQuery(const QString &sql = {}) const;
 
     // Firebird: the table and column each column of a statement comes from and the size of text

@@ -6,6 +6,7 @@
 // pick lists and combo boxes from a query.
 
 #include "RoutineContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <QList>

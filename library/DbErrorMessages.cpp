@@ -1,5 +1,7 @@
 #include "DbErrorMessages.h"
 
+#include "ZbAdQuery.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 

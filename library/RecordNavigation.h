@@ -5,6 +5,7 @@
 // the record shown.
 
 #include "RoutineContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <QVariantList>

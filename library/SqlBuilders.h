@@ -5,6 +5,7 @@
 // count, sums), and a dump of a query with its parameter values.
 
 #include "RoutineContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <QStringList>

@@ -4,6 +4,7 @@
 // running copy of it, and stored-procedure parameters by name.
 
 #include "RoutineContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <QDateTime>

@@ -5,6 +5,7 @@
 // scripts on one or two databases, and copying a connection's settings to another database.
 
 #include "RoutineContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <QList>

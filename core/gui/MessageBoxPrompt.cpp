@@ -1,7 +1,5 @@
 #include "MessageBoxPrompt.h"
 
-#include "ZbGenel.h"
-
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -52,7 +50,9 @@ QMessageBox::Icon toIcon(PromptIcon icon) {
         return QMessageBox::NoIcon;
     }
 }
-QString buttonText(int code) {
+} // namespace
+
+QString MessageBoxPrompt::buttonText(int code) const {
     QString text;
     switch (code) {
     case IdYes:
@@ -68,16 +68,15 @@ QString buttonText(int code) {
         text = QStringLiteral("Tamam");
         break;
     }
-    if (GenelCmp) {
+    if (m_translate) {
         // Translate without the accelerator mark, then put it back in front.
         const bool accel = text.startsWith(u'&');
-        text = GenelCmp->_(text);
+        text = m_translate(text);
         if (accel && !text.contains(u'&'))
             text.prepend(u'&');
     }
     return text;
 }
-} // namespace
 
 int MessageBoxPrompt::ask(const PromptRequest &request) {
     if (request.balloon) {

@@ -63,7 +63,7 @@ void TZbGenelCmp::SetComponent(QObject *BalloonHintA, TBaseSearch *FileSearchA, 
 
 Prompt &TZbGenelCmp::prompt() {
     if (!m_prompt)
-        m_prompt = std::make_unique<MessageBoxPrompt>();
+        m_prompt = std::make_unique<MessageBoxPrompt>([this](const QString &text) { return _(text); });
     return *m_prompt;
 }
 

@@ -4,6 +4,7 @@
 
 #include "FirebirdFixture.h"
 #include "OdbcHelpers.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <gtest/gtest.h>

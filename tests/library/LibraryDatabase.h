@@ -6,6 +6,7 @@
 
 #include "FirebirdFixture.h"
 #include "ScriptedContext.h"
+#include "ZbAdQuery.h"
 #include "ZbConnection.h"
 
 #include <gtest/gtest.h>
