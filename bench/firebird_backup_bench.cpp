@@ -19,6 +19,7 @@
 
 #include "FbServices.h"
 #include "FirebirdBackup.h"
+#include "FirebirdPasswordFile.h"
 #include "FirebirdRestore.h"
 
 #include <ibase.h>
@@ -47,23 +48,6 @@ namespace {
 
 QString user;
 QString password;
-
-QString passwordFileValue(const QString &key) {
-    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        line = line.trimmed();
-        if (!line.startsWith(key + u'='))
-            continue;
-        QString value = line.mid(key.size() + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
 
 QString statusText(const ISC_STATUS *status) {
     QStringList parts;
@@ -191,10 +175,11 @@ int main(int argc, char **argv) {
         else if (args[i] == QLatin1String("--parts"))
             parts = args[i + 1].split(u',', Qt::SkipEmptyParts);
     }
-    user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
+    user = qEnvironmentVariable("ISC_USER", zbtest::passwordFileValue(QStringLiteral("ISC_USER")));
     if (user.isEmpty())
         user = QStringLiteral("SYSDBA");
-    password = qEnvironmentVariable("ISC_PASSWORD", passwordFileValue(QStringLiteral("ISC_PASSWORD")));
+    password =
+        qEnvironmentVariable("ISC_PASSWORD", zbtest::passwordFileValue(QStringLiteral("ISC_PASSWORD")));
     if (password.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty()) {
         std::fprintf(stderr, "needs the SYSDBA password (ISC_PASSWORD) and the Firebird utilities (gbak)\n");
         return 1;

@@ -3,6 +3,7 @@
 // outlives the program's memory. Each end runs in a process of its own that must exit normally.
 #include "FbServices.h"
 #include "FirebirdFixture.h"
+#include "helpers/MonotonicClock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include <time.h>
-
 using namespace zbtest;
 
 namespace {
-
-// Milliseconds of the system's monotonic clock, the same in every process.
-qint64 monotonicMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 struct ChildEnd {
     bool normal = false; // ended by returning from main, not by a signal

@@ -1,28 +1,11 @@
 #include "DataSetRoutines.h"
+#include "NumberedTable.h"
 #include "ScriptedContext.h"
 
 #include <gtest/gtest.h>
 
 using namespace zb;
-
-namespace {
-
-TDataSet *numbers(QObject *owner, int count) {
-    auto *t = new TDataSet(owner);
-    t->addField(QStringLiteral("KOD"), FieldType::Integer);
-    t->addField(QStringLiteral("TARIH"), FieldType::TimeStamp);
-    t->addField(QStringLiteral("ADI"), FieldType::String, 20);
-    t->open();
-    for (int i = 1; i <= count; ++i) {
-        t->append();
-        t->fieldByName("KOD")->setAsInteger(i);
-        t->fieldByName("TARIH")->setAsDateTime(40000 + i);
-        t->post();
-    }
-    return t;
-}
-
-} // namespace
+using zbtest::numbers;
 
 TEST(DataSetRoutines, LoopBracketsOldValuesAndRecordCopies) {
     zbtest::ScriptedContext genel;

@@ -1,4 +1,5 @@
 #include "LibraryDatabase.h"
+#include "NavigationCard.h"
 #include "RecordNavigation.h"
 
 using namespace zb;
@@ -6,26 +7,7 @@ using zbtest::LibraryDatabase;
 
 namespace {
 
-class RecordNavigation : public LibraryDatabase {
-protected:
-    void SetUp() override {
-        LibraryDatabase::SetUp();
-        if (IsSkipped())
-            return;
-        exec(QStringLiteral("ALTER TABLE KAYIT ADD DURUM INTEGER"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (7, 'Yedi', 1)"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (5, 'Bes', 0)"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (4, 'Dort', 1)"));
-        exec(QStringLiteral("UPDATE KAYIT SET DURUM=1 WHERE ID IN (1, 3)"));
-        card = db->createQuery(QStringLiteral("SELECT ID, ADI FROM KAYIT WHERE ID=:ID"));
-        card->ParamByName(QStringLiteral("ID")).setAsInteger(3);
-        card->Open();
-    }
-
-    int shown() const { return card->isEmpty() ? 0 : card->fieldByName("ID")->asInteger(); }
-
-    std::unique_ptr<TZbAdQuery> card;
-};
+using RecordNavigation = zbtest::NavigationCardT<LibraryDatabase>;
 
 } // namespace
 

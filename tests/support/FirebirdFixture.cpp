@@ -2,6 +2,7 @@
 
 #include "FbServices.h"
 #include "FirebirdBackup.h"
+#include "FirebirdPasswordFile.h"
 
 #include <ibase.h>
 
@@ -21,23 +22,6 @@ namespace zbtest {
 // ---------------------------------------------------------------------------------------------
 // The local server and its SYSDBA login
 
-static QString passwordFileValue(const QString &key) {
-    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    for (QString line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        line = line.trimmed();
-        if (!line.startsWith(key + u'='))
-            continue;
-        QString value = line.mid(key.size() + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
-}
-
 bool realPartsRequired() {
     return !qEnvironmentVariableIsEmpty("CI");
 }
@@ -45,10 +29,11 @@ bool realPartsRequired() {
 const ServerLogin &serverLogin() {
     static const ServerLogin login = [] {
         ServerLogin l;
-        l.user = qEnvironmentVariable("ISC_USER", passwordFileValue(QStringLiteral("ISC_USER")));
+        l.user = qEnvironmentVariable("ISC_USER", zbtest::passwordFileValue(QStringLiteral("ISC_USER")));
         if (l.user.isEmpty())
             l.user = QStringLiteral("SYSDBA");
-        l.password = qEnvironmentVariable("ISC_PASSWORD", passwordFileValue(QStringLiteral("ISC_PASSWORD")));
+        l.password =
+            qEnvironmentVariable("ISC_PASSWORD", zbtest::passwordFileValue(QStringLiteral("ISC_PASSWORD")));
         if (l.password.isEmpty()) {
             l.skipReason =
                 QStringLiteral("no SYSDBA password (ISC_PASSWORD or /etc/firebird/3.0/SYSDBA.password)");

@@ -1,4 +1,5 @@
 #include "CardNavigation.h"
+#include "NavigationCard.h"
 #include "ScriptedGenelContext.h"
 
 #include <QPushButton>
@@ -8,29 +9,12 @@ using zbtest::LibraryGuiDatabase;
 
 namespace {
 
-class RecordNavigation : public LibraryGuiDatabase {
+class RecordNavigation : public zbtest::NavigationCardT<LibraryGuiDatabase> {
 protected:
-    void SetUp() override {
-        LibraryGuiDatabase::SetUp();
-        if (IsSkipped())
-            return;
-        exec(QStringLiteral("ALTER TABLE KAYIT ADD DURUM INTEGER"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (7, 'Yedi', 1)"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (5, 'Bes', 0)"));
-        exec(QStringLiteral("INSERT INTO KAYIT (ID, ADI, DURUM) VALUES (4, 'Dort', 1)"));
-        exec(QStringLiteral("UPDATE KAYIT SET DURUM=1 WHERE ID IN (1, 3)"));
-        card = db->createQuery(QStringLiteral("SELECT ID, ADI FROM KAYIT WHERE ID=:ID"));
-        card->ParamByName(QStringLiteral("ID")).setAsInteger(3);
-        card->Open();
-    }
-
     void press(QObject *sender, const QString &ekSart = {}, TDataSet *filter = nullptr) {
         DsPriorNext(genel.cmp, filter, *card, sender, &first, &last, &prior, &next, &btnPrior, &btnNext,
                     QStringLiteral("KAYIT"), QStringLiteral("ID"), ekSart);
     }
-    int shown() const { return card->isEmpty() ? 0 : card->fieldByName("ID")->asInteger(); }
-
-    std::unique_ptr<TZbAdQuery> card;
     QObject first, last, prior, next;
     QWidget panel;
     QPushButton btnPrior{&panel}, btnNext{&panel};

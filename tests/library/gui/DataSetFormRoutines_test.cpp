@@ -1,29 +1,12 @@
 #include "DataSetFormRoutines.h"
+#include "NumberedTable.h"
 #include "ScriptedGenelContext.h"
 
 #include <QComboBox>
 
 using namespace zb;
 using zbtest::LibraryGuiDatabase;
-
-namespace {
-
-TDataSet *numbers(QObject *owner, int count) {
-    auto *t = new TDataSet(owner);
-    t->addField(QStringLiteral("KOD"), FieldType::Integer);
-    t->addField(QStringLiteral("TARIH"), FieldType::TimeStamp);
-    t->addField(QStringLiteral("ADI"), FieldType::String, 20);
-    t->open();
-    for (int i = 1; i <= count; ++i) {
-        t->append();
-        t->fieldByName("KOD")->setAsInteger(i);
-        t->fieldByName("TARIH")->setAsDateTime(40000 + i);
-        t->post();
-    }
-    return t;
-}
-
-} // namespace
+using zbtest::numbers;
 
 TEST(DataSetRoutines, PostCancelAndTheEditCheck) {
     zbtest::ScriptedGenelContext genel;

@@ -7,6 +7,7 @@
 // end begins, so the test can tell how long the end took.
 #include "EngineThread.h"
 #include "FirebirdBackup.h"
+#include "MonotonicClock.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,18 +15,8 @@
 #include <cstdio>
 #include <memory>
 
-#include <time.h>
-
 using namespace zb::backup;
-
-namespace {
-// Milliseconds of the system's monotonic clock, the same in every process.
-qint64 monotonicMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-} // namespace
+using zbtest::monotonicMs;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

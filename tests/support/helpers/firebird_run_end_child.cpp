@@ -10,6 +10,7 @@
 #include "EngineRunners.h"
 #include "EngineThread.h"
 #include "JobTables.h"
+#include "MonotonicClock.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 
@@ -21,18 +22,9 @@
 
 #include <cstdio>
 
-#include <time.h>
-
 using namespace zb;
 using namespace zb::backup;
-
-namespace {
-qint64 monotonicMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-} // namespace
+using zbtest::monotonicMs;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
