@@ -45,6 +45,16 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     }
 
+    // The generator procedure the maker's databases carry; the Firebird rewrite of GEN_ID calls it.
+    void addGenerators() {
+        exec(QStringLiteral("CREATE GENERATOR GEN_KAYIT"));
+        exec(QStringLiteral("CREATE PROCEDURE SP_GEN_ID (GEN_NAME VARCHAR(63), INCREMENT BIGINT) RETURNS "
+                            "(GEN_VALUE BIGINT) AS "
+                            "BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(' || GEN_NAME || ', ' || INCREMENT || ') "
+                            "FROM RDB$DATABASE' "
+                            "INTO :GEN_VALUE; SUSPEND; END"));
+    }
+
     // What another connection sees (only committed work).
     QVariant committedValue(const QString &sql) {
         zb::TZbConnection other(db->Params(), db->kind());

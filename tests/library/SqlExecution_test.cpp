@@ -15,22 +15,7 @@
 using namespace zb;
 using zbtest::LibraryDatabase;
 
-namespace {
-
-class SqlExecution : public LibraryDatabase {
-protected:
-    // The generator procedure the maker's databases carry; the Firebird rewrite of GEN_ID calls it.
-    void addGenerators() {
-        exec(QStringLiteral("CREATE GENERATOR GEN_KAYIT"));
-        exec(QStringLiteral("CREATE PROCEDURE SP_GEN_ID (GEN_NAME VARCHAR(63), INCREMENT BIGINT) RETURNS "
-                            "(GEN_VALUE BIGINT) AS "
-                            "BEGIN EXECUTE STATEMENT 'SELECT GEN_ID(' || GEN_NAME || ', ' || INCREMENT || ') "
-                            "FROM RDB$DATABASE' "
-                            "INTO :GEN_VALUE; SUSPEND; END"));
-    }
-};
-
-} // namespace
+using SqlExecution = LibraryDatabase;
 
 TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
     EXPECT_EQ(SQLCalistir1(genel.context, *db, QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"),
