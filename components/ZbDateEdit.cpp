@@ -31,6 +31,23 @@ std::optional<int> readPart(const QString &text, int *digits = nullptr) {
     return trimmed.toInt();
 }
 
+// A part as SetTarih reads it: blanks in front of the digits are allowed, blanks behind them
+// are not. Anything that is not such a number (also an all-blank part) is 0.
+int completionPart(const QString &text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    if (i == text.size())
+        return 0;
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return 0;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return value;
+}
+
 QString digitsOf(int value, int width) {
     return QStringLiteral("%1").arg(value % (width == 2 ? 100 : 10000), width, 10, QLatin1Char('0'));
 }
@@ -83,6 +100,16 @@ TsCustomDateEdit::TsCustomDateEdit(QWidget *parent) : QLineEdit(parent), m_butto
     m_button->resize(19, 19);
     connect(m_button, &QToolButton::clicked, this, [this] { DroppedDown() ? CloseUp() : DropDown(); });
     updateMask();
+    const QDate now = today();
+    FGecerliYil = now.year();
+    FGecerliAy = now.month();
+}
+
+void TsCustomDateEdit::setToday(std::function<QDate()> today) {
+    m_today = std::move(today);
+    const QDate now = this->today();
+    FGecerliYil = now.year();
+    FGecerliAy = now.month();
 }
 
 TsCustomDateEdit::~TsCustomDateEdit() = default;
@@ -196,23 +223,12 @@ void TsCustomDateEdit::SetDate(double value) {
 }
 
 void TsCustomDateEdit::SetTarih() {
-    if (!FKeyDegisti)
+    const int day = completionPart(partText(u'D'));
+    if (day == 0 || !FKeyDegisti)
         return;
-    int yearDigits = 0;
-    const auto day = readPart(partText(u'D'));
-    const auto month = readPart(partText(u'M'));
-    const auto year = readPart(partText(u'Y'), &yearDigits);
-    if (!day || !month || !year || *day == 0 || yearDigits == 3)
-        return;
-    // Today at this moment: an edit left open over a month end completes with the new month.
-    const QDate now = today();
-    const int m = *month == 0 ? now.month() : *month;
-    int y = *year;
-    if (yearDigits == 0)
-        y = now.year();
-    else if (yearDigits <= 2)
-        y = 2000 + *year; // a two-digit year is this century's
-    const QDate d(y, m, *day);
+    const int month = completionPart(partText(u'M'));
+    const int year = completionPart(partText(u'Y'));
+    const QDate d(year == 0 ? FGecerliYil : year, month == 0 ? FGecerliAy : month, day);
     if (!d.isValid())
         return; // the 31st of February stays as typed, without a message
     SetDate(dateToValue(d));

@@ -33,7 +33,8 @@ private:
 
 // A masked date edit with a drop-down calendar, in the program's date form (with the Turkish
 // setting "  .  .    " when empty), that completes a partly typed date when Enter is pressed: a
-// blank month or year is taken from today's date at that moment, and the date is set.
+// blank month or year is taken from the month and year of the day the edit was created
+// (GecerliAy, GecerliYil), and the date is set.
 //
 // The date pattern holds "D", "M" and "Y" for the positions of day, month and year and "/" for
 // each separator: "DD/MM/YYYY", "MM/DD/YYYY", "YYYY/MM/DD" or their two-digit-year forms. Date
@@ -82,7 +83,9 @@ public:
     // True for an empty edit and for a complete, existing date.
     bool IsValidDate() const;
 
-    // Completes the typed date and sets it: see the class comment. Does nothing without a typed
+    // Completes the typed date and sets it: see the class comment. Each part is read as a number
+    // that may have blanks in front but none behind ("5 " is no day, " 5" is 5; "09  " in a
+    // four-digit year is no year, so the year of creation is taken). Does nothing without a typed
     // day or when no key was typed since the edit was last left; never raises an error and never
     // shows a message.
     void SetTarih();
@@ -97,8 +100,14 @@ public:
     DateEditCalendar *Calendar() const { return m_calendar; }
     QToolButton *Button() const { return m_button; }
 
-    // Where today comes from (tests move it).
-    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    // The year and month of the day the edit was created; they complete a partly typed date for
+    // as long as the edit lives.
+    int GecerliYil() const { return FGecerliYil; }
+    int GecerliAy() const { return FGecerliAy; }
+
+    // Where today comes from (tests move it). The year and month that complete a typed date are
+    // read from it here, as at creation, and not again.
+    void setToday(std::function<QDate()> today);
     QDate today() const { return m_today ? m_today() : QDate::currentDate(); }
 
 protected:
@@ -122,6 +131,8 @@ private:
     double FMinDate = 0;
     double FMaxDate = 0;
     bool FKeyDegisti = false;
+    int FGecerliYil = 0;
+    int FGecerliAy = 0;
     QToolButton *m_button;
     DateEditCalendar *m_calendar = nullptr;
     std::function<QDate()> m_today;

@@ -75,30 +75,35 @@ TEST_F(DateEditTest, EmptyEditReadsInTheProgramsDateForm) {
               QStringLiteral("YYYY/MM/DD"));
 }
 
+// Each part is read as a number with blanks allowed in front and none behind; a missing month or
+// year is the one of the edit's creation (March 2011 here).
 TEST_F(DateEditTest, EnterCompletesWhatWasTyped) {
     struct Case {
         const char *keys;
+        int cursor;     // where typing starts
         QDate expected; // invalid: nothing happens, the text stays as typed
     };
     const Case cases[] = {
-        {"5", QDate(2011, 3, 5)},
-        {"15", QDate(2011, 3, 15)},
-        {"5.3", QDate(2011, 3, 5)},
-        {"1506", QDate(2011, 6, 15)},
-        {"15062009", QDate(2009, 6, 15)},
-        {"150609", QDate(2009, 6, 15)},
-        {"31022011", QDate()},
-        {"151306", QDate()},
-        {"15.06.201", QDate()},
+        {"15", 0, QDate(2011, 3, 15)},
+        {"1506", 0, QDate(2011, 6, 15)},
+        {"15062009", 0, QDate(2009, 6, 15)},
+        {"5", 1, QDate(2011, 3, 5)},       // a blank, then 5: the day 5
+        {"5", 0, QDate()},                 // 5, then a blank: no day
+        {"5.3", 0, QDate()},               // the same with a month
+        {"150609", 0, QDate(2011, 6, 15)}, // 09 and two blanks are no year: the year of creation
+        {"15.06.201", 0, QDate(2011, 6, 15)},
+        {"31022011", 0, QDate()},
+        {"151306", 0, QDate()},
     };
     for (const Case &c : cases) {
         Window w;
         ASSERT_TRUE(w.active());
         w.enterEdit();
+        w.edit->setCursorPosition(c.cursor);
         w.type(QString::fromLatin1(c.keys));
         const QString typed = w.edit->Text();
         w.enter();
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(std::string(c.keys) + " typed as '" + typed.toStdString() + "'");
         if (c.expected.isValid()) {
             EXPECT_EQ(w.edit->date(), c.expected) << w.edit->Text().toStdString();
             EXPECT_EQ(w.edit->selectedText(), w.edit->text());
@@ -108,15 +113,23 @@ TEST_F(DateEditTest, EnterCompletesWhatWasTyped) {
     }
 }
 
-TEST_F(DateEditTest, CompletionTakesTodayAtTheMomentOfEnter) {
-    Window w;
+TEST_F(DateEditTest, CompletionTakesTheMonthAndYearOfTheEditsCreation) {
+    Window w; // created on 20.03.2011
     ASSERT_TRUE(w.active());
-    w.now = QDate(2011, 1, 31); // the window was opened in January ...
+    EXPECT_EQ(w.edit->GecerliYil(), 2011);
+    EXPECT_EQ(w.edit->GecerliAy(), 3);
+    w.now = QDate(2012, 1, 2); // the edit stays open into another month and year
     w.enterEdit();
-    w.type("5");
-    w.now = QDate(2011, 2, 1); // ... and Enter comes in February
+    w.type("15");
     w.enter();
-    EXPECT_EQ(w.edit->date(), QDate(2011, 2, 5));
+    EXPECT_EQ(w.edit->date(), QDate(2011, 3, 15));
+    w.edit->clear();
+    w.type("1506");
+    w.enter();
+    EXPECT_EQ(w.edit->date(), QDate(2011, 6, 15));
+    // "T" is today's date, whenever it is typed.
+    w.type("t");
+    EXPECT_EQ(w.edit->date(), QDate(2012, 1, 2));
 }
 
 TEST_F(DateEditTest, EnterOnlyAfterTyping) {
@@ -127,7 +140,7 @@ TEST_F(DateEditTest, EnterOnlyAfterTyping) {
     w.enter();
     EXPECT_EQ(w.edit->Text(), "  .  .    ");
 
-    w.type("7");
+    w.type("07");
     w.enter();
     EXPECT_EQ(w.edit->date(), QDate(2011, 3, 7));
     w.enter(); // a second Enter sets the same date again
@@ -160,15 +173,15 @@ TEST_F(DateEditTest, CalendarSetsTheDateAndEnterThereDoesNotComplete) {
     Window w;
     ASSERT_TRUE(w.active());
     w.enterEdit();
-    w.type("5");
+    w.type("15");
     QTest::mouseClick(w.edit->Button(), Qt::LeftButton);
     ASSERT_TRUE(w.edit->DroppedDown());
     DateEditCalendar *popup = w.edit->Calendar();
     EXPECT_GE(popup->pos().y(), w.edit->mapToGlobal(QPoint(0, w.edit->height())).y());
-    // Enter while the calendar is down is not the edit's: "5" stays incomplete.
+    // Enter while the calendar is down is not the edit's: "15" stays incomplete.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     w.edit->event(&enter);
-    EXPECT_EQ(w.edit->Text(), "5 .  .    ");
+    EXPECT_EQ(w.edit->Text(), "15.  .    ");
     // Picking a day sets it.
     emit popup->calendar()->clicked(QDate(2012, 7, 14));
     EXPECT_FALSE(w.edit->DroppedDown());
@@ -224,7 +237,7 @@ TEST_F(DateEditTest, EnterReachesTheDialogsDefaultButton) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     edit->setFocus();
-    QTest::keyClicks(edit, "1");
+    QTest::keyClicks(edit, "01");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(edit->date().day(), 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
