@@ -24,25 +24,21 @@ QString part(const QString &text, int at) {
     return p;
 }
 
-// A lone hour digit is the hour itself, wherever it stands: "9_" and "_9" are both 09.
-QString completeHour(const QString &p) {
-    if (p[0] != u' ' && p[1] == u' ')
-        return QStringLiteral("0") + p[0];
-    if (p[0] == u' ' && p[1] != u' ')
-        return QStringLiteral("0") + p[1];
-    return p;
-}
-
-// Minutes and seconds: blank is 00, a digit followed by a blank stands for tens, a blank
-// followed by a digit for ones.
-QString completeMinute(const QString &p) {
-    if (p == kBlankPart)
-        return QStringLiteral("00");
+// A lone digit in the first position stands for tens ("1_" is 10, "9_" is 90, out of range), in
+// the second for ones ("_9" is 09).
+QString fillBlank(const QString &p) {
     if (p[0] != u' ' && p[1] == u' ')
         return p[0] + QStringLiteral("0");
     if (p[0] == u' ' && p[1] != u' ')
         return QStringLiteral("0") + p[1];
     return p;
+}
+
+// Minutes and seconds: blank is 00, otherwise a lone digit is filled as for the hour.
+QString completeMinute(const QString &p) {
+    if (p == kBlankPart)
+        return QStringLiteral("00");
+    return fillBlank(p);
 }
 
 bool withinRange(const QString &p, int maximum) {
@@ -146,7 +142,7 @@ void TZbTimeEdit::SetText(const QString &text) {
 TZbTimeEdit::Parts TZbTimeEdit::interpret() const {
     const QString text = Text();
     Parts p;
-    p.h = completeHour(part(text, 0));
+    p.h = fillBlank(part(text, 0));
     if (p.h == kBlankPart) {
         // An edit without an hour holds no time, whatever its minutes say.
         p.m = kBlankPart;

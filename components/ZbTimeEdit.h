@@ -22,10 +22,11 @@ public:
 // Time is the shared time value: the time of day as a day fraction, or exactly 1.0 when no time
 // was entered. It is always derived from the text.
 //
-// Leaving the edit completes what was typed: a lone hour digit is that hour ("9_" is 09), a lone
-// minute or second digit stands for tens ("3_" is 30), blank minutes and seconds become 00, and
-// an edit without an hour becomes empty. A time out of range is refused with a message, the text
-// stays as typed and the focus comes back to the edit; it is never turned into another time.
+// Leaving the edit completes what was typed: a lone digit in the first position of a part stands
+// for tens ("1_" is 10, "3_" minutes are 30), one in the second position for ones ("_9" is 09),
+// blank minutes and seconds become 00, and an edit without an hour becomes empty. A time out of
+// range ("9_" is the hour 90) is refused with a message, the text stays as typed and the focus
+// comes back to the edit; it is never turned into another time.
 class TZbTimeEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString About READ About WRITE SetAbout)

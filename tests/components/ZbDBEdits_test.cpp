@@ -409,25 +409,37 @@ TEST_F(DBEditTest, TimeEditTypingStoresTheTime) {
     struct Case {
         QString keys;
         QString shown; // after leaving
-        int h, m;
+        int h, m;      // h < 0: refused, the field keeps its null
     } cases[] = {
-        {"9", "09:00", 9, 0}, // a lone hour digit is that hour, not 90 -> 00
-        {"09", "09:00", 9, 0},   {"0930", "09:30", 9, 30}, {"1:5", "01:50", 1, 50},
-        {"7:5", "07:50", 7, 50}, {"12", "12:00", 12, 0},
+        // A lone first hour digit stands for tens: 9 is the hour 90, refused rather than stored
+        // as another time.
+        {"9", "9 :  ", -1, 0},    {"09", "09:00", 9, 0},   {"0930", "09:30", 9, 30},
+        {"1:5", "10:50", 10, 50}, {"7:5", "7 :5 ", -1, 0}, {"12", "12:00", 12, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys.toStdString());
         table.first();
+        ASSERT_TRUE(field("GHA_YEDEK_SAATI")->isNull());
         TZbDBTimeEdit *edit = place(boundTimeEdit(&table, QStringLiteral("GHA_YEDEK_SAATI")));
         QSignalSpy exits(edit, &TZbDBTimeEdit::OnExit);
         edit->setFocus(Qt::TabFocusReason);
         edit->selectAll();
         QTest::keyClicks(edit, c.keys);
         EXPECT_EQ(table.state(), TDataSet::State::Edit); // a digit starts editing
+        if (c.h < 0)
+            prompt->expect(QStringLiteral("Geçersiz saat"));
         leave();
+        EXPECT_TRUE(prompt->allAnswered());
         EXPECT_EQ(edit->Text(), c.shown);
-        EXPECT_EQ(exits.count(), 1);
-        EXPECT_DOUBLE_EQ(field("GHA_YEDEK_SAATI")->asDateTime(), timeValue(c.h, c.m));
+        if (c.h < 0) {
+            EXPECT_TRUE(edit->hasFocus());
+            EXPECT_EQ(exits.count(), 0);
+            EXPECT_TRUE(field("GHA_YEDEK_SAATI")->isNull());
+            prompt->clear();
+        } else {
+            EXPECT_EQ(exits.count(), 1);
+            EXPECT_DOUBLE_EQ(field("GHA_YEDEK_SAATI")->asDateTime(), timeValue(c.h, c.m));
+        }
         table.cancel();
         delete edit;
     }
@@ -446,7 +458,7 @@ TEST_F(DBEditTest, TimeEditOutOfRangeIsRefusedAndNeverStored) {
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(edit->Text(), QStringLiteral("24:30"));
     EXPECT_EQ(exits.count(), 0);
-    // Only what stood for a time reached the field while typing ("2_" is 02:00), never 00:30.
+    // Only what stood for a time reached the field while typing ("2_" is 20:00), never 00:30.
     EXPECT_NE(field("GHA_YEDEK_SAATI")->asDateTime(), timeValue(0, 30));
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("2330"));
@@ -460,7 +472,7 @@ TEST_F(DBEditTest, TimeEditOutOfRangeStopsAPostWithoutLeaving) {
     TZbDBTimeEdit *edit = place(boundTimeEdit(&table, QStringLiteral("GHA_YEDEK_SAATI")));
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("25")); // "2_" stood for 02:00 on the way
+    QTest::keyClicks(edit, QStringLiteral("25")); // "2_" stood for 20:00 on the way
     EXPECT_EQ(edit->Text(), QStringLiteral("25:  "));
     // Saved from a button that takes no focus, or by its shortcut: refused, nothing stored.
     EXPECT_THROW(table.post(), TimeEditError);

@@ -85,15 +85,16 @@ TEST_F(TimeEditTest, TypingThenLeaving) {
         bool refused;
     } cases[] = {
         {TZbTimeEdit::AtfSSDD, "", "  :  ", "  :  ", -1, 0, 0, false},
-        {TZbTimeEdit::AtfSSDD, "9", "9 :  ", "09:00", 9, 0, 0, false}, // a lone hour digit is the hour
-        {TZbTimeEdit::AtfSSDD, "9:", "9 :  ", "09:00", 9, 0, 0, false},
-        {TZbTimeEdit::AtfSSDD, "1", "1 :  ", "01:00", 1, 0, 0, false},
+        {TZbTimeEdit::AtfSSDD, "9", "9 :  ", "9 :  ", 0, 0, 0, true}, // a lone first digit is tens: 90
+        {TZbTimeEdit::AtfSSDD, "9:", "9 :  ", "9 :  ", 0, 0, 0, true},
+        {TZbTimeEdit::AtfSSDD, "1", "1 :  ", "10:00", 10, 0, 0, false},
+        {TZbTimeEdit::AtfSSDD, "2", "2 :  ", "20:00", 20, 0, 0, false},
         {TZbTimeEdit::AtfSSDD, "09", "09:  ", "09:00", 9, 0, 0, false},
         {TZbTimeEdit::AtfSSDD, "0930", "09:30", "09:30", 9, 30, 0, false},
-        {TZbTimeEdit::AtfSSDD, "9:3", "9 :3 ", "09:30", 9, 30, 0, false}, // the colon reaches the mask
+        {TZbTimeEdit::AtfSSDD, "1:3", "1 :3 ", "10:30", 10, 30, 0, false}, // the colon reaches the mask
         {TZbTimeEdit::AtfSSDD, "2359", "23:59", "23:59", 23, 59, 0, false},
-        {TZbTimeEdit::AtfSSDD, ":45", "  :45", "  :  ", -1, 0, 0, false},  // no hour, no time
-        {TZbTimeEdit::AtfSSDD, "a-x9b", "9 :  ", "09:00", 9, 0, 0, false}, // letters and minus dropped
+        {TZbTimeEdit::AtfSSDD, ":45", "  :45", "  :  ", -1, 0, 0, false},   // no hour, no time
+        {TZbTimeEdit::AtfSSDD, "a-x1b", "1 :  ", "10:00", 10, 0, 0, false}, // letters and minus dropped
         {TZbTimeEdit::AtfSSDD, "2430", "24:30", "24:30", 0, 0, 0, true},
         {TZbTimeEdit::AtfSSDD, "1275", "12:75", "12:75", 0, 0, 0, true},
         {TZbTimeEdit::AtfSSDD, "127", "12:7 ", "12:7 ", 0, 0, 0, true}, // 7_ is 70 minutes
@@ -134,11 +135,11 @@ TEST_F(TimeEditTest, TypingThenLeaving) {
 TEST_F(TimeEditTest, TimeBeforeLeavingMatchesWhatLeavingGives) {
     Window w;
     ASSERT_TRUE(w.active());
-    w.typeFresh(QStringLiteral("9:3"));
+    w.typeFresh(QStringLiteral("1:3"));
     const double before = w.edit->GetTime();
     w.leave();
     EXPECT_DOUBLE_EQ(before, w.edit->GetTime());
-    EXPECT_DOUBLE_EQ(before, timeValue(9, 30));
+    EXPECT_DOUBLE_EQ(before, timeValue(10, 30));
 }
 
 TEST_F(TimeEditTest, NormalizeText) {
@@ -147,9 +148,10 @@ TEST_F(TimeEditTest, NormalizeText) {
         QString text, normalized;
         bool accepted;
     } cases[] = {
-        {TZbTimeEdit::AtfSSDD, "1 :  ", "01:00", true},
+        {TZbTimeEdit::AtfSSDD, "1 :  ", "10:00", true},
         {TZbTimeEdit::AtfSSDD, " 1:5 ", "01:50", true},
         {TZbTimeEdit::AtfSSDD, " 7:  ", "07:00", true},
+        {TZbTimeEdit::AtfSSDD, "7 :  ", "7 :  ", false}, // 70 hours
         {TZbTimeEdit::AtfSSDD, "09:  ", "09:00", true},
         {TZbTimeEdit::AtfSSDD, "  :45", "  :  ", true},
         {TZbTimeEdit::AtfSSDD, "12: 5", "12:05", true},
@@ -227,10 +229,10 @@ TEST_F(TimeEditTest, FullStopReachesTheMaskWhenItIsTheSeparator) {
     Window w;
     ASSERT_TRUE(w.active());
     w.edit->SetTimeSeperator(u'.');
-    w.typeFresh(QStringLiteral("9.3"));
-    EXPECT_EQ(w.edit->Text(), QStringLiteral("9 .3 "));
+    w.typeFresh(QStringLiteral("1.3"));
+    EXPECT_EQ(w.edit->Text(), QStringLiteral("1 .3 "));
     w.leave();
-    EXPECT_EQ(w.edit->Text(), QStringLiteral("09.30"));
+    EXPECT_EQ(w.edit->Text(), QStringLiteral("10.30"));
 }
 
 TEST_F(TimeEditTest, LosingTheWindowIsNotLeavingTheEdit) {
@@ -241,7 +243,7 @@ TEST_F(TimeEditTest, LosingTheWindowIsNotLeavingTheEdit) {
     QCoreApplication::sendEvent(w.edit, &deactivate);
     EXPECT_EQ(w.edit->Text(), QStringLiteral("2 :  ")); // untouched
     w.leave();
-    EXPECT_EQ(w.edit->Text(), QStringLiteral("02:00"));
+    EXPECT_EQ(w.edit->Text(), QStringLiteral("20:00"));
 }
 
 TEST_F(TimeEditTest, TwoRefusingEditsDoNotTakeTheFocusFromEachOther) {
