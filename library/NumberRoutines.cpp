@@ -224,9 +224,8 @@ QString SayiyiYaziyaCevir(long double Sayi, int ParaOran, const QString &ParaSim
     };
     if (Sayi >= kWordsLimit)
         throw tooBig();
-    // The amount in subunits, worked out in decimal digits and rounded at the subunit's precision
-    // (halves away from zero); a fraction that rounds up to a whole unit is carried over.
-    std::string units = roundedUnits(decimalForRounding(Sayi, decimals), decimals, sydOtomatik);
+    // The amount in subunits, worked out in decimal digits and cut at the subunit's precision.
+    std::string units = roundedUnits(decimalForRounding(Sayi, decimals), decimals, sydAsagi);
     if (units.size() < size_t(decimals) + 1)
         units.insert(0, size_t(decimals) + 1 - units.size(), '0');
     const std::string whole = units.substr(0, units.size() - size_t(decimals));

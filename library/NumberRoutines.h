@@ -20,11 +20,12 @@ class TField;
 // ---- amount in words ----
 
 // The amount in Turkish words as cheques print it: "Yüzyirmibeş . TL Elli . Kr " for 125.5 with
-// ParaOran 2. The amount is rounded to ParaOran decimals (halves away from zero); a fraction that
-// rounds up to a whole unit is carried into the whole part. The amount is read in decimal digits,
-// so that an amount up to the limit keeps every digit it has (12345678901234.56 reads "Ellialtı"
-// kuruş). Throws ConversionError for a negative amount, one of 10^15 or more, one that is not a
-// number, or a ParaOran above 18 (the subunit's words end with "katrilyon").
+// ParaOran 2. The fraction is cut after ParaOran decimals, never rounded (0.255 is "Yirmibeş"
+// kuruş, 0.005 has no kuruş). The amount is read in decimal digits, so that the cut falls on the
+// amount's own digits and not on binary noise (0.29 stays "Yirmidokuz", never 0.28999...), and an
+// amount up to the limit keeps every digit it has (12345678901234.56 reads "Ellialtı" kuruş).
+// Throws ConversionError for a negative amount, one of 10^15 or more, one that is not a number,
+// or a ParaOran above 18 (the subunit's words end with "katrilyon").
 QString SayiyiYaziyaCevir(long double Sayi, int ParaOran, const QString &ParaSimge,
                           const QString &KurusSimge);
 // The words of a text of decimal digits ("2011" gives "IkibinOnbir"). Throws ConversionError on

@@ -37,13 +37,21 @@ TEST(AmountInWords, CasesOfTheRoutine) {
         {234, "Ikiyüzotuzdört . TL "},
         {999999999999999.0L, "DokuzyüzdoksandokuztrilyonDokuzyüzdoksandokuzmilyarDokuzyüzdoksandokuzmilyon"
                              "DokuzyüzdoksandokuzbinDokuzyüzdoksandokuz . TL "},
-        // The fraction is rounded at the subunit's precision, not cut; a carry reaches the whole part.
-        {0.255L, "Yirmialtı . Kr "},
-        {0.005L, "Bir . Kr "},
+        // The fraction is cut after the subunit's digits, not rounded; digits beyond them give
+        // no subunit words.
+        {0.255L, "Yirmibeş . Kr "},
+        {0.005L, ""},
+        {1.005L, "Bir . TL "},
         {0.004L, ""},
-        {1.999L, "Iki . TL "},
+        {1.999L, "Bir . TL Doksandokuz . Kr "},
+        {0.999L, "Doksandokuz . Kr "},
+        // The cut falls on the amount's decimal digits, not on the binary noise of a double.
         {2.01L, "Iki . TL Bir . Kr "},
         {0.29L, "Yirmidokuz . Kr "},
+        {(long double)0.29, "Yirmidokuz . Kr "},
+        {(long double)(0.7 + 0.1), "Seksen . Kr "},
+        {(long double)(1.15 - 1.0), "Onbeş . Kr "},
+        {(long double)(4.35 * 100 / 100), "Dört . TL Otuzbeş . Kr "},
         // Amounts with more than 15 significant digits keep every digit up to the limit.
         {12345678901234.56L, "OnikitrilyonüçyüzkırkbeşmilyarAltıyüzyetmişsekizmilyonDokuzyüzbirbin"
                              "Ikiyüzotuzdört . TL Ellialtı . Kr "},
@@ -59,7 +67,7 @@ TEST(AmountInWords, CasesOfTheRoutine) {
     EXPECT_EQ(SayiyiYaziyaCevir(7.5L, 3, QStringLiteral("$"), QStringLiteral("m")),
               QStringLiteral("Yedi . $ Beşyüz . m "));
     EXPECT_EQ(SayiyiYaziyaCevir(7.5L, 0, QStringLiteral("TL"), QStringLiteral("Kr")),
-              QStringLiteral("Sekiz . TL "));
+              QStringLiteral("Yedi . TL "));
 }
 
 TEST(AmountInWords, SubunitDigitsUpToWhatTheWordsReach) {
@@ -68,7 +76,7 @@ TEST(AmountInWords, SubunitDigitsUpToWhatTheWordsReach) {
               QStringLiteral("Birkatrilyon . Kr "));
     EXPECT_EQ(SayiyiYaziyaCevir(0, 18, QStringLiteral("TL"), QStringLiteral("Kr")), QString());
     EXPECT_EQ(SayiyiYaziyaCevir(3.5L, -1, QStringLiteral("TL"), QStringLiteral("Kr")),
-              QStringLiteral("Dört . TL "));
+              QString::fromUtf8("üç . TL "));
     // More is refused with the conversion error (it used to end the process).
     for (const auto &[amount, digits] :
          {std::pair{0.0L, 20}, std::pair{0.001L, 20}, std::pair{0.0L, 19}, std::pair{5.25L, 100},
