@@ -123,7 +123,8 @@ private:
     QPointer<QObject> FTimeEdit;
 };
 
-// A number; an empty edit gives no condition, 0 is compared like any other number.
+// A number; an empty edit and 0 give no condition (0 is the starting value of a filter that asks
+// for nothing).
 class TZbFiltreCalcEdit : public TZbCalcEdit {
     Q_OBJECT
     Q_PROPERTY(QString F_FieldName READ F_FieldName WRITE SetF_FieldName)

@@ -306,7 +306,8 @@ QString CalcFilterCode(const QString &Field, TDateFilterType FilterType, std::op
         return QStringLiteral(" AND ") + Field + QStringLiteral(" IS NULL");
     if (FilterType == dftIsNotNull)
         return QStringLiteral(" AND ") + Field + QStringLiteral(" IS NOT NULL");
-    if (!value || !std::isfinite(*value))
+    // 0 is the edit's starting value and stands for no number, as an empty edit does.
+    if (!value || !std::isfinite(*value) || *value == 0)
         return QString();
     return QStringLiteral(" AND ") + Field + FilterOperator(FilterType) + FloatToSQLText(*value);
 }

@@ -128,7 +128,8 @@ QString DayFormOfField(const QString &Field, int DatabaseType);
 // date: 0 means no date; time: 1.0 (or no linked time edit) means no time.
 QString DateFilterCode(const QString &Field, Filtre::TDateFilterType FilterType, double date,
                        std::optional<double> linkedTime, int DatabaseType);
-// value: nullopt (an empty edit) means no condition; 0 is a value like any other.
+// value: nullopt (an empty edit) and 0 mean no condition, so a comparison with 0 cannot be asked
+// for; IS NULL and IS NOT NULL need no value.
 QString CalcFilterCode(const QString &Field, Filtre::TDateFilterType FilterType, std::optional<double> value);
 // hasLinkedDate: the date edit carries the time, so the time edit gives nothing of its own.
 QString TimeFilterCode(const QString &Field, Filtre::TDateFilterType FilterType, double time,

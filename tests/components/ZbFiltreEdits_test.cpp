@@ -128,7 +128,7 @@ TEST_F(FiltreEditTest, DateAndTimeEdits) {
     EXPECT_EQ(date.F_ZbFltTimeEdit(), nullptr);
 }
 
-TEST_F(FiltreEditTest, CalcEditAsksForZeroButNotForNothing) {
+TEST_F(FiltreEditTest, CalcEditAsksForANumberButNotForZeroOrNothing) {
     TZbFiltreCalcEdit calc;
     calc.SetF_FieldName("T.TUTAR");
     calc.SetF_FilterType(dftBuyukEsit);
@@ -139,7 +139,7 @@ TEST_F(FiltreEditTest, CalcEditAsksForZeroButNotForNothing) {
     EXPECT_EQ(calc.GetFilterCode("X.TUTAR", ""), " AND X.TUTAR>=12.5");
     calc.SetValue(0);
     calc.SetF_FilterType(dftEsit);
-    EXPECT_EQ(calc.GetFilterCode("", ""), " AND T.TUTAR=0");
+    EXPECT_EQ(calc.GetFilterCode("", ""), "");
     calc.clear();
     EXPECT_EQ(calc.GetFilterCode("", ""), "");
     calc.SetF_FilterType(dftIsNull);
@@ -154,6 +154,36 @@ TEST_F(FiltreEditTest, CalcEditAsksForZeroButNotForNothing) {
     QTest::keyClicks(&calc, "1a2.5");
     EXPECT_EQ(calc.text(), "12,5");
     EXPECT_EQ(calc.value(), 12.5);
+}
+
+// What the user types into a number filter, and the condition it gives: a typed 0 asks for
+// nothing, as an empty edit does; IS NULL needs no number.
+TEST_F(FiltreEditTest, CalcEditTypedValues) {
+    struct Case {
+        const char *keys;
+        TDateFilterType filterType;
+        const char *fieldName; // passed to GetFilterCode; F_FieldName is T.TUTAR
+        const char *fragment;
+    };
+    const Case cases[] = {
+        {"0", dftEsit, "", ""},
+        {"0,00", dftBuyukEsit, "", ""},
+        {"", dftEsit, "", ""},
+        {"12,5", dftBuyukEsit, "", " AND T.TUTAR>=12.5"},
+        {"12.5", dftBuyukEsit, "X.TUTAR", " AND X.TUTAR>=12.5"},
+        {"0", dftIsNull, "X.TUTAR", " AND X.TUTAR IS NULL"},
+        {"0", dftIsNotNull, "", " AND T.TUTAR IS NOT NULL"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        TZbFiltreCalcEdit calc;
+        calc.SetF_FieldName("T.TUTAR");
+        calc.SetF_FilterType(c.filterType);
+        calc.show();
+        calc.setFocus();
+        QTest::keyClicks(&calc, c.keys);
+        EXPECT_EQ(calc.GetFilterCode(c.fieldName, ""), c.fragment);
+    }
 }
 
 TEST_F(FiltreEditTest, CalculatorWorksOutTheNumber) {

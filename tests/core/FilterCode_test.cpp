@@ -135,8 +135,8 @@ TEST(FilterCode, DateTimeAndNumberFragments) {
     EXPECT_EQ(TimeFilterCode("T.SAAT", dftIsNotNull, 1.0, dtTime, false, 0), " AND T.SAAT IS NOT NULL");
 
     EXPECT_EQ(CalcFilterCode("T.TUTAR", dftBuyukEsit, 12.5), " AND T.TUTAR>=12.5");
-    EXPECT_EQ(CalcFilterCode("T.TUTAR", dftEsit, 0.0), " AND T.TUTAR=0"); // 0 can be asked for
-    EXPECT_EQ(CalcFilterCode("T.TUTAR", dftEsit, std::nullopt), "");      // an empty edit: no condition
+    EXPECT_EQ(CalcFilterCode("T.TUTAR", dftEsit, 0.0), "");          // 0 asks for nothing
+    EXPECT_EQ(CalcFilterCode("T.TUTAR", dftEsit, std::nullopt), ""); // an empty edit: no condition
     EXPECT_EQ(CalcFilterCode("T.TUTAR", dftIsNull, std::nullopt), " AND T.TUTAR IS NULL");
     EXPECT_EQ(CalcFilterCode("T.TUTAR", dftKucuk, -5.0 / 86400.0), " AND T.TUTAR<-5.78703703703704E-5");
 }
@@ -333,7 +333,7 @@ TEST_F(FilterCodeOnFirebird, DateTimeAndNumberFragmentsSelectTheirRows) {
         {TimeFilterCode("SAAT", dftEsit, timeToValue(QTime(8, 30)), dtTimeStamp, false, 0), {1}},
         {TimeFilterCode("SAAT", dftBuyuk, timeToValue(QTime(8, 30)), dtTimeStamp, false, 0), {2}},
         {TimeFilterCode("ZAMAN", dftEsit, timeToValue(QTime(9, 5)), dtTime, false, 0), {2}},
-        {CalcFilterCode("TUTAR", dftEsit, 0.0), {2}},
+        {CalcFilterCode("TUTAR", dftEsit, 0.0), {1, 2, 3, 4, 5, 6, 7, 8, 9}}, // 0 asks for nothing
         {CalcFilterCode("TUTAR", dftBuyukEsit, 12.5), {1, 3, 5}},
         {CalcFilterCode("TUTAR", dftIsNull, std::nullopt), {4, 6, 7, 8, 9}},
     };
