@@ -222,8 +222,9 @@ void TSurumKontrolF::readSettings() {
 }
 
 void TSurumKontrolF::writeSettings() {
-    // Only settings the user could see are stored; the other lines of the file stay as they are.
-    if (!m_settingsTab || m_values.SettingsFileName.isEmpty())
+    // On every close, with the settings tab shown or not; the other lines of the file stay as
+    // they are.
+    if (m_values.SettingsFileName.isEmpty())
         return;
     UpdateSettingsFile file(m_values.SettingsFileName);
     QString error;

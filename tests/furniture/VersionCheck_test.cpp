@@ -323,11 +323,39 @@ TEST(VersionCheck, ExecuteShowsTheDialogModallyOnce) {
     EXPECT_TRUE(seen);
     EXPECT_EQ(c.component.dialog(), nullptr);
     EXPECT_EQ(c.server.requests().size(), 1);
-    // With the tab hidden the settings file is not written.
-    EXPECT_FALSE(QFileInfo::exists(c.component.UpdateSettingsFileName()));
+    // With the tab hidden the settings file is written too: a first check writes the defaults.
+    EXPECT_EQ(c.dir.readBytes(c.component.UpdateSettingsFileName().mid(c.dir.path().size())),
+              QByteArray("OTOKONTROL=False\r\nARALIK=7\r\n"));
     EXPECT_EQ(c.component.Abuout(), QStringLiteral("s1.04"));
     c.component.setAbuout(QStringLiteral("x"));
     EXPECT_EQ(c.component.Abuout(), QStringLiteral("s1.04"));
+}
+
+// Closing the dialog writes its two settings also while their tab is hidden: what was read, with
+// the interval kept within the track bar's 7 to 30.
+TEST(VersionCheck, ClosingWritesTheSettingsAlsoWithTheTabHidden) {
+    struct Case {
+        const char *before; // nullptr: no file
+        const char *after;
+    };
+    const Case cases[] = {
+        {nullptr, "OTOKONTROL=False\r\nARALIK=7\r\n"},
+        {"OTOKONTROL=True\r\nARALIK=12\r\n", "OTOKONTROL=True\r\nARALIK=12\r\n"},
+        {"OTOKONTROL=True\r\nARALIK=99\r\n", "OTOKONTROL=True\r\nARALIK=30\r\n"},
+        {"OTOKONTROL=true\r\nARALIK=x\r\n", "OTOKONTROL=False\r\nARALIK=7\r\n"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.before ? k.before : "no file");
+        Check c;
+        const QString relative = c.component.UpdateSettingsFileName().mid(c.dir.path().size());
+        if (k.before)
+            c.dir.writeBytes(relative, k.before);
+        c.server.respond(200, "SURUM=4.02.01.01");
+        auto dialog = c.ask(false);
+        EXPECT_FALSE(dialog->PageControl1->isTabVisible(1));
+        dialog->BtnTamam->click();
+        EXPECT_EQ(c.dir.readBytes(relative), QByteArray(k.after));
+    }
 }
 
 TEST(VersionCheck, TheSettingsTabUpdatesItsTwoKeysInPlace) {
