@@ -190,8 +190,12 @@ TEST(ManagementMenus, TheVersionCheckAsksTheServiceAndOffersOnlyWebDownloads) {
     s.prompt->expect(QStringLiteral("İstek zaman aşımına uğradı."));
     EXPECT_FALSE(s.versionCheck([](TSurumKontrolF *) {}));
     EXPECT_TRUE(s.prompt->allAnswered());
-    // With its settings tab hidden the check leaves no settings file behind.
-    EXPECT_TRUE(QDir(GenelCmp->IniDizini()).entryList({QStringLiteral("guncellemeayar_*")}).isEmpty());
+    // With its settings tab hidden the check still writes its two settings, automatic checks off.
+    const QStringList settings = QDir(GenelCmp->IniDizini()).entryList({QStringLiteral("guncellemeayar_*")});
+    ASSERT_EQ(settings.size(), 1);
+    QFile settingsFile(GenelCmp->IniDizini() + settings.first());
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settingsFile.readAll(), QByteArray("OTOKONTROL=False\r\nARALIK=7\r\n"));
 }
 
 // The tools menu as a new user works it: add a program with a shortcut, see it in the menu, start
