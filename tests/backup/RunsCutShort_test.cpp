@@ -287,15 +287,19 @@ TEST(RunsCutShort, ARunNeverWorksInARunFolderThatAJobSharingItsNamesMadeOrIsMaki
             targets.jobName = QStringLiteral("Zip_1");
             targets.baseFolder = tmp.filePath("T");
             targets.secondBaseFolder = tmp.filePath("T2");
-            targets.runFolder = tmp.filePath("T/Zip_1_20110312_1400");
-            targets.secondRunFolder = tmp.filePath("T2/Zip_1_20110312_1400");
+            // A server's run folder is written with a trailing slash, as its engine names it.
+            const QString end = state.writer == RunFolderWriter::Server ? QStringLiteral("/") : QString();
+            targets.runFolder = tmp.filePath("T/Zip_1_20110312_1400") + end;
+            targets.secondRunFolder = tmp.filePath("T2/Zip_1_20110312_1400") + end;
             targets.overwrite = true;
             targets.writer = state.writer;
             if (shared)
                 targets.sharedBy << QStringLiteral("Zip.1");
             const QString suffix = QString::fromLatin1(state.suffix);
-            const QString theirs = targets.runFolder + suffix + QStringLiteral("/src.Zip");
-            const QString theirs2 = targets.secondRunFolder + suffix + QStringLiteral("/src.Zip");
+            const QString theirs =
+                tmp.filePath("T/Zip_1_20110312_1400") + suffix + QStringLiteral("/src.Zip");
+            const QString theirs2 =
+                tmp.filePath("T2/Zip_1_20110312_1400") + suffix + QStringLiteral("/src.Zip");
             writeFile(theirs, "Zip.1'in arsivi");
             writeFile(theirs2, "Zip.1'in ikinci arsivi");
 
@@ -328,7 +332,7 @@ TEST(RunsCutShort, ARunNeverWorksInARunFolderThatAJobSharingItsNamesMadeOrIsMaki
             ASSERT_TRUE(secondMade) << error2.toStdString();
             if (suffix.isEmpty()) {
                 EXPECT_TRUE(steps.first().existed());
-                EXPECT_EQ(steps.first().workPath(), targets.runFolder);
+                EXPECT_EQ(QDir::cleanPath(steps.first().workPath()), QFileInfo(theirs).path());
                 EXPECT_TRUE(QFileInfo::exists(theirs));
             } else {
                 // Left by a killed run of this job: gone, and the run works in a fresh folder.
@@ -338,5 +342,30 @@ TEST(RunsCutShort, ARunNeverWorksInARunFolderThatAJobSharingItsNamesMadeOrIsMaki
             }
             steps.settle(false);
         }
+    }
+
+    // Nothing of the name there yet: a job whose names are shared makes its folders and gives them
+    // their names like any other.
+    for (const RunFolderWriter writer : {RunFolderWriter::Program, RunFolderWriter::Server}) {
+        SCOPED_TRACE(writer == RunFolderWriter::Server ? "fresh, for a server" : "fresh");
+        QTemporaryDir tmp;
+        const QString end = writer == RunFolderWriter::Server ? QStringLiteral("/") : QString();
+        RunFolderTargets targets;
+        targets.jobName = QStringLiteral("Zip_1");
+        targets.baseFolder = tmp.filePath("T");
+        targets.secondBaseFolder = tmp.filePath("T2");
+        targets.runFolder = tmp.filePath("T/Zip_1_20110312_1400") + end;
+        targets.secondRunFolder = tmp.filePath("T2/Zip_1_20110312_1400") + end;
+        targets.overwrite = true;
+        targets.writer = writer;
+        targets.sharedBy << QStringLiteral("Zip.1");
+        RunFolderSteps steps(targets);
+        QString error;
+        ASSERT_EQ(steps.open(&error), RunFolderSteps::Opening::Ready) << error.toStdString();
+        ASSERT_TRUE(steps.second().make(false, &error)) << error.toStdString();
+        ASSERT_TRUE(steps.keep(&error)) << error.toStdString();
+        ASSERT_TRUE(steps.second().commit(&error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(tmp.filePath("T/Zip_1_20110312_1400")).isDir());
+        EXPECT_TRUE(QFileInfo(tmp.filePath("T2/Zip_1_20110312_1400")).isDir());
     }
 }
