@@ -37,8 +37,10 @@ struct RunContext {
     // run begins (tableHasJob), and its last run when the run is done (storeLastRun); both find
     // the job by name. Never keep a record position in it.
     QPointer<TMemTable> table;
-    // The other jobs (of any kind) whose run folders carry this job's names in its HEDEF_DIZIN:
-    // names with the same run-folder key and the same target. The cleanup then deletes nothing.
+    // The other jobs (of any kind) whose run folders carry this job's names in one of its target
+    // folders: names with the same run-folder key and a target (HEDEF_DIZIN or HEDEFDIZIN2) in
+    // common. The cleanup then deletes nothing, and a run folder of the name that exists already
+    // is never worked in.
     QStringList sharedBy;
     // The target base folders of every other job of the three tables: a folder job whose source
     // holds some of them leaves them out, so that jobs backing up one tree into folders inside it

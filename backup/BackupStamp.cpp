@@ -66,11 +66,15 @@ QStringList sortedStamps(const QStringList &stamps) {
 }
 
 // The date the day rules compare with: the newest run's date minus x days; a null date when there
-// is nothing to delete (no valid stamp, or x <= 0).
-QDate dayRuleLimit(const QStringList &sorted, int x) {
+// is nothing to delete (no valid stamp, or x <= 0). A run dated after the present run (the clock
+// has been set back since) does not make the present run, or what is current beside it, old.
+QDate dayRuleLimit(const QStringList &sorted, int x, const QString &present) {
     if (sorted.isEmpty() || x <= 0)
         return {};
-    const QDate newest = DamgaTarihi(sorted.last());
+    QDate newest = DamgaTarihi(sorted.last());
+    const QDate presentDate = isRunFolderStamp(present) ? DamgaTarihi(present) : QDate();
+    if (presentDate.isValid() && presentDate < newest)
+        newest = presentDate;
     return newest.isValid() ? newest.addDays(-x) : QDate();
 }
 
@@ -238,21 +242,23 @@ QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders) {
     return removed;
 }
 
-QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                         const QString &present) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
     if (x <= 0)
         return deleted;
     for (qsizetype i = 0; i < stamps.size() - x; ++i)
-        if (deleteRunFolder(hedefDizin, yedekAdi, stamps.at(i)))
+        if (stamps.at(i) != present && deleteRunFolder(hedefDizin, yedekAdi, stamps.at(i)))
             deleted << runFolderPath(hedefDizin, yedekAdi, stamps.at(i));
     return deleted;
 }
 
-QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                           const QString &present) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
-    const QDate limit = dayRuleLimit(stamps, x);
+    const QDate limit = dayRuleLimit(stamps, x, present);
     if (!limit.isValid())
         return deleted;
     for (const QString &stamp : std::as_const(stamps)) {
@@ -263,10 +269,11 @@ QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const 
     return deleted;
 }
 
-QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x) {
+QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                              const QString &present) {
     QStringList deleted;
     stamps = sortedStamps(stamps);
-    const QDate limit = dayRuleLimit(stamps, x);
+    const QDate limit = dayRuleLimit(stamps, x, present);
     if (!limit.isValid())
         return deleted;
     // Newest first: the first stamp met on an old day is that day's last run and stays.
@@ -294,24 +301,59 @@ QString CleanupJob::sharedText(const Translator &tr) const {
     return (tr ? tr(text) : text) + u' ' + sharedBy.join(QStringLiteral(", "));
 }
 
+QString CleanupJob::laterText(const QStringList &laterStamps, const Translator &tr) const {
+    if (laterStamps.isEmpty())
+        return {};
+    const QString text =
+        QStringLiteral("Tarihi şu andan sonra olan yedekler bulundu (bilgisayarın saati geri "
+                       "alınmış olabilir); bunlar silinmedi ve eski yedekler "
+                       "belirlenirken sayılmadı:");
+    QStringList folders;
+    for (const QString &stamp : laterStamps)
+        folders << runFolderPrefix(yedekAdi) + stamp;
+    return (tr ? tr(text) : text) + u' ' + folders.join(QStringLiteral(", "));
+}
+
 bool CleanupJob::hasRule() const {
     return !yedekSil.isEmpty() && yedekSil != QLatin1String("0") && yedekZamani == 1;
 }
 
-QStringList EskiYedekleriSil(const CleanupJob &job) {
+QStringList EskiYedekleriSil(const CleanupJob &job, const CleanupMoment &moment, QStringList *laterStamps) {
+    if (laterStamps)
+        laterStamps->clear();
     if (job.yedekZamani != 1 || job.hedefDizin.isEmpty() || job.yedekAdi.isEmpty())
         return {};
     // Another job's run folders carry the same name here: which are whose cannot be told.
     if (!job.sharedBy.isEmpty())
         return {};
+    const QString &rule = job.yedekSil;
+    if (rule != QLatin1String("1") && rule != QLatin1String("2") && rule != QLatin1String("3"))
+        return {};
     try {
-        const QStringList stamps = YedekListesiOlustur(job.hedefDizin, job.yedekAdi);
-        if (job.yedekSil == QLatin1String("1"))
-            return SonXHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
-        if (job.yedekSil == QLatin1String("2"))
-            return GunOncesiniSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
-        if (job.yedekSil == QLatin1String("3"))
-            return GunlukSonHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun);
+        QStringList stamps = YedekListesiOlustur(job.hedefDizin, job.yedekAdi);
+        if (moment.now.isValid()) {
+            // Runs stamped after now were made while the clock was ahead, or before it was set back:
+            // which of them is older than the present run cannot be told. They stay, and the rule
+            // decides on the others, as the clock reads now. The present run counts as now also when
+            // the clock went back while it worked.
+            QString cut = TarihSaatCevir(moment.now.date(), moment.now.time());
+            if (isRunFolderStamp(moment.presentStamp) && moment.presentStamp > cut)
+                cut = moment.presentStamp;
+            QStringList counted;
+            for (const QString &stamp : std::as_const(stamps)) {
+                if (stamp <= cut)
+                    counted << stamp;
+                else if (laterStamps)
+                    *laterStamps << stamp;
+            }
+            stamps = counted;
+        }
+        const QString &present = moment.presentStamp;
+        if (rule == QLatin1String("1"))
+            return SonXHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun, present);
+        if (rule == QLatin1String("2"))
+            return GunOncesiniSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun, present);
+        return GunlukSonHaricSil(job.hedefDizin, stamps, job.yedekAdi, job.silGun, present);
     } catch (...) {
         // The cleanup never affects the run's result.
     }

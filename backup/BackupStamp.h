@@ -3,6 +3,7 @@
 #include "Translator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -65,12 +66,17 @@ QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders);
 // links removed, never followed; each is renamed with ".zbdel" first, so a deletion cut short
 // leaves no folder that looks like a backup). Texts that are not valid stamps are dropped first. They
 // return the folders they deleted; a folder that cannot be deleted is left and not returned.
+// `present`, when given, is the stamp of the run that has just made its backup: its run folder is
+// never deleted, and no date after its date counts as the newest run's date.
 // Rule "1": keep the newest X.
-QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+QStringList SonXHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                         const QString &present = {});
 // Rule "2": delete every run older than the newest run's date minus X days.
-QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+QStringList GunOncesiniSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                           const QString &present = {});
 // Rule "3": on every day older than the newest run's date minus X days keep only the day's last run.
-QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x);
+QStringList GunlukSonHaricSil(const QString &hedefDizin, QStringList stamps, const QString &yedekAdi, int x,
+                              const QString &present = {});
 
 // Whether two target folders are one folder however they are written: symbolic links, "." and
 // ".." and repeated slashes do not count (folders that exist are compared by device and inode;
@@ -85,8 +91,8 @@ struct CleanupJob {
     QString yedekSil;    // YEDEKSIL: "1" to "5"; empty or "0" = no rule
     int silGun = 1;      // SILGUN: the rule's X (1 when the stored text is not a number)
     int yedekZamani = 0; // YEDEK_ZAMANI: only hourly jobs (1) are cleaned
-    // Other jobs whose run folders in HEDEF_DIZIN carry the same names (runFolderKey): the
-    // cleanup then deletes nothing.
+    // Other jobs whose run folders carry the same names (runFolderKey) in a target folder of this
+    // job (HEDEF_DIZIN or HEDEFDIZIN2, as one of theirs): the cleanup then deletes nothing.
     QStringList sharedBy;
 
     // Whether the job carries a rule that the runners apply after a successful run.
@@ -94,12 +100,27 @@ struct CleanupJob {
     // Why the cleanup deletes nothing, for the run's log line; empty when no other job shares the
     // run folders' names.
     QString sharedText(const Translator &tr = {}) const;
+    // What the run's log line says of run folders stamped later than the cleanup's time (a clock
+    // set back since they were made): they were neither deleted nor counted. Empty for no stamps.
+    QString laterText(const QStringList &laterStamps, const Translator &tr = {}) const;
+};
+
+// The moment of a cleanup: the run that has just made its backup, and the clock.
+struct CleanupMoment {
+    QString presentStamp; // the stamp of that run: its run folder is never deleted
+    // The clock when the cleanup runs: run folders stamped later (a clock set back since they
+    // were made) do not decide what is old. Invalid: every stamp counts.
+    QDateTime now;
 };
 
 // The old-backup cleanup of one job: lists its run folders in HEDEF_DIZIN and applies its rule
 // ("1" to "3"; "4", "5" and anything else delete nothing) when the job is hourly and no other job
-// shares its run folders' names there (sharedBy). Never throws;
+// shares its run folders' names (sharedBy). Run folders stamped later than moment.now are kept and
+// left out of the rule, which then decides on the others: the newest X of them are kept, or the
+// days are counted from the newest of them, never from a date after the present run's; the
+// present run's folder always stays. Those later stamps go to *laterStamps. Never throws;
 // returns the folders deleted. Runners call it only after a successful backup.
-QStringList EskiYedekleriSil(const CleanupJob &job);
+QStringList EskiYedekleriSil(const CleanupJob &job, const CleanupMoment &moment = {},
+                             QStringList *laterStamps = nullptr);
 
 } // namespace zb::backup

@@ -125,9 +125,25 @@ bool RunFolder::make(bool forServer, QString *error) {
     m_created.clear();
     m_work.clear();
     m_existed = QFileInfo::exists(m_path);
-    if (m_existed || forServer || m_path.isEmpty())
-        return makeLevels(m_path, forServer, error, &m_created);
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
+    const auto refuseShared = [&] {
+        if (error)
+            *error = m_path + QStringLiteral(": ") + kRunFolderOfAnotherJob;
+        return false;
+    };
+    if (m_nameShared && !m_path.isEmpty()) {
+        struct stat st {};
+        if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
+            return refuseShared();
+    }
+    if (m_existed || forServer || m_path.isEmpty()) {
+        if (!makeLevels(m_path, forServer, error, &m_created))
+            return false;
+        // A folder another job made between the look above and the making is not this run's either.
+        if (m_nameShared && !m_path.isEmpty() && (m_created.isEmpty() || m_created.last() != absolute))
+            return refuseShared();
+        return true;
+    }
     if (!makeLevels(QFileInfo(absolute).path(), false, error, &m_created))
         return false;
     const QString work = absolute + kPartialRunSuffix;

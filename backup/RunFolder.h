@@ -27,13 +27,19 @@ bool isUsableTarget(const QString &baseFolder);
 // did not end) and is removed at the job's next run.
 inline const QString kPartialRunSuffix = QStringLiteral(".zbpart");
 
+// Why a run does not work in a run folder whose name another job's run folders carry as well.
+inline const QString kRunFolderOfAnotherJob =
+    QStringLiteral("Aynı yedek klasörü adını kullanan başka bir yedekleme var ve bu klasör zaten var ya da "
+                   "yapılıyor; içine yazılmadı.");
+
 // The run folder of one run, and what its making created. A run that has not ended works in the
 // folder under a temporary name (the run folder's name + ".zbpart", readable by the user alone)
 // and commit() gives it the run folder's name once the run is done, so only a completed run ever
 // carries a run folder's name. A run folder that exists already (a second run of the same minute
-// that may overwrite) is worked in as it is. A run that made nothing leaves nothing behind:
-// discard() removes the folder it worked in with everything in it when this run created it, and
-// the parents it created when they are empty; a folder that existed before is never touched.
+// that may overwrite) is worked in as it is, unless another job's run folders share its name. A run that made
+// nothing leaves nothing behind: discard() removes the folder it worked in with everything in it when this
+// run created it, and the parents it created when they are empty; a folder that existed before is never
+// touched.
 //
 // A process that has to end at once while a run still works in its temporary folder (see
 // EngineThread::beginEnding) removes that folder first: the temporary folders that exist are known
@@ -49,6 +55,11 @@ public:
     // (or when it existed, or for a server's folder).
     const QString &workPath() const { return m_work.isEmpty() ? m_path : m_work; }
     bool existed() const { return m_existed; }
+    // Another job's run folders may carry this folder's name (names that share a run-folder key,
+    // and a target): a folder of this name, or its unfinished one, that exists already may be that
+    // job's backup or its work in progress, which cannot be told from one of this job's. make()
+    // then neither works in it nor removes it, and fails.
+    void setNameShared(bool shared) { m_nameShared = shared; }
     // Makes the folder with its parents; forServer: as makeServerFolder, under the run folder's
     // own name (a database server that runs as another user writes into it and names it), else
     // under the temporary name, readable by the user alone. A temporary folder of this name left
@@ -70,6 +81,7 @@ private:
     QString m_work;
     QStringList m_created;
     bool m_existed = false;
+    bool m_nameShared = false;
 };
 
 } // namespace zb::backup

@@ -32,7 +32,12 @@ RunFolderTargets runFolderTargets(const JobRecord &job, const QString &runFolder
 }
 
 RunFolderSteps::RunFolderSteps(RunFolderTargets targets)
-    : m_targets(std::move(targets)), m_first(m_targets.runFolder), m_second(m_targets.secondRunFolder) {}
+    : m_targets(std::move(targets)), m_first(m_targets.runFolder), m_second(m_targets.secondRunFolder) {
+    // Which job made a run folder of a shared name, or is making it, cannot be told: none that
+    // exists is worked in (RunFolder::setNameShared).
+    m_first.setNameShared(!m_targets.sharedBy.isEmpty());
+    m_second.setNameShared(!m_targets.sharedBy.isEmpty());
+}
 
 std::shared_ptr<RunFolderSteps> RunFolderSteps::forRun(const JobRecord &job, const QString &runFolderName,
                                                        const QStringList &sharedBy) {

@@ -38,7 +38,8 @@ struct RunFolderTargets {
     QString secondRunFolder;  // the run folder in secondBaseFolder; empty without one
     bool overwrite = false;   // UZERINE_YAZ: a run folder of the same minute is worked in as it stands
     // Other jobs whose run folders carry this job's names: what their runs left may be their work
-    // in progress, so nothing is removed.
+    // in progress, so nothing is removed, and a run folder of the name that exists (or is being
+    // made) is not worked in.
     QStringList sharedBy;
     RunFolderWriter writer = RunFolderWriter::Program;
     // What copies cut short left is looked for in the run folder's whole tree (folder jobs copy

@@ -141,8 +141,8 @@ HandOverArgs BackupRun::handOverArgs(const QString &backupFile) const {
 void BackupRun::storeAndTidy() {
     if (!m_result.made())
         return;
+    const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
     if (m_context.table) {
-        const QDateTime when = m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
         try {
             if (!storeLastRun(*m_context.table, m_context.jobName(), when, jobFilePath(m_context.kind())))
                 qWarning().noquote() << "The job" << m_context.jobName()
@@ -158,11 +158,19 @@ void BackupRun::storeAndTidy() {
     }
     const CleanupJob cleanup = cleanupJob();
     if (m_result.whole() && cleanup.hasRule()) {
-        if (cleanup.sharedBy.isEmpty())
-            EskiYedekleriSil(cleanup);
-        else if (m_context.log)
+        if (cleanup.sharedBy.isEmpty()) {
+            // The backup this run made is never old, also when the clock has been set back since
+            // earlier runs: what they stamped later than now does not decide what is old.
+            QStringList later;
+            EskiYedekleriSil(cleanup, {TarihSaatCevir(m_context.stamp.date(), m_context.stamp.time()), when},
+                             &later);
+            if (!later.isEmpty() && m_context.log)
+                m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
+                              cleanup.laterText(later, m_context.tr));
+        } else if (m_context.log) {
             m_context.log(m_context.modulText(), cleanup.hedefDizin, m_result.targetPath,
                           cleanup.sharedText(m_context.tr));
+        }
     }
     if (m_result.handOver && m_context.job.handOverWanted()) {
         QString reason;
@@ -414,8 +422,17 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     const auto cleanTarget = [](const QString &folder) {
         return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
     };
+    // Every target of both jobs counts: a job's second copies in a folder that is another job's
+    // target carry that job's run-folder names just as well.
     const QString key = runFolderKey(name);
-    const QString target = ctx.job.targetFolder();
+    const QStringList targets{ctx.job.targetFolder(), ctx.job.secondTargetFolder()};
+    const auto sharesATarget = [&targets](const JobRecord &job) {
+        for (const QString &mine : targets)
+            for (const QString &theirs : {job.targetFolder(), job.secondTargetFolder()})
+                if (sameTargetFolder(mine, theirs))
+                    return true;
+        return false;
+    };
     for (JobKind other : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
         const TMemTable *t = tables(other);
         if (!t || !t->active())
@@ -430,7 +447,7 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
                 if (!otherTarget.isEmpty())
                     ctx.otherTargets.append({job.name(), otherTarget});
             }
-            if (runFolderKey(job.name()) == key && sameTargetFolder(job.targetFolder(), target))
+            if (runFolderKey(job.name()) == key && sharesATarget(job))
                 ctx.sharedBy << job.name();
         }
     }

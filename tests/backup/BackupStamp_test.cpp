@@ -287,3 +287,89 @@ TEST(BackupStamp, CleanupReadsTheJobRecord) {
     EXPECT_EQ(EskiYedekleriSil(job).size(), 1);
     EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Kasa.2")), stamps.mid(1));
 }
+
+// Runs stamped later than now (the clock has been set back since they were made): they stay and are
+// not counted; the rule decides on the runs up to now, counts days from the newest of them (never
+// from a date after the present run's), and never deletes the present run's folder.
+TEST(BackupStamp, RunsStampedLaterThanNowDoNotDecideWhatIsOld) {
+    struct Case {
+        const char *name;
+        QString rule;
+        int x;
+        QStringList stamps;
+        QString present;
+        QDateTime now;
+        QStringList kept;
+        QStringList later;
+    };
+    const QDate day(2011, 3, 12);
+    const QStringList ahead = {QStringLiteral("20110320_1402"), QStringLiteral("20110320_1602")};
+    const QString present = QStringLiteral("20110312_1402");
+    const QDateTime now(day, QTime(14, 3));
+    const auto with = [](QStringList stamps, const QStringList &more) {
+        stamps << more;
+        stamps.sort();
+        return stamps;
+    };
+    const Case cases[] = {
+        {"keep 2, clock eight days back", "1", 2, with({present}, ahead), present, now,
+         with({present}, ahead), ahead},
+        {"keep 2 of the runs up to now", "1", 2, with({"20110310_1000", "20110311_1000", present}, ahead),
+         present, now, with({"20110311_1000", present}, ahead), ahead},
+        {"keep 1, four hours back on the same day", "1", 1, with({"20110320_1202"}, ahead),
+         QStringLiteral("20110320_1202"), QDateTime(QDate(2011, 3, 20), QTime(12, 3)),
+         with({"20110320_1202"}, ahead), ahead},
+        {"older than 2 days, counted from now", "2", 2,
+         with({"20110309_1000", "20110310_1000", present}, ahead), present, now,
+         with({"20110310_1000", present}, ahead), ahead},
+        {"older than 2 days, clock eight days back", "2", 2, with({present}, ahead), present, now,
+         with({present}, ahead), ahead},
+        {"last of each day older than 2 days", "3", 2,
+         with({"20110309_0800", "20110309_1200", "20110312_1302", present}, ahead), present, now,
+         with({"20110309_1200", "20110312_1302", present}, ahead), ahead},
+        // A run of the job stamped between the present run's start and now: the present run's folder
+        // still stays.
+        {"keep 1, a newer run before now",
+         "1",
+         1,
+         {present, "20110312_1410"},
+         present,
+         QDateTime(day, QTime(14, 15)),
+         {present, "20110312_1410"},
+         {}},
+        // The clock went back while the run worked: the present run is not later than now.
+        {"clock back during the run", "1", 1, with({"20110312_1302", present}, ahead), present,
+         QDateTime(day, QTime(13, 30)), with({present}, ahead), ahead},
+        {"older than 1 day, a newer run after midnight",
+         "2",
+         1,
+         {"20110310_2300", "20110311_2359", "20110312_0001"},
+         QStringLiteral("20110311_2359"),
+         QDateTime(day, QTime(0, 5)),
+         {"20110310_2300", "20110311_2359", "20110312_0001"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString base = tmp.path();
+        for (const QString &stamp : c.stamps)
+            makeRunFolder(base, QStringLiteral("Yedek"), stamp);
+        QStringList later{QStringLiteral("not cleared")};
+        const QStringList deleted = EskiYedekleriSil(
+            CleanupJob{QStringLiteral("Yedek"), base, c.rule, c.x, 1, {}}, {c.present, c.now}, &later);
+        EXPECT_EQ(YedekListesiOlustur(base, QStringLiteral("Yedek")), c.kept);
+        EXPECT_EQ(deleted.size(), c.stamps.size() - c.kept.size());
+        EXPECT_EQ(later, c.later);
+    }
+    // What the run's log line says of them names their folders.
+    const CleanupJob job{QStringLiteral("Yedek.1"), QStringLiteral("/yedek"), QStringLiteral("1"), 1, 1, {}};
+    EXPECT_TRUE(job.laterText({}).isEmpty());
+    const QString text = job.laterText(ahead);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tarihi şu andan sonra olan yedekler bulundu")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Yedek_1_20110320_1402, Yedek_1_20110320_1602")))
+        << text.toStdString();
+    EXPECT_TRUE(job.laterText(ahead, [](const QString &) { return QStringLiteral("Later:"); })
+                    .startsWith(QStringLiteral("Later: Yedek_1_20110320_1402")));
+}

@@ -4,6 +4,7 @@
 #include "JobTables.h"
 #include "MSSQLBackup.h"
 #include "OdbcHelpers.h"
+#include "RunFolder.h"
 #include "Schedule.h"
 
 #include <gtest/gtest.h>
@@ -514,7 +515,8 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
 // (".zbpart", only ever made by the program, for the second copy) and deletions cut short
 // (".zbdel", the cleanup's) in both base folders, and, with overwrite, what a copy cut short left in
 // this minute's second run folder. The first run folder is the server's to write into: its files
-// are never touched. Nothing goes where another job's run folders carry the same names.
+// are never touched. Nothing goes where another job's run folders carry the same names, and the
+// run does not work in this minute's run folder, which may be the other job's: it fails.
 TEST(MSSQLBackupRun, RemovesWhatKilledRunsOfItsJobLeft) {
     ASSERT_FALSE(sqliteOdbcDriver().isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
     const auto writeFile = [](const QString &path) {
@@ -554,9 +556,14 @@ TEST(MSSQLBackupRun, RemovesWhatKilledRunsOfItsJobLeft) {
         TestBackup engine(job);
         engine.sqliteDatabase = source.path;
         const MSSQLBackupResult result = engine.run();
-        ASSERT_TRUE(result.whole()) << result.message.toStdString();
-        EXPECT_EQ(rowsIn(result.targetFile), 4);
-        EXPECT_EQ(rowsIn(result.secondCopy.target), 4);
+        if (shared) {
+            EXPECT_FALSE(result.ok());
+            EXPECT_TRUE(result.message.contains(kRunFolderOfAnotherJob)) << result.message.toStdString();
+        } else {
+            ASSERT_TRUE(result.whole()) << result.message.toStdString();
+            EXPECT_EQ(rowsIn(result.targetFile), 4);
+            EXPECT_EQ(rowsIn(result.secondCopy.target), 4);
+        }
         for (const QString &path : left)
             EXPECT_EQ(QFileInfo::exists(path), shared) << path.toStdString();
         for (const QString &path : kept)

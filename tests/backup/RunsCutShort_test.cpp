@@ -3,6 +3,7 @@
 #include "BackupStamp.h"
 #include "FolderBackup.h"
 #include "RunFolder.h"
+#include "RunFolderSteps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -198,8 +199,9 @@ TEST(RunsCutShort, OnlyTheJobsOwnLeftFoldersGoAndTheyNeverCount) {
 }
 
 // A run of the same minute that may overwrite works in the finished run folder as it stands: what
-// copies cut short left there goes first (only names a temporary copy gets), unless another job's
-// run folders share the name and the files may be that job's work in progress.
+// copies cut short left there goes first (only names a temporary copy gets). Where another job's
+// run folders share the name, the folder may be that job's backup or its work in progress: the run
+// neither works in it nor removes anything, and fails.
 TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
     const QStringList left{"a.txt.zbtmp-Ab12Cd", "sub/b.dat.zbtmp-XYZ789", "sub/deep/.gizli.zbtmp-000000"};
     const QStringList kept{"c.zbtmp-12345", "d.zbtmp-1234567", "e.zbtmp-ab_cde", "sub/f.zbtmp"};
@@ -217,11 +219,20 @@ TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
             writeFile(plan.HedefDizin + u'/' + name, "yarim");
         FolderBackupEngine engine;
         const FolderBackupResult r = engine.run(plan);
-        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
         for (const QString &name : left)
             EXPECT_EQ(QFileInfo::exists(plan.HedefDizin + u'/' + name), shared) << name.toStdString();
         for (const QString &name : kept)
             EXPECT_TRUE(QFileInfo::exists(plan.HedefDizin + u'/' + name)) << name.toStdString();
+        if (shared) {
+            EXPECT_EQ(r.outcome, FolderBackupOutcome::Failed);
+            EXPECT_FALSE(r.BackupComplete);
+            ASSERT_EQ(r.logLines.size(), 1);
+            EXPECT_TRUE(r.logLines[0].statusText().contains(kRunFolderOfAnotherJob))
+                << r.logLines[0].statusText().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin + QStringLiteral("/sub/b.dat")));
+            continue;
+        }
+        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
         QFile copied(plan.HedefDizin + QStringLiteral("/sub/b.dat"));
         ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
         EXPECT_EQ(copied.readAll(), QByteArray("b"));
@@ -253,4 +264,108 @@ TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
     EXPECT_TRUE(fs::exists(keep));
     std::error_code ec;
     fs::remove_all(root, ec);
+}
+
+// Another job whose run folders carry the same names (the same run-folder key and a target in
+// common) may have made this minute's run folder, or be making it right now under its unfinished
+// name: a run never works in either, removes it, or takes its name, for the program's folders and a
+// server's alike, first or second target. Without such a job, a folder of the name is this job's:
+// one left unfinished goes, a finished one is worked in as it stands (overwrite).
+TEST(RunsCutShort, ARunNeverWorksInARunFolderThatAJobSharingItsNamesMadeOrIsMaking) {
+    const struct {
+        const char *what;
+        const char *suffix; // what exists: the run folder, or its unfinished name
+        RunFolderWriter writer;
+    } states[] = {{"made", "", RunFolderWriter::Program},
+                  {"being made", ".zbpart", RunFolderWriter::Program},
+                  {"made, for a server", "", RunFolderWriter::Server}};
+    for (const auto &state : states) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(state.what) + (shared ? ", name shared" : ", own name"));
+            QTemporaryDir tmp;
+            RunFolderTargets targets;
+            targets.jobName = QStringLiteral("Zip_1");
+            targets.baseFolder = tmp.filePath("T");
+            targets.secondBaseFolder = tmp.filePath("T2");
+            // A server's run folder is written with a trailing slash, as its engine names it.
+            const QString end = state.writer == RunFolderWriter::Server ? QStringLiteral("/") : QString();
+            targets.runFolder = tmp.filePath("T/Zip_1_20110312_1400") + end;
+            targets.secondRunFolder = tmp.filePath("T2/Zip_1_20110312_1400") + end;
+            targets.overwrite = true;
+            targets.writer = state.writer;
+            if (shared)
+                targets.sharedBy << QStringLiteral("Zip.1");
+            const QString suffix = QString::fromLatin1(state.suffix);
+            const QString theirs =
+                tmp.filePath("T/Zip_1_20110312_1400") + suffix + QStringLiteral("/src.Zip");
+            const QString theirs2 =
+                tmp.filePath("T2/Zip_1_20110312_1400") + suffix + QStringLiteral("/src.Zip");
+            writeFile(theirs, "Zip.1'in arsivi");
+            writeFile(theirs2, "Zip.1'in ikinci arsivi");
+
+            RunFolderSteps steps(targets);
+            steps.removeLeftovers();
+            QString error;
+            const RunFolderSteps::Opening opened = steps.open(&error);
+            QString error2;
+            const bool secondMade = steps.second().make(false, &error2);
+            if (shared) {
+                EXPECT_EQ(opened, RunFolderSteps::Opening::Failed);
+                EXPECT_TRUE(error.contains(kRunFolderOfAnotherJob)) << error.toStdString();
+                EXPECT_FALSE(secondMade);
+                EXPECT_TRUE(error2.contains(kRunFolderOfAnotherJob)) << error2.toStdString();
+                // What the run leaves behind as it ends with nothing made is not the other job's.
+                steps.settle(false);
+                QFile file(theirs), file2(theirs2);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), QByteArray("Zip.1'in arsivi"));
+                ASSERT_TRUE(file2.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file2.readAll(), QByteArray("Zip.1'in ikinci arsivi"));
+                const auto entries = [](const QString &folder) {
+                    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                };
+                EXPECT_EQ(entries(targets.baseFolder), QStringList{QFileInfo(theirs).dir().dirName()});
+                EXPECT_EQ(entries(targets.secondBaseFolder), QStringList{QFileInfo(theirs2).dir().dirName()});
+                continue;
+            }
+            ASSERT_EQ(opened, RunFolderSteps::Opening::Ready) << error.toStdString();
+            ASSERT_TRUE(secondMade) << error2.toStdString();
+            if (suffix.isEmpty()) {
+                EXPECT_TRUE(steps.first().existed());
+                EXPECT_EQ(QDir::cleanPath(steps.first().workPath()), QFileInfo(theirs).path());
+                EXPECT_TRUE(QFileInfo::exists(theirs));
+            } else {
+                // Left by a killed run of this job: gone, and the run works in a fresh folder.
+                EXPECT_FALSE(QFileInfo::exists(theirs));
+                EXPECT_FALSE(QFileInfo::exists(theirs2));
+                EXPECT_TRUE(QDir(steps.first().workPath()).isEmpty());
+            }
+            steps.settle(false);
+        }
+    }
+
+    // Nothing of the name there yet: a job whose names are shared makes its folders and gives them
+    // their names like any other.
+    for (const RunFolderWriter writer : {RunFolderWriter::Program, RunFolderWriter::Server}) {
+        SCOPED_TRACE(writer == RunFolderWriter::Server ? "fresh, for a server" : "fresh");
+        QTemporaryDir tmp;
+        const QString end = writer == RunFolderWriter::Server ? QStringLiteral("/") : QString();
+        RunFolderTargets targets;
+        targets.jobName = QStringLiteral("Zip_1");
+        targets.baseFolder = tmp.filePath("T");
+        targets.secondBaseFolder = tmp.filePath("T2");
+        targets.runFolder = tmp.filePath("T/Zip_1_20110312_1400") + end;
+        targets.secondRunFolder = tmp.filePath("T2/Zip_1_20110312_1400") + end;
+        targets.overwrite = true;
+        targets.writer = writer;
+        targets.sharedBy << QStringLiteral("Zip.1");
+        RunFolderSteps steps(targets);
+        QString error;
+        ASSERT_EQ(steps.open(&error), RunFolderSteps::Opening::Ready) << error.toStdString();
+        ASSERT_TRUE(steps.second().make(false, &error)) << error.toStdString();
+        ASSERT_TRUE(steps.keep(&error)) << error.toStdString();
+        ASSERT_TRUE(steps.second().commit(&error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(tmp.filePath("T/Zip_1_20110312_1400")).isDir());
+        EXPECT_TRUE(QFileInfo(tmp.filePath("T2/Zip_1_20110312_1400")).isDir());
+    }
 }

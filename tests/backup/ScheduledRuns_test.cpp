@@ -5,6 +5,7 @@
 #include "FirebirdFixture.h"
 #include "JobFiles.h"
 #include "JobTables.h"
+#include "RunFolder.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 #include "Schedule.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -63,6 +66,21 @@ struct Service {
         now = at;
         queue.tick();
         return QTest::qWaitFor([this] { return queue.idle(); }, 60000);
+    }
+    // Starts the folder job by hand with the clock at `at` and waits until its run has closed.
+    bool startAt(const QString &name, const QDateTime &at) {
+        now = at;
+        if (queue.start(JobKind::Folder, name, true, false) != RunQueue::StartOutcome::Started)
+            return false;
+        return QTest::qWaitFor([this] { return queue.idle(); }, 60000);
+    }
+    // The status texts of the job's log lines, in order.
+    QStringList statusesOf(const QString &job) const {
+        QStringList statuses;
+        for (const QString &line : book.backupLines())
+            if (line.contains("|YEDEKADI=" + job + "|"))
+                statuses << line.section(QStringLiteral("DURUMU="), 1);
+        return statuses;
     }
     // A tick every 5 minutes from `from` to `to`, each one's runs closed before the next.
     bool tickEvery5Minutes(const QDateTime &from, const QDateTime &to) {
@@ -245,6 +263,54 @@ TEST(ClockWasAhead, JobsLastRunInTheFutureRunAtTheFirstTickAndAreStampedNow) {
     EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 1);
 }
 
+// Runs on 20 March at 14:02 and 16:02, then the clock set back: by eight days, or by four hours on
+// the same day. Whatever the rule, each run after that keeps the backup it made and every one made
+// since, the ones dated after now stay, and the log says that backups dated after now were found.
+TEST(ClockWasSetBack, ARunKeepsTheBackupItMadeAndSaysThatBackupsDatedAfterNowWereFound) {
+    const QDate march20(2011, 3, 20);
+    const struct {
+        const char *what;
+        QDateTime back;
+    } cases[] = {{"eight days back", QDateTime(kDay, QTime(14, 2, 30))},
+                 {"four hours back", QDateTime(march20, QTime(12, 2, 30))}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir dir;
+        Trees t;
+        const QStringList jobs{"Son2", "Gun2", "Gunluk2"};
+        writeJobs(JobKind::Folder, {folderJob("Son2", t, SuHours, {{"YEDEKSIL", "1"}, {"SILGUN", 2}}),
+                                    folderJob("Gun2", t, SuHours, {{"YEDEKSIL", "2"}, {"SILGUN", 2}}),
+                                    folderJob("Gunluk2", t, SuHours, {{"YEDEKSIL", "3"}, {"SILGUN", 2}})});
+        Service s;
+        s.load();
+        ASSERT_TRUE(s.tickAt(QDateTime(march20, QTime(14, 2, 30))));
+        ASSERT_TRUE(s.tickAt(QDateTime(march20, QTime(16, 2, 30))));
+        const QStringList ahead{"20110320_1402", "20110320_1602"};
+        QStringList made;
+        for (int hour = 0; hour < 2; ++hour) {
+            const QDateTime at = c.back.addSecs(hour * 3600);
+            SCOPED_TRACE(at.toString().toStdString());
+            ASSERT_TRUE(s.tickAt(at));
+            const QDateTime stamp = at.addSecs(-5);
+            made << TarihSaatCevir(stamp.date(), stamp.time());
+            QStringList expected = made + ahead;
+            expected.sort();
+            for (const QString &job : jobs) {
+                EXPECT_EQ(YedekListesiOlustur(t.target.path(), job), expected) << job.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(t.target.path() + "/" + job + "_" + made.last() + "/alt/b.txt"))
+                    << job.toStdString();
+                const QStringList statuses = s.statusesOf(job);
+                EXPECT_EQ(statuses.count("Başarılı"), 3 + hour) << statuses.join('\n').toStdString();
+                ASSERT_FALSE(statuses.isEmpty());
+                EXPECT_TRUE(statuses.last().startsWith("Tarihi şu andan sonra olan yedekler bulundu"))
+                    << statuses.last().toStdString();
+                EXPECT_TRUE(statuses.last().contains(job + "_20110320_1602"))
+                    << statuses.last().toStdString();
+            }
+        }
+    }
+}
+
 // "Sym.1" writes into T, "Sym_1" into the same folder written another way: their run folders have
 // the same names, so the cleanup of one must not delete the other's backups.
 TEST(SharedTarget, ACleanupNeverDeletesRunFoldersOfAJobWhoseTargetIsTheSameFolderWrittenAnotherWay) {
@@ -297,6 +363,102 @@ TEST(SharedTarget, ACleanupNeverDeletesRunFoldersOfAJobWhoseTargetIsTheSameFolde
         for (const QString &line : s.book.backupLines())
             told = told || line.contains("Eski yedekler silinmedi");
         EXPECT_TRUE(told) << s.book.backupLines().join("\n").toStdString();
+    }
+}
+
+// "Two.2" backs up into T1 and keeps its second copies in T2, where "Two_2" (keep the last one)
+// makes its backups: their run folders in T2 carry the same names, so Two_2's cleanup must leave
+// Two.2's copies alone, round after round, also when T2 is written another way.
+TEST(SharedTarget, ASecondTargetCountsAmongTheTargetsJobsShare) {
+    for (const bool throughALink : {false, true}) {
+        SCOPED_TRACE(throughALink ? "T2 through a symbolic link" : "T2 as it is");
+        TempProgramDir dir;
+        Trees t;
+        QTemporaryDir t2, links;
+        QString t2OfTwo_2 = t2.path();
+        if (throughALink) {
+            t2OfTwo_2 = links.filePath("T2-link");
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(t2.path()).constData(), QFile::encodeName(t2OfTwo_2).constData()),
+                0);
+        }
+        writeJobs(
+            JobKind::Folder,
+            {folderJob("Two.2", t, SuHours, {{"HEDEFDIZIN2", t2.path()}}),
+             folderJob("Two_2", t, SuHours, {{"HEDEF_DIZIN", t2OfTwo_2}, {"YEDEKSIL", "1"}, {"SILGUN", 1}})});
+        Service s;
+        s.load();
+        QStringList copies; // Two.2's second copies in T2
+        for (int round = 0; round < 3; ++round) {
+            const QDateTime at(kDay, QTime(14, 5 * round, 30));
+            ASSERT_TRUE(s.startAt("Two.2", at));
+            ASSERT_TRUE(s.startAt("Two_2", at.addSecs(60)));
+            copies << t2.path() + "/" + runFolderName("Two.2", kDay, QTime(14, 5 * round));
+            for (const QString &copy : copies)
+                EXPECT_TRUE(QFileInfo::exists(copy + "/alt/b.txt")) << copy.toStdString();
+        }
+        EXPECT_EQ(YedekListesiOlustur(t2.path(), "Two_2").size(), 6);
+        const QStringList statuses = s.statusesOf("Two_2");
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_TRUE(statuses.last().startsWith("Eski yedekler silinmedi")) << statuses.last().toStdString();
+        EXPECT_TRUE(statuses.last().contains("Two.2")) << statuses.last().toStdString();
+    }
+}
+
+// "Zip.1" packs into T and "Zip_1" into a link to T, both due in the same minute, with or without
+// overwriting: their run folders carry one name. The later run never works in the earlier one's
+// folder: two whole archives in two run folders, or one and a failure line; never one archive
+// under two "Başarılı" lines.
+TEST(SharedTarget, JobsSharingTheNamesNeverWriteIntoOneRunFolder) {
+    const auto entriesOf = [](const QString &archive) {
+        QStringList entries;
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!za)
+            return entries;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+            entries << QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0));
+        zip_discard(za);
+        return entries;
+    };
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite on" : "overwrite off");
+        TempProgramDir dir;
+        QTemporaryDir a, b, target, links;
+        writeFile(a.filePath("src/a.txt"), "Zip.1'in verisi");
+        writeFile(b.filePath("src/b.txt"), "Zip_1'in verisi");
+        const QString link = links.filePath("T-link");
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target.path()).constData(), QFile::encodeName(link).constData()), 0);
+        const auto zipJob = [&](const QString &name, const QString &source, const QString &into) {
+            return QVariantMap{{"YEDEK_ADI", name},    {"AKTIF", true},           {"YEDEK_ZAMANI", SuHours},
+                               {"PERYOT", 1},          {"KAYNAK_DIZIN", source},  {"HEDEF_DIZIN", into},
+                               {"DOSYA_TURU1", "*.*"}, {"ALT_DIZIN", true},       {"ZIP_YEDEKLE", true},
+                               {"ZIP_PAROLA1", "p"},   {"UZERINE_YAZ", overwrite}};
+        };
+        writeJobs(JobKind::Folder, {zipJob("Zip.1", a.filePath("src"), target.path()),
+                                    zipJob("Zip_1", b.filePath("src"), link)});
+        Service s;
+        s.load();
+        ASSERT_TRUE(s.tickAt(QDateTime(kDay, QTime(14, 0, 30))));
+        const QString archive = target.path() + "/Zip_1_20110312_1400/src.Zip";
+        EXPECT_EQ(entriesOf(archive), QStringList{"a.txt"});
+        EXPECT_EQ(s.statusesOf("Zip.1"), QStringList{"Başarılı"});
+        EXPECT_TRUE(lastRunInFile(JobKind::Folder, "Zip.1").isValid());
+        const QStringList later = s.statusesOf("Zip_1");
+        EXPECT_EQ(later.count("Başarılı"), 0) << later.join('\n').toStdString();
+        if (overwrite) {
+            ASSERT_EQ(later.size(), 1);
+            EXPECT_TRUE(later[0].startsWith("Başarısız.")) << later[0].toStdString();
+            EXPECT_TRUE(later[0].contains(kRunFolderOfAnotherJob)) << later[0].toStdString();
+        }
+        // The later job stays due and makes its own run folder at the next tick.
+        EXPECT_FALSE(lastRunInFile(JobKind::Folder, "Zip_1").isValid());
+        ASSERT_TRUE(s.tickAt(QDateTime(kDay, QTime(14, 5, 30))));
+        EXPECT_EQ(entriesOf(target.path() + "/Zip_1_20110312_1405/src.Zip"), QStringList{"b.txt"});
+        EXPECT_EQ(entriesOf(archive), QStringList{"a.txt"});
+        EXPECT_EQ(s.statusesOf("Zip_1").count("Başarılı"), 1);
+        EXPECT_EQ(s.statusesOf("Zip.1"), QStringList{"Başarılı"});
     }
 }
 
