@@ -49,23 +49,27 @@ QStringList languageNames(const QString &folder) {
     return names;
 }
 
-QStringList languageChoices(const QString &folder, const QString &builtInName) {
-    QStringList names = languageNames(folder);
-    names << builtInName;
+QList<LanguageChoice> languageChoices(const QString &folder, const QString &builtInText) {
+    QList<LanguageChoice> choices;
+    for (const QString &name : languageNames(folder))
+        choices << LanguageChoice{name, name};
+    choices << LanguageChoice{builtInText, kBuiltInLanguage};
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    return names;
+    std::stable_sort(choices.begin(), choices.end(), [&](const LanguageChoice &a, const LanguageChoice &b) {
+        return collator.compare(a.text, b.text) < 0;
+    });
+    return choices;
 }
 
-int languageChoiceIndex(const QStringList &choices, const QString &stored, const QString &builtInName) {
+int languageChoiceIndex(const QList<LanguageChoice> &choices, const QString &stored) {
+    if (stored.isEmpty())
+        return -1;
     for (int i = 0; i < choices.size(); ++i)
-        if (choices.at(i).compare(stored, Qt::CaseInsensitive) == 0)
+        if (choices.at(i).text.compare(stored, Qt::CaseInsensitive) == 0 ||
+            choices.at(i).value.compare(stored, Qt::CaseInsensitive) == 0)
             return i;
-    // A stored name that no language file carries ("turkish", the default, or a file removed
-    // since) runs the program with its built-in Turkish texts: that is the language in use.
-    return int(choices.indexOf(builtInName));
+    return -1;
 }
 
 } // namespace zb::backup

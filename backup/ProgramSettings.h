@@ -33,11 +33,24 @@ bool detailedPopupsSetting(const TZbStorage &settings, bool fallback);
 // The language names a "Language" folder offers: every file directly in it (hidden ones
 // aside), its name cut before the first "."; a name that reads "empty" in any case is left out.
 QStringList languageNames(const QString &folder);
-// What the language choice lists: the folder's language names and builtInName (the built-in
-// texts' entry, as the user reads it), sorted without regard to letter case.
-QStringList languageChoices(const QString &folder, const QString &builtInName);
-// The entry of choices that names the stored language (letter case ignored); the built-in
-// entry for a name no entry carries; -1 when neither is listed.
-int languageChoiceIndex(const QStringList &choices, const QString &stored, const QString &builtInName);
+
+// What the language choice's entry of the built-in texts stores, whatever the entry reads in the
+// language in use: the built-in language's own name, which the program reads as Turkish (its
+// texts and Qt's own).
+inline const QString kBuiltInLanguage = QStringLiteral("Türkçe");
+
+// One entry of the language choice: what it reads and what choosing it stores in DIL.
+struct LanguageChoice {
+    QString text;
+    QString value;
+    bool operator==(const LanguageChoice &) const = default;
+};
+// What the language choice lists: the folder's language names (each storing itself) and the
+// built-in texts' entry, read as builtInText and storing kBuiltInLanguage, sorted by what they
+// read without regard to letter case.
+QList<LanguageChoice> languageChoices(const QString &folder, const QString &builtInText);
+// The entry that names the stored language: the first whose text or value equals it, letter case
+// ignored; -1 when none does (an empty setting names none).
+int languageChoiceIndex(const QList<LanguageChoice> &choices, const QString &stored);
 
 } // namespace zb::backup

@@ -229,6 +229,11 @@ void TJobDBComboBox::setListNote(const QString &text) {
 }
 
 void TJobDBComboBox::writeText(const QString &text) {
+    // The value the field already holds is no change. An editable combo confirms its text by
+    // itself when it loses the focus (leaving the field, another window activated) whenever the
+    // text names one of its items; taken as an edit, that would ask to save what nobody changed.
+    if (const TField *f = m_link->field(); f && f->asString() == text)
+        return;
     const bool written = writeGuarded([&] {
         // Starting the edit tells the links that the record changed; the combo must keep what the
         // user just typed or chose rather than show the old value again.

@@ -1,6 +1,7 @@
 #include "JobTab.h"
 
 #include "CaseFold.h"
+#include "RowHeights.h"
 #include "WindowServices.h"
 
 #include <QComboBox>
@@ -85,7 +86,8 @@ TJobListView::TJobListView(const QStringList &captions, const QList<int> &widths
     m_table->setShowGrid(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // Rows fit the font's descenders (the underscores of paths), also after a font change.
+    keepRowsFittingText(m_table);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The designed widths, or more where a caption needs more (also after a translation).

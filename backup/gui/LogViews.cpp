@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "Prompt.h"
+#include "RowHeights.h"
 #include "RunLog.h"
 #include "SystemErrorText.h"
 #include "WindowServices.h"
@@ -39,6 +40,13 @@ public:
         painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->drawLine(r.topRight(), r.bottomRight());
         painter->restore();
+    }
+    // Room for the font's descenders (the underscores of paths) above the grid line.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (option.widget)
+            size.setHeight(qMax(size.height(), textRowHeight(*option.widget, option.font)));
+        return size;
     }
 };
 

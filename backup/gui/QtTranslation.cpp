@@ -23,6 +23,13 @@ QLocale::Language languageOfSetting(const QString &dil) {
         if (QLocale::languageToString(language).compare(name, Qt::CaseInsensitive) == 0)
             return language;
     }
+    // The language's name in itself ("Türkçe", the entry of the built-in texts; "Deutsch").
+    for (int i = QLocale::AnyLanguage + 1; i <= QLocale::LastLanguage; ++i) {
+        const QLocale locale{QLocale::Language(i)};
+        if (locale.language() == QLocale::Language(i) &&
+            locale.nativeLanguageName().compare(name, Qt::CaseInsensitive) == 0)
+            return locale.language();
+    }
     // A locale code: two or three letters, optionally followed by a territory.
     static const QRegularExpression code(QStringLiteral("^[A-Za-z]{2,3}([_-][A-Za-z0-9]+)?$"));
     if (code.match(name).hasMatch()) {

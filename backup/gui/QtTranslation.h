@@ -6,7 +6,8 @@
 namespace zb::backup {
 
 // The language of a language setting (DIL): an English language name as the language files are
-// named ("turkish", "English", "German"), or a locale code ("tr", "de_DE"). An empty setting is
+// named ("turkish", "English", "German"), the language's own name ("Türkçe", which the entry of
+// the built-in texts stores; "Deutsch"), or a locale code ("tr", "de_DE"). An empty setting is
 // the program's own language, Turkish; a name that stands for no language gives AnyLanguage.
 QLocale::Language languageOfSetting(const QString &dil);
 

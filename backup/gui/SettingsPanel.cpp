@@ -76,12 +76,12 @@ void TSettingsPanel::fill() {
     TZbGenelCmp *g = m_services->genelCmp();
     TZbStorage *settings = m_services->settings();
 
-    m_builtInLanguage = g->_(QStringLiteral("Türkçe"));
-    const QStringList names =
-        languageChoices(g->ProgramDizini() + QStringLiteral("Language"), m_builtInLanguage);
+    const QList<LanguageChoice> choices =
+        languageChoices(g->ProgramDizini() + QStringLiteral("Language"), g->_(QStringLiteral("Türkçe")));
     ComboDIL->clear();
-    ComboDIL->addItems(names);
-    ComboDIL->setCurrentIndex(languageChoiceIndex(names, languageSetting(*settings), m_builtInLanguage));
+    for (const LanguageChoice &choice : choices)
+        ComboDIL->addItem(choice.text, choice.value);
+    ComboDIL->setCurrentIndex(languageChoiceIndex(choices, languageSetting(*settings)));
 
     // A SIMGE nobody can read must not keep the dialog from opening: the box then shows the
     // setting the popups use now, and "Uygula" stores a proper value.
@@ -106,11 +106,11 @@ void TSettingsPanel::apply() {
         const QVariant oldSimge = settings->GetValue(kSimge);
         // An empty choice (a language file whose name starts with ".") would leave the program
         // without a language setting: the language in use stays stored then.
-        QString dil = ComboDIL->currentIndex() >= 0 ? ComboDIL->currentText() : QString();
+        QString dil = ComboDIL->currentIndex() >= 0 ? ComboDIL->currentData().toString() : QString();
         if (dil.isEmpty())
             dil = oldDil.toString();
         if (dil.isEmpty())
-            dil = m_builtInLanguage.isEmpty() ? g->_(QStringLiteral("Türkçe")) : m_builtInLanguage;
+            dil = kBuiltInLanguage;
         settings->SetValue(kDil, dil);
         settings->SetValue(kSimge, CheckBox1->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
         try {

@@ -29,13 +29,14 @@ public:
     // IdCancel after Esc or the close box).
     int showDialog();
     // Fills the combo with the languages of the program folder's "Language" folder and the
-    // translation of "Türkçe", sorted, selects the stored DIL (letter case ignored; nothing when it
-    // is not listed) and checks the box from the stored SIMGE. A SIMGE that reads as neither a
-    // Boolean nor a number shows the setting in effect (AyrintiliBilgi).
+    // translation of "Türkçe" (the built-in texts, stored as kBuiltInLanguage), sorted, selects the
+    // stored DIL (letter case ignored; nothing when it is not listed) and checks the box from the
+    // stored SIMGE. A SIMGE that reads as neither a Boolean nor a number shows the setting in
+    // effect (AyrintiliBilgi).
     void fill();
-    // "Uygula": DIL := the combo's text, SIMGE := "True" or "False", the settings file written,
-    // AyrintiliBilgi := the box; closes the dialog with IdOk. When the file cannot be written the
-    // error is shown, nothing changes and the dialog stays open.
+    // "Uygula": DIL := what the chosen entry stores (the stored one stays when none is chosen), SIMGE :=
+    // "True" or "False", the settings file written, AyrintiliBilgi := the box; closes the dialog with IdOk.
+    // When the file cannot be written the error is shown, nothing changes and the dialog stays open.
     void apply();
     // "Tema Ayarları": points the program's skin manager at the INI folder (which re-reads its
     // settings) and opens its settings dialog over this one.
@@ -50,5 +51,4 @@ public:
 
 private:
     QPointer<zb::backup::WindowServices> m_services;
-    QString m_builtInLanguage; // the entry of the built-in texts, as the list shows it
 };

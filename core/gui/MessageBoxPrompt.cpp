@@ -1,10 +1,13 @@
 #include "MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QToolTip>
 #include <QWidget>
 
@@ -34,6 +37,27 @@ int fromStandard(int button) {
     default:
         return IdOk;
     }
+}
+
+// A message box is at least as wide as its caption: the window manager draws the caption in a
+// bold title font beside the window's icon and its buttons, and a box sized to a short message
+// alone cuts it ("ZEMBRAKO ... ervisi - Bilgi"). Qt's own allowance for the title is too small
+// for that, so the box's layout gets a row of that width.
+void leaveRoomForTitle(QMessageBox &box) {
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // A title bar's buttons are about as wide as the bar is high. The caption may be centred on
+    // the whole bar, so the room of the three buttons is kept on both sides of it.
+    const int bar = metrics.height() + 8;
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * bar;
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(
+        new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }
 
 QMessageBox::Icon toIcon(PromptIcon icon) {
@@ -97,6 +121,7 @@ int MessageBoxPrompt::ask(const PromptRequest &request) {
         box->setTextFormat(Qt::PlainText);
         box->setModal(false);
         box->addButton(QMessageBox::Ok)->setText(buttonText(IdOk));
+        leaveRoomForTitle(*box);
         box->show();
         return IdOk;
     }
@@ -113,6 +138,7 @@ int MessageBoxPrompt::ask(const PromptRequest &request) {
         box.setEscapeButton(QMessageBox::Cancel);
     else if (request.buttons.contains(IdNo))
         box.setEscapeButton(QMessageBox::No);
+    leaveRoomForTitle(box);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (!clicked)

@@ -3,6 +3,7 @@
 #include "GridCustomize.h"
 #include "GridLayoutFile.h"
 #include "PanelFormGoster.h"
+#include "RowHeights.h"
 #include "SelectedOutput.h"
 #include "ShellFiles.h"
 #include "ZbButtons.h"
@@ -489,7 +490,6 @@ TZBRXDBGrid::TZBRXDBGrid(QWidget *parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     horizontalHeader()->setSectionsMovable(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (section >= 0 && section < FColumns.size() && !horizontalHeader()->isSectionHidden(section) &&
             size > 0)
@@ -511,6 +511,17 @@ TZBRXDBGrid::TZBRXDBGrid(QWidget *parent) : QTableView(parent) {
     FFrozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FFrozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
     FFrozen->hide();
+    // Rows fit the grid's font and every column's own font (descenders and underscores too), with
+    // room around the in-cell editors; again whenever a font changes.
+    const auto columnFonts = [this] {
+        QList<QFont> fonts;
+        for (const TColumn &c : FColumns)
+            if (c.Visible)
+                fonts << c.Font;
+        return fonts;
+    };
+    keepRowsFittingText(this, 5, columnFonts);
+    keepRowsFittingText(FFrozen, 5, columnFonts);
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, FFrozen->verticalScrollBar(),
             &QAbstractSlider::setValue);
     connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
@@ -614,6 +625,8 @@ void TZBRXDBGrid::SetFixedCols(int count) {
 }
 
 void TZBRXDBGrid::applyColumnsToView() {
+    fitRowsToText(this);
+    fitRowsToText(FFrozen);
     for (int i = 0; i < FColumns.size(); ++i) {
         setColumnHidden(i, !FColumns[i].Visible);
         if (FColumns[i].Visible && FColumns[i].Width > 0)

@@ -13,6 +13,13 @@
 using namespace zb;
 using namespace zb::backup;
 
+namespace zb::backup {
+// A language choice as a failed comparison shows it.
+void PrintTo(const LanguageChoice &c, std::ostream *os) {
+    *os << '{' << c.text.toStdString() << " -> " << c.value.toStdString() << '}';
+}
+} // namespace zb::backup
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -77,11 +84,30 @@ TEST(ProgramSettings, LanguageNamesAreTheFilesOfTheFolderCutAtTheFirstDot) {
     EXPECT_EQ(names, (QStringList{"", "English", "Français", "deutsch"}));
     EXPECT_TRUE(languageNames(dir.filePath("Yok")).isEmpty());
 
-    const QStringList choices = languageChoices(folder, QStringLiteral("Türkçe"));
-    EXPECT_EQ(choices, (QStringList{"", "deutsch", "English", "Français", "Türkçe"}));
-    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("ENGLISH"), QStringLiteral("Türkçe")), 2);
-    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("Deutsch"), QStringLiteral("Türkçe")), 1);
-    // A name no file carries runs the built-in texts, and the choice shows them.
-    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("turkish"), QStringLiteral("Türkçe")), 4);
-    EXPECT_EQ(languageChoiceIndex({"English"}, QStringLiteral("turkish"), QStringLiteral("Türkçe")), -1);
+    const QList<LanguageChoice> choices = languageChoices(folder, QStringLiteral("Türkçe"));
+    EXPECT_EQ(choices, (QList<LanguageChoice>{{"", ""},
+                                              {"deutsch", "deutsch"},
+                                              {"English", "English"},
+                                              {"Français", "Français"},
+                                              {"Türkçe", "Türkçe"}}));
+    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("ENGLISH")), 2);
+    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("Deutsch")), 1);
+    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("türkçe")), 4);
+    // A name no entry carries selects none; an empty setting names none.
+    EXPECT_EQ(languageChoiceIndex(choices, QStringLiteral("turkish")), -1);
+    EXPECT_EQ(languageChoiceIndex(choices, QString()), -1);
+}
+
+TEST(ProgramSettings, TheBuiltInEntryStoresTheBuiltInLanguageWhateverItReads) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Language");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/English.lng", "x=y\r\n");
+    writeFile(folder + "/Turkish.lng", "x=y\r\n");
+    // The built-in entry read in English: the file of the same name stays a choice of its own.
+    const QList<LanguageChoice> choices = languageChoices(folder, QStringLiteral("Turkish"));
+    EXPECT_EQ(choices, (QList<LanguageChoice>{
+                           {"English", "English"}, {"Turkish", "Turkish"}, {"Turkish", kBuiltInLanguage}}));
+    EXPECT_EQ(languageChoiceIndex(choices, kBuiltInLanguage), 2);
+    EXPECT_EQ(kBuiltInLanguage, QStringLiteral("Türkçe"));
 }

@@ -1004,3 +1004,103 @@ TEST(JobEditor, MSSQLInstanceListSaysWhenNoServerAnswered) {
     EXPECT_EQ(finished.count(), 1);
     ed->Yedek_T->cancel();
 }
+
+// Leaving a field and coming back is no change: an editable combo that confirms its text on
+// losing the focus (the group's text matches an item of the group list) must not start an edit,
+// or Esc asks to save what nobody changed.
+TEST(JobEditor, LeavingAFieldAndComingBackChangesNothing) {
+    struct Case {
+        const char *what;
+        JobKind kind;
+        QVariantMap job;
+    };
+    const Case cases[] = {
+        {"folder",
+         JobKind::Folder,
+         {{"YEDEK_ADI", "Belgeler"}, {"GRUBU", "Ofis"}, {"KAYNAK_DIZIN", "/kaynak"}}},
+        {"firebird",
+         JobKind::Firebird,
+         {{"YEDEK_ADI", "Muhasebe"},
+          {"GRUBU", "Ofis"},
+          {"USERNAME", "SYSDBA"},
+          {"KAYNAK_DOSYA", "/db/muh.fdb"}}},
+        {"mssql",
+         JobKind::MSSQL,
+         {{"YEDEK_ADI", "Satis"}, {"GRUBU", "Ofis"}, {"USERNAME", "sa"}, {"KAYNAK_DOSYA", "SATIS"}}},
+    };
+    enum class Away { OtherWindow, Tab };
+    for (const Case &c : cases) {
+        for (const Away away : {Away::OtherWindow, Away::Tab}) {
+            SCOPED_TRACE(std::string(c.what) + (away == Away::Tab ? " tab" : " other window"));
+            Service s;
+            QVariantMap job = c.job;
+            job.insert("HEDEF_DIZIN", s.home.path());
+            writeJobs(c.kind, {job});
+            s.start();
+            const QString name = job.value("YEDEK_ADI").toString();
+            std::unique_ptr<TJobEditor> ed;
+            if (c.kind == JobKind::Folder)
+                ed = s.open<TK_DosyaYedeklemeF>(false, name);
+            else if (c.kind == JobKind::Firebird)
+                ed = s.open<TK_FBYedeklemeF>(false, name);
+            else
+                ed = s.open<TK_MSSQLYedeklemeF>(false, name);
+            ASSERT_TRUE(activate(ed.get()));
+            ASSERT_EQ(ed->DBComboBox1->currentText(), QStringLiteral("Ofis"));
+            ASSERT_GE(ed->DBComboBox1->findText(QStringLiteral("Ofis")), 0); // the group list holds it
+            ed->DBComboBox1->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ed->DBComboBox1->lineEdit()->hasFocus(); }));
+
+            if (away == Away::OtherWindow) {
+                QWidget other; // the tray's menu, another program
+                other.show();
+                ASSERT_TRUE(activate(&other));
+                ASSERT_TRUE(activate(ed.get()));
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                ASSERT_FALSE(ed->DBComboBox1->isAncestorOf(QApplication::focusWidget()) ||
+                             QApplication::focusWidget() == ed->DBComboBox1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                ASSERT_TRUE(ed->DBComboBox1->isAncestorOf(QApplication::focusWidget()) ||
+                            QApplication::focusWidget() == ed->DBComboBox1);
+            }
+            EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+            EXPECT_FALSE(ed->DataSetPost1->isEnabled());
+            EXPECT_FALSE(ed->DataSetCancel1->isEnabled());
+
+            // Esc closes at once: nothing to ask about.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(ed->isVisible());
+            EXPECT_TRUE(s.prompt->shown().isEmpty());
+            EXPECT_EQ(jobField(c.kind, name, "GRUBU"), QStringLiteral("Ofis"));
+        }
+    }
+}
+
+// Choosing the entry a list already shows is no change either; choosing another one is.
+TEST(JobEditor, ChoosingTheShownEntryAgainIsNoChange) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"},
+                                 {"GRUBU", "Ofis"},
+                                 {"KAYNAK_DIZIN", s.source()},
+                                 {"HEDEF_DIZIN", s.home.path()},
+                                 {"YEDEK_ZAMANI", 2}},
+                                {{"YEDEK_ADI", "Resim"},
+                                 {"GRUBU", "Ev"},
+                                 {"KAYNAK_DIZIN", s.source()},
+                                 {"HEDEF_DIZIN", s.home.path()}}});
+    s.start();
+    auto ed = s.open<TK_DosyaYedeklemeF>(false, "Belgeler");
+    ASSERT_TRUE(activate(ed.get()));
+    for (TJobDBComboBox *combo : {ed->DBComboBox1, ed->RxDBComboBoxAralik}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        const int shown = combo->findText(combo->currentText());
+        ASSERT_GE(shown, 0);
+        emit combo->activated(shown);
+        EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+    }
+    emit ed->DBComboBox1->activated(ed->DBComboBox1->findText(QStringLiteral("Ev")));
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit);
+    EXPECT_EQ(ed->Yedek_T->fieldByName("GRUBU")->asString(), QStringLiteral("Ev"));
+    ed->Yedek_T->cancel();
+}

@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +137,64 @@ TEST(LogViews, ColumnsPagesAndLook) {
     }
     EXPECT_EQ(panel.ListBackup->objectName(), QStringLiteral("ListBackup"));
     EXPECT_EQ(panel.ListRestore->objectName(), QStringLiteral("ListRestore"));
+}
+
+namespace {
+// The least height a row needs for a line of text in font: the font's line spacing (descenders
+// and underscores) and the style's focus-frame margins above and below it.
+int leastRowHeight(const QWidget &view, const QFont &font) {
+    const QFontMetrics metrics(font);
+    return qMax(metrics.height(), metrics.lineSpacing()) +
+           2 * view.style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, &view);
+}
+} // namespace
+
+// A path's underscores show: "/proc/zb_yok" does not read "/proc/zb yok".
+TEST(LogViews, RowsAreHighEnoughForTheUnderscoresOfPaths) {
+    Started s;
+    QStringList underscore = kFirst, blank = kFirst;
+    underscore[4] = blank[4] = QStringLiteral("/proc/zb_yok");
+    // A cell holding an underscore alone and an empty one: they differ only in the underscore.
+    underscore[5] = QStringLiteral("_");
+    blank[5] = QString();
+    s.writeLog("backup2.ask", {logLine(blank), logLine(underscore)});
+    s.start();
+    TLogViewsPanel panel(s.form->services());
+    panel.resize(1200, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.Yenile();
+    QTreeWidget *list = panel.ListBackup;
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+
+    for (const int pointSize : {0, 16}) { // the list's own font, then a larger one set later
+        SCOPED_TRACE(pointSize);
+        if (pointSize > 0) {
+            QFont larger = list->font();
+            larger.setPointSize(pointSize);
+            list->setFont(larger);
+            QCoreApplication::processEvents();
+        }
+        const QRect first = list->visualRect(list->model()->index(0, 5));
+        const QRect second = list->visualRect(list->model()->index(1, 5));
+        EXPECT_GE(first.height(), leastRowHeight(*list, list->font()));
+        ASSERT_EQ(first.size(), second.size());
+        if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+            panel.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/LogView%1.png").arg(pointSize));
+        // The underscore is drawn in the text's dark colour, not covered by the grid line below
+        // the row.
+        const QImage withUnderscore = list->viewport()->grab(first).toImage();
+        const QImage withBlank = list->viewport()->grab(second).toImage();
+        int darkUnderscorePixels = 0;
+        for (int y = 0; y < withUnderscore.height(); ++y)
+            for (int x = 0; x < withUnderscore.width(); ++x)
+                if (withUnderscore.pixel(x, y) != withBlank.pixel(x, y) &&
+                    QColor(withUnderscore.pixel(x, y)).lightness() < 100)
+                    ++darkUnderscorePixels;
+        EXPECT_GE(darkUnderscorePixels, 3);
+    }
 }
 
 TEST(LogViews, TheStatusColumnTakesTheRoomTheOtherColumnsLeave) {

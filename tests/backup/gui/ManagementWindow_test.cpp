@@ -30,12 +30,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
@@ -234,6 +236,35 @@ TEST(YedeklemeForm, ListsShowTheirFileThroughTheGroupFilter) {
         choose(w->TabDOSYA->groupCombo(), c.group);
         EXPECT_EQ(captions(w->TabDOSYA->view()), c.jobs) << c.group.toStdString();
         EXPECT_EQ(w->TabDOSYA->groupCombo()->currentText(), c.group); // the combo is not refilled
+    }
+}
+
+// The job lists show paths: their rows are high enough for the font's descenders (the
+// underscores of "/k/zb_yok"), also when the font changes after the window was made (a language
+// font, the desktop's font).
+TEST(YedeklemeForm, JobListRowsFitTheirFont) {
+    Service s;
+    writeJobs(JobKind::Folder,
+              {{{"YEDEK_ADI", "A"}, {"KAYNAK_DIZIN", "/k/zb_yok"}, {"HEDEF_DIZIN", "/h/zb_yok"}}});
+    s.start();
+    TK_YedeklemeF *w = s.window();
+    for (TJobTab *tab : {w->TabDOSYA, w->TabFB, w->TabMS}) {
+        QTableView *table = tab->view()->reportView();
+        for (const int pointSize : {0, 18}) {
+            SCOPED_TRACE(tab->objectName().toStdString() + " " + std::to_string(pointSize));
+            if (pointSize > 0) {
+                QFont larger = table->font();
+                larger.setPointSize(pointSize);
+                table->setFont(larger);
+            }
+            const QFontMetrics metrics(table->font());
+            const int least = qMax(metrics.height(), metrics.lineSpacing()) +
+                              2 * table->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, table);
+            EXPECT_GE(table->verticalHeader()->defaultSectionSize(), least);
+            if (table->model()->rowCount() > 0) {
+                EXPECT_GE(table->rowHeight(0), least);
+            }
+        }
     }
 }
 

@@ -20,9 +20,19 @@ TEST(QtTranslation, LanguageSettingsNameTheirLanguage) {
         const char *dil;
         QLocale::Language language;
     } cases[] = {
-        {"", QLocale::Turkish},        {"turkish", QLocale::Turkish},       {"Turkish", QLocale::Turkish},
-        {"English", QLocale::English}, {"german", QLocale::German},         {"tr", QLocale::Turkish},
-        {"de_DE", QLocale::German},    {"Klingonca", QLocale::AnyLanguage},
+        {"", QLocale::Turkish},
+        {"turkish", QLocale::Turkish},
+        {"Turkish", QLocale::Turkish},
+        {"English", QLocale::English},
+        {"german", QLocale::German},
+        {"tr", QLocale::Turkish},
+        {"de_DE", QLocale::German},
+        {"Klingonca", QLocale::AnyLanguage},
+        // The language's own name: what the entry of the built-in texts stores.
+        {"Türkçe", QLocale::Turkish},
+        {"TÜRKÇE", QLocale::Turkish},
+        {"türkçe", QLocale::Turkish},
+        {"Deutsch", QLocale::German},
     };
     for (const auto &c : cases)
         EXPECT_EQ(languageOfSetting(QString::fromUtf8(c.dil)), c.language) << c.dil;
@@ -48,6 +58,23 @@ TEST(QtTranslation, QtsOwnTextsFollowTheProgramsLanguage) {
     EXPECT_NE(qtLookIn(), QStringLiteral("Look in:"));
     EXPECT_NE(qtLookIn(), turkish);
     loadQtTranslation(QStringLiteral("English"));
+}
+
+// The setting names the built-in Turkish either way: the default "turkish", or "Türkçe", which
+// the settings panel stores for the entry of the built-in texts.
+TEST(QtTranslation, TheProgramStartsWithQtInTurkishForEitherNameOfTheBuiltInTexts) {
+    for (const char *dil : {"turkish", "Türkçe"}) {
+        SCOPED_TRACE(dil);
+        loadQtTranslation(QStringLiteral("English"));
+        ASSERT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+        zbtest::ProgramFixture program;
+        program.dir.writeBytes("Ayar.ini", QByteArray("\xEF\xBB\xBF[ZbStored]\r\nDIL=") + dil + "\r\n");
+        program.start();
+        EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Geri al"));
+        EXPECT_EQ(QCoreApplication::translate("QKeySequenceEdit", "Press shortcut"),
+                  QStringLiteral("Kısayola basın"));
+        loadQtTranslation(QStringLiteral("English"));
+    }
 }
 
 TEST(QtTranslation, TheProgramStartsWithQtInTurkishByDefault) {

@@ -5,6 +5,7 @@
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
 #include "ProgramSettings.h"
+#include "QtTranslation.h"
 #include "ScriptedPrompt.h"
 #include "SettingsPanel.h"
 #include "SkinManager.h"
@@ -21,12 +22,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace zb;
 using zbtest::comboItems;
@@ -79,15 +83,15 @@ TEST(SettingsPanel, TheLanguageComboListsTheLanguageFilesAndTurkishSorted) {
     }
 }
 
-TEST(SettingsPanel, TheListOpensOnTheLanguageInUse) {
+TEST(SettingsPanel, TheStoredLanguageIsSelectedWhateverItsCase) {
     struct Case {
         QByteArray dil;
-        QString selected;
+        QString selected; // "" when nothing is selected
     };
-    // A stored name without a language file (the default "turkish", none at all, a removed file)
-    // runs the program with its built-in Turkish texts, so the list opens on "Türkçe".
-    for (const Case &c : {Case{"turkish", "Türkçe"}, Case{"english", "English"}, Case{"ENGLISH", "English"},
-                          Case{"Türkçe", "Türkçe"}, Case{"", "Türkçe"}, Case{"Francais", "Türkçe"}}) {
+    // A stored name that no entry carries (the default "turkish", none at all, a removed file)
+    // leaves the list without a choice; "Uygula" then keeps the stored name.
+    for (const Case &c : {Case{"turkish", ""}, Case{"english", "English"}, Case{"ENGLISH", "English"},
+                          Case{"Türkçe", "Türkçe"}, Case{"", ""}, Case{"Francais", ""}}) {
         SCOPED_TRACE(c.dil.toStdString());
         Started s;
         s.dir.writeBytes("Language/English.lng", "x=y\r\n");
@@ -96,7 +100,7 @@ TEST(SettingsPanel, TheListOpensOnTheLanguageInUse) {
         Hosted h(s.form.get());
         h.panel->fill();
         EXPECT_EQ(h.panel->ComboDIL->currentText(), c.selected);
-        EXPECT_GE(h.panel->ComboDIL->currentIndex(), 0);
+        EXPECT_EQ(h.panel->ComboDIL->currentIndex() >= 0, !c.selected.isEmpty());
     }
 }
 
@@ -129,21 +133,77 @@ TEST(SettingsPanel, ApplyNeverStoresAnEmptyLanguage) {
     }
 }
 
+namespace {
+// The texts of the edit menu of a line edit, without accelerator marks and shortcuts.
+QStringList editMenuTexts() {
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().remove(u'&').section(u'\t', 0, 0);
+    return texts;
+}
+} // namespace
+
+// "Uygula" right after opening, on a fresh program folder and on one whose setting names the
+// built-in texts either way: the next start still runs in Turkish, Qt's own texts included.
 TEST(SettingsPanel, ApplyRightAfterOpeningKeepsTheLanguageInUse) {
+    struct Case {
+        QByteArray dil; // "-" for a fresh program folder without Ayar.ini
+        QByteArray stored;
+    };
+    for (const Case &c : {Case{"-", "DIL=turkish\r\n"}, Case{"turkish", "DIL=turkish\r\n"},
+                          Case{"Türkçe", "DIL=Türkçe\r\n"}}) {
+        SCOPED_TRACE(c.dil.toStdString());
+        Started s;
+        s.dir.writeBytes("Language/English.lng", "x=y\r\n");
+        if (c.dil != "-")
+            s.settings(c.dil, "True");
+        s.start();
+        Hosted h(s.form.get());
+        ModalWatchdog watchdog;
+        onModal([&](QDialog *d) {
+            if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+                d->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/SettingsPanel.png"));
+            QTest::mouseClick(h.panel->ButtonUygula, Qt::LeftButton);
+        });
+        EXPECT_EQ(h.panel->showDialog(), IdOk);
+        const QByteArray ini = s.dir.readBytes("Ayar.ini");
+        EXPECT_TRUE(ini.contains(c.stored)) << ini.toStdString();
+
+        // The next start: Qt's edit menus speak Turkish again.
+        s.stop();
+        zb::backup::loadQtTranslation(QStringLiteral("English"));
+        ASSERT_EQ(editMenuTexts().first(), QStringLiteral("Undo"));
+        s.start();
+        const QStringList menu = editMenuTexts();
+        EXPECT_EQ(menu.mid(0, 5), (QStringList{"Geri al", "Yinele", "Kes", "Kopyala", "Yapıştır"}))
+            << menu.join(u',').toStdString();
+        zb::backup::loadQtTranslation(QStringLiteral("English"));
+    }
+}
+
+// The entry of the built-in texts stores their own name, which the program reads as Turkish,
+// also when the entry reads in another language.
+TEST(SettingsPanel, ChoosingTheBuiltInTextsStoresTheirName) {
     Started s;
-    s.dir.writeBytes("Language/English.lng", "x=y\r\n");
-    s.settings("turkish", "True");
+    s.dir.writeBytes("Language/Deutsch.lng", kBom + "Türkçe=Türkisch\r\n");
+    s.settings("Deutsch", "True");
     s.start();
     Hosted h(s.form.get());
     ModalWatchdog watchdog;
-    onModal([&](QDialog *d) {
-        if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
-            d->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/SettingsPanel.png"));
+    onModal([&](QDialog *) {
+        h.panel->ComboDIL->setCurrentIndex(h.panel->ComboDIL->findText(QStringLiteral("Türkisch")));
         QTest::mouseClick(h.panel->ButtonUygula, Qt::LeftButton);
     });
     EXPECT_EQ(h.panel->showDialog(), IdOk);
     const QByteArray ini = s.dir.readBytes("Ayar.ini");
     EXPECT_TRUE(ini.contains("DIL=Türkçe\r\n")) << ini.toStdString();
+    EXPECT_EQ(zb::backup::languageOfSetting(QStringLiteral("Türkçe")), QLocale::Turkish);
+    // Shown again, the list opens on that entry.
+    h.panel->fill();
+    EXPECT_EQ(h.panel->ComboDIL->currentText(), QStringLiteral("Türkisch"));
 }
 
 TEST(SettingsPanel, TheBoxReadsTheStoredSettingAndABadOneShowsTheSettingInEffect) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -122,4 +123,75 @@ TEST(MessageBoxPrompt, TheComponentsPromptSpeaksItsLanguage) {
     // Without a handed translation the names are shown as they are.
     MessageBoxPrompt plain;
     EXPECT_EQ(buttonTextsOfNextBox(plain, {IdYes, IdNo}), (QStringList{"&Evet", "&Hayır"}));
+}
+
+namespace {
+// The least width of a window whose title bar shows caption whole: the caption in a bold title
+// font, centred on the bar, with the room of the window's three buttons on either side of it,
+// each button as wide as the bar is high (the title font's height and a little frame).
+int leastWidthForTitle(const QString &caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(caption) + 2 * 3 * (metrics.height() + 4);
+}
+} // namespace
+
+// A short message does not make the box narrower than its title, which the title bar would cut
+// ("ZEMBRAKO ... ervisi - Bilgi").
+TEST(MessageBoxPrompt, TheBoxIsAsWideAsItsTitle) {
+    struct Case {
+        QString caption;
+        QString text;
+        QList<int> buttons;
+        bool modeless;
+    };
+    const QString title = QApplication::applicationName();
+    const Case cases[] = {
+        {title + " - Bilgi", "Tamam.", {IdOk}, false},
+        {title + " - Bilgi", "Lütfen yedeklemek istediğiniz kaydı seçiniz.", {IdOk}, false},
+        {title + " Soru", "Sil?", {IdYes, IdNo}, false},
+        {"Soru", "Kart üzerindeki değişiklikleri kaydetmek ister misiniz?", {IdYes, IdNo, IdCancel}, false},
+        {title + " - Bilgi", "Yedekleme bitti.", {IdOk}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString() + " / " + c.text.toStdString());
+        int width = 0;
+        QString shownTitle;
+        const auto measure = [&](QMessageBox *box) {
+            width = box->width();
+            shownTitle = box->windowTitle();
+            if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
+                box->grab().save(QString::fromLocal8Bit(dir) +
+                                 QStringLiteral("/MessageBox%1.png").arg(width));
+        };
+        MessageBoxPrompt prompt;
+        PromptRequest r;
+        r.caption = c.caption;
+        r.text = c.text;
+        r.buttons = c.buttons;
+        r.defaultButton = c.buttons.first();
+        r.icon = PromptIcon::Information;
+        r.modeless = c.modeless;
+        if (c.modeless) {
+            prompt.ask(r);
+            QMessageBox *box = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            measure(box);
+            box->close();
+        } else {
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                measure(box);
+                box->buttons().first()->click();
+            });
+            prompt.ask(r);
+        }
+        EXPECT_EQ(shownTitle, c.caption);
+        EXPECT_GE(width, leastWidthForTitle(c.caption));
+    }
 }
