@@ -1,11 +1,15 @@
 // The backup service: a tray program whose hidden main form runs the scheduler.
 #include "EngineThread.h"
+#include "FileSearch.h"
 #include "Globals.h"
 #include "MainForm.h"
 #include "MessageBoxPrompt.h"
 #include "ProgramFolders.h"
 #include "ProgramInstance.h"
+#include "ProgramSettings.h"
 #include "Scheduler.h"
+#include "ZbGenel.h"
+#include "ZbStorage.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -65,6 +69,39 @@ bool hasVisibleScreen() {
     return platform != u"offscreen" && platform != u"minimal";
 }
 
+// What a start says before the main form exists speaks the user's language: the language file the
+// settings name, found as the main form finds it. The files are only read, and only when there is
+// something to say: this start may not be the folder's program.
+class StartTexts {
+public:
+    explicit StartTexts(QString folder) : m_folder(std::move(folder)) {}
+    QString operator()(const QString &text) {
+        if (!m_loaded) {
+            m_loaded = true;
+            m_lookup.setCaseSensitive(false);
+            zb::TZbStorage settings;
+            settings.addValue(zb::backup::kLanguageSetting, QStringLiteral("turkish"));
+            try {
+                settings.setFileName(m_folder + QStringLiteral("Ayar.ini"));
+            } catch (const std::exception &) {
+                // An unreadable settings file is the main form's to report; the texts stay Turkish.
+            }
+            const QString language = zb::backup::languageSetting(settings);
+            if (!language.isEmpty() && zb::plainFileName(language) == language)
+                m_lookup.setFilename(m_folder + QStringLiteral("Language/") + language +
+                                     QStringLiteral(".lng"));
+            m_words.setFileSearch(&m_lookup);
+        }
+        return m_words._(text);
+    }
+
+private:
+    QString m_folder;
+    bool m_loaded = false;
+    zb::TFileSearch m_lookup;
+    zb::TZbGenelCmp m_words;
+};
+
 // A start that cannot run says why: on the error stream always, in a message box when the user
 // has a screen to read it on.
 void reportRefusedStart(const QString &reason) {
@@ -95,12 +132,14 @@ int main(int argc, char **argv) {
 
     // One program per program folder: a second one would run every due job a second time. A later
     // start brings this one's window up and ends.
+    StartTexts startTexts(zb::programFolder());
     zb::ProgramInstance instance(zb::programFolder());
+    instance.setTranslation([&startTexts](const QString &text) { return startTexts(text); });
     switch (instance.claim()) {
     case zb::ProgramInstance::Claim::Owner:
         break;
     case zb::ProgramInstance::Claim::HandedOver:
-        std::fprintf(stderr, "%s\n", qPrintable(zb::ProgramInstance::handedOverText()));
+        std::fprintf(stderr, "%s\n", qPrintable(startTexts(zb::ProgramInstance::handedOverText())));
         return 0;
     case zb::ProgramInstance::Claim::Refused:
         reportRefusedStart(instance.reason());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemErrorText.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,7 +18,9 @@ namespace zb {
 // a local socket named after the folder's canonical path, in a place only its user can reach. A
 // later start on the same folder asks that program to show its window and ends; a start that can
 // neither take the lock nor reach its holder says why and ends. Without this every due job would
-// run once per started program, and both would write the same job files and logs.
+// run once per started program, and both would write the same job files and logs. Only a regular
+// file can be the lock: anything else under its name (a FIFO, a folder, a link) is reported and
+// never opened, so no start waits on it.
 class ProgramInstance : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +32,9 @@ public:
 
     explicit ProgramInstance(const QString &programFolder, QObject *parent = nullptr);
     ~ProgramInstance() override;
+
+    // Translates the Turkish texts of reason() (the user's language file); none leaves them Turkish.
+    void setTranslation(SystemTextTranslator translate) { m_translate = std::move(translate); }
 
     // Takes the folder's lock, or asks its holder to show its window. A holder that has only just
     // started may not listen yet: it is looked for during reachTimeoutMs. A holder that took the
@@ -55,11 +62,13 @@ private:
     void serve(QLocalSocket *socket);
     bool askHolderToShow(int connectTimeoutMs, int answerTimeoutMs);
     QString holderText() const;
+    QString tr_(const QString &text) const { return m_translate ? m_translate(text) : text; }
 
     QString m_folder;
     QString m_lockPath;
     QString m_serverName;
     QString m_reason;
+    SystemTextTranslator m_translate;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "BlobFiles.h"
 
+#include "TextFile.h"
+
 #include <zlib.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -157,12 +158,12 @@ bool GDBAddEditFile(RoutineContext &Genel, const QString &FileName, const QStrin
             return false;
         storedName = QFileInfo(FileName).completeBaseName() + QStringLiteral(".jpg");
     }
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BlobFileError(QStringLiteral("%1: %2").arg(source, file.errorString()));
-    const QByteArray plain = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw BlobFileError(QStringLiteral("%1: %2").arg(source, file.errorString()));
+    // Only a regular file is read, without waiting: a FIFO chosen as the file would hold the form
+    // for good.
+    QByteArray plain;
+    QString error;
+    if (!readRegularFile(source, &plain, &error))
+        throw BlobFileError(QStringLiteral("%1: %2").arg(source, error));
     const QByteArray stored = DosyayiZiple ? zbCompress(plain) : plain;
     if (AddEdit && KapasiteSiniri > 0 && stored.size() / 1024 > KapasiteSiniri) {
         Genel.MesajBilgi(Genel._(QStringLiteral("Maksimum %d KB boyutunda dosya ekleyebilirsiniz."))

@@ -3,6 +3,7 @@
 #include "FbServices.h"
 #include "ShellFiles.h"
 #include "SqlExecution.h"
+#include "TextFile.h"
 
 #include <ibase.h>
 
@@ -36,6 +37,12 @@ QStringList FirebirdUDFKopyala(const QStringList &Files, const QString &FBPasswo
         const QString target = udf + QFileInfo(file).fileName();
         if (QFileInfo::exists(target))
             continue; // a library the server already has is not replaced
+        // Only a regular file is copied: the copy would wait on a FIFO for good.
+        const QString unreadable = unreadableFileReason(file);
+        if (!unreadable.isEmpty()) {
+            failed.append(QStringLiteral("%1: %2").arg(file, unreadable));
+            continue;
+        }
         QFile source(file);
         if (!source.copy(target))
             failed.append(QStringLiteral("%1: %2").arg(file, source.errorString()));

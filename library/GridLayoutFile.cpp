@@ -1,6 +1,7 @@
 #include "GridLayoutFile.h"
 
-#include <QFile>
+#include "TextFile.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -162,12 +163,9 @@ QByteArray TZbGridFile::toBytes() const {
     return b;
 }
 
-std::optional<QList<TZbGridFile>> readOldLayoutFile(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+std::optional<QList<TZbGridFile>> readOldLayoutFile(const QString &path, QString *error) {
+    QByteArray all;
+    if (!readRegularFile(path, &all, error))
         return std::nullopt;
     QList<TZbGridFile> records;
     for (qsizetype at = 0; at + TZbGridFile::kSize <= all.size(); at += TZbGridFile::kSize)

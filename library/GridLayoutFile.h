@@ -73,8 +73,9 @@ struct TZbGridFile {
     QByteArray toBytes() const;
 };
 
-// The whole records of an older layout file (a trailing partial record is not one); nothing when
-// the file cannot be read.
-std::optional<QList<TZbGridFile>> readOldLayoutFile(const QString &path);
+// The whole records of an older layout file (a trailing partial record is not one); nothing, and
+// the reason, when the file cannot be read. Only a regular file is read, without waiting: a FIFO
+// under the file's name would hold the form for good.
+std::optional<QList<TZbGridFile>> readOldLayoutFile(const QString &path, QString *error = nullptr);
 
 } // namespace zb

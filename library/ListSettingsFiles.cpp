@@ -64,7 +64,9 @@ SortRecord SortRecord::fromBytes(const QByteArray &bytes) {
 }
 
 void SortFile::ensureExists() const {
-    if (QFileInfo::exists(m_path))
+    // Whatever is there (a link that leads nowhere included) is reported by the reading, never
+    // replaced by an empty file.
+    if (!pathIsAbsent(m_path))
         return;
     QString error;
     if (!writeFileAtomic(m_path, QByteArray(), &error))
@@ -73,13 +75,13 @@ void SortFile::ensureExists() const {
 }
 
 QList<SortRecord> SortFile::records() const {
-    QFile file(m_path);
-    if (!file.exists())
+    if (pathIsAbsent(m_path))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2")
-                            .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // Read without waiting: a FIFO under the file's name would hold the form for good.
+    QByteArray bytes;
+    QString error;
+    if (!readRegularFile(m_path, &bytes, &error))
+        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), error));
     if (bytes.size() % SortRecord::kSize != 0)
         throw FileError(QStringLiteral("%1 is damaged: %2 bytes are not a whole number of %3-byte records")
                             .arg(QDir::toNativeSeparators(m_path))
@@ -100,15 +102,10 @@ std::optional<SortRecord> SortFile::find(const QString &key) const {
 }
 
 int SortFile::write(const SortRecord &record) const {
-    QFile file(m_path);
     QByteArray bytes;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("%1 cannot be read: %2")
-                                .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-        bytes = file.readAll();
-        file.close();
-    }
+    QString error;
+    if (!pathIsAbsent(m_path) && !readRegularFile(m_path, &bytes, &error))
+        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(m_path), error));
     if (bytes.size() % SortRecord::kSize != 0)
         throw FileError(QStringLiteral("%1 is damaged: %2 bytes are not a whole number of %3-byte records")
                             .arg(QDir::toNativeSeparators(m_path))
@@ -129,7 +126,6 @@ int SortFile::write(const SortRecord &record) const {
         bytes.append(recordBytes);
     else
         bytes.replace(qsizetype(position) * SortRecord::kSize, SortRecord::kSize, recordBytes);
-    QString error;
     if (!writeFileAtomic(m_path, bytes, &error))
         throw FileError(
             QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(m_path), error));

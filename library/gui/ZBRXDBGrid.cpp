@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -970,7 +971,14 @@ void TZBRXDBGrid::Save(const QString &FileName) {
 
 void TZBRXDBGrid::Load(const QString &FileName) {
     if (hasOldLayoutExtension(FileName) && QFileInfo::exists(FileName)) {
-        const auto records = readOldLayoutFile(FileName);
+        QString error;
+        const auto records = readOldLayoutFile(FileName, &error);
+        // An older layout that cannot be read (a FIFO, a file without rights) is named and left as
+        // it is: neither waited for nor deleted unread.
+        if (!records)
+            showError(QStringLiteral("%1\r\n%2: %3")
+                          .arg(ComponentText(QStringLiteral("Tablo düzeni dosyası okunamadı:")),
+                               QDir::toNativeSeparators(FileName), error));
         if (records && records->size() == FColumns.size()) {
             for (int i = 0; i < FColumns.size(); ++i) {
                 const TZbGridFile &r = (*records)[i];
@@ -995,7 +1003,8 @@ void TZBRXDBGrid::Load(const QString &FileName) {
                 c.ButtonStyle = TColumnButtonStyle(qBound(0, int(r.ButtonStyle), 2));
             }
         }
-        Save(FileName);
+        if (records)
+            Save(FileName);
     }
     const QString path = layoutAgrPath(FileName);
     if (!QFileInfo::exists(path))

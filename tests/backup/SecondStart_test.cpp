@@ -2,6 +2,7 @@
 // start brings the first one's window up and ends, so every due job runs once.
 #include "TempProgramDir.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 #ifdef ZB_PROGRAM_EXE
 namespace {
@@ -118,5 +123,85 @@ TEST(SecondStart, AStartThatCannotTakeTheLockSaysWhyAndEnds) {
     EXPECT_NE(start.process.exitCode(), 0);
     EXPECT_TRUE(said.contains(QStringLiteral("kilit dosyası oluşturulamadı").toUtf8())) << said.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("Ayar.ini"))); // nothing of the program ran
+}
+
+// A FIFO under the lock's name held the start for good in its open, before anything was said. The
+// start now names it, in the user's language, and ends at once; the FIFO stays.
+TEST(SecondStart, ALockThatIsAFifoIsReportedInTheUsersLanguageAndTheStartEnds) {
+    zbtest::TempProgramDir dir;
+    dir.writeBytes("Language/english.lng",
+                   "Program klasöründe kilit dosyası oluşturulamadı (%1): %2=The program folder's lock "
+                   "file could not be made (%1): %2\r\n"
+                   "yerinde normal bir dosya değil, bir FIFO var=a FIFO stands in its place\r\n");
+    dir.writeBytes("Ayar.ini", "\xEF\xBB\xBF[ZbStored]\r\nDIL=english\r\n");
+    const QByteArray settings = dir.readBytes("Ayar.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("Yedekleme.lock")).constData(), 0600), 0);
+    Program start(dir);
+    const QByteArray said = start.finish(10000);
+    ASSERT_EQ(start.process.state(), QProcess::NotRunning) << "held by the FIFO";
+    EXPECT_EQ(start.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(start.process.exitCode(), 0);
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("The program folder's lock file could not be made (a FIFO stands in "
+                                     "its place): %1")
+                          .arg(dir.file("Yedekleme.lock"))
+                          .toUtf8()))
+        << said.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.file("Yedekleme.lock")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.readBytes("Ayar.ini"), settings); // nothing of the program ran
+}
+
+// An empty lock file dated next year (the clock set back after a crash) names no holder: the
+// program starts and holds the folder.
+TEST(SecondStart, AnEmptyLockDatedNextYearIsTakenOver) {
+    zbtest::TempProgramDir dir;
+    dir.writeBytes("Yedekleme.lock", QByteArray());
+    {
+        QFile lock(dir.file("Yedekleme.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            lock.setFileTime(QDateTime::currentDateTime().addYears(1), QFileDevice::FileModificationTime));
+    }
+    Program start(dir);
+    ASSERT_TRUE(start.process.waitForStarted(10000));
+    ASSERT_TRUE(waitForHolder(dir, start.process)) << start.process.readAll().toStdString();
+    EXPECT_EQ(start.process.state(), QProcess::Running);
+}
+
+// Programs started on one folder at the same moment run once: one holds the folder, every other
+// one hands over to it and ends. Also when each of them finds a lock left over that it would take.
+TEST(SecondStart, ProgramsStartedAtTheSameMomentRunOnce) {
+    for (const bool leftOver : {false, true}) {
+        SCOPED_TRACE(leftOver ? "a lock left over" : "no lock");
+        zbtest::TempProgramDir dir;
+        if (leftOver)
+            dir.writeBytes("Yedekleme.lock", QByteArray());
+        std::vector<std::unique_ptr<Program>> programs;
+        for (int i = 0; i < 4; ++i)
+            programs.push_back(std::make_unique<Program>(dir));
+        // Three of them end; the one that holds the folder keeps running.
+        const auto ended = [&] {
+            return std::count_if(programs.begin(), programs.end(),
+                                 [](const auto &p) { return p->process.state() == QProcess::NotRunning; });
+        };
+        const QDeadlineTimer deadline(20000);
+        while (ended() < 3 && !deadline.hasExpired())
+            for (const auto &p : programs)
+                p->process.waitForFinished(50);
+        int running = 0;
+        for (const auto &p : programs) {
+            if (p->process.state() != QProcess::NotRunning) {
+                ++running;
+                EXPECT_EQ(lockHolder(dir), p->process.processId());
+                continue;
+            }
+            const QByteArray said = p->process.readAll();
+            EXPECT_EQ(p->process.exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(kHandedOver)) << said.toStdString();
+        }
+        EXPECT_EQ(running, 1);
+    }
 }
 #endif

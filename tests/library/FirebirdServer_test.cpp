@@ -1,11 +1,15 @@
+#include "BoundedCall.h"
 #include "FirebirdServer.h"
 #include "LibraryDatabase.h"
 #include "TempProgramDir.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace zb;
 using zbtest::LibraryDatabase;
@@ -73,6 +77,26 @@ TEST_F(FirebirdServerRoutines, InstallationFolderAndUdfCopies) {
     // A file that cannot be copied is reported, not passed over in silence.
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].contains(QStringLiteral("yok.so")));
+}
+
+// A FIFO among the files held the copy for good in its open. It is now reported at once as no
+// regular file, and nothing is made in the server's folder.
+TEST_F(FirebirdServerRoutines, AFifoAmongTheUdfFilesIsReportedAndNeverWaitedFor) {
+    const QString udf = GetFirebirdPath(zbtest::serverLogin().password) + QStringLiteral("UDF/");
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("zb-boru-%1.so").arg(QCoreApplication::applicationPid());
+    const QString fifo = dir.filePath(name);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList failed;
+    const bool inTime = zbtest::finishesInTime(
+        [&] { failed = FirebirdUDFKopyala({fifo}, zbtest::serverLogin().password); }, {fifo});
+    const bool made = QFileInfo::exists(udf + name);
+    QFile::remove(udf + name); // what a copy that waited made in the end
+    ASSERT_TRUE(inTime);
+    EXPECT_FALSE(made);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(fifo)) << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("Normal bir dosya değil"))) << failed[0].toStdString();
 }
 
 TEST_F(FirebirdServerRoutines, IndexStatisticsWithAnAwkwardIndexName) {

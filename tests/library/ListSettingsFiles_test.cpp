@@ -1,5 +1,6 @@
 #include "ListSettingsFiles.h"
 
+#include "BoundedCall.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
 #include "ZbStorage.h"
@@ -7,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zb;
 
@@ -81,6 +88,54 @@ TEST(SortFile, ADamagedFileIsReportedAndNeverWrittenOver) {
     r.key = QStringLiteral("TK_AF");
     EXPECT_THROW(file.write(r), FileError);
     EXPECT_EQ(dir.readBytes(QStringLiteral("FilterSort.Ini")), damaged);
+}
+
+// Only a sort file that is not there at all is an empty one. A FIFO, a link loop or a link that
+// leads nowhere under its name is reported by every reader and writer at once, never waited for
+// and never replaced.
+TEST(SortFile, WhatIsNoReadableFileIsReportedNeverWaitedForAndNeverReplaced) {
+    const struct {
+        const char *what;
+        std::function<void(const QByteArray &path)> make;
+    } cases[] = {
+        {"a FIFO", [](const QByteArray &path) { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); }},
+        {"a link loop",
+         [](const QByteArray &path) { ASSERT_EQ(::symlink("FilterSort.Ini", path.constData()), 0); }},
+        {"a link that leads nowhere",
+         [](const QByteArray &path) { ASSERT_EQ(::symlink("Yok/FilterSort.Ini", path.constData()), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zbtest::TempProgramDir dir;
+        const QString path = dir.file(QStringLiteral("FilterSort.Ini"));
+        c.make(QFile::encodeName(path));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+        const SortFile file(path);
+        QStringList errors;
+        SortRecord r;
+        r.key = QStringLiteral("TK_AF");
+        ASSERT_TRUE(zbtest::finishesInTime(
+            [&] {
+                for (const std::function<void()> &call : std::initializer_list<std::function<void()>>{
+                         [&] { file.ensureExists(); }, [&] { file.records(); }, [&] { file.find(r.key); },
+                         [&] { file.write(r); }}) {
+                    try {
+                        call();
+                    } catch (const FileError &e) {
+                        errors << e.message();
+                    }
+                }
+            },
+            {path}));
+        ASSERT_EQ(errors.size(), 3) << errors.join(u'\n').toStdString(); // all but ensureExists
+        for (const QString &e : errors)
+            EXPECT_TRUE(e.contains(path)) << e.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
 }
 
 TEST(ShortcutFiles, NavigatorDefaultsWithoutTheFileAndStoredTextsWithIt) {

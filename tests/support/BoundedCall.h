@@ -36,4 +36,35 @@ inline bool finishesInTime(const std::function<void()> &work, const QStringList 
     return inTime;
 }
 
+// The same for work that must run on the calling thread (widgets, the general component): a
+// watcher gives each FIFO a writer that goes at once when the work has not finished after
+// `seconds`, so a call blocked in an open returns. True when it finished in time.
+inline bool finishesInTimeHere(const std::function<void()> &work, const QStringList &fifos,
+                               int seconds = 10) {
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::promise<bool> timedOut;
+    std::future<bool> late = timedOut.get_future();
+    std::thread watcher([&] {
+        const bool inTime = done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+        timedOut.set_value(!inTime);
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            for (const QString &fifo : fifos) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+    });
+    try {
+        work();
+    } catch (...) {
+        finished.set_value();
+        watcher.join();
+        throw;
+    }
+    finished.set_value();
+    watcher.join();
+    return !late.get();
+}
+
 } // namespace zbtest

@@ -1,4 +1,5 @@
 #include "BlobFileWindows.h"
+#include "BoundedCall.h"
 #include "ModalDriver.h"
 #include "ScriptedGenelContext.h"
 #include "TempProgramDir.h"
@@ -14,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace zb;
 using zbtest::LibraryGuiDatabase;
@@ -161,6 +164,30 @@ TEST(BlobFiles, SizeLimitAndCompressionFlags) {
             EXPECT_EQ(suffix, "txt");
             return QString();
         }));
+}
+
+// A FIFO chosen as the file held the routine for good in its open. It is now refused at once as
+// no regular file, and no record is added.
+TEST(BlobFiles, AFifoChosenAsTheFileIsRefusedAndNeverWaitedFor) {
+    zbtest::TempProgramDir program;
+    zbtest::ScriptedGenelContext genel;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("boru.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FileTable table;
+    QString message;
+    ASSERT_TRUE(zbtest::finishesInTimeHere(
+        [&] {
+            try {
+                GDBAddEditFile(genel.context, fifo, {}, table.blob(), true, 0, true);
+            } catch (const BlobFileError &e) {
+                message = e.message();
+            }
+        },
+        {fifo}));
+    EXPECT_TRUE(message.contains(fifo)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Normal bir dosya değil"))) << message.toStdString();
+    EXPECT_EQ(table.t.recordCount(), 0);
 }
 
 TEST(BlobFiles, OpenedFilesStayInAPrivateFolderAndComeBackWhenEdited) {

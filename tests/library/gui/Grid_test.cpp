@@ -1,3 +1,4 @@
+#include "BoundedCall.h"
 #include "DBNavigator.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdFixture.h"
@@ -36,6 +37,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace zb;
 
@@ -308,6 +313,42 @@ TEST(DataGridLayout, OldBinaryLayoutsAreConvertedOnceAndWrongSizedOnesReplaced) 
     zbtest::writeFile(locked, old);
     g.grid->Load(locked);
     EXPECT_TRUE(QFile::exists(locked));
+}
+
+// A FIFO under the older layout's name held the form for good in its open; then it was deleted
+// unread. Loading the layout, by itself or as the form sets up its grid, now names it at once
+// through the general component, leaves it as it is and applies the ".agr" layout as ever.
+TEST(DataGridLayout, AnOlderLayoutThatIsAFifoIsReportedAndNeverWaitedFor) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    GridForm f;
+    f.grid->ZbGenel1 = &genel.cmp;
+    const QString base = genel.cmp.GridDizini() + f.grid->LayoutBaseName();
+    ASSERT_TRUE(QDir().mkpath(genel.cmp.GridDizini()));
+    const QString fifo = base + QStringLiteral(".ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    zbtest::writeFile(base + QStringLiteral(".agr"),
+                      encodeUtf8Bom(QStringLiteral("[ADI]\r\nINDEX=0\r\nWIDTH=77\r\n\r\n")));
+    const struct {
+        const char *what;
+        std::function<void()> call;
+    } calls[] = {{"Load", [&] { f.grid->Load(fifo); }},
+                 {"RaporGridSakla", [&] { f.grid->RaporGridSakla(); }}};
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.what);
+        genel.prompt->clear();
+        genel.prompt->expect(QStringLiteral("Tablo düzeni dosyası okunamadı"));
+        ASSERT_TRUE(zbtest::finishesInTimeHere(c.call, {fifo}));
+        EXPECT_TRUE(genel.prompt->allAnswered());
+        const QString said = genel.prompt->shownTexts().join(u'\n');
+        EXPECT_TRUE(said.contains(fifo)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Normal bir dosya değil"))) << said.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(f.grid->Columns()[0].FieldName, QStringLiteral("ADI"));
+        EXPECT_EQ(f.grid->Columns()[0].Width, 77);
+    }
 }
 
 TEST(DataGridExport, ExportsOpenThroughTheDesktopAndShowProgressOnTheStatusBar) {

@@ -1,3 +1,4 @@
+#include "BoundedCall.h"
 #include "ComponentOwner.h"
 #include "CriteriaSets.h"
 #include "CustomFilterPanel.h"
@@ -21,10 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -414,6 +420,51 @@ TEST(SortFrame, RecordSavedInPlaceAndLoadedBackWithYokForFormsWithout) {
     EXPECT_EQ(combos[3]->CurrentFieldName(), QStringLiteral("T.AD"));
     FFormAyarKaydet(genel.cmp, &f.form, QStringLiteral("P"));
     EXPECT_EQ(QFileInfo(path).size(), 541); // the same record, in place
+}
+
+// A FIFO under the sort file's name held every sort routine for good in its open. Each of them now
+// raises at once that the file cannot be read, and leaves it as it is.
+TEST(SortFrame, ASortFileThatIsAFifoIsReportedAndNeverWaitedFor) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    SortForm f;
+    CreateFilterSortPage(genel.cmp, f.tabs, -1, nullptr);
+    std::unique_ptr<TMemTable> table(sortTable(nullptr, false));
+    TFR_FiltreSiralama *frame = f.frame();
+    ASSERT_TRUE(frame);
+    const QString path = genel.cmp.IniDizini() + kFilterSortFileName;
+    ASSERT_TRUE(QDir().mkpath(genel.cmp.IniDizini()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const struct {
+        const char *what;
+        std::function<void()> call;
+    } calls[] = {
+        {"FFormSiralamaYukle",
+         [&] { FFormSiralamaYukle(genel.cmp, frame, frame->Combos, frame->Checks, QStringLiteral("P")); }},
+        {"FFormSiralamaKaydet",
+         [&] { FFormSiralamaKaydet(genel.cmp, frame, frame->Combos, frame->Checks, QStringLiteral("P")); }},
+        {"FFormAyarYukle",
+         [&] { FFormAyarYukle(genel.cmp, &f.form, {}, {}, table.get(), nullptr, QStringLiteral("P")); }},
+        {"FFormAyarKaydet", [&] { FFormAyarKaydet(genel.cmp, &f.form, QStringLiteral("P")); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.what);
+        QString message;
+        ASSERT_TRUE(zbtest::finishesInTimeHere(
+            [&] {
+                try {
+                    c.call();
+                } catch (const FileError &e) {
+                    message = e.message();
+                }
+            },
+            {path}));
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Normal bir dosya değil"))) << message.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
 
 TEST(CriteriaSets, SavedUnderANameLoadedListedAndDeleted) {
