@@ -116,12 +116,13 @@ bool hasOldJobSuffix(const QFileInfo &info, JobKind *kind) {
 
 // The bytes a file holds now, to put it back; nullopt when there is no such file.
 std::optional<QByteArray> currentBytes(const QString &path) {
-    QFile f(path);
-    if (!f.exists())
+    if (pathIsAbsent(path))
         return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
-        throw JobImportError(QStringLiteral("%1: %2").arg(path, fileErrorText(f)));
-    return f.readAll();
+    QByteArray bytes;
+    QString error;
+    if (!readRegularFile(path, &bytes, &error))
+        throw JobImportError(QStringLiteral("%1: %2").arg(path, error));
+    return bytes;
 }
 
 } // namespace
