@@ -120,6 +120,29 @@ TEST(FilterCollection, ClearingLeavesDisabledEditsAndOtherGroups) {
     EXPECT_EQ(b->text(), QString());
 }
 
+// An edit counts as enabled by its own state: one inside a disabled group box is cleared, a
+// disabled one inside an enabled box is not.
+TEST(FilterCollection, ClearingLooksAtTheEditsOwnEnabledState) {
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    auto *closedBox = new QGroupBox(&form);
+    closedBox->setEnabled(false);
+    auto *inClosed = textEdit(closedBox, QStringLiteral("EditA"), QStringLiteral("AD"), QStringLiteral("A"),
+                              QStringLiteral("x"));
+    auto *dateInClosed = new TZbFiltreDateEdit(closedBox);
+    dateInClosed->SetF_FiltreGrubu(QStringLiteral("A"));
+    dateInClosed->SetDate(40610);
+    auto *openBox = new QGroupBox(&form);
+    auto *off = textEdit(openBox, QStringLiteral("EditB"), QStringLiteral("AD"), QStringLiteral("A"),
+                         QStringLiteral("y"));
+    off->setEnabled(false);
+    ASSERT_FALSE(inClosed->isEnabled()); // disabled through its box only
+    FFormTemizle(&form, QStringLiteral("A"));
+    EXPECT_EQ(inClosed->text(), QString());
+    EXPECT_EQ(dateInClosed->Date(), 0);
+    EXPECT_EQ(off->text(), QStringLiteral("y"));
+}
+
 TEST(FilterCollection, OneIndicatorPanelTheFirstLabelAndActionsByVisibility) {
     zbtest::ScriptedGenel genel;
     QWidget form;
