@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zb {
 
@@ -30,5 +31,11 @@ struct ColumnOrigin {
 
 // ":NAME" placeholders outside string literals become "?".
 QString positionalPlaceholders(const QString &sql);
+
+// The names of the ":NAME" placeholders of a statement, in the order they first appear, each once
+// (names compare case-blind for A-Z). String literals, quoted names, comments and "::" hold none;
+// in an EXECUTE BLOCK only the input list before the block's AS does (":NAME" in the block's body
+// is a variable of the block).
+QStringList placeholderNames(const QString &sql);
 
 } // namespace zb

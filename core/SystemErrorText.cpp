@@ -93,6 +93,11 @@ QString translateSystemStatements(const QString &text, const SystemTextTranslato
     return out;
 }
 
+QString statementWithSystemText(const QString &statement, const QString &systemText,
+                                const SystemTextTranslator &tr) {
+    return worded(statement, systemText.trimmed(), tr);
+}
+
 QString systemErrorText(const std::error_code &error, const SystemTextTranslator &tr) {
     if (error.category() == std::generic_category() || error.category() == std::system_category())
         return systemErrorText(error.value(), tr);

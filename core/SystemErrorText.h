@@ -34,6 +34,11 @@ QString fileErrorText(QFileDevice::FileError error, const QString &errorString,
 // text in brackets is replaced by its translation. The GUI thread calls it when it words the
 // result for the user.
 QString translateSystemStatements(const QString &text, const SystemTextTranslator &tr);
+// A statement of the caller's own (untranslated Turkish, what the program was doing) worded the
+// same way: translated, then the system's or a driver's text in brackets ("Sunucu bulunamadı (Host
+// x not found)"); the statement alone when there is no such text.
+QString statementWithSystemText(const QString &statement, const QString &systemText,
+                                const SystemTextTranslator &tr = {});
 inline QString fileErrorText(const QFileDevice &file, const SystemTextTranslator &tr = {}) {
     return fileErrorText(file.error(), file.errorString(), tr);
 }

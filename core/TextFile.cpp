@@ -201,6 +201,11 @@ int defaultNewFileMode() {
 }
 } // namespace
 
+int replacementFileMode(const QString &path) {
+    const int mode = existingMode(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+    return mode >= 0 ? mode : defaultNewFileMode();
+}
+
 bool isAtomicTemporaryName(const QString &fileName, const QString &target) {
     const QString prefix = target + kAtomicTemporaryInfix;
     if (!fileName.startsWith(prefix) || fileName.size() != prefix.size() + 6)

@@ -62,6 +62,11 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
                      std::optional<QFileDevice::Permissions> newFilePermissions = std::nullopt,
                      RightsOfFile rights = RightsOfFile::KeepReplaced);
 
+// The rights (mode bits) writeFileAtomic gives path by default: those of the file it replaces,
+// else those of a new file of the user (0666 less the umask). For a file another writer makes
+// beside its target and renames over it.
+int replacementFileMode(const QString &path);
+
 // What writeFileAtomic puts between the file's name and six random letters or digits.
 inline const QString kAtomicTemporaryInfix = QStringLiteral(".zbtmp-");
 // Whether fileName is a temporary file that writeFileAtomic makes for target (both plain names).

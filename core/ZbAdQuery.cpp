@@ -670,6 +670,18 @@ TZbConnectionKind TZbAdQuery::connectionKind() const {
     return m_kind;
 }
 
+void TZbAdQuery::setSQL(const QString &sql) {
+    m_sql = sql;
+    // A query takes its parameters from its text, so values can be given by position (a card query
+    // reopened on a key) without declaring them first.
+    QList<TZbParam> params;
+    for (const QString &name : placeholderNames(sql)) {
+        const TZbParam *kept = FindParam(name);
+        params.append(kept ? *kept : TZbParam{name, TZbParamType::Unknown, QVariant()});
+    }
+    m_params = params;
+}
+
 TZbParam *TZbAdQuery::FindParam(const QString &name) {
     for (TZbParam &p : m_params)
         if (equalsAZ(p.name, name))

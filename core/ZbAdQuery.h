@@ -125,7 +125,9 @@ public:
     QString DriverName() const { return dialectName(connectionKind()); }
 
     QString SQL() const { return m_sql; }
-    void setSQL(const QString &sql) { m_sql = sql; }
+    // Sets the text; the parameters become those its ":NAME" placeholders name, in the order they
+    // first appear (placeholderNames). A parameter the text still names keeps its type and value.
+    void setSQL(const QString &sql);
 
     QList<TZbParam> &Params() { return m_params; }
     const QList<TZbParam> &Params() const { return m_params; }

@@ -290,7 +290,8 @@ void TSurumKontrolF::answered(const VersionQuery::Result &result) {
             break;
         }
         PanelBekle->setVisible(false);
-        StatusBar1->showMessage(result.error);
+        StatusBar1->showMessage(
+            VersionQuery::failureText(result, [this](const QString &statement) { return tr_(statement); }));
         message(text);
         emit kontrolBitti(false);
         reject();

@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "IniFile.h"
+#include "SystemErrorText.h"
 #include "TextFile.h"
 
 #include <QFileInfo>
@@ -187,6 +188,7 @@ void VersionQuery::onFinished() {
     m_reply = nullptr;
     reply->deleteLater();
     Result result;
+    result.networkError = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = m_tooLarge ? QByteArray() : reply->read(kMaxReplyBytes + 1);
     if (m_tooLarge || body.size() > kMaxReplyBytes) {
@@ -214,6 +216,59 @@ void VersionQuery::onFinished() {
         }
     }
     emit finished(result);
+}
+
+namespace {
+
+// What went wrong on the way to the service, for the network errors a user meets.
+QString networkStatement(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Sunucu bulunamadı");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Sunucu bağlantıyı reddetti");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Sunucu bağlantıyı kapattı");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("İstek zaman aşımına uğradı");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Güvenli bağlantı kurulamadı");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("İnternet bağlantısı yok");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Vekil sunucuya bağlanılamadı");
+    default:
+        return QStringLiteral("Sunucuya bağlanılamadı");
+    }
+}
+
+} // namespace
+
+QString VersionQuery::failureText(const Result &result, const std::function<QString(const QString &)> &tr) {
+    switch (result.outcome) {
+    case Answered:
+        return {};
+    case TimedOut:
+        return statementWithSystemText(QStringLiteral("İstek zaman aşımına uğradı"), result.error, tr);
+    case NetworkFailed:
+        return statementWithSystemText(networkStatement(result.networkError), result.error, tr);
+    case HttpFailed:
+        return statementWithSystemText(QStringLiteral("Sunucu bir hata bildirdi"), result.error, tr);
+    case NoVersion:
+        // The text the service gave instead of a version, when it gave one.
+        return statementWithSystemText(QStringLiteral("Sunucunun cevabında geçerli bir sürüm yok"),
+                                       result.error, tr);
+    case TooLarge:
+        return statementWithSystemText(QStringLiteral("Sunucunun cevabı bir sürüm bilgisi için çok büyük"),
+                                       {}, tr);
+    }
+    return result.error;
 }
 
 } // namespace zb

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 #include <QNetworkReply>
@@ -101,7 +102,13 @@ public:
         Outcome outcome = NetworkFailed;
         VersionReply reply;
         QString error; // the reason of a failure, for the message
+        // The network's error behind a failure (NoError for an answer the service gave).
+        QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     };
+
+    // How a failure is told in the status bar: what failed, as a Turkish statement translated by
+    // tr, then the system's own text in brackets (Qt words network errors in English).
+    static QString failureText(const Result &result, const std::function<QString(const QString &)> &tr = {});
 
     static constexpr int kDefaultTimeoutMs = 15000;
     // A version reply is a few lines; a larger one is refused (TooLarge) without being read whole.

@@ -1,7 +1,9 @@
 #include "GridExport.h"
 
+#include "SystemErrorText.h"
 #include "TextCrypt.h"
 #include "TextFile.h"
+#include "ZbDateTime.h"
 
 #include <xlsxwriter.h>
 
@@ -10,9 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace zb {
 
@@ -263,6 +268,14 @@ QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const 
 // ---------------------------------------------------------------------------------------------
 // Workbook
 
+std::optional<double> workbookDateSerial(double value) {
+    constexpr double kFirstOf1900 = 2;   // 01.01.1900
+    constexpr double kFirstOfMarch = 61; // 01.03.1900, the first day after the one that never was
+    if (!(value >= kFirstOf1900))
+        return std::nullopt;
+    return value < kFirstOfMarch ? value - 1 : value;
+}
+
 namespace {
 
 class Workbook {
@@ -374,11 +387,21 @@ QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, co
                 check(worksheet_write_number(sheet, row, col, v, numberFormats[c]), path);
             } else if (type == FieldType::Boolean) {
                 check(worksheet_write_boolean(sheet, row, col, f->asBoolean(), nullptr), path);
+            } else if (type == FieldType::Time) {
+                check(worksheet_write_number(sheet, row, col, f->asDateTime(), timeFormat), path);
             } else if (isDateTimeType(type)) {
-                lxw_format *fmt = type == FieldType::Date   ? dateFormat
-                                  : type == FieldType::Time ? timeFormat
-                                                            : dateTimeFormat;
-                check(worksheet_write_number(sheet, row, col, f->asDateTime(), fmt), path);
+                const double value = f->asDateTime();
+                if (const std::optional<double> serial = workbookDateSerial(value)) {
+                    lxw_format *fmt = type == FieldType::Date ? dateFormat : dateTimeFormat;
+                    check(worksheet_write_number(sheet, row, col, *serial, fmt), path);
+                } else {
+                    // No serial shows a date before 1900: the date is written as its text.
+                    const QDateTime moment = valueToDateTime(value);
+                    const QString text = type == FieldType::Date
+                                             ? moment.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                             : moment.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+                    check(worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr), path);
+                }
             } else if (type == FieldType::Blob) {
                 continue;
             } else {
@@ -393,6 +416,12 @@ QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, co
     for (qsizetype c = 0; c < columns.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(8, widths[c] + 2, 80), nullptr);
     check(book.close(), path);
+
+    // The temporary file was made readable by the user alone; the export gets the rights the text
+    // exports get.
+    if (::chmod(QFile::encodeName(temporary).constData(), mode_t(replacementFileMode(path))) != 0)
+        throw FileError(QStringLiteral("Dosya yazılamadı: %1\r\n%2")
+                            .arg(QDir::toNativeSeparators(path), systemErrorText(errno)));
 
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(path).toStdString(),

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace zb {
 
@@ -50,6 +51,13 @@ QString htmlExportTail();
 // format gives none.
 QString workbookNumberFormat(const QString &displayFormat);
 
+// The serial number a spreadsheet program reads as the date-time value (days since 30.12.1899, the
+// time of day as the fraction). Spreadsheets count 1900 as a leap year: serial 1 is 01.01.1900, 59
+// is 28.02.1900, 60 the day 29.02.1900 that never was, 61 is 01.03.1900; so dates before
+// 01.03.1900 are one less than the value, later ones equal it. Nothing for a value before
+// 01.01.1900, which no serial shows.
+std::optional<double> workbookDateSerial(double value);
+
 // The first of base + n + extension (n = 1, 2, ...) that is free: not there or an earlier file
 // (written over), and without an office program's lock file beside it. Throws FileError after
 // maxTries numbers.
@@ -70,9 +78,11 @@ QString exportTabText(TDataSet &dataSet, const QList<ExportColumn> &columns, con
 QString exportHtml(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
                    const ExportProgress &progress = {});
 // DosyaAdi + "0.xlsx": row 1 the titles (bold, centred), then one row per record with the fields'
-// values (every non-null number, dates as dates; a text longer than a cell holds, 32,767
-// characters, cut there); numeric columns get their number format, and
-// every column a width that fits its texts. Returns the file written.
+// values (every non-null number, dates as dates; a date before 01.01.1900, which a workbook cannot
+// hold as a date, as its text "dd.mm.yyyy" or "dd.mm.yyyy hh:mm:ss"; a text longer than a cell
+// holds, 32,767 characters, cut there); numeric columns get their number format, and every column
+// a width that fits its texts. The file gets the rights the text exports get: a replaced file keeps
+// its own, a new one those of a new file of the user. Returns the file written.
 QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, const QString &DosyaAdi,
                        const ExportProgress &progress = {});
 

@@ -1,7 +1,9 @@
 #include "MSSQLJobEditor.h"
 
 #include "MSSQLBackup.h"
+#include "SilentAbort.h"
 #include "SqlServerDiscovery.h"
+#include "SystemErrorText.h"
 #include "WindowServices.h"
 #include "ZbDBEdits.h"
 #include "ZbGenel.h"
@@ -126,18 +128,36 @@ void TK_MSSQLYedeklemeF::DatabaseListDropDown() {
     if (m_databaseTag != 0)
         return;
     guarded([this] {
-        const QSqlDatabase db = openDatabaseListConnection(databaseListParams());
+        QSqlDatabase db;
+        try {
+            db = openDatabaseListConnection(databaseListParams());
+        } catch (const SilentAbort &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw SqlQueryError(
+                databaseListError(QStringLiteral("Sunucuya bağlanılamadı, veritabanı listesi alınamadı"), e));
+        }
         TZbGenelCmp *g = services().genelCmp();
         g->setDatabaseType(dbtSQLServer);
         try {
             g->ComboVeriAktar(db, kDatabaseListSql, {ComboVT}, false);
-        } catch (...) {
+        } catch (const SilentAbort &) {
             ComboVT->dataChange();
             throw;
+        } catch (const std::exception &e) {
+            ComboVT->dataChange();
+            throw SqlQueryError(databaseListError(QStringLiteral("Veritabanı listesi okunamadı"), e));
         }
         ComboVT->dataChange();
         m_databaseTag = 1;
     });
+}
+
+QString TK_MSSQLYedeklemeF::databaseListError(const QString &statement, const std::exception &error) const {
+    // The driver words its failure in English: the user reads first what failed, in the program's
+    // language; the driver's own words follow for support.
+    return statementWithSystemText(statement, QString::fromUtf8(error.what()),
+                                   [this](const QString &text) { return tr_(text); });
 }
 
 } // namespace zb::backup

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 
+#include <exception>
 #include <functional>
 
 namespace zb {
@@ -66,6 +67,8 @@ private:
     // Shows in the open instance list that the search runs or that no server answered it.
     void updateInstanceNote(bool listOpen);
     QSqlDatabase openDefaultConnection(const MsSqlConnectionParams &params);
+    // The message of a failed database list: the statement, translated, then the driver's text.
+    QString databaseListError(const QString &statement, const std::exception &error) const;
 
     SqlServerDiscovery *m_discovery = nullptr;
     int m_instanceTag = 0;

@@ -90,15 +90,35 @@ QList<QObject *> ownedComponentsThroughFrames(QObject *owner) {
     return out;
 }
 
+namespace {
+
+// Qt's own classes (QWidget, QDialog, ...) name no form: a widget of one has no class of its own.
+bool isQtClass(const QString &className) {
+    return className.size() > 1 && className[0] == u'Q' && className[1].isUpper();
+}
+
+} // namespace
+
 QString SettingsClassName(const QObject *component) {
     if (!component)
         return {};
+    const QString className = FormClassName(component);
     auto *w = qobject_cast<const QWidget *>(component);
     // A form is a window, or the widget of an MDI sub-window (shown inside the main window).
     const bool form = w && (w->isWindow() || qobject_cast<const QMdiSubWindow *>(w->parentWidget()));
-    if (form && !w->objectName().isEmpty())
-        return w->objectName();
-    return FormClassName(component);
+    if (!form)
+        return className;
+    const QString name = w->objectName();
+    // A plain Qt widget shown as a form carries its class name as its object name.
+    if (isQtClass(className))
+        return name.isEmpty() ? className : name;
+    // A second window of a class that keeps a record of its own is named with a suffix after the
+    // form's name ("SatisF_2" of TSatisF): the suffix follows the class name.
+    const QString formName = className.startsWith(u'T') ? className.mid(1) : className;
+    for (const QString &start : {className, formName})
+        if (name.size() > start.size() + 1 && name.startsWith(start) && name[start.size()] == u'_')
+            return className + name.mid(start.size());
+    return className;
 }
 
 } // namespace zb

@@ -33,9 +33,12 @@ QObject *ownedComponent(QObject *owner, const QString &name);
 // Every component owner owns, with a frame replaced by the components it owns (at any depth).
 QList<QObject *> ownedComponentsThroughFrames(QObject *owner);
 
-// The class name that keys a form's settings: the object name of a form, a window or the widget of
-// an MDI sub-window (forms carry their class name as object name), else the C++ class name without
-// its namespace.
+// The class name that keys a form's settings (placement, filters, criteria sets, sort records, grid
+// layouts): the C++ class name without its namespace ("TSatisF" for a form named SatisF), so the
+// files of the earlier version still match. A form (a window, or the widget of an MDI sub-window)
+// named with a suffix after its name ("SatisF_2") keeps a record of its own under the class name
+// and that suffix ("TSatisF_2"). A form that is a plain Qt widget has no class of its own and is
+// known by its object name. Any other component is known by its class name.
 QString SettingsClassName(const QObject *component);
 
 } // namespace zb

@@ -82,7 +82,10 @@ QString FFormSQLKodAktar(TZbAdQuery *Ds, QObject *Form, const QString &FiltreGru
 
 void FFormTemizle(QObject *Form, const QString &FiltreGrubu) {
     for (QObject *c : ownedComponentsThroughFrames(Form)) {
-        if (!FiltreGrubuUygun(c, FiltreGrubu) || !static_cast<QWidget *>(c)->isEnabled())
+        // The edit's own state counts: an enabled edit in a disabled box is still cleared. (Qt marks
+        // every child of a disabled widget disabled; only the widget switched off itself is forced.)
+        if (!FiltreGrubuUygun(c, FiltreGrubu) ||
+            static_cast<QWidget *>(c)->testAttribute(Qt::WA_ForceDisabled))
             continue;
         if (auto *text = qobject_cast<TZbFiltreEdit *>(c))
             text->clear();

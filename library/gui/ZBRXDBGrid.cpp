@@ -1,5 +1,6 @@
 #include "ZBRXDBGrid.h"
 
+#include "ComponentOwner.h"
 #include "GridCustomize.h"
 #include "GridLayoutFile.h"
 #include "PanelFormGoster.h"
@@ -1055,11 +1056,8 @@ void TZBRXDBGrid::Load(const QString &FileName) {
 
 QString TZBRXDBGrid::LayoutBaseName() const {
     const QWidget *owner = window() == this ? parentWidget() : window();
-    // Forms carry their class name as their object name (translations and settings rely on it);
-    // a form without one is known by its C++ class.
-    const QString ownerClass = !owner                           ? QString()
-                               : !owner->objectName().isEmpty() ? owner->objectName()
-                                                                : FormClassName(owner);
+    // The form's class names the layout files, as it names the form's other settings.
+    const QString ownerClass = owner ? SettingsClassName(owner) : QString();
     return QStringLiteral("%1_%2%3").arg(ownerClass, objectName(), FIniEkParam);
 }
 

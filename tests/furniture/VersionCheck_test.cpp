@@ -1,4 +1,5 @@
 #include "DesktopRecorder.h"
+#include "LanguageSearch.h"
 #include "LoopbackHttpServer.h"
 #include "ModalDriver.h"
 #include "ScriptedGenel.h"
@@ -16,8 +17,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -296,6 +299,63 @@ TEST(VersionCheck, FailuresAreShownAsFailuresAndCloseTheDialog) {
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_NE(dialog->LabelDurum->text(),
                   QStringLiteral("Şu anda programın son sürümünü kullanmaktasınız."));
+    }
+}
+
+// The status bar names what failed in the program's language first; the system's (English) text
+// follows in brackets.
+TEST(VersionCheck, TheStatusBarSaysWhatFailedBeforeTheSystemsText) {
+    Check c;
+    c.server.respond(500, "Internal error");
+    c.genel.prompt->expect(QStringLiteral("Sunucu bir hata bildirdi: HTTP 500"));
+    EXPECT_EQ(c.ask()->StatusBar1->currentMessage(), QStringLiteral("Sunucu bir hata bildirdi (HTTP 500)"));
+
+    // A closed port on this computer refuses the connection at once.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    c.component.setWebServicePage(QStringLiteral("http://127.0.0.1:%1/v.php").arg(port));
+    c.genel.prompt->expect(QStringLiteral("Lütfen internet bağlantınızı kontrol ediniz."));
+    auto dialog = c.ask();
+    EXPECT_TRUE(c.genel.prompt->allAnswered());
+    EXPECT_EQ(dialog->StatusBar1->currentMessage(),
+              QStringLiteral("Sunucu bağlantıyı reddetti (Connection refused)"));
+
+    // The statement is translated; the system's text is not.
+    TBaseSearch english;
+    english.SetData(QStringLiteral("\nSunucu bağlantıyı reddetti=The server refused the connection\n"));
+    c.genel.cmp.setFileSearch(&english);
+    c.genel.prompt->expect(QString());
+    dialog = c.ask();
+    c.genel.cmp.setFileSearch(nullptr);
+    EXPECT_EQ(dialog->StatusBar1->currentMessage(),
+              QStringLiteral("The server refused the connection (Connection refused)"));
+
+    // The failures a user meets, each with its statement.
+    struct Case {
+        VersionQuery::Outcome outcome;
+        QNetworkReply::NetworkError network;
+        const char *error;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {VersionQuery::NetworkFailed, QNetworkReply::HostNotFoundError, "Host www.zembrako.com not found",
+         "Sunucu bulunamadı (Host www.zembrako.com not found)"},
+        {VersionQuery::TimedOut, QNetworkReply::OperationCanceledError, "Operation canceled",
+         "İstek zaman aşımına uğradı (Operation canceled)"},
+        {VersionQuery::NetworkFailed, QNetworkReply::UnknownNetworkError, "Network unreachable",
+         "Sunucuya bağlanılamadı (Network unreachable)"},
+        {VersionQuery::NoVersion, QNetworkReply::NoError, "", "Sunucunun cevabında geçerli bir sürüm yok"},
+        {VersionQuery::TooLarge, QNetworkReply::OperationCanceledError, "The reply is larger than 256 KB",
+         "Sunucunun cevabı bir sürüm bilgisi için çok büyük"},
+    };
+    for (const Case &k : cases) {
+        VersionQuery::Result r;
+        r.outcome = k.outcome;
+        r.networkError = k.network;
+        r.error = QString::fromUtf8(k.error);
+        EXPECT_EQ(VersionQuery::failureText(r), QString::fromUtf8(k.shown));
     }
 }
 

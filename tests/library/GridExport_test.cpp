@@ -6,12 +6,15 @@
 #include "QtPrinters.h"
 #include "TextCrypt.h"
 #include "TextFile.h"
+#include "ZbDateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -289,6 +292,126 @@ TEST(GridExportWorkbook, SheetHoldsEveryNumberZeroAndNegativeIncluded) {
     // Nothing of the work is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("Kitap0.xlsx")});
+}
+
+namespace {
+
+QString unzipped(const QString &archive, const QString &member) {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
+    if (!unzip.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The inside of the sheet's cell at ref ("A2"), with its attributes: `t="s" ...>` + content.
+QString sheetCell(const QString &sheet, const QString &ref) {
+    const QRegularExpression cell(QStringLiteral("<c r=\"%1\"([^>]*)>(.*?)</c>").arg(ref));
+    const QRegularExpressionMatch m = cell.match(sheet);
+    return m.hasMatch() ? m.captured(1) + u'>' + m.captured(2) : QString();
+}
+
+// The owner's, group's and others' rights (not those of the user running the test).
+QFileDevice::Permissions rightsOf(const QString &path) {
+    return QFileInfo(path).permissions() & QFileDevice::Permissions(0x7077);
+}
+
+bool unzipMissing() {
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        return false;
+    if (qEnvironmentVariableIsSet("CI"))
+        ADD_FAILURE() << "unzip is not installed";
+    return true;
+}
+
+} // namespace
+
+// A workbook gets the rights of the text exports beside it: a new one those of a new file of the
+// user, a replaced one its own.
+TEST(GridExportWorkbook, HasTheRightsOfTheTextExports) {
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    const QString base = dir.filePath(QStringLiteral("Liste"));
+    const QString text = exportTabText(*t, sampleColumns(), base, {});
+    const QString html = exportHtml(*t, sampleColumns(), base);
+    const QString book = exportWorkbook(*t, sampleColumns(), base);
+    EXPECT_EQ(rightsOf(book), rightsOf(text));
+    EXPECT_EQ(rightsOf(book), rightsOf(html));
+    // A replaced workbook keeps the rights its owner gave it, as a replaced page does.
+    for (const QFileDevice::Permissions given :
+         {QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup),
+          QFileDevice::Permissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::WriteGroup | QFileDevice::ReadOther)}) {
+        ASSERT_TRUE(QFile::setPermissions(book, given));
+        ASSERT_TRUE(QFile::setPermissions(html, given));
+        exportWorkbook(*t, sampleColumns(), base);
+        exportHtml(*t, sampleColumns(), base);
+        EXPECT_EQ(rightsOf(book), given);
+        EXPECT_EQ(rightsOf(html), given);
+    }
+}
+
+// Dates are written as the serials spreadsheet programs read (their 1900 counts a 29 February);
+// a date before 01.01.1900, which no serial shows, is written as its text.
+TEST(GridExportWorkbook, DatesReadAsTheSameDatesInSpreadsheetPrograms) {
+    if (unzipMissing())
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir dir;
+    TMemTable table;
+    table.addField(QStringLiteral("TARIH"), FieldType::Date);
+    table.addField(QStringLiteral("ZAMAN"), FieldType::DateTime);
+    table.addField(QStringLiteral("SAAT"), FieldType::Time);
+    table.open();
+    struct Case {
+        double value;
+        const char *dateCell; // the serial, or the text
+        const char *dateTimeCell;
+    };
+    const Case cases[] = {
+        {dateToValue(QDate(1900, 1, 1)), "1", "1.5"},
+        {dateToValue(QDate(1900, 2, 28)), "59", "59.5"},
+        {dateToValue(QDate(1900, 3, 1)), "61", "61.5"},
+        {dateToValue(QDate(2011, 3, 8)), "40610", "40610.5"},
+        {0, "30.12.1899", "30.12.1899 12:00:00"},
+        {dateToValue(QDate(1899, 12, 31)), "31.12.1899", "31.12.1899 12:00:00"},
+        {dateToValue(QDate(1850, 6, 15)), "15.06.1850", "15.06.1850 12:00:00"},
+    };
+    for (const Case &c : cases) {
+        table.append();
+        table.fieldByName(QStringLiteral("TARIH"))->setAsDateTime(c.value);
+        table.fieldByName(QStringLiteral("ZAMAN"))
+            ->setAsDateTime(dateTimeToValue(valueToDate(c.value), QTime(12, 0)));
+        table.fieldByName(QStringLiteral("SAAT"))->setAsDateTime(0.75);
+        table.post();
+    }
+    const QString path = exportWorkbook(table,
+                                        {{QStringLiteral("Tarih"), QStringLiteral("TARIH")},
+                                         {QStringLiteral("Zaman"), QStringLiteral("ZAMAN")},
+                                         {QStringLiteral("Saat"), QStringLiteral("SAAT")}},
+                                        dir.filePath(QStringLiteral("Tarihler")));
+    const QString sheet = unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString strings = unzipped(path, QStringLiteral("xl/sharedStrings.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+    int row = 2;
+    for (const Case &c : cases) {
+        const QString expected[] = {QString::fromLatin1(c.dateCell), QString::fromLatin1(c.dateTimeCell)};
+        for (int col = 0; col < 2; ++col) {
+            const QString cell = sheetCell(sheet, QStringLiteral("%1%2").arg(QChar(u'A' + col)).arg(row));
+            if (expected[col].contains(u'.') && expected[col].size() >= 10) {
+                // Text: a shared string holding it.
+                EXPECT_TRUE(cell.contains(QStringLiteral("t=\"s\""))) << cell.toStdString();
+                EXPECT_TRUE(strings.contains(u'>' + expected[col] + u'<')) << expected[col].toStdString();
+            } else {
+                EXPECT_TRUE(cell.endsWith(QStringLiteral("<v>") + expected[col] + QStringLiteral("</v>")))
+                    << row << " " << cell.toStdString() << " expected " << expected[col].toStdString();
+            }
+        }
+        // A time of day stays a time.
+        EXPECT_TRUE(sheetCell(sheet, QStringLiteral("C%1").arg(row)).endsWith(QStringLiteral("<v>0.75</v>")));
+        ++row;
+    }
+    EXPECT_EQ(workbookDateSerial(dateToValue(QDate(1900, 1, 1))), 1.0);
+    EXPECT_EQ(workbookDateSerial(1.99), std::nullopt);
 }
 
 // A text longer than a workbook cell holds is cut at the cell's limit; the export does not fail.

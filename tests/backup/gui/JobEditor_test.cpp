@@ -716,17 +716,56 @@ TEST(JobEditor, MSSQLDatabaseListConnectionQuotesItsValuesAndReportsAFailure) {
     setField(*ed, "INSTANCE", QStringLiteral("127.0.0.1,%1").arg(closedPort));
     setField(*ed, "USERNAME", "sa;DATABASE=baska");
     setField(*ed, "USERPWD", "p;UID=x");
-    s.prompt->expect(""); // the driver's own message
+    // What failed comes first in the program's language, the driver's own words after it.
+    s.prompt->expect("Sunucuya bağlanılamadı, veritabanı listesi alınamadı (");
     ed->ComboVT->showPopup();
     ed->ComboVT->hidePopup();
     EXPECT_TRUE(s.prompt->allAnswered());
-    EXPECT_FALSE(s.prompt->shown().last().text.isEmpty());
-    EXPECT_EQ(ed->databaseListTag(), 0); // the next drop-down tries again
+    ASSERT_FALSE(s.prompt->shown().isEmpty());
+    const QString message = s.prompt->shown().last().text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Sunucuya bağlanılamadı, veritabanı listesi alınamadı (")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(u')')) << message.toStdString();
+    EXPECT_GT(message.size(), 60) << message.toStdString(); // the driver's text is kept
+    EXPECT_EQ(ed->databaseListTag(), 0);                    // the next drop-down tries again
     ASSERT_EQ(ed->ComboVT->count(), 1);
     EXPECT_EQ(ed->ComboVT->itemText(0), QStringLiteral("ESKI"));
     const QString connection = QSqlDatabase::database(ed->connectionName(), false).databaseName();
     EXPECT_TRUE(connection.contains("DATABASE={master};UID={sa;DATABASE=baska};PWD={p;UID=x};"))
         << connection.toStdString();
+}
+
+// A connection that answers but cannot give the list: the failure is worded in the program's
+// language (translated) before the database's own text.
+TEST(JobEditor, MSSQLDatabaseListReadingFailureIsWordedInTheProgramsLanguage) {
+    Service s;
+    const QByteArray bom("\xEF\xBB\xBF");
+    s.dir.writeBytes("Ayar.ini", bom + "[ZbStored]\r\nDIL=English\r\n");
+    s.dir.writeBytes("Language/English.lng",
+                     bom + "Veritabanı listesi okunamadı=The database list could not be read\r\n");
+    s.start();
+    QTemporaryDir dbDir;
+    {
+        auto ed = s.open<TK_MSSQLYedeklemeF>(true);
+        ed->openDatabaseListConnection = [&](const MsSqlConnectionParams &) {
+            // A database without the system catalogue the list is read from.
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "mslist-nocatalogue");
+            db.setDatabaseName(dbDir.filePath("empty.db"));
+            EXPECT_TRUE(db.open());
+            return db;
+        };
+        setField(*ed, "INSTANCE", "SUNUCU");
+        s.prompt->expect("The database list could not be read (");
+        ed->ComboVT->showPopup();
+        ed->ComboVT->hidePopup();
+        EXPECT_TRUE(s.prompt->allAnswered());
+        ASSERT_FALSE(s.prompt->shown().isEmpty());
+        const QString message = s.prompt->shown().last().text;
+        EXPECT_TRUE(message.contains(QStringLiteral("SYSDATABASES"), Qt::CaseInsensitive))
+            << message.toStdString();
+        EXPECT_EQ(ed->databaseListTag(), 0); // the next drop-down tries again
+    }
+    QSqlDatabase::removeDatabase("mslist-nocatalogue");
 }
 
 TEST(JobEditor, MSSQLInstanceListFillsWithoutBlockingTheEditor) {

@@ -329,6 +329,40 @@ TEST(ZbAdQuerySteps, BeforeOpenKeepsFirebirdConditions) {
 
 // ---- the flag of the general component ----
 
+TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
+    struct Case {
+        const char *sql;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM T WHERE ID=:ID", {"ID"}},
+        {"SELECT * FROM T WHERE A=:A AND B>:B_2 AND C=:a", {"A", "B_2"}},
+        {"SELECT ':X', \"A:Y\" FROM T WHERE D=:D", {"D"}},
+        {"SELECT 'it''s :X' FROM T WHERE D=:D", {"D"}},
+        {"SELECT * FROM T -- :X\r\nWHERE /* :Y */ E=:E", {"E"}},
+        {"SELECT 1 FROM T WHERE F = '12:30' AND G = :G", {"G"}},
+        {"GRANT SELECT ON SCHEMA::dbo TO U", {}},
+        {"INSERT INTO T (A, B) VALUES (:A, :B)", {"A", "B"}},
+        {"EXECUTE BLOCK (K INTEGER = :K) RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM T WHERE A>:K "
+         "INTO :N; SUSPEND; END",
+         {"K"}},
+        {"execute block as declare variable v integer; begin select 1 from rdb$database into :v; end", {}},
+        {"SELECT * FROM T", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(placeholderNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
+
+    // A query's parameters follow its text; one the text still names keeps its value.
+    TZbAdQuery q;
+    q.setSQL(QStringLiteral("SELECT * FROM T WHERE A=:A"));
+    q.ParamByName(QStringLiteral("A")).setAsInteger(7);
+    q.setSQL(QStringLiteral("SELECT * FROM T WHERE B=:B AND A=:A"));
+    ASSERT_EQ(q.Params().size(), 2);
+    EXPECT_EQ(q.Params()[0].name, QStringLiteral("B"));
+    EXPECT_EQ(q.Params()[1].value, QVariant(7));
+    EXPECT_EQ(q.Params()[1].dataType, TZbParamType::Integer);
+}
+
 TEST(ZbAdQuery, GeneralComponentSetsTheUnicodeFlag) {
     TZbGenelCmp cmp;
     QSignalSpy spy(&cmp, &TZbGenelCmp::dbIsUnicodeChanged);

@@ -126,6 +126,29 @@ TEST(FilterCollection, ClearingLeavesDisabledEditsAndOtherGroups) {
     EXPECT_EQ(b->text(), QString());
 }
 
+// An edit counts as enabled by its own state: one inside a disabled group box is cleared, a
+// disabled one inside an enabled box is not.
+TEST(FilterCollection, ClearingLooksAtTheEditsOwnEnabledState) {
+    zbtest::ScriptedGenel genel;
+    QWidget form;
+    auto *closedBox = new QGroupBox(&form);
+    closedBox->setEnabled(false);
+    auto *inClosed = textEdit(closedBox, QStringLiteral("EditA"), QStringLiteral("AD"), QStringLiteral("A"),
+                              QStringLiteral("x"));
+    auto *dateInClosed = new TZbFiltreDateEdit(closedBox);
+    dateInClosed->SetF_FiltreGrubu(QStringLiteral("A"));
+    dateInClosed->SetDate(40610);
+    auto *openBox = new QGroupBox(&form);
+    auto *off = textEdit(openBox, QStringLiteral("EditB"), QStringLiteral("AD"), QStringLiteral("A"),
+                         QStringLiteral("y"));
+    off->setEnabled(false);
+    ASSERT_FALSE(inClosed->isEnabled()); // disabled through its box only
+    FFormTemizle(&form, QStringLiteral("A"));
+    EXPECT_EQ(inClosed->text(), QString());
+    EXPECT_EQ(dateInClosed->Date(), 0);
+    EXPECT_EQ(off->text(), QStringLiteral("y"));
+}
+
 TEST(FilterCollection, OneIndicatorPanelTheFirstLabelAndActionsByVisibility) {
     zbtest::ScriptedGenel genel;
     QWidget form;
@@ -615,6 +638,67 @@ TEST(FormRoutines, MdiChildFormsKeyTheirSettingsByTheirOwnName) {
     EXPECT_EQ(SettingsClassName(inner), QStringLiteral("QWidget"));
 }
 
+namespace listformtest {
+
+// List forms of their own classes, named as their designers named them.
+class TSatisF : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+class TAlisF : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+} // namespace listformtest
+
+// The files of a form's settings are keyed by its class name, as the earlier version keyed them,
+// not by the form's name; a second window of a class that keeps its own record adds its suffix.
+TEST(FormRoutines, FormsKeyTheirSettingsByTheirClassName) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    listformtest::TSatisF satis;
+    satis.setObjectName(QStringLiteral("SatisF"));
+    EXPECT_EQ(SettingsClassName(&satis), QStringLiteral("TSatisF"));
+
+    satis.setGeometry(40, 50, 320, 240);
+    FormPlacementKaydet(genel.cmp, &satis);
+    EXPECT_TRUE(QFile::exists(genel.cmp.FormAyarDizini() + QStringLiteral("TSatisF.ini")));
+    EXPECT_FALSE(QFile::exists(genel.cmp.FormAyarDizini() + QStringLiteral("SatisF.ini")));
+
+    auto *edit = textEdit(&satis, QStringLiteral("EditAD"), QStringLiteral("T.AD"), {}, {});
+    edit->SetF_Customized(true);
+    edit->SetF_FilterType(Filtre::ftLike2);
+    FFormOzellestirmeKaydet(genel.cmp, &satis);
+    IniFile ini(genel.cmp.IniDizini() + kCustomCriteriaFile);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.readString(QStringLiteral("TSatisF"), QStringLiteral("EditAD")), QStringLiteral("8"));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("SatisF")));
+
+    genel.prompt->expectText(QStringLiteral("Kayıt Adı"), QStringLiteral("Ocak"));
+    EXPECT_EQ(FFormPopupKriteriKaydet(genel.cmp, &satis, dir.file(QStringLiteral("Kriter.ini")), {}),
+              QStringLiteral("TSatisF|Ocak"));
+    EXPECT_TRUE(genel.prompt->allAnswered());
+
+    TZBRXDBGrid grid(&satis);
+    grid.setObjectName(QStringLiteral("RxDBGrid1"));
+    EXPECT_EQ(grid.LayoutBaseName(), QStringLiteral("TSatisF_RxDBGrid1"));
+
+    // As MDI children: each class under its name; a second window named with a suffix keeps its own.
+    QMdiArea area;
+    auto *second = new listformtest::TSatisF;
+    second->setObjectName(QStringLiteral("SatisF_2"));
+    auto *alis = new listformtest::TAlisF;
+    alis->setObjectName(QStringLiteral("AlisF"));
+    area.addSubWindow(second);
+    area.addSubWindow(alis);
+    EXPECT_EQ(SettingsClassName(second), QStringLiteral("TSatisF_2"));
+    EXPECT_EQ(SettingsClassName(alis), QStringLiteral("TAlisF"));
+}
+
 TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
     zbtest::TempProgramDir dir;
     zbtest::ScriptedGenel genel;
@@ -985,3 +1069,5 @@ TEST(ListFormOnFirebird, AMarkerFormTypedIntoAFilterEditStaysText) {
         ids << query.fieldByName(QStringLiteral("ID"))->asInteger();
     EXPECT_EQ(ids, QList<int>{1});
 }
+
+#include "ListForm_test.moc"
