@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Translator.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +41,9 @@ QStringList languageChoices(const QString &folder, const QString &builtInName);
 // The entry of choices that names the stored language (letter case ignored); the built-in
 // entry for a name no entry carries; -1 when neither is listed.
 int languageChoiceIndex(const QStringList &choices, const QString &stored, const QString &builtInName);
+
+// What the last read of the settings file met that is no well-formed line, one line of the start's
+// report each ("Satır 1: ..."), translated through tr; empty for a clean or absent file.
+QStringList settingsFileDamageLines(const TZbStorage &settings, const Translator &tr);
 
 } // namespace zb::backup
