@@ -39,13 +39,23 @@ bool isPackedFormat(const QString &path) {
 } // namespace
 
 QByteArray zipPasswordBytes(const QString &password) {
-    QStringEncoder encoder("windows-1254", QStringEncoder::Flag::Stateless);
-    if (encoder.isValid()) {
-        QByteArray bytes = encoder.encode(password);
-        if (!encoder.hasError())
-            return bytes;
-    }
     return password.toUtf8();
+}
+
+QByteArray legacyZipPasswordBytes(const QString &password) {
+    QStringEncoder encoder("windows-1254", QStringEncoder::Flag::Stateless);
+    if (!encoder.isValid())
+        return {};
+    QByteArray bytes = encoder.encode(password);
+    return encoder.hasError() ? QByteArray() : bytes;
+}
+
+QList<QByteArray> zipPasswordForms(const QString &password) {
+    QList<QByteArray> forms{zipPasswordBytes(password)};
+    const QByteArray legacy = legacyZipPasswordBytes(password);
+    if (!legacy.isEmpty() && legacy != forms.first())
+        forms << legacy;
+    return forms;
 }
 
 bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error) {

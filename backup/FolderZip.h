@@ -6,6 +6,7 @@
 #include "FolderListing.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +15,16 @@
 
 namespace zb::backup {
 
-// The bytes of a zip password: Windows-1254 (what the archives of the original Windows tools use)
-// when every character fits, else UTF-8. ASCII passwords are the same either way.
+// The bytes a zip password is written with: UTF-8, what the zip tools of this platform (unzip -P,
+// 7z -p, file managers) make of a password typed in the user's terminal or dialog.
 QByteArray zipPasswordBytes(const QString &password);
+// The bytes the previous version wrote a password with: Windows-1254 when every character fits
+// it; empty when one does not (that version wrote such a password as UTF-8).
+QByteArray legacyZipPasswordBytes(const QString &password);
+// The forms a restore tries, in order: the UTF-8 form, then the Windows-1254 form when it differs
+// (a password with Turkish letters in an archive of the previous version). ASCII passwords have
+// one form.
+QList<QByteArray> zipPasswordForms(const QString &password);
 
 // Whether an archive exists, passes libzip's consistency check and holds `expectedEntries`
 // entries (-1: any number); the reason when not.

@@ -168,6 +168,10 @@ QString jobFilePath(JobKind kind) {
 QStringList JobLoadReport::messageLines(const Translator &tr) const {
     const auto t = [&tr](const QString &text) { return tr ? tr(text) : text; };
     QStringList lines;
+    for (const QString &v : leftOutValues)
+        lines << t(QStringLiteral("Alanına sığmayan değer yüklenmedi; iş o değer olmadan çalışır, değer iş "
+                                  "kaydedilene kadar dosyada olduğu gibi kalır:")) +
+                     u' ' + v;
     for (const QString &r : skippedRecords)
         lines << t(QStringLiteral(
                      "Alanına sığmayan değeri olan kayıt yüklenmedi (dosyada olduğu gibi kalır):")) +
@@ -204,7 +208,9 @@ void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report)
     };
     {
         HeldHooks held(table);
-        loadDataSetFromFile(table, fileName, report);
+        // A job is found again by its name (in its file, by its runs): one whose name does not fit
+        // stays out rather than running under another name.
+        loadDataSetFromFile(table, fileName, report, {QStringLiteral("YEDEK_ADI")});
     }
     if (report) {
         if (const TField *name = table.findField(QStringLiteral("YEDEK_ADI"))) {

@@ -31,8 +31,9 @@ QString jobFileName(JobKind kind);
 QString KayitDizini();
 QString jobFilePath(JobKind kind);
 
-// What loading a job file met: records left out (a value longer than its field), values that are
-// no value of their field, and names held by more than one record (only the first of them runs).
+// What loading a job file met: values left out (longer than their field; the job loads and runs
+// without them), records left out (a name longer than its field), values that are no value of
+// their field, and names held by more than one record (only the first of them runs).
 struct JobLoadReport : TableLoadReport {
     QStringList duplicateNames;
     bool clean() const { return TableLoadReport::clean() && duplicateNames.isEmpty(); }

@@ -72,4 +72,37 @@ int languageChoiceIndex(const QList<LanguageChoice> &choices, const QString &sto
     return -1;
 }
 
+QStringList settingsFileDamageLines(const TZbStorage &settings, const Translator &tr) {
+    QStringList lines;
+    for (const IniFile::DamagedLine &d : settings.FileDamage()) {
+        QString what;
+        switch (d.damage) {
+        case IniFile::Damage::RepeatedByteOrderMark:
+            what = QStringLiteral("Bayt sırası işareti birden çok kez yazılmış.");
+            break;
+        case IniFile::Damage::NotText:
+            what = QStringLiteral("Satırda metin olmayan baytlar var.");
+            break;
+        case IniFile::Damage::StrayCharacters:
+            what = QStringLiteral("Satırın başında veya sonunda metin olmayan baytlar var; okunmadılar.");
+            break;
+        case IniFile::Damage::TextAfterHeader:
+            what = QStringLiteral("Bölüm başlığından sonra fazladan metin var; başlık okundu.");
+            break;
+        case IniFile::Damage::DamagedHeader:
+            what = QStringLiteral("Bölüm başlığı bozuk (\"]\" eksik).");
+            break;
+        case IniFile::Damage::OutsideSection:
+            what = QStringLiteral("Satır hiçbir bölümün içinde değil; okunmadı.");
+            break;
+        case IniFile::Damage::LongLine:
+            what = QStringLiteral("Satır çok uzun.");
+            break;
+        }
+        lines << translated(tr, QStringLiteral("Satır")) + QStringLiteral(" %1: ").arg(d.line) +
+                     translated(tr, what);
+    }
+    return lines;
+}
+
 } // namespace zb::backup

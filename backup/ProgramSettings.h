@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Translator.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -52,5 +54,9 @@ QList<LanguageChoice> languageChoices(const QString &folder, const QString &buil
 // The entry that names the stored language: the first whose text or value equals it, letter case
 // ignored; -1 when none does (an empty setting names none).
 int languageChoiceIndex(const QList<LanguageChoice> &choices, const QString &stored);
+
+// What the last read of the settings file met that is no well-formed line, one line of the start's
+// report each ("Satır 1: ..."), translated through tr; empty for a clean or absent file.
+QStringList settingsFileDamageLines(const TZbStorage &settings, const Translator &tr);
 
 } // namespace zb::backup

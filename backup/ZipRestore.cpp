@@ -173,7 +173,10 @@ FileRestoreResult ZipRestoreEngine::work() {
         }
     };
 
-    const QByteArray password = zipPasswordBytes(m_job.zipSifre);
+    // Archives of this version hold the password's UTF-8 form, those of the previous version its
+    // Windows-1254 form. The form that opened the last encrypted entry is tried first.
+    const QList<QByteArray> passwords = zipPasswordForms(m_job.zipSifre);
+    qsizetype formFirst = 0;
     const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(archive.za, 0), 0);
     emit progress(0, int(count));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -229,9 +232,11 @@ FileRestoreResult ZipRestoreEngine::work() {
             (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
         bool wrongPassword = false;
         qint64 written = 0;
-        const auto extract = [&](int out, QString *reason) {
-            zip_file_t *zf = encrypted ? zip_fopen_index_encrypted(archive.za, index, 0, password.constData())
-                                       : zip_fopen_index(archive.za, index, 0);
+        const auto extractWith = [&](int out, const char *password, QString *reason) {
+            wrongPassword = false;
+            written = 0;
+            zip_file_t *zf = password ? zip_fopen_index_encrypted(archive.za, index, 0, password)
+                                      : zip_fopen_index(archive.za, index, 0);
             if (!zf) {
                 zip_error_t *ze = zip_get_error(archive.za);
                 wrongPassword = passwordError(zip_error_code_zip(ze));
@@ -271,6 +276,26 @@ FileRestoreResult ZipRestoreEngine::work() {
             }
             zip_fclose(zf);
             return ok;
+        };
+        const auto extract = [&](int out, QString *reason) {
+            if (!encrypted)
+                return extractWith(out, nullptr, reason);
+            for (qsizetype k = 0; k < passwords.size(); ++k) {
+                const qsizetype form = (formFirst + k) % passwords.size();
+                // A form that passed the one-byte check and then failed has written garbage: the
+                // file starts again empty for the next form.
+                if (k > 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)) {
+                    *reason = systemMessage(errno);
+                    return false;
+                }
+                if (extractWith(out, passwords.at(form).constData(), reason)) {
+                    formFirst = form;
+                    return true;
+                }
+                if (!wrongPassword)
+                    return false;
+            }
+            return false;
         };
         struct timespec mtime {};
         const bool hasTime = (st.valid & ZIP_STAT_MTIME) != 0;

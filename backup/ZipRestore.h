@@ -39,7 +39,8 @@ QStringList zipEntryLevels(const QString &name, QString *why = nullptr);
 QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnUnix = false);
 
 // Extracts an archive into the target folder: folder names kept, folders created as needed,
-// existing files replaced only with uzerineYaz. Encrypted entries are opened with the password.
+// existing files replaced only with uzerineYaz. Encrypted entries are opened with the password's
+// UTF-8 form, or else its Windows-1254 form (archives of the previous version; zipPasswordForms).
 // Entries that would leave the target folder (see zipEntryLevels), symbolic links and other
 // special files are refused and reported; every file is placed as RestoreTarget places it, so
 // nothing is ever written outside the target folder. A wrong password, a damaged entry or a file

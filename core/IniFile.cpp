@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -17,6 +20,7 @@ IniFile::IniFile(QString fileName, Encoding encoding)
 
 bool IniFile::load(QString *error) {
     m_sections.clear();
+    m_damage.clear();
     // Only a file that is not there, or cannot be (a file stands where a folder of its path should
     // be: a save reports that), reads as empty; one that is there but cannot be read is an error.
     if (m_fileName.isEmpty() || pathIsAbsent(m_fileName))
@@ -24,38 +28,93 @@ bool IniFile::load(QString *error) {
     struct stat st {};
     if (::lstat(QFile::encodeName(m_fileName).constData(), &st) != 0 && errno == ENOTDIR)
         return true;
-    QString text;
-    if (!readTextFile(m_fileName, m_encoding == Encoding::Utf8Bom ? TextFallback::Utf8 : TextFallback::Ansi,
-                      &text, error))
+    QByteArray bytes;
+    if (!readRegularFile(m_fileName, &bytes, error))
         return false;
-    setText(text);
+    // A byte-order mark written more than once (by a tool that adds one to a file that has one)
+    // is passed over and reported.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    int boms = 0;
+    qsizetype start = 0;
+    while (QByteArrayView(bytes).sliced(start).startsWith(bom)) {
+        start += bom.size();
+        ++boms;
+    }
+    const bool utf16 = boms == 0 && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"));
+    if (!utf16 && (boms > 0 || m_encoding == Encoding::Utf8Bom)) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(QByteArrayView(bytes).sliced(start));
+        parse(text, utf8.hasError());
+    } else {
+        parse(decodeText(bytes, TextFallback::Ansi), false);
+    }
+    if (boms > 1)
+        m_damage.insert(m_damage.begin(), {1, Damage::RepeatedByteOrderMark});
     return true;
 }
 
 void IniFile::setText(const QString &text) {
+    parse(text, false);
+}
+
+void IniFile::parse(const QString &text, bool undecodable) {
     m_sections.clear();
+    m_damage.clear();
+    // Characters that are no text: control characters other than blanks, a byte-order mark, and,
+    // in a file that was no valid UTF-8, the replacement character standing for a bad byte.
+    const auto noText = [undecodable](QChar c) {
+        return c == QChar(0xFEFF) || (undecodable && c == QChar::ReplacementCharacter) ||
+               (c.category() == QChar::Other_Control && !c.isSpace());
+    };
     // Sections by folded name: a file of thousands of sections is read in linear time.
     QHash<QString, size_t> byName;
     Section *current = nullptr;
-    for (QString line : splitLines(text)) {
-        line = line.trimmed();
+    int number = 0;
+    const auto damaged = [&](Damage damage) { m_damage.push_back({number, damage}); };
+    for (const QString &raw : splitLines(text)) {
+        ++number;
+        QString line = raw.trimmed();
+        if (line.size() > kLongestLine)
+            damaged(Damage::LongLine);
+        qsizetype from = 0, to = line.size();
+        while (from < to && (noText(line[from]) || line[from].isSpace()))
+            ++from;
+        while (to > from && (noText(line[to - 1]) || line[to - 1].isSpace()))
+            --to;
+        if (from > 0 || to < line.size()) {
+            damaged(Damage::StrayCharacters);
+            line = line.mid(from, to - from);
+        }
+        if (std::any_of(line.cbegin(), line.cend(), noText))
+            damaged(Damage::NotText);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            const QString key = foldAZ(name);
-            const auto found = byName.constFind(key);
-            if (found != byName.constEnd()) {
-                current = &m_sections[*found];
-            } else {
-                byName.insert(key, m_sections.size());
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            const bool whole = line.endsWith(u']');
+            // "[name]" followed by stray text (no key line: it holds no "=") is still the header.
+            if (whole || (close > 0 && !line.mid(close + 1).contains(u'='))) {
+                if (!whole)
+                    damaged(Damage::TextAfterHeader);
+                const QString name = line.mid(1, (whole ? line.size() - 1 : close) - 1).trimmed();
+                const QString key = foldAZ(name);
+                const auto found = byName.constFind(key);
+                if (found != byName.constEnd()) {
+                    current = &m_sections[*found];
+                } else {
+                    byName.insert(key, m_sections.size());
+                    m_sections.push_back({name, {}});
+                    current = &m_sections.back();
+                }
+                continue;
             }
+            if (close < 0)
+                damaged(Damage::DamagedHeader);
+        }
+        if (!current) {
+            damaged(Damage::OutsideSection);
             continue;
         }
-        if (!current)
-            continue;
         const qsizetype eq = line.indexOf(u'=');
         QString key = eq < 0 ? line : line.left(eq).trimmed();
         QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();

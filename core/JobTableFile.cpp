@@ -195,29 +195,33 @@ bool storeValue(TField &field, const QString &value) {
 }
 } // namespace
 
-void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report) {
+void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report,
+                         const QStringList &keyFields) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
     const std::vector<IniFile::Section> sections = tableSections(text, report);
+    const auto tooLong = [](const TField *f, const QString &value) {
+        return f && f->dataType() == FieldType::String && f->size() > 0 && value.size() > f->size();
+    };
+    const auto tooLongText = [](const TField *f, const QString &value) {
+        return QStringLiteral("%1, %2 > %3").arg(f->fieldName()).arg(value.size()).arg(f->size());
+    };
     dataSet.disableControls();
     try {
         for (const IniFile::Section &section : sections) {
-            // A value longer than its field would be loaded emptied: the record stays out of the
-            // table instead, as it stands in the file.
-            QStringList tooLong;
+            // A key too long for its field would load the record under another key (cut or
+            // empty): the record stays out of the table instead, as it stands in the file.
+            QStringList keysTooLong;
             for (const IniFile::Entry &e : section.entries) {
                 const TField *f = dataSet.findField(e.key);
-                if (f && f->dataType() == FieldType::String && f->size() > 0 && e.value.size() > f->size())
-                    tooLong << QStringLiteral("%1, %2 > %3")
-                                   .arg(f->fieldName())
-                                   .arg(e.value.size())
-                                   .arg(f->size());
+                if (tooLong(f, e.value) && keyFields.contains(f->fieldName(), Qt::CaseInsensitive))
+                    keysTooLong << tooLongText(f, e.value);
             }
-            if (!tooLong.isEmpty()) {
+            if (!keysTooLong.isEmpty()) {
                 if (report)
                     report->skippedRecords
-                        << recordLabel(section) + QStringLiteral(": ") + tooLong.join(u"; ");
+                        << recordLabel(section) + QStringLiteral(": ") + keysTooLong.join(u"; ");
                 continue;
             }
             dataSet.append();
@@ -225,6 +229,14 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
                 TField *f = dataSet.findField(e.key);
                 if (!f || e.value.isEmpty())
                     continue;
+                // Any other value too long for its field costs only that value; the file keeps it
+                // until the record is stored again.
+                if (tooLong(f, e.value)) {
+                    if (report)
+                        report->leftOutValues
+                            << recordLabel(section) + QStringLiteral(": ") + tooLongText(f, e.value);
+                    continue;
+                }
                 // One bad value costs only that value; the field keeps what it had.
                 if (!storeValue(*f, e.value) && report)
                     report->badValues << recordLabel(section) + QStringLiteral(": ") + e.key + u'=' + e.value;
@@ -241,14 +253,15 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
     dataSet.enableControls();
 }
 
-void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report) {
+void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report,
+                         const QStringList &keyFields) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
     QString text;
     if (!readTableFile(fileName, &text))
         return;
-    loadDataSetFromText(dataSet, text, report);
+    loadDataSetFromText(dataSet, text, report, keyFields);
 }
 
 // ---- JobTableText ----

@@ -25,8 +25,11 @@ void saveDataSetToFile(TDataSet &dataSet, const QString &fileName);
 
 // What a load met that the table could not take as it stands in the file.
 struct TableLoadReport {
-    // A record left out of the table, for a value longer than its field: "RecNo3 (Muhasebe):
-    // YEDEK_ADI, 40 > 30". The file keeps the record as it is.
+    // A value longer than its field, left out of the loaded record (the field keeps what it had):
+    // "RecNo3 (Muhasebe): ACIKLAMA, 201 > 200". The file keeps the value as it is.
+    QStringList leftOutValues;
+    // A record left out of the table because the value of one of its key fields is longer than
+    // its field: "RecNo3 (MMM...): YEDEK_ADI, 40 > 30". The file keeps the record as it is.
     QStringList skippedRecords;
     // A value that is no value of its field's type ("RecNo2 (Muhasebe): SILGUN=abc"); the field
     // keeps its default, the file keeps the value.
@@ -36,8 +39,8 @@ struct TableLoadReport {
     QStringList damagedHeaders;
     QStringList repeatedHeaders;
     bool clean() const {
-        return skippedRecords.isEmpty() && badValues.isEmpty() && damagedHeaders.isEmpty() &&
-               repeatedHeaders.isEmpty();
+        return leftOutValues.isEmpty() && skippedRecords.isEmpty() && badValues.isEmpty() &&
+               damagedHeaders.isEmpty() && repeatedHeaders.isEmpty();
     }
 };
 
@@ -47,14 +50,18 @@ QString tableFileProblem(const QString &text);
 
 // Opens the data set, empties it, and appends one record per section header of the file, in file
 // order (a repeated or damaged header starts a record of its own, and is reported; keys matched to
-// fields by name, case-blind; unknown keys and empty values are skipped). A record holding a value
-// longer than its field is left out whole (never loaded with the value emptied) and named in the
-// report; a value that is not of its field's type is left out and named. Only a file that is not
-// there at all leaves the table empty. Anything else that cannot be read (a folder without rights,
-// a file where the folder should be, a symbolic-link loop, a FIFO) or is not a table file throws
-// FileError, and an error raised while posting a record (a before-post check) reaches the caller.
-void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr);
-void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr);
+// fields by name, case-blind; unknown keys and empty values are skipped). A value longer than its
+// field, or not of its field's type, costs only that value: the record is loaded without it (the
+// field keeps what it had, never a cut text) and the value is named in the report. A record whose
+// value of one of keyFields is too long stays out whole (it would be another record under a cut or
+// empty key) and is named. Only a file that is not there at all leaves the table empty. Anything
+// else that cannot be read (a folder without rights, a file where the folder should be, a
+// symbolic-link loop, a FIFO) or is not a table file throws FileError, and an error raised while
+// posting a record (a before-post check) reaches the caller. Loading never writes the file.
+void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr,
+                         const QStringList &keyFields = {});
+void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr,
+                         const QStringList &keyFields = {});
 
 // The records of a table file exactly as they stand in it, changed one record at a time: every
 // record not changed is written back with its keys and values as read, values the program's tables

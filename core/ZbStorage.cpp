@@ -70,12 +70,14 @@ bool TZbStorage::OpenIniFile() {
     if (!m_active || m_fileName.isEmpty())
         return false;
     m_ini = std::make_unique<IniFile>(m_fileName, IniFile::Encoding::Utf8Bom);
+    m_fileDamage.clear();
     QString error;
     if (!m_ini->load(&error)) {
         // An unreadable file must not be overwritten by defaults later on.
         m_ini.reset();
         throw FileError(m_fileName + QStringLiteral(": ") + error);
     }
+    m_fileDamage = m_ini->damage();
     return true;
 }
 
@@ -95,6 +97,7 @@ void TZbStorage::SaveValues() {
     QString error;
     if (!m_ini->save(&error))
         throw FileError(m_fileName + QStringLiteral(": ") + error);
+    m_fileDamage.clear();
 }
 
 void TZbStorage::Loaded() {

@@ -53,6 +53,12 @@ public:
     // Writes every value into the file; throws FileError when the file cannot be written.
     void SaveValues();
 
+    // What the last read of the file met that is no well-formed line (IniFile::damage): the values
+    // were read as far as the file could be read. Empty for a clean or absent file, and after a
+    // save (the file then holds a clean image). A damaged file is written only by SaveValues, so
+    // a caller that writes only for the user's changes leaves it as it is.
+    const std::vector<IniFile::DamagedLine> &FileDamage() const { return m_fileDamage; }
+
     // Called once the store's values have been set up, as after streaming from a form.
     void Loaded();
 
@@ -63,6 +69,7 @@ private:
     QString m_fileName;
     QVector<TStoredValue> m_values;
     std::unique_ptr<IniFile> m_ini;
+    std::vector<IniFile::DamagedLine> m_fileDamage;
 };
 
 } // namespace zb

@@ -223,19 +223,34 @@ void TAnaFormF::FormCreate() {
     removeAtomicTemporaries(KayitDizini(), {kFolderJobFile, kFirebirdJobFile, kMSSQLJobFile});
 
     // 4. Settings: read what the file holds, then write it back so it always exists (a file that
-    // holds them already is not written again).
+    // holds them already is not written again). A damaged file is read as far as it can be and
+    // never written at a start: only the user's own store of the settings replaces it.
+    const QString settingsFile = m_genelCmp->ProgramDizini() + QStringLiteral("Ayar.ini");
+    bool settingsDamaged = false;
     try {
-        m_fsAyar->setFileName(m_genelCmp->ProgramDizini() + QStringLiteral("Ayar.ini"));
-        m_fsAyar->SaveValues();
+        m_fsAyar->setFileName(settingsFile);
+        settingsDamaged = !m_fsAyar->FileDamage().empty();
+        if (!settingsDamaged)
+            m_fsAyar->SaveValues();
     } catch (const std::exception &e) {
         reportStartupError(QStringLiteral("Ayar dosyası okunamadı veya yazılamadı."),
                            QString::fromUtf8(e.what()));
     }
 
-    // 5-7. Language.
-    EskiDilAyariniAktar();
+    // 5-7. Language. The previous version's language moves into a settings file that can be
+    // written whole; into a damaged one it moves at a later start.
+    if (!settingsDamaged)
+        EskiDilAyariniAktar();
     DilDosyasiYukle();
     m_fileSearch->DilDosyasiYukle(this);
+    if (settingsDamaged)
+        reportStartupError(
+            QStringLiteral("Ayar dosyası hasarlı; okunabilen ayarlar kullanılıyor. Dosya, ayarlar "
+                           "kaydedilene kadar değiştirilmeyecek."),
+            settingsFile + QStringLiteral("\r\n") +
+                settingsFileDamageLines(*m_fsAyar, [this](const QString &t) {
+                    return m_genelCmp->_(t);
+                }).join(QStringLiteral("\r\n")));
 
     // 8. Job tables and the scheduler timer; what the files hold that the tables cannot take, and
     // names that would share run folders, are reported once, here.

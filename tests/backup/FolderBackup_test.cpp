@@ -715,10 +715,18 @@ TEST(FolderBackupZip, InfoZipOpensTheArchiveWithThePasswordOnly) {
     EXPECT_NE(runUnzip({QStringLiteral("-tq"), plan.archivePath()}), 0);
 }
 
+// Archives are written with the password's UTF-8 bytes, what the user's own tools send; a restore
+// also tries the previous version's Windows-1254 bytes.
 TEST(FolderBackupZip, PasswordBytes) {
     EXPECT_EQ(zipPasswordBytes(QStringLiteral("abc123")), QByteArray("abc123"));
-    EXPECT_EQ(zipPasswordBytes(QStringLiteral("şifre")), QByteArray("\xfeifre"));
+    EXPECT_EQ(zipPasswordBytes(QStringLiteral("şifre")), QByteArray("\xc5\x9fifre"));
     EXPECT_EQ(zipPasswordBytes(QStringLiteral("密码")), QStringLiteral("密码").toUtf8());
+    EXPECT_EQ(legacyZipPasswordBytes(QStringLiteral("şifre")), QByteArray("\xfeifre"));
+    EXPECT_EQ(legacyZipPasswordBytes(QStringLiteral("密码")), QByteArray());
+    EXPECT_EQ(zipPasswordForms(QStringLiteral("abc123")), QList<QByteArray>{"abc123"});
+    EXPECT_EQ(zipPasswordForms(QStringLiteral("şifre")), (QList<QByteArray>{"\xc5\x9fifre", "\xfeifre"}));
+    EXPECT_EQ(zipPasswordForms(QStringLiteral("密码")), QList<QByteArray>{QStringLiteral("密码").toUtf8()});
+    EXPECT_EQ(zipPasswordForms(QString()), QList<QByteArray>{QByteArray()});
 }
 
 TEST(FolderBackupZip, EveryEntryEncryptedWithWhateverThePasswordHolds) {

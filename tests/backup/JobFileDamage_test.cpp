@@ -91,6 +91,60 @@ TEST(JobFileDamage, ARecordTooLongForItsFieldsIsReportedKeptAndNeverRuns) {
     EXPECT_EQ(JobTableText::readFile(path).recordCount(), 2);
 }
 
+// A value too long for its field costs only that value: the job loads without it and is reported;
+// the file keeps the value through loads and the program's own writes (a last run of this job or of
+// another) until the user stores the job.
+TEST(JobFileDamage, AValueTooLongForItsFieldCostsOnlyThatValueUntilTheUserStoresTheJob) {
+    zbtest::TempProgramDir dir;
+    const QString path = dir.file("Data/FileBackup.BSD");
+    const QString description = QString(200, u'ş') + u'!';
+    dir.writeBytes(
+        "Data/FileBackup.BSD",
+        ansi(QStringLiteral("[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/a\r\nHEDEF_DIZIN=/yedek\r\n"
+                            "YEDEK_ZAMANI=1\r\nACIKLAMA=") +
+             description +
+             QStringLiteral("\r\nYEDEK_ADI=Alfa\r\n\r\n"
+                            "[RecNo2]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/b\r\nYEDEK_ADI=Beta\r\n\r\n")));
+    const QByteArray written = dir.readBytes("Data/FileBackup.BSD");
+
+    auto table = folderTable();
+    JobLoadReport report;
+    TabloYukle(*table, path, &report);
+    ASSERT_EQ(table->recordCount(), 2);
+    ASSERT_TRUE(table->locate(QStringLiteral("YEDEK_ADI"), QStringLiteral("Alfa")));
+    EXPECT_TRUE(table->fieldByName(QStringLiteral("ACIKLAMA"))->isNull());
+    EXPECT_EQ(table->fieldByName(QStringLiteral("KAYNAK_DIZIN"))->asString(), QStringLiteral("/veri/a"));
+    EXPECT_TRUE(table->fieldByName(QStringLiteral("AKTIF"))->asBoolean());
+    EXPECT_EQ(report.leftOutValues, QStringList{"RecNo1 (Alfa): ACIKLAMA, 201 > 200"});
+    EXPECT_TRUE(report.skippedRecords.isEmpty());
+    ASSERT_EQ(report.messageLines({}).size(), 1);
+    EXPECT_TRUE(report.messageLines({}).first().contains(QStringLiteral("ACIKLAMA, 201 > 200")));
+    EXPECT_EQ(dir.readBytes("Data/FileBackup.BSD"), written);
+
+    const auto fileDescription = [&] {
+        const JobTableText file = JobTableText::readFile(path);
+        return file.record(file.indexOf(QStringLiteral("YEDEK_ADI"), QStringLiteral("Alfa")))
+            .value(QStringLiteral("ACIKLAMA"));
+    };
+    const QDateTime when(QDate(2011, 3, 12), QTime(14, 3, 0));
+    ASSERT_TRUE(storeLastRun(*table, QStringLiteral("Alfa"), when, path));
+    ASSERT_TRUE(storeLastRun(*table, QStringLiteral("Beta"), when, path));
+    EXPECT_EQ(fileDescription(), description);
+    EXPECT_TRUE(recordText(path, QStringLiteral("Alfa")).contains(QStringLiteral("SON_YEDEK_GUNU=40614\n")));
+
+    // The user stores the job: what the table holds for it is stored, and the file loads clean.
+    ASSERT_TRUE(table->locate(QStringLiteral("YEDEK_ADI"), QStringLiteral("Alfa")));
+    table->edit();
+    table->fieldByName(QStringLiteral("ACIKLAMA"))->setAsString(QStringLiteral("kısa"));
+    table->post();
+    mergeStoreRecord(*table, path, QStringLiteral("Alfa"), {});
+    EXPECT_EQ(fileDescription(), QStringLiteral("kısa"));
+    JobLoadReport again;
+    TabloYukle(*table, path, &again);
+    EXPECT_TRUE(again.clean());
+    EXPECT_EQ(table->recordCount(), 2);
+}
+
 TEST(JobFileDamage, AFileThatIsNoJobTableIsReportedAndNeverWritten) {
     zbtest::TempProgramDir dir;
     const QString path = dir.file("Data/FileBackup.BSD");

@@ -504,3 +504,40 @@ TEST(JobFileSectionsRun, EveryJobOfRepeatedOrDamagedSectionsRunsOnceAndIsStamped
     }
     EXPECT_EQ(jobNames(JobKind::Folder), (QStringList{"Alfa", "Beta", "Gama", "Delta"}));
 }
+
+// A job whose description is one character too long for its field (a hand-edited file): it loads
+// without the description, runs at its time like any other job, and its file keeps the
+// description as it was, also when the run's last-run time is written into it.
+TEST(OverLongValue, AJobWhoseDescriptionDoesNotFitRunsAtItsTimeAndItsFileKeepsTheText) {
+    TempProgramDir dir;
+    Trees t;
+    writeJobs(JobKind::Folder, {folderJob("Saatlik", t, SuHours)});
+    const QString description = QString(195, u'a') + QStringLiteral("şğüİıç");
+    ASSERT_EQ(description.size(), 201);
+    setJobFileText(JobKind::Folder, "Saatlik", "ACIKLAMA", description);
+    const QByteArray written = fileBytes(jobFilePath(JobKind::Folder));
+
+    Service s;
+    JobLoadReport report;
+    TabloYukle(*s.tables[JobKind::Folder], jobFilePath(JobKind::Folder), &report);
+    EXPECT_EQ(report.leftOutValues, QStringList{"RecNo1 (Saatlik): ACIKLAMA, 201 > 200"});
+    EXPECT_TRUE(report.skippedRecords.isEmpty());
+    EXPECT_FALSE(report.messageLines({}).isEmpty());
+    ASSERT_EQ(s.tables[JobKind::Folder]->recordCount(), 1);
+    EXPECT_EQ(fileBytes(jobFilePath(JobKind::Folder)), written); // loading writes nothing
+
+    const QDateTime first(kDay, QTime(12, 0));
+    ASSERT_TRUE(s.tickAt(first));
+    EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik"), QStringList{"20110312_1159"});
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "Saatlik"), first);
+    EXPECT_TRUE(s.book.backupLines().join("\n").contains("Saatlik"))
+        << s.book.backupLines().join("\n").toStdString();
+    EXPECT_EQ(jobFileText(JobKind::Folder, "Saatlik", "ACIKLAMA"), description);
+
+    // Stamped, it follows its schedule: nothing at the next tick, the next run an hour later.
+    ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+    EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 1);
+    ASSERT_TRUE(s.tickAt(first.addSecs(3600)));
+    EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 2);
+    EXPECT_EQ(jobFileText(JobKind::Folder, "Saatlik", "ACIKLAMA"), description);
+}

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -27,7 +29,16 @@ struct Entry {
     QByteArray data;
     zip_uint16_t method = ZIP_EM_NONE;
     quint32 unixMode = 0; // with its type bits; 0 keeps libzip's default
+    bool stored = false;  // stored without compression
 };
+
+// 200 KB of varied text.
+QByteArray textLikeData() {
+    QByteArray data;
+    for (int i = 0; data.size() < 200000; ++i)
+        data += "satır " + QByteArray::number(i * 7919 % 100003) + "\n";
+    return data;
+}
 
 // Writes an archive entry by entry the way the folder backup does (deflate, per-entry encryption).
 QString makeArchive(const QString &path, const QList<Entry> &entries, const QByteArray &password) {
@@ -50,6 +61,8 @@ QString makeArchive(const QString &path, const QList<Entry> &entries, const QByt
             return QString::fromLocal8Bit(zip_strerror(za));
         if (e.method != ZIP_EM_NONE &&
             zip_file_set_encryption(za, zip_uint64_t(index), e.method, password.constData()) != 0)
+            return QString::fromLocal8Bit(zip_strerror(za));
+        if (e.stored && zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0)
             return QString::fromLocal8Bit(zip_strerror(za));
         if (e.unixMode != 0)
             zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
@@ -194,6 +207,107 @@ TEST(ZipRestore, EncryptedArchivesOpenWithTheirPasswordOnly) {
             EXPECT_FALSE(QFileInfo::exists(target)) << entriesBelow(target).join(u' ').toStdString();
         }
     }
+}
+
+// A password with Turkish letters: the archive of a job opens with the password as a Linux user
+// types it (unzip -P takes the terminal's UTF-8 bytes), and the program's restore opens both that
+// archive and one of the previous version, whose password went in as Windows-1254 bytes.
+TEST(ZipRestore, PasswordsWithTurkishLettersOpenInTheUsersToolsAndInOldArchives) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        << "Info-ZIP unzip is not installed (scripts/setup.sh installs it)";
+    const QString password = QStringLiteral("Gizli şifre1");
+    QTemporaryDir dir;
+    const QString source = dir.filePath("Belgeler");
+    writeFile(source + "/a.txt", "alpha");
+    writeFile(source + "/Alt/ç.doc", QByteArray(70000, 'c'));
+
+    FolderJob job;
+    job.yedekAdi = "Belgeler";
+    job.kaynakDizin = source;
+    job.hedefDizin = dir.filePath("Yedek");
+    job.altDizin = true;
+    job.zipYedekle = true;
+    job.zipParola1 = password;
+    job.dosyaTurleri = QStringList{"*.*"};
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
+    FolderBackupEngine backup;
+    const FolderBackupResult made = backup.run(plan);
+    ASSERT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
+
+    const auto unzip = [&](const QString &typed, const QString &out) {
+        QProcess p; // its arguments go to the program as UTF-8, as a terminal's do
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), typed,
+                                          plan.archivePath(), QStringLiteral("-d"), out});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    const QString unzipped = dir.filePath("unzip");
+    EXPECT_EQ(unzip(password, unzipped), 0);
+    EXPECT_EQ(filesBelow(unzipped), filesBelow(source));
+    EXPECT_EQ(readFile(unzipped + "/Alt/ç.doc"), readFile(source + "/Alt/ç.doc"));
+    EXPECT_NE(unzip(QStringLiteral("Gizli sifre1"), dir.filePath("wrong")), 0);
+
+    const FileRestoreResult own = restore(plan.archivePath(), dir.filePath("Geri"), password);
+    EXPECT_TRUE(own.ok()) << own.statusText().toStdString();
+    EXPECT_EQ(filesBelow(dir.filePath("Geri")), filesBelow(source));
+
+    // Archives whose password went in as its Windows-1254 bytes, with either encryption.
+    const QByteArray legacy = QByteArray("Gizli \xFE"
+                                         "ifre1");
+    ASSERT_EQ(legacyZipPasswordBytes(password), legacy);
+    for (const zip_uint16_t method : {zip_uint16_t(ZIP_EM_TRAD_PKWARE), zip_uint16_t(ZIP_EM_AES_256)}) {
+        SCOPED_TRACE(method);
+        const QString archive = dir.filePath(QStringLiteral("eski%1.zip").arg(method));
+        ASSERT_EQ(makeArchive(archive,
+                              {{"Klasör/bir.txt", "birinci dosya", method},
+                               {"iki.bin", QByteArray(70000, '\x07'), method},
+                               {"uc.txt", "üçüncü", method}},
+                              legacy),
+                  QString());
+        const QString target = dir.filePath(QStringLiteral("Eski%1").arg(method));
+        const FileRestoreResult old = restore(archive, target, password);
+        EXPECT_TRUE(old.ok()) << old.statusText().toStdString();
+        EXPECT_EQ(old.filesDone, 3);
+        EXPECT_EQ(readFile(target + "/Klasör/bir.txt"), QByteArray("birinci dosya"));
+        EXPECT_EQ(readFile(target + "/iki.bin"), QByteArray(70000, '\x07'));
+        EXPECT_EQ(readFile(target + "/uc.txt"), QByteArray("üçüncü"));
+        // Neither form of another password opens it.
+        const FileRestoreResult wrong =
+            restore(archive, dir.filePath("Yanlis"), QStringLiteral("Gizli şifre2"));
+        EXPECT_EQ(wrong.reason, restorestatus::kParolaHatali) << wrong.statusText().toStdString();
+    }
+}
+
+// About one archive in 256 of the previous version lets the password's UTF-8 form past the check
+// byte; the garbage it yields is thrown away and the Windows-1254 form restores the file whole.
+TEST(ZipRestore, AnOldArchiveWhoseCheckByteTheNewFormPassesStillRestoresWhole) {
+    const QString password = QStringLiteral("Gizli şifre1");
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("eski.zip");
+    const QByteArray data = textLikeData();
+    bool passes = false;
+    for (int attempt = 0; attempt < 5000 && !passes; ++attempt) {
+        // Stored, not deflated: a wrong key then yields the whole entry as garbage before its
+        // checksum fails.
+        ASSERT_EQ(makeArchive(archive, {{"bir.txt", data, ZIP_EM_TRAD_PKWARE, 0, true}},
+                              legacyZipPasswordBytes(password)),
+                  QString());
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &err);
+        ASSERT_NE(za, nullptr);
+        if (zip_file_t *zf = zip_fopen_index_encrypted(za, 0, 0, password.toUtf8().constData())) {
+            zip_fclose(zf);
+            passes = true;
+        }
+        zip_discard(za);
+    }
+    ASSERT_TRUE(passes);
+    const QString target = dir.filePath("Hedef");
+    const FileRestoreResult result = restore(archive, target, password);
+    EXPECT_TRUE(result.ok()) << result.statusText().toStdString();
+    EXPECT_EQ(readFile(target + "/bir.txt"), data);
 }
 
 TEST(ZipRestore, EntriesLeavingTheTargetAreRefusedAndNothingIsWrittenOutside) {

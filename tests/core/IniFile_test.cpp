@@ -13,6 +13,13 @@
 
 using namespace zb;
 
+namespace zb {
+// "line 3: 2" in a failure's message.
+void PrintTo(const IniFile::DamagedLine &d, std::ostream *out) {
+    *out << "line " << d.line << ": " << int(d.damage);
+}
+} // namespace zb
+
 TEST(TextFile, DecodesByByteOrderMarkElseFallback) {
     const QString turkish = QStringLiteral("Şahin İğde çöp");
     QStringEncoder ansi("windows-1254");
@@ -141,5 +148,54 @@ TEST(IniFile, OnlyAFileThatIsNotThereReadsEmptyAndNothingIsWaitedFor) {
                                            {dir.file("Fifo.ini")}));
         EXPECT_EQ(unreadableFileReason(path).isEmpty(), c.absent);
         EXPECT_EQ(pathIsAbsent(path), c.absent);
+    }
+}
+
+// A damaged settings file is read as far as it can be, and each damage is named with its line.
+TEST(IniFile, ADamagedFileIsReadAsFarAsItCanBeAndItsDamageIsListed) {
+    using D = IniFile::Damage;
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray rest("DIL=English\r\nSIMGE=false\r\n\r\n[Diğer]\r\nX=1\r\n");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        std::vector<IniFile::DamagedLine> damage;
+    } cases[] = {
+        {"clean", bom + "[ZbStored]\r\n" + rest, {}},
+        {"clean, without a byte-order mark", "[ZbStored]\r\n" + rest, {}},
+        {"a control byte after the header", bom + "[ZbStored]\x01\r\n" + rest, {{1, D::StrayCharacters}}},
+        {"a byte that is no UTF-8 after the header",
+         bom + "[ZbStored]\xFF\r\n" + rest,
+         {{1, D::StrayCharacters}}},
+        {"a letter after the header", bom + "[ZbStored]x\r\n" + rest, {{1, D::TextAfterHeader}}},
+        {"a byte that is no UTF-8 before the header",
+         bom + "\xFE[ZbStored]\r\n" + rest,
+         {{1, D::StrayCharacters}}},
+        {"a doubled byte-order mark", bom + bom + "[ZbStored]\r\n" + rest, {{1, D::RepeatedByteOrderMark}}},
+        {"a tripled byte-order mark",
+         bom + bom + bom + "[ZbStored]\r\n" + rest,
+         {{1, D::RepeatedByteOrderMark}}},
+        {"a 70 KB line",
+         bom + "[ZbStored]\r\nY=" + QByteArray(70000, 'a') + "\r\n" + rest,
+         {{2, D::LongLine}}},
+        {"zero bytes inside a line",
+         bom + "[ZbStored]\r\nY=a" + QByteArray(3, '\0') + "b\r\n" + rest,
+         {{2, D::NotText}}},
+        {"a line before the first header", bom + "YOK=1\r\n[ZbStored]\r\n" + rest, {{1, D::OutsideSection}}},
+        {"a header without its bracket",
+         bom + "[ZbStored]\r\n" + rest + "[Son\r\nZ=1\r\n",
+         {{7, D::DamagedHeader}}},
+    };
+    zbtest::TempProgramDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.writeBytes("Ayar.ini", c.bytes);
+        IniFile ini(dir.file("Ayar.ini"), IniFile::Encoding::Utf8Bom);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.readString("ZbStored", "DIL"), QStringLiteral("English"));
+        EXPECT_EQ(ini.readString("ZbStored", "SIMGE"), QStringLiteral("false"));
+        EXPECT_EQ(ini.readString("Diğer", "X"), QStringLiteral("1"));
+        EXPECT_EQ(ini.damage(), c.damage);
+        EXPECT_EQ(dir.readBytes("Ayar.ini"), c.bytes); // reading writes nothing
     }
 }

@@ -110,16 +110,28 @@ TEST(JobTableFile, LoadsOtherEncodingsOrdersAndCases) {
         dir.writeBytes("f.BSD", bytes);
         TableLoadReport report;
         loadDataSetFromFile(*t, dir.file("f.BSD"), &report);
-        // The second record holds a value too long for its field: it stays out whole (never
-        // loaded with the value emptied) and is reported; the bad number is reported too.
-        ASSERT_EQ(t->recordCount(), 1);
-        EXPECT_EQ(report.skippedRecords, QStringList{"RecNo2 (): KAYNAK_DIZIN, 151 > 150"});
-        EXPECT_EQ(report.badValues, QStringList{QString::fromUtf8("RecNo7 (Şube): peryot=abc")});
+        // The second record holds a value too long for its field: the record loads without it
+        // (never with a cut text) and the value is reported; the bad number is reported too.
+        ASSERT_EQ(t->recordCount(), 2);
+        EXPECT_EQ(report.leftOutValues, QStringList{"RecNo2 (): KAYNAK_DIZIN, 151 > 150"});
+        EXPECT_TRUE(report.skippedRecords.isEmpty());
+        EXPECT_EQ(report.badValues,
+                  (QStringList{QString::fromUtf8("RecNo7 (Şube): peryot=abc"), "RecNo2 (): ORAN=x"}));
         t->first(); // sections load in file order, whatever their numbers
         EXPECT_EQ(t->fieldByName("YEDEK_ADI")->asString(), QStringLiteral("Şube"));
         EXPECT_FALSE(t->fieldByName("AKTIF")->asBoolean());  // only "1" is true
         EXPECT_EQ(t->fieldByName("PERYOT")->asInteger(), 3); // the bad value was skipped
+        t->next();
+        EXPECT_TRUE(t->fieldByName("AKTIF")->asBoolean());
+        EXPECT_TRUE(t->fieldByName("KAYNAK_DIZIN")->isNull());
     }
+    // A record whose key field does not fit stays out whole: under a cut or empty key it would be
+    // another record.
+    TableLoadReport report;
+    loadDataSetFromText(*t, text, &report, {QStringLiteral("kaynak_dizin")});
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(report.skippedRecords, QStringList{"RecNo2 (): KAYNAK_DIZIN, 151 > 150"});
+    EXPECT_TRUE(report.leftOutValues.isEmpty());
 }
 
 TEST(JobTableFile, EmptyAndMissingFiles) {

@@ -123,3 +123,29 @@ TEST(ZbStorage, UnwritableFileIsReportedAndLeftWhole) {
     EXPECT_THROW(s.SaveValues(), FileError);
     EXPECT_EQ(dir.readBytes("Ayar.ini/placeholder"), QByteArray("x"));
 }
+
+// A damaged file gives what can be read of it and says where it is damaged; a save (the user's
+// store of the settings) writes a clean file that keeps the other sections.
+TEST(ZbStorage, ADamagedFileIsReadAsFarAsItCanBeAndReported) {
+    zbtest::TempProgramDir dir;
+    const QByteArray damaged =
+        kBom + "[ZbStored]\x01\r\nDIL=English\r\nSIMGE=false\r\n\r\n[Başka]\r\nX=1\r\n";
+    dir.writeBytes("Ayar.ini", damaged);
+    TZbStorage s;
+    addServiceValues(s);
+    s.setFileName(dir.file("Ayar.ini"));
+    EXPECT_EQ(s.GetValue("DIL").toString(), QStringLiteral("English"));
+    EXPECT_EQ(s.GetValue("SIMGE").toString(), QStringLiteral("false"));
+    EXPECT_EQ(s.FileDamage(), (std::vector<IniFile::DamagedLine>{{1, IniFile::Damage::StrayCharacters}}));
+    s.RestoreValues();
+    EXPECT_EQ(s.FileDamage().size(), 1u);
+    EXPECT_EQ(dir.readBytes("Ayar.ini"), damaged);
+
+    s.SetValue("DIL", "German");
+    s.SaveValues();
+    EXPECT_TRUE(s.FileDamage().empty());
+    EXPECT_EQ(dir.readBytes("Ayar.ini"),
+              kBom + "[ZbStored]\r\nDIL=German\r\nSIMGE=false\r\n\r\n[Başka]\r\nX=1\r\n\r\n");
+    s.RestoreValues();
+    EXPECT_TRUE(s.FileDamage().empty());
+}

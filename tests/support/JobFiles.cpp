@@ -3,6 +3,8 @@
 #include "JobTableFile.h"
 #include "ZbDateTime.h"
 
+#include <gtest/gtest.h>
+
 using namespace zb;
 using namespace zb::backup;
 
@@ -19,6 +21,20 @@ void writeJobs(JobKind kind, const QList<QVariantMap> &jobs) {
         t.post();
     }
     saveDataSetToFile(t, jobFilePath(kind));
+}
+
+void setJobFileText(JobKind kind, const QString &name, const QString &key, const QString &text) {
+    JobTableText file = JobTableText::readFile(jobFilePath(kind));
+    const int row = file.indexOf(QStringLiteral("YEDEK_ADI"), name);
+    ASSERT_GE(row, 0) << name.toStdString();
+    file.record(row).setValue(key, text);
+    file.save(jobFilePath(kind));
+}
+
+QString jobFileText(JobKind kind, const QString &name, const QString &key) {
+    const JobTableText file = JobTableText::readFile(jobFilePath(kind));
+    const int row = file.indexOf(QStringLiteral("YEDEK_ADI"), name);
+    return row < 0 ? QStringLiteral("<none>") : file.record(row).value(key);
 }
 
 std::unique_ptr<TMemTable> readJobs(JobKind kind) {

@@ -21,6 +21,13 @@ namespace zbtest {
 // Writes the job file of a kind with one record per map of field name to value.
 void writeJobs(zb::backup::JobKind kind, const QList<QVariantMap> &jobs);
 
+// Sets one value of a job in the job file of a kind as text, whatever its field would hold (a value
+// too long for it, as a hand-edited file or another program may hold); the test fails when the file
+// has no such job.
+void setJobFileText(zb::backup::JobKind kind, const QString &name, const QString &key, const QString &text);
+// A value of a job as the job file of a kind holds it; "<none>" when there is no such job.
+QString jobFileText(zb::backup::JobKind kind, const QString &name, const QString &key);
+
 // The job file of a kind, loaded into a table of its fields.
 std::unique_ptr<zb::TMemTable> readJobs(zb::backup::JobKind kind);
 

@@ -268,6 +268,37 @@ TEST(YedeklemeForm, JobListRowsFitTheirFont) {
     }
 }
 
+// A job whose description is too long for its field (a hand-edited file) is listed and opens like
+// any other; the start says which value was left out, and nothing rewrites the file.
+TEST(YedeklemeForm, AJobWithAValueTooLongForItsFieldIsListedAndOpens) {
+    Service s;
+    writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "A"}, {"AKTIF", true}, {"KAYNAK_DIZIN", "/k/a"}},
+                                {{"YEDEK_ADI", "B"}, {"ACIKLAMA", "ikinci"}}});
+    setJobFileText(JobKind::Folder, "A", "ACIKLAMA", QString(201, u'x'));
+    const QByteArray written = s.dir.readBytes("Data/FileBackup.BSD");
+    s.start();
+    QStringList shown;
+    for (const auto &prompt : s.prompt->shown())
+        shown << prompt.text;
+    EXPECT_TRUE(shown.join("\n").contains("RecNo1 (A): ACIKLAMA, 201 > 200"))
+        << shown.join("\n").toStdString();
+
+    TK_YedeklemeF *w = s.window();
+    EXPECT_EQ(captions(w->TabDOSYA->view()), (QStringList{"A", "B"}));
+    EXPECT_EQ(w->TabDOSYA->view()->text(0, 2), QStringLiteral("/k/a"));
+    EXPECT_EQ(w->TabDOSYA->view()->text(0, 5), QString());
+    QStringList opened;
+    setModalRunner([&](QDialog &dialog) {
+        auto *editor = qobject_cast<TJobEditor *>(&dialog);
+        ASSERT_NE(editor, nullptr);
+        opened << editor->Yedek_T->fieldByName("YEDEK_ADI")->asString();
+    });
+    w->TabDOSYA->view()->selectRow(0);
+    w->BtnAc->click();
+    EXPECT_EQ(opened, QStringList{"A"});
+    EXPECT_EQ(s.dir.readBytes("Data/FileBackup.BSD"), written);
+}
+
 TEST(YedeklemeForm, TypingANameSelectsTheFirstJobItBegins) {
     Service s;
     writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Muhasebe"}},

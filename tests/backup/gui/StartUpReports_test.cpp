@@ -3,11 +3,13 @@
 #include "MainForm.h"
 #include "ProgramFixture.h"
 #include "ScriptedPrompt.h"
+#include "ZbGenel.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTimer>
 
 #include <functional>
@@ -79,4 +81,43 @@ TEST(StartUpReport, RepeatedAndDamagedSectionHeadersAreReported) {
     EXPECT_TRUE(text.contains("[RecNo2 (9)")) << text.toStdString();
     EXPECT_TRUE(text.contains(s.dir.file("Data/FileBackup.BSD"))) << text.toStdString();
     EXPECT_EQ(s.form->DosyaKayit_T->recordCount(), 3);
+}
+
+// A damaged settings file: the start reads what it can (the language and the popup layout stored
+// in it are used), says what is damaged, and leaves the file byte for byte as it was.
+TEST(StartUpReport, ADamagedSettingsFileIsReadReportedAndNeverWritten) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray rest("DIL=English\r\nSIMGE=False\r\n\r\n[Başka]\r\nX=1\r\n");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *named;
+    } cases[] = {
+        {"a stray byte after the header", bom + "[ZbStored]\x01\r\n" + rest, "Satır 1:"},
+        {"a doubled byte-order mark", bom + bom + "[ZbStored]\r\n" + rest, "Satır 1:"},
+        {"a 70 KB line", bom + "[ZbStored]\r\n" + rest + "Y=" + QByteArray(70000, 'y') + "\r\n", "Satır 7:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zbtest::ProgramFixture s;
+        s.dir.writeBytes("Ayar.ini", c.bytes);
+        s.dir.writeBytes("Language/English.lng", "Kapat=Exit\r\n");
+        // The previous version's language waits for a start whose settings file can be written.
+        QSettings(QSettings::NativeFormat, QSettings::SystemScope, "ZEMBRAKO", "Temrusk3")
+            .setValue("Language", "German");
+        s.start();
+        EXPECT_EQ(GenelCmp->_("Kapat"), QStringLiteral("Exit"));
+        EXPECT_FALSE(AyrintiliBilgi);
+        const QString text = shownText(*s.prompt);
+        EXPECT_TRUE(text.contains("Ayar dosyası hasarlı")) << text.toStdString();
+        EXPECT_TRUE(text.contains(s.dir.file("Ayar.ini"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.named)) << text.toStdString();
+        for (const auto &shown : s.prompt->shown())
+            EXPECT_TRUE(shown.modeless);
+        EXPECT_TRUE(s.dir.readBytes("Ayar.ini") == c.bytes);
+        EXPECT_EQ(QSettings(QSettings::NativeFormat, QSettings::SystemScope, "ZEMBRAKO", "Temrusk3")
+                      .value("Language")
+                      .toString(),
+                  QStringLiteral("German"));
+    }
 }
