@@ -1,8 +1,8 @@
 #pragma once
 
 // How the backup and restore engines word the failures of the system, of the zip library and of
-// the database servers. The status texts and the log line every engine reports with (status, RunLogEntry) are
-// RunResult.h's.
+// the database servers. The status texts and the log line every engine reports with (status,
+// RunLogEntry) are RunResult.h's.
 
 #include "FbServices.h"
 #include "RunResult.h"

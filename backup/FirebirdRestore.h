@@ -96,10 +96,9 @@ public:
 
     // Opens the backup file, attaches to the server, creates the folder of the database (with its
     // parents, as makeServerFolder makes them for the server's user; a failure shows in the
-    // server's answer), then sends the file to the
-    // server's restore service, which reads it as its standard input. Any backup file this
-    // program's user can read restores, whoever the server runs as. A restore that fails removes
-    // the folders it made.
+    // server's answer), then sends the file to the server's restore service, which reads it as its
+    // standard input. Any backup file this program's user can read restores, whoever the server
+    // runs as. A restore that fails removes the folders it made.
     FirebirdRestoreResult run();
     bool start(); // false when a restore is already running
     bool isRunning() const { return m_worker.isRunning(); }
