@@ -29,7 +29,8 @@ QString RunContext::runFolderName() const {
 }
 
 BackupRunner::BackupRunner(RunContext context, QObject *parent)
-    : QObject(parent), m_context(std::move(context)) {}
+    : QObject(parent), m_context(std::move(context)), m_logSource(m_context.job.source()),
+      m_logTarget(m_context.job.targetFolder()) {}
 
 BackupRunner::~BackupRunner() = default;
 

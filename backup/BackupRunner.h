@@ -96,6 +96,16 @@ public:
     const RunContext &context() const { return m_context; }
     virtual void start() = 0;
 
+    // How the lines the run writes itself (a run that ends before the runner's result) name the
+    // job's source and target: as the engine's own lines name them. The job's source and its target
+    // base folder unless the runner's maker names others.
+    const QString &logSource() const { return m_logSource; }
+    const QString &logTarget() const { return m_logTarget; }
+    void setLogNames(const QString &source, const QString &target) {
+        m_logSource = source;
+        m_logTarget = target;
+    }
+
 signals:
     void progress(int value, int maximum); // the popup's progress bar
     // What a folder run found to back up: sub-folders, files and their bytes.
@@ -106,6 +116,8 @@ signals:
 
 private:
     RunContext m_context;
+    QString m_logSource;
+    QString m_logTarget;
 };
 
 using RunnerFactory = std::function<std::unique_ptr<BackupRunner>(const RunContext &)>;

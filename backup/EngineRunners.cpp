@@ -42,14 +42,24 @@ std::unique_ptr<WorkerRunner> makeRunner(const RunContext &context) {
         return std::make_unique<WorkerRunner>(context, runFolderJob,
                                               QStringLiteral("Klasör yedeklemesi başlatılamadı."),
                                               QStringLiteral("FolderBackup"));
-    case JobKind::Firebird:
-        return std::make_unique<WorkerRunner>(context, runFirebirdJob,
-                                              QStringLiteral("Firebird yedeklemesi başlatılamadı."),
-                                              QStringLiteral("FirebirdBackup"));
-    case JobKind::MSSQL:
-        return std::make_unique<WorkerRunner>(context, runMSSQLJob,
-                                              QStringLiteral("MS SQL yedeklemesi başlatılamadı."),
-                                              QStringLiteral("MSSQLBackup"));
+    case JobKind::Firebird: {
+        auto runner = std::make_unique<WorkerRunner>(context, runFirebirdJob,
+                                                     QStringLiteral("Firebird yedeklemesi başlatılamadı."),
+                                                     QStringLiteral("FirebirdBackup"));
+        // Every line of the run names the database without its server and the backup file.
+        const FirebirdBackupJob job = FirebirdBackupJob::fromJob(context.job, context.runFolderName());
+        runner->setLogNames(splitFirebirdSource(job.kaynakDosya).database,
+                            firebirdBackupTarget(job.hedefDizin, job.kaynakDosya));
+        return runner;
+    }
+    case JobKind::MSSQL: {
+        auto runner = std::make_unique<WorkerRunner>(context, runMSSQLJob,
+                                                     QStringLiteral("MS SQL yedeklemesi başlatılamadı."),
+                                                     QStringLiteral("MSSQLBackup"));
+        const MSSQLBackupJob job = MSSQLBackupJob::fromJob(context.job, context.runFolderName());
+        runner->setLogNames(job.database, mssqlBackupTarget(job.hedefDizin, job.database));
+        return runner;
+    }
     }
     return nullptr;
 }

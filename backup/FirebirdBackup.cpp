@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -30,7 +31,9 @@ constexpr qint64 kReportEveryMs = 100;
 // One read of the backup program's output.
 constexpr qint64 kToolBlock = 1 << 20;
 
-enum class ToolOutcome { Done, Failed, NotStarted, Cancelled };
+// Failed: the program failed (its own text, or the signal that ended it); NotWritten: the file
+// could not be written.
+enum class ToolOutcome { Done, Failed, NotWritten, NotStarted, Cancelled };
 
 // Runs the Firebird utilities' backup program on the database over the client protocol with the
 // backup file going to its standard output, and hands that output to sink as it comes. The login
@@ -74,12 +77,17 @@ ToolOutcome backupWithTool(const QString &program, const FirebirdSource &source,
             break;
         if (got > 0 && !sink(block.constData(), got, error)) {
             stop();
-            return ToolOutcome::Failed;
+            return ToolOutcome::NotWritten;
         }
     }
     tool.waitForFinished(-1);
     if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
         return ToolOutcome::Done;
+    // Killed, or crashed: the system's name of the signal that ended it.
+    if (tool.exitStatus() == QProcess::CrashExit) {
+        *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(::strsignal(tool.exitCode()));
+        return ToolOutcome::Failed;
+    }
     // gbak's own lines ("gbak: ERROR:...") carry the server's text.
     QStringList lines;
     for (const QString &line : QString::fromLocal8Bit(tool.readAllStandardError()).split(u'\n')) {
@@ -168,12 +176,16 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     // The file is written in the run's temporary folder; the folder takes its name at the end.
     const QString workingFile = firebirdBackupTarget(runFolder.workPath(), job.kaynakDosya);
 
-    const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message) {
+    const auto failed = [&](FirebirdBackupOutcome outcome, const QString &message,
+                            const QString &statement = {}) {
         result.outcome = outcome;
         result.message = message;
+        result.statement = statement;
         runFolder.discard();
         return result;
     };
+    // A cancelled run is told as a cancelled folder run is: the server's text adds nothing to it.
+    const auto cancelled = [&] { return failed(FirebirdBackupOutcome::Cancelled, {}, status::kIptal); };
     const QByteArray target = QFile::encodeName(workingFile);
     QByteArray temporary = target + ".zbtmp-XXXXXX";
     FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -219,12 +231,13 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     if (tool == ToolOutcome::Cancelled) {
         out.reset();
         pending.drop();
-        return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
+        return cancelled();
     }
-    if (tool == ToolOutcome::Failed && result.bytes > 0) {
+    if ((tool == ToolOutcome::Failed || tool == ToolOutcome::NotWritten) && result.bytes > 0) {
         out.reset();
         pending.drop();
-        return failed(FirebirdBackupOutcome::Failed, toolError);
+        return failed(FirebirdBackupOutcome::Failed, toolError,
+                      tool == ToolOutcome::Failed ? serverstatus::kYedekProgramiBitti : QString());
     }
     result.byTool = tool == ToolOutcome::Done;
     done = result.byTool;
@@ -243,9 +256,10 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     if (!done) {
         out.reset();
         pending.drop();
-        return failed(services.isCancelled() ? FirebirdBackupOutcome::Cancelled
-                                             : FirebirdBackupOutcome::Failed,
-                      services.errorText());
+        if (services.isCancelled())
+            return cancelled();
+        return failed(FirebirdBackupOutcome::Failed, services.errorText(),
+                      firebirdFailureStatement(services.failureKind()));
     }
     services.detach();
     env.reportReceived(result.bytes);
@@ -254,7 +268,7 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     if (env.cancelled()) {
         out.reset();
         pending.drop();
-        return failed(FirebirdBackupOutcome::Cancelled, FbServices::cancelledText());
+        return cancelled();
     }
 
     // The file counts only once it is on the disk whole.

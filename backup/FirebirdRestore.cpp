@@ -94,6 +94,7 @@ ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account)
     }
     struct stat parent {};
     bool haveParent = false;
+    bool parentMadeSo = false; // a level still to be made that takes the server's group
     for (qsizetype i = 0; i < levels.size(); ++i) {
         const bool last = i + 1 == levels.size();
         struct stat st {};
@@ -101,11 +102,17 @@ ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account)
             if (errno != ENOENT || !haveParent)
                 return ServerAccess::Unknown;
             // Made by this program: its owner, the parent's group when the parent passes its group
-            // on, the parent's permission bits.
+            // on, the parent's permission bits; the group of a folder of the server's, with group
+            // access (makeServerFolder).
             st = parent;
             st.st_uid = ::geteuid();
             if (!(parent.st_mode & S_ISGID))
                 st.st_gid = ::getegid();
+            parentMadeSo = takesServerGroup(account, parent.st_uid, parent.st_gid, parentMadeSo);
+            if (parentMadeSo) {
+                st.st_gid = parent.st_gid;
+                st.st_mode |= S_IRWXG;
+            }
         } else if (!S_ISDIR(st.st_mode)) {
             return ServerAccess::No;
         }
@@ -117,28 +124,55 @@ ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account)
     return ServerAccess::Yes;
 }
 
+namespace {
+// The user an attached server runs as; unknown for a server on another computer, whose lock folder
+// is not here (it is judged by itself).
+ServerAccount attachedServerAccount(FbServices &services, const QString &server) {
+    const bool local = server.isEmpty() || server == kLocalFirebirdServer ||
+                       server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+    QString lockFolder;
+    if (!local || !services.lockFolder(&lockFolder))
+        return {};
+    return serverAccountOf(lockFolder);
+}
+} // namespace
+
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
                                     const QString &folder) {
     ServerTargetCheck check;
     FbServices services;
     if (!services.attach(server, userName, password))
         return check;
-    QString security, lockFolder;
+    QString security;
     if (services.securityDatabase(&security))
         check.dataFolder = serverDataFolder(security);
-    // Only a server on this computer has its lock folder here; one elsewhere is judged by itself.
-    const bool local = server.isEmpty() || server == kLocalFirebirdServer ||
-                       server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
-    if (local && services.lockFolder(&lockFolder)) {
-        const ServerAccount account = serverAccountOf(lockFolder);
-        check.accountName = account.name;
+    const ServerAccount account = attachedServerAccount(services, server);
+    if (!account.known)
+        return check;
+    check.accountName = account.name;
+    // A way this program's user cannot look along is left to the server to judge.
+    check.access = serverCanWrite(folder, account);
+    if (check.access == ServerAccess::Unknown)
+        return check;
+    // The folder is judged as it is once made, as the restore makes it; what this made goes again
+    // (the restore makes it anew and removes it when it fails).
+    QStringList made;
+    QString error;
+    if (!makeServerFolder(folder, &error, &made, account)) {
+        check.access = ServerAccess::No;
+        check.makeError = error;
+    } else {
         check.access = serverCanWrite(folder, account);
     }
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
     return check;
 }
 
 RunLogEntry FirebirdRestoreResult::logEntry() const {
-    return {backupFile, database, ok(), {}, ok() ? QString() : message};
+    if (ok())
+        return {backupFile, database, true, {}, {}};
+    return {backupFile, database, false, statement, message};
 }
 
 FirebirdRestore::FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent)
@@ -163,17 +197,23 @@ FirebirdRestoreResult FirebirdRestore::run() {
         return result;
     }
 
-    // The server reports a folder it cannot write into; that text says more than ours would.
+    FbServices services;
+    services.setCancelFlag(m_worker.cancelFlag());
+    bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre);
+
+    // The folder is made once the server has let this user in, so that levels made in the
+    // server's own folders take its group (makeServerFolder). The server reports a folder it
+    // cannot write into; that text says more than ours would.
     QStringList made;
-    makeServerFolder(QFileInfo(m_job.hedefDosya).path(), nullptr, &made);
+    if (done)
+        makeServerFolder(QFileInfo(m_job.hedefDosya).path(), nullptr, &made,
+                         attachedServerAccount(services, m_job.server));
     // What this restore made goes again when it fails: everything in it is the failed restore's.
     const auto removeMade = [&made] {
         if (!made.isEmpty())
             QDir(made.first()).removeRecursively();
     };
 
-    FbServices services;
-    services.setCancelFlag(m_worker.cancelFlag());
     const auto onLine = [this, &result](const QString &text) {
         ++result.lineCount;
         emit line(text);
@@ -199,14 +239,18 @@ FirebirdRestoreResult FirebirdRestore::run() {
         return got;
     };
     const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    const bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre) &&
-                      services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
+    done = done && services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
     if (result.bytes != reported) // the last figure is what was sent in all
         emit sent(result.bytes);
     if (!done) {
         result.outcome =
             services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
-        result.message = services.errorText();
+        if (services.isCancelled()) {
+            result.statement = status::kIptal;
+        } else {
+            result.message = services.errorText();
+            result.statement = firebirdFailureStatement(services.failureKind());
+        }
         services.detach();
         removeMade();
         return result;

@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "EngineThread.h"
 #include "LocalFirebirdServer.h"
+#include "RunFolder.h"
 #include "RunResult.h"
 #include "Translator.h"
 
@@ -32,14 +33,17 @@ struct FirebirdRestoreResult {
     QString backupFile; // KaynakDosya
     QString database;   // HedefDosya
     QString message;    // the server's text when the restore failed; empty on success
+    QString statement;  // the statement that leads it (EngineTexts.h), untranslated; may be empty
     int lineCount = 0;
     qint64 bytes = 0; // bytes of the backup file sent
 
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
-    // The popup's text: empty on success (the popup's own completion text), otherwise why.
-    QString statusText() const { return ok() ? QString() : message; }
+    // The popup's text: empty on success (the popup's own completion text), otherwise why: the
+    // statement, then the message.
+    QString statusText() const { return ok() ? QString() : logEntry().why().translatedText(); }
     // The restore log line, untranslated: the backup file, the database, and success or a failure
-    // whose reason is the server's message. A failed restore is never logged as a success.
+    // whose reason is the statement and the server's message. A failed restore is never logged as
+    // a success.
     RunLogEntry logEntry() const;
 };
 
@@ -53,14 +57,8 @@ QString localServerDataFolder();
 // folder beside the "system" folder of the Debian layout, otherwise the security database's folder.
 QString serverDataFolder(const QString &securityDatabase);
 
-// The user a server runs as: the owner of a folder the server made itself (its lock-file folder).
-struct ServerAccount {
-    bool known = false;
-    unsigned uid = 0;
-    unsigned gid = 0;
-    QList<unsigned> groups; // its groups, the main one included
-    QString name;           // its user name, or the number when it has none
-};
+// The user a server runs as (RunFolder.h): the owner of a folder the server made itself (its
+// lock-file folder).
 ServerAccount serverAccountOf(const QString &folderMadeByServer);
 
 enum class ServerAccess {
@@ -74,11 +72,14 @@ enum class ServerAccess {
 ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account);
 
 // What the local server says about a restore target: its data folder and whether it can write into
-// the target's folder. Unknown access when the server cannot be asked (the restore then tells why).
+// the target's folder, judged on the folder as the restore makes it (made for the check, as
+// makeServerFolder makes it for the server, and removed again). Unknown access when the server
+// cannot be asked or the way cannot be looked at (the restore then tells why).
 struct ServerTargetCheck {
     QString dataFolder; // empty when the server did not tell
     QString accountName;
     ServerAccess access = ServerAccess::Unknown;
+    QString makeError; // why the folder could not be made (access No); empty otherwise
 };
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
                                     const QString &folder);
@@ -93,11 +94,11 @@ public:
 
     const FirebirdRestoreJob &job() const { return m_job; }
 
-    // Opens the backup file, creates the folder of the database (with its parents, see
-    // makeServerFolder; a failure shows in the server's answer), then sends the file to the
-    // server's restore service, which reads it as its standard input. Any backup file this
-    // program's user can read restores, whoever the server runs as. A restore that fails removes
-    // the folders it made.
+    // Opens the backup file, attaches to the server, creates the folder of the database (with its
+    // parents, as makeServerFolder makes them for the server's user; a failure shows in the
+    // server's answer), then sends the file to the server's restore service, which reads it as its
+    // standard input. Any backup file this program's user can read restores, whoever the server
+    // runs as. A restore that fails removes the folders it made.
     FirebirdRestoreResult run();
     bool start(); // false when a restore is already running
     bool isRunning() const { return m_worker.isRunning(); }

@@ -1,5 +1,6 @@
 #include "MSSQLBackup.h"
 
+#include "EngineTexts.h"
 #include "ProgramFolders.h"
 #include "ZbAdQuery.h"
 
@@ -242,6 +243,8 @@ MSSQLBackupResult MSSQLBackup::run() {
         return result;
 
     QString error;
+    // The statement of a failure the server or the driver reported (not one of this program's own).
+    QString statement;
     const QString connectionName =
         QStringLiteral("zb-mssql-backup-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool done = false;
@@ -253,10 +256,14 @@ MSSQLBackupResult MSSQLBackup::run() {
             db.setDatabaseName(connectionString());
             if (m_loginTimeout > 0)
                 db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_loginTimeout));
-            if (!db.open())
+            if (!db.open()) {
                 error = db.lastError().text();
-            else if (setAutocommit(db, &error))
+                statement = msSqlFailureStatement(db.lastError().nativeErrorCode());
+            } else if (setAutocommit(db, &error)) {
                 done = executeAndDrain(db, backupStatement(result.targetFile), &error);
+                if (!done)
+                    statement = serverstatus::kSunucuHatasi;
+            }
         } catch (const OdbcConnectionError &e) {
             error = e.message();
         }
@@ -267,6 +274,7 @@ MSSQLBackupResult MSSQLBackup::run() {
     if (!done) {
         result.outcome = MSSQLBackupOutcome::Failed;
         result.message = masked(error.trimmed());
+        result.statement = statement;
         // Whatever a failed statement left in a run folder of this run is no backup.
         runFolders->discard();
         return result;

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,9 +29,23 @@ void removeTree(const QString &folder) {
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
 }
 
-// Creates the missing levels of path; forServer: each level takes the permission bits of the
-// folder it is made in.
-bool makeLevels(const QString &path, bool forServer, QString *error, QStringList *created) {
+// Whether this program's user may give a folder of its own to the group.
+bool mayGiveGroup(unsigned group) {
+    if (::geteuid() == 0 || ::getegid() == gid_t(group))
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(count), 0);
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid_t(group)) !=
+           groups.begin() + std::max(got, 0);
+}
+
+// Creates the missing levels of path; server (forServer): each level takes the permission bits of
+// the folder it is made in, and the group of a folder of the server's (makeServerFolder).
+bool makeLevels(const QString &path, const ServerAccount *server, QString *error, QStringList *created) {
+    const bool forServer = server != nullptr;
     // The permission bits proper (Qt's "User" flags only describe the current user's access).
     constexpr QFileDevice::Permissions kModeBits =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -51,6 +67,7 @@ bool makeLevels(const QString &path, bool forServer, QString *error, QStringList
             break;
         existing = parent;
     }
+    bool parentMadeSo = false; // the level made before took the server's group
     for (const QString &level : std::as_const(missing)) {
         const QString parent = QFileInfo(level).path();
         if (!QDir().mkdir(level)) {
@@ -60,12 +77,29 @@ bool makeLevels(const QString &path, bool forServer, QString *error, QStringList
                     *error = level + QStringLiteral(": ") + systemMessage(err);
                 return false;
             }
+            parentMadeSo = false;
             continue; // made by someone else meanwhile: not ours
         }
         if (created)
             created->append(level);
-        if (forServer)
+        if (!forServer)
+            continue;
+        struct stat up {};
+        struct stat made {};
+        const QByteArray native = QFile::encodeName(level);
+        if (::stat(QFile::encodeName(parent).constData(), &up) != 0 ||
+            ::stat(native.constData(), &made) != 0) {
             QFile::setPermissions(level, QFile::permissions(parent) & kModeBits);
+            parentMadeSo = false;
+            continue;
+        }
+        // The parent's bits, and the set-group-id bit the system gave the level from its parent.
+        mode_t mode = (up.st_mode & 0777) | (made.st_mode & S_ISGID);
+        parentMadeSo = takesServerGroup(*server, up.st_uid, up.st_gid, parentMadeSo) &&
+                       ::chown(native.constData(), uid_t(-1), up.st_gid) == 0;
+        if (parentMadeSo)
+            mode |= S_IRWXG;
+        ::chmod(native.constData(), mode);
     }
     if (!QFileInfo(absolute).isDir()) {
         if (error)
@@ -76,8 +110,15 @@ bool makeLevels(const QString &path, bool forServer, QString *error, QStringList
 }
 } // namespace
 
-bool makeServerFolder(const QString &path, QString *error, QStringList *created) {
-    return makeLevels(path, true, error, created);
+bool makeServerFolder(const QString &path, QString *error, QStringList *created,
+                      const ServerAccount &server) {
+    return makeLevels(path, &server, error, created);
+}
+
+bool takesServerGroup(const ServerAccount &server, unsigned parentOwner, unsigned parentGroup,
+                      bool parentMadeSo) {
+    return server.known && (parentOwner == server.uid || parentMadeSo) &&
+           server.groups.contains(parentGroup) && mayGiveGroup(parentGroup);
 }
 
 bool isUsableTarget(const QString &baseFolder) {
@@ -136,15 +177,16 @@ bool RunFolder::make(bool forServer, QString *error) {
         if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
             return refuseShared();
     }
+    const ServerAccount unknownServer;
     if (m_existed || forServer || m_path.isEmpty()) {
-        if (!makeLevels(m_path, forServer, error, &m_created))
+        if (!makeLevels(m_path, forServer ? &unknownServer : nullptr, error, &m_created))
             return false;
         // A folder another job made between the look above and the making is not this run's either.
         if (m_nameShared && !m_path.isEmpty() && (m_created.isEmpty() || m_created.last() != absolute))
             return refuseShared();
         return true;
     }
-    if (!makeLevels(QFileInfo(absolute).path(), false, error, &m_created))
+    if (!makeLevels(QFileInfo(absolute).path(), nullptr, error, &m_created))
         return false;
     const QString work = absolute + kPartialRunSuffix;
     const QByteArray native = QFile::encodeName(work);

@@ -4,6 +4,7 @@
 // run is done, discarded with what it made when the run made nothing; and the folders a database
 // server writes into.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,12 +12,31 @@
 
 namespace zb::backup {
 
+// The user a database server runs as: the owner of a folder the server made itself (its lock-file
+// folder, serverAccountOf in FirebirdRestore.h).
+struct ServerAccount {
+    bool known = false;
+    unsigned uid = 0;
+    unsigned gid = 0;
+    QList<unsigned> groups; // its groups, the main one included
+    QString name;           // its user name, or the number when it has none
+};
+
 // Creates a folder with its missing parents. Each level created takes the permission bits of the
 // folder it is made in, so that a database server running as another user may write where the
 // user let it write into the parent (the server writes restored databases and MS SQL backup files
-// itself). True when the folder exists afterwards; otherwise the reason in *error. `created`
-// receives the levels this call made, outermost first.
-bool makeServerFolder(const QString &path, QString *error = nullptr, QStringList *created = nullptr);
+// itself). A level made in a folder of the server's own user (`server`, when known), or in a level
+// made so, takes that folder's group with group access, as a set-group-id folder would give it,
+// when the server belongs to that group: the server then writes into it through its group. Nothing
+// is opened to other users. True when the folder exists afterwards; otherwise the reason in
+// *error. `created` receives the levels this call made, outermost first.
+bool makeServerFolder(const QString &path, QString *error = nullptr, QStringList *created = nullptr,
+                      const ServerAccount &server = {});
+// Whether a level makeServerFolder makes in a folder of this owner and group (parentMadeSo: a level
+// it made so itself) takes the folder's group with group access: the folder is the server's own
+// (or such a level), the server belongs to its group and this program's user may give it.
+bool takesServerGroup(const ServerAccount &server, unsigned parentOwner, unsigned parentGroup,
+                      bool parentMadeSo);
 
 // Whether a target base folder (HEDEF_DIZIN, HEDEFDIZIN2) names a folder here: an empty or relative
 // path (such as "D:\Yedek" from an old Windows job) would put run folders below whatever the

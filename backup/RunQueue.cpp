@@ -43,9 +43,12 @@ private:
 // One run
 
 BackupRun::BackupRun(RunContext context, std::unique_ptr<BackupRunner> runner, QObject *parent)
-    : QObject(parent), m_context(std::move(context)) {
+    : QObject(parent), m_context(std::move(context)), m_logSource(m_context.job.source()),
+      m_logTarget(m_context.job.targetFolder()) {
     if (!runner)
         return;
+    m_logSource = runner->logSource();
+    m_logTarget = runner->logTarget();
     m_runner = runner.release();
     m_runner->setParent(this);
     connect(m_runner, &BackupRunner::progress, this, &BackupRun::progress);
@@ -125,8 +128,7 @@ void BackupRun::fail(const RunReason &reason) {
 void BackupRun::logFailure(const RunReason &reason) {
     if (!m_context.log)
         return;
-    const RunLogEntry line{m_context.job.source(), m_context.job.targetFolder(), false, reason.text,
-                           reason.detail};
+    const RunLogEntry line{m_logSource, m_logTarget, false, reason.text, reason.detail};
     m_context.log(m_context.modulText(), line.source, line.target, line.statusText(m_context.tr));
 }
 

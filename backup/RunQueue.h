@@ -78,6 +78,9 @@ private:
 
     RunContext m_context;
     QPointer<BackupRunner> m_runner;
+    // How the run's own lines name the job's source and target (BackupRunner::logSource).
+    QString m_logSource;
+    QString m_logTarget;
     RunResult m_result;
     QDateTime m_unsavedLastRun;
     QString m_lastRunError;

@@ -72,7 +72,7 @@ QList<RunLogEntry> ServerBackupResult::logEntries() const {
         entries << RunLogEntry{database, targetFile, false, status::kHedefGecersiz, message};
         break;
     default:
-        entries << RunLogEntry{database, targetFile, false, {}, message};
+        entries << RunLogEntry{database, targetFile, false, statement, message};
         break;
     }
     return entries;
@@ -101,9 +101,9 @@ RunResult serverRunResult(const ServerBackupResult &r) {
         break;
     default:
         // A failure the server gave no words for has nothing to say in the popup either.
-        if (!r.message.isEmpty()) {
+        if (!r.message.isEmpty() || !r.statement.isEmpty()) {
             result.status = status::kBasarisiz;
-            result.reason.detail = r.message;
+            result.reason = {r.statement, r.message};
         }
         break;
     }

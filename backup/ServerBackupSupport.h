@@ -46,6 +46,9 @@ struct ServerBackupResult {
     QString database;   // the database: a path without the server part, or a name
     QString targetFile; // HedefDosya
     QString message;    // the failure's text (the server's or the driver's); empty on success
+    // The statement that leads the message, untranslated (serverstatus, status::kIptal); empty
+    // when the message is worded already.
+    QString statement;
     SecondCopy secondCopy;
 
     // BackupComplete: a backup was made (the server's part succeeded), so the run is stamped in
@@ -55,9 +58,10 @@ struct ServerBackupResult {
     // backups go; a partial one keeps them.
     bool whole() const { return ok() && (!secondCopy.attempted || secondCopy.ok); }
     // The backup log lines of the run, in order, untranslated: success and then the second copy's
-    // line (failed with the copy's reason when it failed); one failure line when the run folder or
-    // the backup failed, the target was not usable ("Hedef dizin geçersiz." and the base folder) or
-    // the run was cancelled; none when the run folder existed.
+    // line (failed with the copy's reason when it failed); one failure line (the statement, then
+    // the message) when the run folder or the backup failed, the target was not usable ("Hedef
+    // dizin geçersiz." and the base folder) or the run was cancelled; none when the run folder
+    // existed.
     QList<RunLogEntry> logEntries() const;
 };
 

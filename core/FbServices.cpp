@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace zb {
 
@@ -149,6 +150,26 @@ QString FbServices::cancelledText() {
 bool FbServices::openedByAnotherEngine() const {
     return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_already_opened)) !=
            m_errorCodes.end();
+}
+
+FbServices::FailureKind FbServices::failureKind() const {
+    const auto has = [this](std::initializer_list<ISC_STATUS> codes) {
+        return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [codes](long code) {
+            return std::find(codes.begin(), codes.end(), ISC_STATUS(code)) != codes.end();
+        });
+    };
+    if (m_errorCodes.empty())
+        return FailureKind::None;
+    if (has({isc_cancelled}))
+        return FailureKind::Cancelled;
+    if (has({isc_login}))
+        return FailureKind::Login;
+    if (has({isc_network_error, isc_net_connect_err, isc_unavailable}))
+        return FailureKind::Unreachable;
+    // The database file: missing, unreadable, or not a database.
+    if (has({isc_io_error, isc_io_open_err, isc_bad_db_format}))
+        return FailureKind::DatabaseUnavailable;
+    return FailureKind::Other;
 }
 
 bool FbServices::failFromStatus(const void *statusVector) {

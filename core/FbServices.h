@@ -102,6 +102,12 @@ public:
     // server says so too while it still releases a database whose last attachment has just gone
     // (a backup right after another backup of the same database): worth another try shortly.
     bool openedByAnotherEngine() const;
+    // What the last failure was, told by the error codes of the server's status, never by its
+    // wording: None after a success and for a failure of this program's own (a file that could not
+    // be written, an answer that could not be read), whose text says it; Other for a server error
+    // of any other kind.
+    enum class FailureKind { None, Login, DatabaseUnavailable, Unreachable, Cancelled, Other };
+    FailureKind failureKind() const;
 
     // Shuts the client library down before the program ends: every attachment of the process is
     // closed (a call waiting in another thread, for a login the server delays or for service

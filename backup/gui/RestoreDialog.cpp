@@ -7,6 +7,7 @@
 #include "ProgramFolders.h"
 #include "RestorePopups.h"
 #include "SilentAbort.h"
+#include "SystemErrorText.h"
 #include "WindowServices.h"
 #include "ZbButtons.h"
 #include "ZbGenel.h"
@@ -443,13 +444,17 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     const QString targetFolder = QFileInfo(target).absolutePath();
     const ServerTargetCheck check =
         checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
+    if (!check.makeError.isEmpty())
+        refuse(tr_(status::kHedefOlusturulamadi) + QStringLiteral("\r\n") +
+               translateSystemStatements(check.makeError, tr_));
     if (check.access == ServerAccess::No) {
         QString text =
             tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
             targetFolder + QStringLiteral("\r\n") +
             tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
             check.accountName;
-        if (!check.dataFolder.isEmpty())
+        // Never the folder just refused.
+        if (!check.dataFolder.isEmpty() && QDir::cleanPath(check.dataFolder) != QDir::cleanPath(targetFolder))
             text += QStringLiteral("\r\n") +
                     tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
                                        "veritabanı dizini: ")) +

@@ -281,8 +281,9 @@ void TRestoreFBF::workDone() {
                     m_status);
 
     QString shown = tr_(QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
-    if (!m_ok) // the server's whole message, below the status
-        shown = tr_(fbstatus::kBasarisiz) + u'\n' + result.message.trimmed();
+    if (!m_ok) // why, in the program's language, then the server's whole message, below the status
+        shown =
+            tr_(fbstatus::kBasarisiz) + u'\n' + result.logEntry().why().translatedText(kTranslate).trimmed();
     TimerSURE->stop();
     QProgressBar *animation = progressBar();
     animation->setRange(0, 1);

@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -231,7 +232,53 @@ TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].source, QStringLiteral("/yok/MUHASEBE.FDB"));
     EXPECT_EQ(entries[0].target, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
-    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
+    // The Turkish statement first (told by the client's error code), then the client's text.
+    EXPECT_EQ(result.statement, serverstatus::kSunucuYok);
+    EXPECT_EQ(entries[0].statusText(identity),
+              fbstatus::kBasarisiz + serverstatus::kSunucuYok + u' ' + result.message);
+}
+
+// The backup program that ends before the backup is whole, killed or with its own error lines,
+// after some of the file arrived: told in Turkish first, then the system's name of the signal or
+// the program's own text; no run folder is left.
+TEST(FirebirdBackupRun, ABackupProgramThatEndsMidStreamIsToldInTurkish) {
+    QTemporaryDir temp;
+    const struct {
+        const char *what;
+        QByteArray script;
+        QString detail; // after the program's path and ": " for a signal, else alone
+        bool signal;
+    } cases[] = {
+        {"killed", "printf 'yarim yedek'\nkill -9 $$\n", QString::fromLocal8Bit(::strsignal(SIGKILL)), true},
+        {"own error",
+         "printf 'yarim yedek'\necho 'gbak: ERROR:connection lost to database' >&2\n"
+         "echo 'gbak:Exiting before completion due to errors' >&2\nexit 1\n",
+         QStringLiteral("connection lost to database"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tool =
+            temp.filePath(QString::fromLatin1(c.what).replace(u' ', u'_') + QStringLiteral(".sh"));
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + c.script);
+        script.close();
+        ASSERT_TRUE(
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        const QString runFolder = temp.filePath(QStringLiteral("Run"));
+        FirebirdBackup engine(backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), runFolder));
+        engine.setBackupTool(tool);
+        const FirebirdBackupResult result = engine.run();
+        EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
+        EXPECT_EQ(result.statement, serverstatus::kYedekProgramiBitti);
+        EXPECT_EQ(result.message, c.signal ? tool + QStringLiteral(": ") + c.detail : c.detail);
+        const QList<RunLogEntry> entries = result.logEntries();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].statusText(identity),
+                  fbstatus::kBasarisiz + serverstatus::kYedekProgramiBitti + u' ' + result.message);
+        EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
+    }
 }
 
 TEST(FbServicesClient, CallsWithoutAnAttachFail) {
@@ -368,12 +415,14 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
         << result.message.toStdString();
     EXPECT_EQ(finished[0][0].value<RunResult>().reason.detail, result.message);
+    EXPECT_EQ(finished[0][0].value<RunResult>().reason.text, serverstatus::kGirisHatali);
     EXPECT_FALSE(result.message.contains(secret));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
 
     const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
+    EXPECT_EQ(entries[0].statusText(identity),
+              fbstatus::kBasarisiz + serverstatus::kGirisHatali + u' ' + result.message);
     for (const RunLogEntry &entry : entries)
         EXPECT_FALSE((entry.source + entry.target + entry.statusText(identity)).contains(secret));
 }
@@ -389,7 +438,8 @@ TEST(FirebirdBackupServer, MissingDatabaseFailsWithTheServersMessage) {
     EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
     ASSERT_EQ(result.logEntries().size(), 1);
-    EXPECT_EQ(result.logEntries()[0].statusText(identity), fbstatus::kBasarisiz + result.message);
+    EXPECT_EQ(result.logEntries()[0].statusText(identity),
+              fbstatus::kBasarisiz + serverstatus::kVeritabaniYok + u' ' + result.message);
 }
 
 TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
@@ -534,11 +584,11 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     const FirebirdBackupResult &result = engine.result();
     EXPECT_FALSE(finished[0][0].value<RunResult>().made());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
-    EXPECT_EQ(result.message, FbServices::messageForCode(isc_cancelled));
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
     const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
-    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + result.message);
+    // As a cancelled folder run says it: "Başarısız.İptal edildi."
+    EXPECT_EQ(entries[0].statusText(identity), fbstatus::kBasarisiz + status::kIptal);
 }
 
 TEST(FbServicesServer, ServerFolderAndVersion) {
@@ -602,7 +652,8 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     const FirebirdRestoreResult refused = FirebirdRestore(createOnly).run();
     EXPECT_EQ(refused.outcome, FirebirdRestoreOutcome::Failed);
     EXPECT_TRUE(refused.message.contains(job.hedefDosya)) << refused.message.toStdString();
-    EXPECT_EQ(refused.logEntry().statusText(identity), fbstatus::kBasarisiz + refused.message);
+    EXPECT_EQ(refused.logEntry().statusText(identity),
+              fbstatus::kBasarisiz + serverstatus::kSunucuHatasi + u' ' + refused.message);
     EXPECT_EQ(readRows(job.hedefDosya, &error).size(), sampleRows().size() + 1);
 
     FirebirdRestoreJob verbose = job;
@@ -634,10 +685,11 @@ TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
         QString password;
         QString backupFile;
         QString mustContain; // besides being a message at all
+        QString statement;   // the Turkish statement before it; none where the text is the program's
     } const cases[] = {
-        {secret, notABackup, FbServices::messageForCode(isc_login)},
-        {serverLogin().password, missing, missing},
-        {serverLogin().password, notABackup, QString()},
+        {secret, notABackup, FbServices::messageForCode(isc_login), serverstatus::kGirisHatali},
+        {serverLogin().password, missing, missing, QString()},
+        {serverLogin().password, notABackup, QString(), serverstatus::kSunucuHatasi},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.backupFile.toStdString());
@@ -653,8 +705,9 @@ TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
         EXPECT_TRUE(result.message.contains(c.mustContain)) << result.message.toStdString();
         EXPECT_FALSE(result.message.contains(secret));
         EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "no half-made database is left";
-        EXPECT_EQ(result.statusText(), result.message);
-        EXPECT_EQ(result.logEntry().statusText(identity), fbstatus::kBasarisiz + result.message);
+        const QString why = (c.statement.isEmpty() ? QString() : c.statement + u' ') + result.message;
+        EXPECT_EQ(result.statusText(), why);
+        EXPECT_EQ(result.logEntry().statusText(identity), fbstatus::kBasarisiz + why);
     }
 }
 
@@ -748,6 +801,8 @@ TEST(FirebirdRestoreTarget, TheServerUsersAccessIsJudgedOnTheWholeWay) {
         {herkes + QStringLiteral("/yeni/alt"), ServerAccess::Yes},
         {grup, ServerAccess::Yes},
         {sunucunun, ServerAccess::Yes},
+        // Made in the server's own folder: its group, with group access.
+        {sunucunun + QStringLiteral("/yeni/alt"), ServerAccess::Yes},
         {kapali + QStringLiteral("/acik"), ServerAccess::No}, // the way in is closed
         {tmp.filePath(QStringLiteral("herkes/dosya")), ServerAccess::Yes},
     };
@@ -758,6 +813,26 @@ TEST(FirebirdRestoreTarget, TheServerUsersAccessIsJudgedOnTheWholeWay) {
     file.close();
     EXPECT_EQ(serverCanWrite(file.fileName(), server), ServerAccess::No); // a file, not a folder
     EXPECT_EQ(serverCanWrite(herkes, ServerAccount{}), ServerAccess::Unknown);
+
+    // Folders made for the server in its own folder take that folder's group with group access,
+    // as a set-group-id folder would give them; others get nothing more than before.
+    const QString yeni = sunucunun + QStringLiteral("/yeni");
+    QString error;
+    ASSERT_TRUE(makeServerFolder(yeni + QStringLiteral("/alt"), &error, nullptr, server))
+        << error.toStdString();
+    for (const QString &level : {yeni, yeni + QStringLiteral("/alt")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(level).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid()) << level.toStdString();
+        EXPECT_EQ(st.st_gid, 54321u) << level.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0770u) << level.toStdString();
+    }
+    EXPECT_EQ(serverCanWrite(yeni + QStringLiteral("/alt"), server), ServerAccess::Yes);
+    // In a folder of another owner the rule does not apply: the parent's bits, this user's group.
+    ASSERT_TRUE(makeServerFolder(kullanici + QStringLiteral("/yeni"), &error, nullptr, server));
+    EXPECT_EQ(QFileInfo(kullanici + QStringLiteral("/yeni")).groupId(), ::getegid());
+    EXPECT_EQ(serverCanWrite(kullanici + QStringLiteral("/yeni"), server), ServerAccess::No);
+
     EXPECT_EQ(serverDataFolder(QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")),
               QStringLiteral("/var/lib/firebird/3.0/data"));
     EXPECT_EQ(serverDataFolder(QStringLiteral("/opt/firebird/security3.fdb")),
@@ -805,6 +880,54 @@ TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
     EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
+
+// A new folder below the server's data folder (the server's own, which this program's user may
+// make folders in): the check finds it writable and leaves nothing, and a restore there gives the
+// database with its rows.
+TEST(FirebirdRestoreServer, ANewFolderBelowTheServersDataFolderTakesTheRestore) {
+    SKIP_WITHOUT_FIREBIRD();
+    const QString dataFolder = localServerDataFolder();
+    if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isWritable()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the server's database folder, writable by this user: "
+                   << dataFolder.toStdString();
+        GTEST_SKIP() << "no server database folder of the Debian layout this user may write into";
+    }
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    ServerFolder backups;
+    const FirebirdBackupResult made =
+        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+    ASSERT_TRUE(made.ok()) << made.message.toStdString();
+
+    const QString fresh =
+        dataFolder + QStringLiteral("/ZbYeni_") + QString::number(QCoreApplication::applicationPid());
+    const QString folder = fresh + QStringLiteral("/alt");
+    ASSERT_FALSE(QFileInfo::exists(fresh));
+    FirebirdRestoreJob job;
+    job.kaynakDosya = made.targetFile;
+    job.hedefDosya = folder + QStringLiteral("/Geri.FDB");
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    const auto cleanUp = qScopeGuard([&] {
+        if (QFileInfo::exists(job.hedefDosya))
+            dropDatabase(job.hedefDosya);
+        QDir(fresh).removeRecursively();
+    });
+
+    const ServerTargetCheck check =
+        checkServerTarget(kLocalFirebirdServer, serverLogin().user, serverLogin().password, folder);
+    EXPECT_EQ(check.access, ServerAccess::Yes) << check.makeError.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fresh)) << "the check leaves nothing behind";
+
+    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    ASSERT_TRUE(restored.ok()) << restored.logEntry().why().translatedText().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    // Nothing opened to other users.
+    EXPECT_EQ(QFile::permissions(fresh) & (QFileDevice::WriteOther | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::WriteOther | QFileDevice::ReadOther), 0);
 }
 
 // A restore that fails removes the folders it made for the database, with what the server left in

@@ -135,6 +135,11 @@ TEST(FirebirdEnd, AnEndDuringARunLogsAFailureAndLeavesNoUnfinishedFolder) {
         const QString lines = QStringDecoder("windows-1254").decode(log.readAll());
         if (left.isEmpty()) {
             EXPECT_TRUE(lines.contains(QStringLiteral("DURUMU=Başarısız."))) << lines.toStdString();
+            // Told as a cancelled folder run is, or as a run that ended before its result.
+            const QString status = lines.section(QStringLiteral("DURUMU="), -1).trimmed();
+            EXPECT_TRUE(status == QStringLiteral("Başarısız.İptal edildi.") ||
+                        status == QStringLiteral("Başarısız.Yedekleme sonuçlanmadan sona erdi."))
+                << lines.toStdString();
         } else {
             // The backup was whole before the end came: a finished run folder, logged as made.
             EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();

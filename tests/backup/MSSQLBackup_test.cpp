@@ -1,5 +1,6 @@
 #include "BackupRunner.h"
 #include "BackupStamp.h"
+#include "EngineTexts.h"
 #include "JobStore.h"
 #include "JobTables.h"
 #include "MSSQLBackup.h"
@@ -348,7 +349,10 @@ TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
     EXPECT_TRUE(result.message.contains(QStringLiteral("FreeTDS"))) << result.message.toStdString();
     EXPECT_FALSE(result.message.contains(QStringLiteral("gizli"))) << result.message.toStdString();
     EXPECT_EQ(serverRunResult(result).status, status::kBasarisiz);
-    EXPECT_EQ(serverRunResult(result).reason.translatedText(), result.message);
+    // The Turkish statement first, told by the driver's error code, then the driver's text.
+    EXPECT_EQ(result.statement, serverstatus::kSunucuYok);
+    EXPECT_EQ(serverRunResult(result).reason.translatedText(),
+              serverstatus::kSunucuYok + u' ' + result.message);
     EXPECT_EQ(result.targetFile, dir.filePath(QStringLiteral("Yedek/Muh_2011_20110312_1405/MUHASEBE.MDB")));
     EXPECT_FALSE(QFileInfo::exists(result.targetFile));
     EXPECT_FALSE(result.secondCopy.attempted);
@@ -357,7 +361,7 @@ TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].source, QStringLiteral("MUHASEBE"));
     EXPECT_EQ(log[0].target, result.targetFile);
-    EXPECT_EQ(log[0].statusText(), u8("Başarısız.") + result.message);
+    EXPECT_EQ(log[0].statusText(), u8("Başarısız.") + serverstatus::kSunucuYok + u' ' + result.message);
 
     // Only a successful run is stored in its job; this one stays due.
     if (result.ok())

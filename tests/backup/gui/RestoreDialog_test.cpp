@@ -550,3 +550,27 @@ TEST(YedekGirForm, AFolderTheServerCannotWriteIsToldBeforeTheRestoreStarts) {
     EXPECT_FALSE(QFileInfo::exists(work.filePath("Yeni")));
     EXPECT_EQ(QFile::permissions(work.path()) & QFileDevice::WriteOther, 0);
 }
+
+// The target folder is judged once made: one that cannot be made (a file stands where a folder of
+// its way should be) is told as such, with the system's reason in Turkish, before anything starts.
+TEST(YedekGirForm, AFirebirdTargetFolderThatCannotBeMadeIsToldBeforeTheRestoreStarts) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    QTemporaryDir work;
+    writeFile(work.filePath("DB.FBK"), "backup");
+    writeFile(work.filePath("dosya"), "a file where a folder should be");
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(work.filePath("DB.FBK"));
+    dialog.DirectoryEdit1->setText(work.filePath("dosya/Yeni"));
+    dialog.ComboEXT->setCurrentIndex(0);
+    program.prompt->expect(QStringLiteral("Hedef dizin oluşturulamadı."));
+    EXPECT_EQ(dialog.FBGeriYukleClick(), nullptr);
+    const zb::PromptRequest told = program.lastPrompt();
+    EXPECT_TRUE(
+        told.text.startsWith(QStringLiteral("Hedef dizin oluşturulamadı.\r\n") + work.filePath("dosya")))
+        << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("Yoldaki bir ad klasör değil"))) << told.text.toStdString();
+    EXPECT_FALSE(FBGeriYukleniyor);
+}

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -418,6 +419,48 @@ TEST(RestoreFirebirdServer, TheDialogsDefaultTargetFolderRestores) {
     QString error;
     EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
     EXPECT_EQ(dropDatabase(database), QString());
+}
+
+// A fresh folder below the server's database folder, typed as the target: the dialog lets the
+// restore start, and the database is there with its rows.
+TEST(RestoreFirebirdServer, ANewFolderBelowTheServersDatabaseFolderRestores) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder folder;
+    const QString backup = sampleBackup(folder);
+    const QString dataFolder = localServerDataFolder();
+    if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isWritable()) {
+        if (realPartsRequired())
+            FAIL() << "CI needs the server's database folder, writable by this user";
+        GTEST_SKIP() << "no server database folder of the Debian layout this user may write into";
+    }
+    const QString fresh =
+        dataFolder + QStringLiteral("/ZbYeniKlasor_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(QFileInfo::exists(fresh));
+    const QString database = fresh + QStringLiteral("/alt/MUHASEBE.FDB");
+    const auto cleanUp = qScopeGuard([&] {
+        if (QFileInfo::exists(database))
+            dropDatabase(database);
+        QDir(fresh).removeRecursively();
+    });
+
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(backup);
+    dialog.DirectoryEdit1->setText(fresh + QStringLiteral("/alt"));
+    dialog.ComboEXT->setCurrentIndex(0);
+    ASSERT_EQ(dialog.EditHDDOSYA->text(), database);
+
+    TRestoreFBF *popup = dialog.FBGeriYukleClick();
+    ASSERT_NE(popup, nullptr) << (program.prompt->shown().isEmpty()
+                                      ? std::string()
+                                      : program.prompt->shown().last().text.toStdString());
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
 }
 
 TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {

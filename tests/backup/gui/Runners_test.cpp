@@ -464,6 +464,9 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
     EXPECT_TRUE(status.startsWith("Başarısız.")) << lines[0];
     // The popup: the status, then the server's whole message on lines of its own, over nothing.
     EXPECT_TRUE(watch.tamam.startsWith("Başarısız.\n")) << watch.tamam;
+    // Both lead with the Turkish statement of the refused login, the server's text after it.
+    EXPECT_TRUE(status.startsWith("Başarısız.Kullanıcı adı ya da parola yanlış. ")) << lines[0];
+    EXPECT_TRUE(watch.tamam.startsWith("Başarısız.\nKullanıcı adı ya da parola yanlış. ")) << watch.tamam;
     EXPECT_TRUE(
         watch.tamam.contains(status.mid(QString("Başarısız.").size()).trimmed().section(u'\n', 0, 0)));
     EXPECT_FALSE(watch.overlap);
