@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +97,47 @@ TEST(PopupFrame, SlidesUpAtTheBottomRightOfTheAvailableAreaAndClosesItself) {
         EXPECT_TRUE(waitDestroyed(popup));
         EXPECT_TRUE(alive.isNull());
     }
+}
+
+// The fast popups of the other tests slide in one step; with the popup's own step it grows and
+// shrinks a few pixels at a time, its bottom edge in place, and stops at exactly its height.
+TEST(PopupFrame, SlidesInAndOutInStepsWithItsBottomEdgeInPlace) {
+    FastPopups fast;
+    const int step = PopupFrame::Timing{}.slideStepPx;
+    PopupFrame::defaultTiming().slideStepPx = step;
+    AyrintiliBilgi = false; // 111 px: the last step up is a short one
+    const int H = PopupFrame::kCompactHeight;
+    ASSERT_NE(H % step, 0);
+    auto *popup = new PopupFrame(styleOf(PopupFrame::Family::Database));
+    QList<int> heights;
+    QSet<int> bottoms;
+    QObject sampler;
+    auto sample = [&] {
+        heights << popup->shownHeight();
+        if (popup->shownHeight() > 0)
+            bottoms << popup->geometry().bottom();
+    };
+    QSignalSpy opened(popup, &PopupFrame::fullyOpened);
+    popup->slideIn();
+    // Connected after the slide in, so each sample follows a step up; the slide out is connected
+    // after it, so there each sample comes before a step down.
+    QObject::connect(popup->Timer2, &QTimer::timeout, &sampler, sample);
+    ASSERT_TRUE(opened.wait(10000));
+    QList<int> up;
+    for (int h = step; h < H; h += step)
+        up << h;
+    up << H << H; // the last tick finds it grown and opens it
+    EXPECT_EQ(heights, up);
+
+    heights.clear();
+    popup->workFinished();
+    EXPECT_TRUE(waitDestroyed(popup));
+    QList<int> down;
+    for (int h = H; h > 0; h -= step)
+        down << h;
+    down << 0; // the last tick finds it gone and closes it
+    EXPECT_EQ(heights, down);
+    EXPECT_EQ(bottoms.size(), 1);
 }
 
 // Runs that overlap: each new popup stands above the ones still open, upward from the bottom

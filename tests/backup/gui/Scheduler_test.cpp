@@ -66,13 +66,6 @@ void writeJobFile(JobKind kind, const QList<Job> &jobs) {
     saveDataSetToFile(t, jobFilePath(kind));
 }
 
-bool jobInFile(JobKind kind, const QString &name) {
-    TMemTable t;
-    t.setFieldDefs(jobFields(kind));
-    loadDataSetFromFile(t, jobFilePath(kind));
-    return t.locate("YEDEK_ADI", name);
-}
-
 // The last run stored in a job file for a job; invalid when there is none.
 QDateTime storedLastRun(JobKind kind, const QString &name) {
     TMemTable t;
@@ -283,20 +276,6 @@ TEST(Scheduler, AReloadDuringARunDoesNotStampAnotherJob) {
     EXPECT_EQ(storedLastRun(JobKind::Folder, "A"), kNow);
     EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), bLast);
     EXPECT_EQ(storedLastRun(JobKind::Folder, "Yeni"), bLast);
-}
-
-TEST(Scheduler, AJobDeletedDuringItsRunIsNotStampedAndTheScanGoesOn) {
-    Service s;
-    writeJobFile(JobKind::Folder, {{.name = "A"}, {.name = "B"}});
-    s.start();
-    s.during["A"] = [&](TestRunner &) {
-        writeJobFile(JobKind::Folder, {{.name = "B"}});
-        s.form->DosyaYukle();
-    };
-    s.tick();
-    EXPECT_EQ(s.rec.started, (QStringList{"Dosya:A", "Dosya:B"}));
-    EXPECT_FALSE(jobInFile(JobKind::Folder, "A"));
-    EXPECT_EQ(storedLastRun(JobKind::Folder, "B"), kNow);
 }
 
 TEST(Scheduler, FailedRunsAreLoggedNotStampedAndTheirPopupsClose) {

@@ -24,15 +24,22 @@
 
 namespace zbtest {
 
-// Popups made while this lives take no noticeable time to slide, linger or hide. The popup
-// timing and the detailed-layout setting are put back when it goes.
+// Popups made while this lives take no noticeable time to slide, linger or hide: they slide in,
+// slide out and hide each in one step, so that a test waiting in steps of the event loop does not
+// wait a step per few pixels. The popup timing and the detailed-layout setting are put back when it
+// goes.
 class FastPopups {
 public:
+    // A slide or hide step taller than any popup can grow.
+    static constexpr int kWholeHeightPx = 1 << 16;
+
     FastPopups() {
         zb::backup::PopupFrame::Timing &t = zb::backup::PopupFrame::defaultTiming();
         t.lingerMs = 0;
         t.slideIntervalMs = 0;
+        t.slideStepPx = kWholeHeightPx;
         t.hideIntervalMs = 0;
+        t.hideStepPx = kWholeHeightPx;
         t.pauseMs = 0;
     }
     ~FastPopups() {
