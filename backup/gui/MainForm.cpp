@@ -81,7 +81,13 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto = new QTimer(this);
     m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
     m_timerOto->setInterval(300000);
-    m_scheduler = new Scheduler(this, [this](JobKind kind) { return table(kind); });
+    // The runs word their texts in the user's language through the general component, which is
+    // made at FormCreate and goes with the form.
+    m_scheduler = new Scheduler(
+        this, [this](JobKind kind) { return table(kind); },
+        [form = QPointer<TAnaFormF>(this)](const QString &text) {
+            return form && form->m_genelCmp ? form->m_genelCmp->_(text) : text;
+        });
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
     // The copies of the logs and today's date follow the run queue.
     connect(m_scheduler->logBook(), &RunLogBook::linesChanged, this,

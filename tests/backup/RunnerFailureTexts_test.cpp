@@ -33,7 +33,11 @@ struct Service {
     TempProgramDir dir;
     std::map<JobKind, std::unique_ptr<TMemTable>> tables;
     RunLogBook book;
-    RunQueue queue;
+    // The translator is the queue's from its making, as the windows hand theirs over.
+    RunQueue queue{[this](const QString &text) {
+        translatedTexts << text;
+        return translations.value(text, text);
+    }};
     QStringList translatedTexts;
     QHash<QString, QString> translations;
 
@@ -46,10 +50,6 @@ struct Service {
         installRunners(queue);
         queue.tables = [this](JobKind k) { return tables[k].get(); };
         queue.setLogBook(&book);
-        queue.translator = [this](const QString &text) {
-            translatedTexts << text;
-            return translations.value(text, text);
-        };
     }
     void load() {
         for (auto &[k, t] : tables)
