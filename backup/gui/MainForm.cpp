@@ -138,8 +138,8 @@ TAnaFormF::~TAnaFormF() {
         m_tray->hide();
     // The management window (with an editor open on it) goes while the services it was handed
     // are still there.
-    if (K_YedeklemeF && K_YedeklemeF->parent() == this)
-        delete K_YedeklemeF.data();
+    if (m_managementWindow && m_managementWindow->parent() == this)
+        delete m_managementWindow.data();
     delete m_genelCmp;
     m_genelCmp = nullptr;
     if (AnaFormF == this)
@@ -397,10 +397,14 @@ void TAnaFormF::readLogCopies() {
     RichRestore = read(QStringLiteral("restore2.ask"));
 }
 
+zb::backup::TK_YedeklemeF *TAnaFormF::K_YedeklemeF() const {
+    return m_managementWindow;
+}
+
 void TAnaFormF::YedeklemeGoster() {
     m_genelCmp->guard([this] {
         // Created once and kept; shown without blocking unless it is showing already.
-        YedeklemeFormGoster(*m_services, this);
+        YedeklemeFormGoster(m_managementWindow, *m_services, this);
     });
 }
 
