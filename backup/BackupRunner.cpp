@@ -17,7 +17,7 @@ QString runModule(JobKind kind, bool manual) {
 }
 
 QString RunContext::modulText() const {
-    auto t = [this](const QString &s) { return tr ? tr(s) : s; };
+    auto t = [this](const QString &s) { return translated(tr, s); };
     QString m = t(runModule(job.kind(), manual));
     if (job.kind() == JobKind::Folder && job.zip())
         m += t(QStringLiteral("(ZIP)"));

@@ -298,7 +298,7 @@ QString CleanupJob::sharedText(const Translator &tr) const {
     const QString text =
         QStringLiteral("Eski yedekler silinmedi: bu hedefte aynı yedek klasörü adını kullanan "
                        "yedekleme var:");
-    return (tr ? tr(text) : text) + u' ' + sharedBy.join(QStringLiteral(", "));
+    return translated(tr, text) + u' ' + sharedBy.join(QStringLiteral(", "));
 }
 
 QString CleanupJob::laterText(const QStringList &laterStamps, const Translator &tr) const {
@@ -311,7 +311,7 @@ QString CleanupJob::laterText(const QStringList &laterStamps, const Translator &
     QStringList folders;
     for (const QString &stamp : laterStamps)
         folders << runFolderPrefix(yedekAdi) + stamp;
-    return (tr ? tr(text) : text) + u' ' + folders.join(QStringLiteral(", "));
+    return translated(tr, text) + u' ' + folders.join(QStringLiteral(", "));
 }
 
 bool CleanupJob::hasRule() const {

@@ -166,7 +166,7 @@ QString jobFilePath(JobKind kind) {
 }
 
 QStringList JobLoadReport::messageLines(const Translator &tr) const {
-    const auto t = [&tr](const QString &text) { return tr ? tr(text) : text; };
+    const auto t = [&tr](const QString &text) { return translated(tr, text); };
     QStringList lines;
     for (const QString &v : leftOutValues)
         lines << t(QStringLiteral("Alanına sığmayan değer yüklenmedi; iş o değer olmadan çalışır, değer iş "

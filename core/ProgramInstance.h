@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SystemErrorText.h"
+#include "Translator.h"
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,7 @@ public:
     ~ProgramInstance() override;
 
     // Translates the Turkish texts of reason() (the user's language file); none leaves them Turkish.
-    void setTranslation(SystemTextTranslator translate) { m_translate = std::move(translate); }
+    void setTranslation(Translator translate) { m_translate = std::move(translate); }
 
     // Takes the folder's lock, or asks its holder to show its window. A holder that has only just
     // started may not listen yet: it is looked for during reachTimeoutMs. A holder that took the
@@ -62,13 +63,13 @@ private:
     void serve(QLocalSocket *socket);
     bool askHolderToShow(int connectTimeoutMs, int answerTimeoutMs);
     QString holderText() const;
-    QString tr_(const QString &text) const { return m_translate ? m_translate(text) : text; }
+    QString tr_(const QString &text) const { return translated(m_translate, text); }
 
     QString m_folder;
     QString m_lockPath;
     QString m_serverName;
     QString m_reason;
-    SystemTextTranslator m_translate;
+    Translator m_translate;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

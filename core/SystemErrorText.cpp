@@ -40,15 +40,11 @@ constexpr Statement kStatements[] = {
     {ECONNREFUSED, "Bağlantı reddedildi"},
 };
 
-QString translated(const SystemTextTranslator &tr, const QString &text) {
-    return tr ? tr(text) : text;
-}
-
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString worded(const QString &statement, const QString &system, const SystemTextTranslator &tr) {
+QString worded(const QString &statement, const QString &system, const Translator &tr) {
     if (statement.isEmpty())
         return system;
     if (system.isEmpty())
@@ -65,15 +61,15 @@ QString systemErrorStatement(int error) {
     return {};
 }
 
-QString systemErrorText(int error, const SystemTextTranslator &tr) {
+QString systemErrorText(int error, const Translator &tr) {
     return worded(systemErrorStatement(error), systemText(error), tr);
 }
 
-QString systemErrorText(int error, const QString &libraryText, const SystemTextTranslator &tr) {
+QString systemErrorText(int error, const QString &libraryText, const Translator &tr) {
     return worded(systemErrorStatement(error), libraryText, tr);
 }
 
-QString translateSystemStatements(const QString &text, const SystemTextTranslator &tr) {
+QString translateSystemStatements(const QString &text, const Translator &tr) {
     if (!tr || text.isEmpty())
         return text;
     QString out = text;
@@ -94,18 +90,17 @@ QString translateSystemStatements(const QString &text, const SystemTextTranslato
 }
 
 QString statementWithSystemText(const QString &statement, const QString &systemText,
-                                const SystemTextTranslator &tr) {
+                                const Translator &tr) {
     return worded(statement, systemText.trimmed(), tr);
 }
 
-QString systemErrorText(const std::error_code &error, const SystemTextTranslator &tr) {
+QString systemErrorText(const std::error_code &error, const Translator &tr) {
     if (error.category() == std::generic_category() || error.category() == std::system_category())
         return systemErrorText(error.value(), tr);
     return QString::fromLocal8Bit(error.message().c_str());
 }
 
-QString fileErrorText(QFileDevice::FileError error, const QString &errorString,
-                      const SystemTextTranslator &tr) {
+QString fileErrorText(QFileDevice::FileError error, const QString &errorString, const Translator &tr) {
     if (error == QFileDevice::NoError && errorString.isEmpty())
         return {};
     // Qt words a failed open, read, write, rename or remove with the system's text of its errno.

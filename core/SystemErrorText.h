@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Translator.h"
+
 #include <QFileDevice>
 #include <QString>
 
-#include <functional>
 #include <system_error>
 
 namespace zb {
@@ -14,32 +15,28 @@ namespace zb {
 // language and support still sees the system's words ("Erişim izni yok (Permission denied)").
 // An error without a statement of its own gives the system's text alone.
 
-// Translates one fixed text; an empty one leaves texts as they are.
-using SystemTextTranslator = std::function<QString(const QString &)>;
-
 // The untranslated Turkish statement of an errno value; empty for errors without one.
 QString systemErrorStatement(int error);
 
-QString systemErrorText(int error, const SystemTextTranslator &tr = {});
+QString systemErrorText(int error, const Translator &tr = {});
 // The same with the system's text as a library worded it (a zip library's "Can't open file: ...").
-QString systemErrorText(int error, const QString &systemText, const SystemTextTranslator &tr = {});
+QString systemErrorText(int error, const QString &systemText, const Translator &tr = {});
 // Errors of the generic and system categories are errno values; others keep their own message.
-QString systemErrorText(const std::error_code &error, const SystemTextTranslator &tr = {});
+QString systemErrorText(const std::error_code &error, const Translator &tr = {});
 // A failed QFile (or other file device) operation: the errno behind errorString is found from the
 // system's texts (Qt words file errors with them); otherwise the kind of error gives a statement.
-QString fileErrorText(QFileDevice::FileError error, const QString &errorString,
-                      const SystemTextTranslator &tr = {});
+QString fileErrorText(QFileDevice::FileError error, const QString &errorString, const Translator &tr = {});
 // Translates the statements in a text worded on a worker thread, where no translation can be
 // used (the language lookup belongs to the GUI thread): each statement followed by its system
 // text in brackets is replaced by its translation. The GUI thread calls it when it words the
 // result for the user.
-QString translateSystemStatements(const QString &text, const SystemTextTranslator &tr);
+QString translateSystemStatements(const QString &text, const Translator &tr);
 // A statement of the caller's own (untranslated Turkish, what the program was doing) worded the
 // same way: translated, then the system's or a driver's text in brackets ("Sunucu bulunamadı (Host
 // x not found)"); the statement alone when there is no such text.
 QString statementWithSystemText(const QString &statement, const QString &systemText,
-                                const SystemTextTranslator &tr = {});
-inline QString fileErrorText(const QFileDevice &file, const SystemTextTranslator &tr = {}) {
+                                const Translator &tr = {});
+inline QString fileErrorText(const QFileDevice &file, const Translator &tr = {}) {
     return fileErrorText(file.error(), file.errorString(), tr);
 }
 

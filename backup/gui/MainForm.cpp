@@ -81,7 +81,13 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     m_timerOto = new QTimer(this);
     m_timerOto->setObjectName(QStringLiteral("TimerOTO"));
     m_timerOto->setInterval(300000);
-    m_scheduler = new Scheduler(this, [this](JobKind kind) { return table(kind); });
+    // The runs word their texts in the user's language through the general component, which is
+    // made at FormCreate and goes with the form.
+    m_scheduler = new Scheduler(
+        this, [this](JobKind kind) { return table(kind); },
+        [form = QPointer<TAnaFormF>(this)](const QString &text) {
+            return form && form->m_genelCmp ? form->m_genelCmp->_(text) : text;
+        });
     connect(m_timerOto, &QTimer::timeout, m_scheduler, &Scheduler::TimerOTOTimer);
     // The copies of the logs and today's date follow the run queue.
     connect(m_scheduler->logBook(), &RunLogBook::linesChanged, this,
@@ -132,8 +138,8 @@ TAnaFormF::~TAnaFormF() {
         m_tray->hide();
     // The management window (with an editor open on it) goes while the services it was handed
     // are still there.
-    if (K_YedeklemeF && K_YedeklemeF->parent() == this)
-        delete K_YedeklemeF.data();
+    if (m_managementWindow && m_managementWindow->parent() == this)
+        delete m_managementWindow.data();
     delete m_genelCmp;
     m_genelCmp = nullptr;
     if (AnaFormF == this)
@@ -406,10 +412,14 @@ void TAnaFormF::readLogCopies() {
     RichRestore = read(QStringLiteral("restore2.ask"));
 }
 
+zb::backup::TK_YedeklemeF *TAnaFormF::K_YedeklemeF() const {
+    return m_managementWindow;
+}
+
 void TAnaFormF::YedeklemeGoster() {
     m_genelCmp->guard([this] {
         // Created once and kept; shown without blocking unless it is showing already.
-        YedeklemeFormGoster(*m_services, this);
+        YedeklemeFormGoster(m_managementWindow, *m_services, this);
     });
 }
 

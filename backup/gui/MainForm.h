@@ -5,6 +5,7 @@
 #include "Prompt.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class QTimer;
 
 namespace zb::backup {
 class Scheduler;
+class TK_YedeklemeF;
 class WindowServices;
 } // namespace zb::backup
 
@@ -63,6 +65,8 @@ public:
     // Tray menu. "Yedekleme" (and a click on the icon) brings the management window to the
     // front whatever its state, with a job editor open on it above it.
     void YedeklemeGoster();
+    // The management window once YedeklemeGoster has made it (empty before); the form owns it.
+    zb::backup::TK_YedeklemeF *K_YedeklemeF() const;
     void GeriYkleme2Click();
     void Kapat1Click();
 
@@ -116,6 +120,7 @@ private:
     zb::TsSkinManagerZB *m_skinManager = nullptr;
     zb::backup::Scheduler *m_scheduler = nullptr;
     zb::backup::WindowServices *m_services = nullptr;
+    QPointer<zb::backup::TK_YedeklemeF> m_managementWindow;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
     bool m_reportLoad = false; // the start-up load reports what the job files hold that was left out

@@ -40,8 +40,6 @@
 
 namespace zb::backup {
 
-QPointer<TK_YedeklemeF> K_YedeklemeF;
-
 namespace {
 const QString kYedekAdi = QStringLiteral("YEDEK_ADI");
 const QString kMakerWebAddress = QStringLiteral("www.zembrako.com");
@@ -589,17 +587,18 @@ void bringToFront(QWidget *window) {
     window->activateWindow();
 }
 
-TK_YedeklemeF *YedeklemeFormGoster(WindowServices &services, QWidget *owner) {
-    if (!K_YedeklemeF)
-        K_YedeklemeF = new TK_YedeklemeF(services, owner);
-    if (!K_YedeklemeF->isVisible())
-        K_YedeklemeF->show();
+TK_YedeklemeF *YedeklemeFormGoster(QPointer<TK_YedeklemeF> &window, WindowServices &services,
+                                   QWidget *owner) {
+    if (!window)
+        window = new TK_YedeklemeF(services, owner);
+    if (!window->isVisible())
+        window->show();
     // A window that is showing but minimised or covered comes to the front where it is.
-    bringToFront(K_YedeklemeF);
+    bringToFront(window);
     // A job editor open on it is what the user has to finish first: it comes above it.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != K_YedeklemeF)
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window)
         bringToFront(modal);
-    return K_YedeklemeF;
+    return window;
 }
 
 } // namespace zb::backup

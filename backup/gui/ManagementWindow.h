@@ -141,13 +141,11 @@ private:
     void reportMissing(int kind, const QString &path);
 };
 
-// The management window once the main form has created it (empty before).
-extern QPointer<TK_YedeklemeF> K_YedeklemeF;
-
 // YedeklemeGoster: creates the window on first request and shows it unless it is showing already;
 // a minimised or covered window is brought back to the front, with an open job editor above it.
-// The window is made with the services and owner as its parent.
-TK_YedeklemeF *YedeklemeFormGoster(WindowServices &services, QWidget *owner);
+// window is where its owner keeps it (empty before the first request); the window is made with
+// the services and owner as its parent.
+TK_YedeklemeF *YedeklemeFormGoster(QPointer<TK_YedeklemeF> &window, WindowServices &services, QWidget *owner);
 
 // Un-minimises a window (keeping it maximised when it was), raises and activates it.
 void bringToFront(QWidget *window);

@@ -9,14 +9,13 @@
 
 namespace zb::backup {
 
-Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables)
+Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables, Translator translator)
     : QObject(parent), clock([] { return QDateTime::currentDateTime(); }) {
     setObjectName(QStringLiteral("Scheduler"));
     m_log = new RunLogBook(this);
-    m_queue = new RunQueue(this);
+    m_queue = new RunQueue(std::move(translator), this);
     m_queue->setLogBook(m_log);
     m_queue->clock = [this] { return clock ? clock() : QDateTime::currentDateTime(); };
-    m_queue->translator = translatorThrough(&GenelCmp);
     m_queue->tables = std::move(tables);
 
     connect(m_queue, &RunQueue::stampChanged, this,
@@ -33,8 +32,9 @@ Scheduler::Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables
 Scheduler::~Scheduler() = default;
 
 QString Scheduler::busyText() const {
-    return translated(GenelCmp, QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
-           translated(GenelCmp, QStringLiteral("Daha sonra yeniden deneyiniz."));
+    const Translator &tr = m_queue->translator();
+    return translated(tr, QStringLiteral("Şu an yedekleme yapılıyor.")) + QStringLiteral("\r\n") +
+           translated(tr, QStringLiteral("Daha sonra yeniden deneyiniz."));
 }
 
 void Scheduler::setRunnerFactory(JobKind kind, RunnerFactory factory) {

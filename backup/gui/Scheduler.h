@@ -2,6 +2,7 @@
 
 #include "BackupRunner.h"
 #include "JobTables.h"
+#include "Translator.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -26,7 +27,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // tables: the main job table of each kind, which the scans read and the runs stamp.
-    Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables);
+    // translator: the user's language, for the runs' texts and the scheduler's own messages.
+    Scheduler(QObject *parent, std::function<TMemTable *(JobKind)> tables, Translator translator);
     ~Scheduler() override;
 
     // The clock of every due check, stamp and log line; tests install their own.

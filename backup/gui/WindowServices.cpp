@@ -30,11 +30,11 @@ TMemTable *WindowServices::table(JobKind kind) const {
 }
 
 QString WindowServices::translate(const QString &text) const {
-    return translated(m_parts.genelCmp, text);
+    return m_parts.genelCmp ? m_parts.genelCmp->_(text) : text;
 }
 
 Translator WindowServices::translator() const {
-    return [genelCmp = m_parts.genelCmp](const QString &text) { return translated(genelCmp, text); };
+    return [genelCmp = m_parts.genelCmp](const QString &text) { return genelCmp ? genelCmp->_(text) : text; };
 }
 
 bool WindowServices::guard(const std::function<void()> &handler) const {

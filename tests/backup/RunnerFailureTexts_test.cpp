@@ -38,7 +38,11 @@ struct Service {
     TempProgramDir dir;
     std::map<JobKind, std::unique_ptr<TMemTable>> tables;
     RunLogBook book;
-    RunQueue queue;
+    // The translator is the queue's from its making, as the windows hand theirs over.
+    RunQueue queue{[this](const QString &text) {
+        translatedTexts << text;
+        return translations.value(text, text);
+    }};
     QStringList translatedTexts;
     QHash<QString, QString> translations;
 
@@ -51,10 +55,6 @@ struct Service {
         installRunners(queue);
         queue.tables = [this](JobKind k) { return tables[k].get(); };
         queue.setLogBook(&book);
-        queue.translator = [this](const QString &text) {
-            translatedTexts << text;
-            return translations.value(text, text);
-        };
     }
     void load() {
         for (auto &[k, t] : tables)
@@ -157,7 +157,7 @@ TEST(RunnerFailureTexts, AWrongFirebirdLoginIsToldInTurkishBeforeTheServersText)
         << statuses.first().toStdString();
     EXPECT_TRUE(statuses.first().contains(QStringLiteral("Your user name and password are not defined")))
         << "the server's own text follows: " << statuses.first().toStdString();
-    const QString popup = result.popupText(s.queue.translator);
+    const QString popup = result.popupText(s.queue.translator());
     EXPECT_TRUE(popup.startsWith(QStringLiteral("Başarısız.\n") + translated + u' ')) << popup.toStdString();
     EXPECT_FALSE((statuses.first() + popup).contains(QStringLiteral("Yanlis-Parola-9931")));
 }

@@ -159,15 +159,15 @@ TEST(AnaForm, TrayItemsOpenTheManagementWindowOnceAndARestoreDialogPerClick) {
     Started s;
     s.start();
     s.form->YedeklemeGoster();
-    QPointer<TK_YedeklemeF> first = K_YedeklemeF;
+    QPointer<TK_YedeklemeF> first = s.form->K_YedeklemeF();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     s.form->YedeklemeGoster(); // a second request shows the same window
-    EXPECT_EQ(K_YedeklemeF, first);
+    EXPECT_EQ(s.form->K_YedeklemeF(), first);
     first->close(); // closing only hides it
     EXPECT_TRUE(first);
     s.form->YedeklemeGoster();
-    EXPECT_EQ(K_YedeklemeF, first);
+    EXPECT_EQ(s.form->K_YedeklemeF(), first);
     EXPECT_TRUE(first->isVisible());
     delete first.data();
 
@@ -267,19 +267,20 @@ TEST(AnaForm, WithoutATrayTheIconWaitsForOneAndTheWindowOpens) {
     s.start();
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
     EXPECT_TRUE(s.form->RxTrayIcon1()->isVisible());
-    EXPECT_TRUE(K_YedeklemeF.isNull() || !K_YedeklemeF->isVisible()); // not opened by the start
+    EXPECT_TRUE(!s.form->K_YedeklemeF() || !s.form->K_YedeklemeF()->isVisible()); // not opened by the start
 
     QStringList messages;
     capturedMessages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     s.form->openWindowWithoutTray(0);
-    const bool opened = QTest::qWaitFor([] { return K_YedeklemeF && K_YedeklemeF->isVisible(); }, 10000);
+    const bool opened = QTest::qWaitFor(
+        [&s] { return s.form->K_YedeklemeF() && s.form->K_YedeklemeF()->isVisible(); }, 10000);
     qInstallMessageHandler(previous);
     capturedMessages = nullptr;
     EXPECT_TRUE(opened);
     EXPECT_EQ(messages.filter(QStringLiteral("Sistem tepsisi bulunamadı")).size(), 1)
         << messages.join('\n').toStdString();
-    delete K_YedeklemeF.data();
+    delete s.form->K_YedeklemeF();
     EXPECT_TRUE(s.prompt->shown().isEmpty());
 }
 
@@ -289,7 +290,7 @@ TEST(AnaForm, TheTrayBringsBackAMinimisedOrCoveredWindow) {
     Started s;
     s.start();
     s.form->YedeklemeGoster();
-    QPointer<TK_YedeklemeF> w = K_YedeklemeF;
+    QPointer<TK_YedeklemeF> w = s.form->K_YedeklemeF();
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     QWidget other;
@@ -310,7 +311,7 @@ TEST(AnaForm, TheTrayBringsBackAMinimisedOrCoveredWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     s.form->YedeklemeGoster();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    EXPECT_EQ(K_YedeklemeF, w); // still the one window
+    EXPECT_EQ(s.form->K_YedeklemeF(), w); // still the one window
     delete w.data();
 }
 
@@ -322,7 +323,7 @@ TEST(AnaForm, WhileAJobEditorIsOpenTheTrayBringsItToTheFront) {
     s.start();
     zbtest::ModalWatchdog watchdog;
     s.form->YedeklemeGoster();
-    QPointer<TK_YedeklemeF> w = K_YedeklemeF;
+    QPointer<TK_YedeklemeF> w = s.form->K_YedeklemeF();
     ASSERT_TRUE(w);
     setModalRunner({}); // the editor runs its own modal loop, as for the user
 

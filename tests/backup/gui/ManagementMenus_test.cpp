@@ -41,7 +41,7 @@ struct Window : ProgramFixture {
     void open() {
         start();
         form->YedeklemeGoster();
-        w = K_YedeklemeF;
+        w = form->K_YedeklemeF();
         w->SurumKontrolAdresi =
             server.url(QStringLiteral("/musteri/telvanorinterface/versiyonkontrol.php")).toString();
         w->SurumKontrolSureMs = 800;
@@ -294,7 +294,7 @@ TEST(ManagementMenus, AnOpenerThatFindsNoProgramIsReported) {
     ModalWatchdog watchdog;
     s.start();
     s.form->YedeklemeGoster();
-    TK_YedeklemeF *w = K_YedeklemeF;
+    TK_YedeklemeF *w = s.form->K_YedeklemeF();
     ASSERT_NE(w, nullptr);
     s.dir.writeBytes("yardim.chm", "ITSF");
     const struct {

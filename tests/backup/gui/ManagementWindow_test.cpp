@@ -59,7 +59,7 @@ struct Service : ProgramFixture {
 
     TK_YedeklemeF *window() {
         form->YedeklemeGoster();
-        return K_YedeklemeF;
+        return form->K_YedeklemeF();
     }
     QString source() const { return QDir(sourceDir.path()).canonicalPath(); }
 };
@@ -90,7 +90,7 @@ TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
     Service s;
     writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"GRUBU", "Ofis"}}});
     s.start();
-    EXPECT_TRUE(K_YedeklemeF.isNull());
+    EXPECT_EQ(s.form->K_YedeklemeF(), nullptr);
     TK_YedeklemeF *w = s.window();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
@@ -102,13 +102,13 @@ TEST(YedeklemeForm, TheTrayOpensOneWindowThatClosingOnlyHides) {
     // Asking again, from the menu or by a double-click on the tray, opens no second window.
     s.form->YedeklemeGoster();
     emit s.form->RxTrayIcon1()->activated(QSystemTrayIcon::DoubleClick);
-    EXPECT_EQ(K_YedeklemeF.data(), w);
+    EXPECT_EQ(s.form->K_YedeklemeF(), w);
     EXPECT_EQ(s.form->findChildren<TK_YedeklemeF *>().size(), 1);
 
     choose(w->TabDOSYA->groupCombo(), "Ofis");
     w->close();
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(K_YedeklemeF.data(), w); // hidden, not freed
+    ASSERT_EQ(s.form->K_YedeklemeF(), w); // hidden, not freed
 
     // Opened again: the same window with its lists rebuilt and the groups back at "Hepsi".
     writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"GRUBU", "Ofis"}}, {{"YEDEK_ADI", "Resimler"}}});

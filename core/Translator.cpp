@@ -1,9 +1,9 @@
 #include "Translator.h"
 
-namespace zb::backup {
+namespace zb {
 
 QString translated(const Translator &tr, const QString &text) {
     return tr ? tr(text) : text;
 }
 
-} // namespace zb::backup
+} // namespace zb
