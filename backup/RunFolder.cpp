@@ -24,10 +24,17 @@ namespace zb::backup {
 
 namespace {
 // Removes a folder with everything in it, whatever the names inside (Qt's own removal passes over
-// names that are not UTF-8 and leaves them, and their folders, behind).
+// names that are not UTF-8 and leaves them, and their folders, behind). A removal that meets a name
+// someone else removed meanwhile (a worker dropping its own unfinished copy) gives up there, so it
+// is taken up again until nothing is left.
 void removeTree(const QString &folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!ec || !std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            return;
+    }
 }
 
 // Creates the missing levels of path; forServer: each level takes the permission bits of the
