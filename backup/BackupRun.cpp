@@ -10,7 +10,9 @@
 #include "SilentAbort.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -19,6 +21,10 @@ namespace {
 
 // A run that ended without its runner's result.
 const QString kCutShort = QStringLiteral("Yedekleme sonuçlanmadan sona erdi.");
+
+// How long a run whose folder has taken its name is waited for when its window goes: only the
+// second folder's name is left of its work, which takes moments.
+constexpr int kKeptRunPatienceMs = 5000;
 
 } // namespace
 
@@ -172,6 +178,17 @@ void BackupRun::acknowledgeClose() {
         // when another run's work is still stuck), so a whole backup is logged as made, not as one
         // that brought no result.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    if (m_started && !m_ended && m_context.runFolders && m_context.runFolders->refuseLateKeep()) {
+        // The run's folder took its name before the window went: the backup is made, and the log
+        // says so with the run's own lines, not that it brought no result. (A folder that has not
+        // taken its name never takes it now, so a run logged below leaves no backup behind.)
+        QDeadlineTimer patience(kKeptRunPatienceMs);
+        while (!m_ended && !patience.hasExpired()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            if (!m_ended)
+                QThread::msleep(5);
+        }
     }
     if (m_started && !m_ended) {
         // Closed while the runner still works (the program is ending): the run goes with its

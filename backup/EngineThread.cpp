@@ -115,6 +115,15 @@ void EngineThread::wait() {
     track(false);
 }
 
+void EngineThread::release() {
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    track(false);
+}
+
 void EngineThread::stopAndWait() {
     if (!m_thread)
         return;

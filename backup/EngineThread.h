@@ -47,7 +47,7 @@ public:
             QMetaObject::invokeMethod(
                 m_owner,
                 [this, deliver, result = std::move(result)] {
-                    wait();
+                    release();
                     deliver(result);
                 },
                 Qt::QueuedConnection);
@@ -84,6 +84,10 @@ public:
 private:
     // Keeps the set of engine threads that may be running, for the cancel at the program's end.
     void track(bool running);
+    // Releases the thread whose work has returned and posted its result: it ends at once, so the
+    // end's deadline does not apply (a result taken just after it must not end the process before
+    // it is logged).
+    void release();
 
     struct WorkCount {
         WorkCount();

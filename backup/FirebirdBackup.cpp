@@ -188,7 +188,7 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     const auto cancelled = [&] { return failed(FirebirdBackupOutcome::Cancelled, {}, status::kIptal); };
     const QByteArray target = QFile::encodeName(workingFile);
     QByteArray temporary = target + ".zbtmp-XXXXXX";
-    FileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    FileDescriptor out(makeTempInRunFolder(temporary.data(), O_CLOEXEC));
     if (!out.valid())
         return failed(FirebirdBackupOutcome::Failed,
                       result.targetFile + QStringLiteral(": ") + systemMessage(errno));
@@ -277,19 +277,25 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
         error = result.targetFile + QStringLiteral(": ") + systemMessage(ENODATA);
     else if (::fsync(out.get()) != 0 || ::close(out.release()) != 0)
         error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
-    else if (::rename(temporary.constData(), target.constData()) != 0)
+    else if (renameInRunFolder(temporary.constData(), target.constData()) != 0)
         error = result.targetFile + QStringLiteral(": ") + systemMessage(errno);
     else
         pending.path.clear();
-    if (error.isEmpty())
-        runFolders->keep(&error);
     if (!error.isEmpty()) {
         out.reset();
         pending.drop();
         return failed(FirebirdBackupOutcome::Failed, error);
     }
+    // The second copy is on the disk before the first run folder takes its name, so that the run
+    // ends at once after it; then the second takes its own.
+    SecondCopy second = copyToSecondFolder(workingFile, runFolders->second(), job.uzerineYaz);
+    if (!runFolders->keep(&error)) {
+        runFolders->second().discard();
+        return failed(FirebirdBackupOutcome::Failed, error);
+    }
+    nameSecondFolder(second, runFolders->second());
     result.outcome = FirebirdBackupOutcome::Succeeded;
-    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), job.uzerineYaz);
+    result.secondCopy = second;
     return result;
 }
 

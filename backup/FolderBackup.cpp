@@ -319,7 +319,23 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
     }
 
     // 8. The run is done: its folders take their run folders' names, and only now count as backups.
+    // Everything is on the disk before the first takes its name, so that the run's end comes at
+    // once after it.
     QString commitError;
+    // A second run folder that cannot be kept after all: its line says why, not that it was made.
+    const auto secondLost = [&](const QString &reason) {
+        allOk = false;
+        secondMade = false;
+        result.secondTargetPath.clear();
+        result.errors << reason;
+        result.logLines.removeIf([&plan](const RunLogEntry &line) {
+            return line.success && line.source == plan.HedefDizin && line.target == plan.HedefDizin2;
+        });
+        result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef, reason);
+        runFolder2.discard();
+    };
+    if (secondMade && !runFolder2.flush(&commitError))
+        secondLost(commitError);
     if (!runFolders->keep(&commitError)) {
         result.logLines.clear();
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
@@ -328,13 +344,8 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
     }
     if (job.zipYedekle)
         result.targetPath = plan.archivePath();
-    if (secondMade && !runFolder2.commit(&commitError)) {
-        allOk = false;
-        result.secondTargetPath.clear();
-        result.errors << commitError;
-        result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef, commitError);
-        runFolder2.discard();
-    }
+    if (secondMade && !runFolder2.commit(&commitError))
+        secondLost(commitError);
 
     // A backup was made: the run is stamped, whole or not. The run queue cleans up old backups after
     // a whole one when the run closes, as it does for every kind.

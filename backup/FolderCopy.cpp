@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "FileIO.h"
 #include "NativeFileName.h"
+#include "RunFolder.h"
 #include "WorkerPool.h"
 
 #include <QScopeGuard>
@@ -105,7 +106,7 @@ struct FolderMirror {
             src = src.left(src.lastIndexOf(u'/'));
         }
         for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (::mkdir(nativeFileName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
+            if (makeDirInRunFolder(nativeFileName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
                 return false;
             made.emplace_back(targets.at(i), sources.at(i));
         }
@@ -173,7 +174,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     // In a folder of the run's own nothing counts as a backup before the run commits it, and a
     // run cut short leaves the whole folder to be removed: the copy may take its name at once.
     if (into == CopyTarget::RunOwned) {
-        FileDescriptor out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        FileDescriptor out(openInRunFolder(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.valid()) {
             if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
                 out.reset();
@@ -197,7 +198,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     if (!overwrite && ::lstat(dst.constData(), &existing) == 0)
         return CopyOutcome::Kept;
     QByteArray written = dst + ".zbtmp-XXXXXX";
-    FileDescriptor out(::mkostemp(written.data(), O_CLOEXEC));
+    FileDescriptor out(makeTempInRunFolder(written.data(), O_CLOEXEC));
     if (!out.valid())
         return fail(target + QStringLiteral(": ") + systemMessage(errno));
     if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
@@ -206,8 +207,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
         return fail(reason);
     }
     const int renamed =
-        overwrite ? ::rename(written.constData(), dst.constData())
-                  : ::renameat2(AT_FDCWD, written.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE);
+        renameInRunFolder(written.constData(), dst.constData(), overwrite ? 0 : RENAME_NOREPLACE);
     if (renamed != 0) {
         const int err = errno;
         ::unlink(written.constData());

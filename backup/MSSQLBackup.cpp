@@ -279,8 +279,18 @@ MSSQLBackupResult MSSQLBackup::run() {
         runFolders->discard();
         return result;
     }
+    SecondCopy second = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
+    // What the server wrote, and the folder made for it, are on the disk before the run counts (and
+    // so before its job is stamped and old backups are cleaned up).
+    if (!runFolders->keep(&error)) {
+        result.outcome = MSSQLBackupOutcome::Failed;
+        result.message = error;
+        runFolders->discard();
+        return result;
+    }
+    nameSecondFolder(second, runFolders->second());
     result.outcome = MSSQLBackupOutcome::Succeeded;
-    result.secondCopy = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
+    result.secondCopy = second;
     return result;
 }
 

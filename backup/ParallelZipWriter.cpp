@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "FileIO.h"
 #include "NativeFileName.h"
+#include "RunFolder.h"
 #include "WorkerPool.h"
 #include "ZipCrypto.h"
 
@@ -626,7 +627,7 @@ int openScratch(const QString &folder) {
     if (fd >= 0)
         return fd;
     QByteArray pattern = native + "/.zbcd-XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    fd = makeTempInRunFolder(pattern.data(), O_CLOEXEC);
     if (fd >= 0)
         ::unlink(pattern.constData());
     return fd;
@@ -647,7 +648,7 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
     const QByteArray finalName = QFile::encodeName(archivePath);
     QByteArray tempName = finalName + ".zbtmp-XXXXXX";
     OutputFile out;
-    out.attach(::mkostemp(tempName.data(), O_CLOEXEC));
+    out.attach(makeTempInRunFolder(tempName.data(), O_CLOEXEC));
     if (out.fd() < 0) {
         result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
         return result;
@@ -865,7 +866,7 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
         result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
         return result;
     }
-    if (::rename(tempName.constData(), finalName.constData()) != 0) {
+    if (renameInRunFolder(tempName.constData(), finalName.constData()) != 0) {
         result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
         return result;
     }

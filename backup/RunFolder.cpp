@@ -7,10 +7,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <system_error>
 #include <vector>
 
@@ -23,10 +26,17 @@ namespace zb::backup {
 
 namespace {
 // Removes a folder with everything in it, whatever the names inside (Qt's own removal passes over
-// names that are not UTF-8 and leaves them, and their folders, behind).
+// names that are not UTF-8 and leaves them, and their folders, behind). A removal that meets a name
+// someone else removed meanwhile (a worker dropping its own unfinished copy) gives up there, so it
+// is taken up again until nothing is left.
 void removeTree(const QString &folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        if (!ec || !std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            return;
+    }
 }
 
 // Whether this program's user may give a folder of its own to the group.
@@ -127,17 +137,61 @@ bool isUsableTarget(const QString &baseFolder) {
 
 namespace {
 // The temporary run folders that exist now, for an end that cannot wait for their runs. The lock
-// also covers making, renaming and removing them, so none appears or takes its name unseen.
+// also covers making, renaming and removing them, so none appears or takes its name unseen, and the
+// commit state of every run folder.
 struct UnfinishedFolders {
     std::mutex lock;
     std::multiset<QByteArray> paths;
     bool removed = false; // the process is ending: no run may commit any more
+    // What the runs' workers make inside the folders holds this shared while the system makes it;
+    // the end's removal sets `ending` and then takes it alone, so it removes the folders only when
+    // no worker is making anything in them, and none does afterwards.
+    std::shared_timed_mutex making;
+    std::atomic_bool ending{false};
 };
 UnfinishedFolders &unfinishedFolders() {
     static UnfinishedFolders folders;
     return folders;
 }
+
+// A file system that does not answer keeps the end's removal waiting no longer than this for the
+// workers' calls under way.
+constexpr std::chrono::seconds kMakingPatience(2);
+
+template <typename Call> int makeInRunFolder(Call call) {
+    UnfinishedFolders &u = unfinishedFolders();
+    std::shared_lock hold(u.making);
+    if (u.ending.load()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const int result = call();
+    const int err = errno;
+    hold.unlock();
+    errno = err;
+    return result;
+}
+
+int openFolder(const QString &folder) {
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 } // namespace
+
+int openInRunFolder(const char *path, int flags, mode_t mode) {
+    return makeInRunFolder([&] { return ::open(path, flags, mode); });
+}
+
+int makeDirInRunFolder(const char *path, mode_t mode) {
+    return makeInRunFolder([&] { return ::mkdir(path, mode); });
+}
+
+int makeTempInRunFolder(char *pattern, int flags) {
+    return makeInRunFolder([&] { return ::mkostemp(pattern, flags); });
+}
+
+int renameInRunFolder(const char *from, const char *to, unsigned flags) {
+    return makeInRunFolder([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); });
+}
 
 RunFolder::~RunFolder() {
     forgetWork();
@@ -156,8 +210,13 @@ void RunFolder::removeUnfinished() {
     UnfinishedFolders &u = unfinishedFolders();
     const std::lock_guard guard(u.lock);
     u.removed = true;
+    // The workers still going make nothing more; what they are making now is made before the
+    // folders go, so nothing of it is left behind them.
+    u.ending.store(true);
+    std::unique_lock quiet(u.making, std::defer_lock);
+    (void)quiet.try_lock_for(kMakingPatience);
     for (const QByteArray &path : u.paths)
-        QDir(QFile::decodeName(path)).removeRecursively();
+        removeTree(QFile::decodeName(path));
     u.paths.clear();
 }
 
@@ -165,6 +224,10 @@ bool RunFolder::make(bool forServer, QString *error) {
     forgetWork();
     m_created.clear();
     m_work.clear();
+    m_folderFile.reset();
+    m_made = false;
+    m_flushed = false;
+    m_forServer = forServer;
     m_existed = QFileInfo::exists(m_path);
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
     const auto refuseShared = [&] {
@@ -184,6 +247,8 @@ bool RunFolder::make(bool forServer, QString *error) {
         // A folder another job made between the look above and the making is not this run's either.
         if (m_nameShared && !m_path.isEmpty() && (m_created.isEmpty() || m_created.last() != absolute))
             return refuseShared();
+        m_folderFile.reset(openFolder(m_path));
+        m_made = true;
         return true;
     }
     if (!makeLevels(QFileInfo(absolute).path(), nullptr, error, &m_created))
@@ -210,39 +275,105 @@ bool RunFolder::make(bool forServer, QString *error) {
     }
     m_work = work;
     m_created.append(work);
+    m_folderFile.reset(openFolder(work));
+    m_made = true;
     return true;
 }
 
-bool RunFolder::commit(QString *error) {
-    if (m_work.isEmpty())
+bool RunFolder::flush(QString *error) {
+    if (!m_made || m_flushed)
         return true;
+    if (!m_folderFile.valid())
+        m_folderFile.reset(openFolder(workPath()));
+    if (!m_folderFile.valid() && m_forServer && errno == EACCES) {
+        // A folder made for a database server that this user may not read: what is in it is the
+        // server's, which puts its own files on the disk.
+        m_flushed = true;
+        return true;
+    }
+    if (!m_folderFile.valid() || ::syncfs(m_folderFile.get()) != 0) {
+        if (error)
+            *error = m_path + QStringLiteral(": ") + systemMessage(errno);
+        return false;
+    }
+    m_flushed = true;
+    return true;
+}
+
+bool RunFolder::refuseLateCommit() {
+    UnfinishedFolders &u = unfinishedFolders();
+    const std::lock_guard guard(u.lock);
+    if (m_committed)
+        return true;
+    m_refused = true;
+    return false;
+}
+
+bool RunFolder::commit(QString *error) {
+    if (!m_made)
+        return true;
+    const auto fail = [&](int err) {
+        if (error)
+            *error = m_path + QStringLiteral(": ") + systemMessage(err);
+        return false;
+    };
+    if (!flush(error))
+        return false;
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
+    const bool renaming = !m_work.isEmpty();
     {
         UnfinishedFolders &u = unfinishedFolders();
         const std::lock_guard guard(u.lock);
-        // Never over a run folder that appeared meanwhile, nor once the process is ending.
-        if (u.removed || ::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
-                                     QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0) {
-            if (error)
-                *error = m_path + QStringLiteral(": ") + systemMessage(u.removed ? ECANCELED : errno);
-            return false;
+        // Never over a run folder that appeared meanwhile, nor once the process is ending or the
+        // run's result has been logged without it.
+        if (u.removed || m_refused)
+            return fail(ECANCELED);
+        if (renaming) {
+            if (::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
+                            QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0)
+                return fail(errno);
+            if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
+                u.paths.erase(it);
         }
-        if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
-            u.paths.erase(it);
+        m_committed = true;
     }
-    if (!m_created.isEmpty() && m_created.last() == m_work)
-        m_created.last() = absolute;
-    m_work.clear();
+    if (renaming) {
+        if (!m_created.isEmpty() && m_created.last() == m_work)
+            m_created.last() = absolute;
+        m_work.clear();
+        // The new name goes on the disk with the folder it is in (or, where that cannot be read,
+        // with the whole file system again).
+        const FileDescriptor parent(openFolder(QFileInfo(absolute).path()));
+        if ((parent.valid() ? ::fsync(parent.get()) : ::syncfs(m_folderFile.get())) != 0)
+            return fail(errno);
+    }
+    m_made = false;
+    m_folderFile.reset();
     return true;
 }
 
 void RunFolder::discard() {
+    m_folderFile.reset();
+    m_made = false;
+    m_flushed = false;
     if (m_created.isEmpty())
         return;
     // The innermost level is the folder the run worked in when this run made it.
     const QString inner = m_work.isEmpty() ? QDir::cleanPath(QDir(m_path).absolutePath()) : m_work;
     if (m_created.last() == inner) {
-        removeTree(inner);
+        if (m_work.isEmpty()) {
+            removeTree(inner);
+        } else {
+            // Removed here or by the program's end, never by both at once: each of two removals of
+            // one tree gives up where the other took something from under it, and leaves folders.
+            UnfinishedFolders &u = unfinishedFolders();
+            const std::lock_guard guard(u.lock);
+            if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end()) {
+                removeTree(m_work);
+                u.paths.erase(it);
+            }
+            m_work.clear(); // nothing left to forget
+        }
         m_created.removeLast();
     }
     forgetWork();

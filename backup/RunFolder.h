@@ -4,11 +4,15 @@
 // run is done, discarded with what it made when the run made nothing; and the folders a database
 // server writes into.
 
+#include "FileIO.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <utility>
+
+#include <sys/types.h>
 
 namespace zb::backup {
 
@@ -61,9 +65,18 @@ inline const QString kRunFolderOfAnotherJob =
 // run created it, and the parents it created when they are empty; a folder that existed before is never
 // touched.
 //
+// What the run wrote is on the disk before the folder takes its name, and the name is on the disk
+// before commit() returns (so before the job is stamped and old backups are cleaned up): after a
+// power cut a folder that carries a run folder's name never holds empty or short files. One
+// syncfs() of the folder's file system does it, which on a tree of many small files costs a
+// fraction of an fsync() of each file; the folder is held open from its making on, so that a
+// write-back error of the run's files is reported then.
+//
 // A process that has to end at once while a run still works in its temporary folder (see
 // EngineThread::beginEnding) removes that folder first: the temporary folders that exist are known
-// until they are committed or discarded.
+// until they are committed or discarded. Everything the runs make in them goes through the calls
+// below (makeInRunFolder and the others), which the removal waits for and which fail once it has
+// begun, so no worker of a run that is still going can leave anything behind it.
 class RunFolder {
 public:
     explicit RunFolder(QString path = {}) : m_path(std::move(path)) {}
@@ -85,13 +98,26 @@ public:
     // under the temporary name, readable by the user alone. A temporary folder of this name left
     // by a killed run is removed first.
     bool make(bool forServer, QString *error);
-    // Gives the temporary folder the run folder's name; false with the reason when it cannot.
+    // Puts what the run wrote into the folder on the disk (done by commit() when not done before);
+    // false with the reason when the system reports that it could not. Nothing after it may write
+    // into the folder.
+    bool flush(QString *error);
+    // Puts what the run wrote on the disk and gives the temporary folder the run folder's name, then
+    // puts the name on the disk; false with the reason when it cannot (a folder that took its name
+    // and whose name could not be put on the disk is then the run's own to discard). Nothing is done
+    // for a folder that make() did not make.
     bool commit(QString *error);
     void discard();
 
+    // Any thread: when the run's window has gone while the run works (the program is ending), the
+    // run's result is logged without waiting for it, and the folder must not take its name behind
+    // that line. True when commit() has done its work already (the run made its backup); otherwise
+    // every later commit() fails.
+    bool refuseLateCommit();
+
     // Removes every temporary run folder of this process that is neither committed nor discarded;
     // for the end of a process that cannot wait for its runs. Any thread; the folders' runs cannot
-    // commit afterwards.
+    // commit afterwards, and nothing can be made in them any more.
     static void removeUnfinished();
 
 private:
@@ -102,6 +128,21 @@ private:
     QStringList m_created;
     bool m_existed = false;
     bool m_nameShared = false;
+    bool m_forServer = false;
+    bool m_made = false;         // made by make() and neither committed nor discarded since
+    bool m_flushed = false;      // what the run wrote is on the disk
+    FileDescriptor m_folderFile; // the folder worked in, open from its making on, for the flush
+    // Guarded by the lock of the unfinished folders, since another thread may ask.
+    bool m_committed = false;
+    bool m_refused = false;
 };
+
+// The calls that make a name in a run's folders (a file, a folder, a rename into a name): they
+// wait while the program's end removes the unfinished run folders and fail with ECANCELED once it
+// has begun. Otherwise as the system's own calls.
+int openInRunFolder(const char *path, int flags, mode_t mode);
+int makeDirInRunFolder(const char *path, mode_t mode);
+int makeTempInRunFolder(char *pattern, int flags);                           // mkostemp
+int renameInRunFolder(const char *from, const char *to, unsigned flags = 0); // renameat2
 
 } // namespace zb::backup

@@ -99,6 +99,10 @@ public:
     // The run is done and made a backup: the first run folder takes its own name. False with the
     // reason when it cannot (the folder is then still there under its unfinished name).
     bool keep(QString *error) { return m_first.commit(error); }
+    // Any thread, when the run is logged without its result (its window went while it works): true
+    // when the first run folder has been kept already (the run made its backup, and its result
+    // follows at once); otherwise it is never kept afterwards.
+    bool refuseLateKeep() { return m_first.refuseLateCommit(); }
     // The run made nothing: both run folders go with what is in them, where this run made them.
     void discard();
     // The run's result has come: a run that made nothing leaves no folder of its own behind.

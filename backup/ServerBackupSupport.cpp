@@ -37,7 +37,7 @@ SecondCopy copyToSecondFolder(const QString &file, RunFolder &folder, bool overw
     const QString working = withSlash(folder.workPath()) + QFileInfo(file).fileName();
     switch (copyFileKeepingTime(file, working, overwrite, &error)) {
     case CopyOutcome::Copied:
-        copy.ok = folder.commit(&error);
+        copy.ok = folder.flush(&error);
         if (!copy.ok) {
             copy.error = error;
             folder.discard();
@@ -52,6 +52,17 @@ SecondCopy copyToSecondFolder(const QString &file, RunFolder &folder, bool overw
         break;
     }
     return copy;
+}
+
+void nameSecondFolder(SecondCopy &copy, RunFolder &folder) {
+    if (!copy.ok)
+        return;
+    QString error;
+    if (folder.commit(&error))
+        return;
+    copy.ok = false;
+    copy.error = error;
+    folder.discard();
 }
 
 QList<RunLogEntry> ServerBackupResult::logEntries() const {

@@ -27,10 +27,14 @@ struct SecondCopy {
 
 // Copies the backup file into the second run folder (the run's own, RunFolderSteps::second()),
 // keeping its modification time; an existing copy is replaced only with overwrite. The folder is
-// made under its unfinished name and takes its own name once the copy is there. Nothing is
-// attempted when the run has no second run folder; a relative one is refused ("Hedef dizin
-// geçersiz."). A second run folder this call created is removed again when the copy failed.
+// made under its unfinished name and the copy put on the disk; nameSecondFolder() gives the folder
+// its own name once the first run folder has taken its own. Nothing is attempted when the run has
+// no second run folder; a relative one is refused ("Hedef dizin geçersiz."). A second run folder
+// this call created is removed again when the copy failed.
 SecondCopy copyToSecondFolder(const QString &file, RunFolder &secondFolder, bool overwrite);
+// The second run folder of a copy that succeeded takes its own name; when it cannot, the copy
+// failed after all and the folder goes again.
+void nameSecondFolder(SecondCopy &copy, RunFolder &secondFolder);
 
 enum class ServerBackupOutcome {
     Succeeded,       // the server made the backup without an error

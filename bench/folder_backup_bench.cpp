@@ -2,7 +2,8 @@
 // compare it with, on three trees, and prints times, ratios and the goals:
 //   - trees: many small text files, a source tree (a copy of /usr/include, or --source-tree), and a
 //     few large random files;
-//   - copy mode against `cp -a`;
+//   - copy mode against `cp -a`, and against `cp -a` followed by `sync -f` (a copy that is on the
+//     disk when it ends, as the engine's run folder is before it takes its name);
 //   - zip mode against Info-ZIP `zip -r -6 -P`, 7-Zip's zip writer (`7z a -tzip -mx=5 -p`, traditional
 //     encryption) and `tar | pigz -p N` (parallel deflate without encryption, for reference), on all
 //     processors and on one (`taskset -c 0`);
@@ -391,12 +392,24 @@ int main(int argc, char **argv) {
                 const auto clean = [&] {
                     QDir(out).removeRecursively();
                     QDir().mkpath(out);
+                    // Nothing the previous command left unwritten is flushed on the next one's time.
+                    const int folder =
+                        ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    if (folder >= 0) {
+                        ::syncfs(folder);
+                        ::close(folder);
+                    }
                 };
                 clean();
 
                 if (o.copy) {
                     prepare();
                     take("cp -a", runShell(QStringLiteral("cp -a '%1' '%2/c'").arg(t.path, out), root, {}));
+                    clean();
+                    prepare();
+                    take("cp -a, sync -f",
+                         runShell(QStringLiteral("cp -a '%1' '%2/c' && sync -f '%2/c'").arg(t.path, out),
+                                  root, {}));
                     clean();
                     prepare();
                     take("engine copy", runEngine(self, t.path, out, false, false, t.files));
@@ -448,6 +461,7 @@ int main(int argc, char **argv) {
                         cell.ratios[name].push_back(once[a] / once[b]);
                 };
                 ratio("engine copy / cp -a", "engine copy", "cp -a");
+                ratio("engine copy / cp -a, sync -f", "engine copy", "cp -a, sync -f");
                 ratio("engine zip / zip", "engine zip", "zip -6 -P");
                 ratio("engine zip / 7z zip", "engine zip", "7z zip");
                 ratio("engine zip / tar|pigz", "engine zip", "tar|pigz");

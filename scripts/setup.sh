@@ -14,6 +14,7 @@ PACKAGES=(
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
   xvfb xauth xdg-utils
+  strace
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

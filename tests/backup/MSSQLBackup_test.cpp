@@ -7,6 +7,7 @@
 #include "OdbcHelpers.h"
 #include "RunFolder.h"
 #include "Schedule.h"
+#include "SyscallTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,34 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
     EXPECT_EQ(log[1].source, target);
     EXPECT_EQ(log[1].target, result.secondCopy.target);
     EXPECT_EQ(log[1].statusText(brackets), u8("<Başarılı>"));
+}
+
+// The server's backup file and the run folder made for it are on the disk when the run ends (before
+// its job is stamped and old backups are cleaned up), and the second run folder takes its name only
+// once its copy is on the disk. The run is watched by strace.
+TEST(MSSQLBackupRun, TheBackupIsOnTheDiskWhenTheRunEnds) {
+    ASSERT_FALSE(sqliteOdbcDriver().isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SqliteSource source(dir.filePath(QStringLiteral("kaynak.db")), 5);
+    MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
+    job.hedefDizin2 = dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/';
+    TestBackup engine(job);
+    engine.sqliteDatabase = source.path;
+
+    zbtest::SyscallTrace trace;
+    START_SYSCALL_TRACE(trace,
+                        (QStringList{"fsync", "fdatasync", "syncfs", "rename", "renameat", "renameat2"}));
+    const MSSQLBackupResult result = engine.run();
+    const QList<zbtest::TracedCall> calls = trace.stop();
+
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    ASSERT_TRUE(result.secondCopy.ok) << result.secondCopy.error.toStdString();
+    EXPECT_EQ(rowsIn(result.targetFile), 5);
+    const QString first = zbtest::writtenFolderFlushFault(calls, job.hedefDizin, result.targetFile);
+    EXPECT_TRUE(first.isEmpty()) << first.toStdString();
+    const QString second = zbtest::namedRunFolderFlushFault(calls, job.hedefDizin2);
+    EXPECT_TRUE(second.isEmpty()) << second.toStdString();
 }
 
 TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
