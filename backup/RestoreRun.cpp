@@ -11,8 +11,9 @@ namespace zb::backup {
 namespace {
 // A restore that ended without its runner's result.
 const QString kCutShort = QStringLiteral("Geri yükleme sonuçlanmadan sona erdi.");
-} // namespace
 
+// The module of a restore's log line, translated: "Geri Yükleme" directly followed by "Dosya"
+// (folder) or "(ZIP)" (zip), each translated by itself, or "Firebird Geri Yükleme".
 QString restoreModulText(RestoreKind kind, const Translator &tr) {
     switch (kind) {
     case RestoreKind::Folder:
@@ -24,6 +25,7 @@ QString restoreModulText(RestoreKind kind, const Translator &tr) {
     }
     return {};
 }
+} // namespace
 
 RestoreRun::RestoreRun(RestoreKind kind, std::unique_ptr<WorkerRunner> runner, RunLogBook *book,
                        QObject *parent)

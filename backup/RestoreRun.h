@@ -17,10 +17,6 @@ class RunLogBook;
 
 enum class RestoreKind { Folder, Zip, Firebird };
 
-// The module of a restore's log line, translated: "Geri Yükleme" directly followed by "Dosya"
-// (folder) or "(ZIP)" (zip), each translated by itself, or "Firebird Geri Yükleme".
-QString restoreModulText(RestoreKind kind, const Translator &tr = {});
-
 // A restore runs as a backup does, widget-free: its work is a runner (the restore's run function on
 // a worker thread, EngineRunners.h), it ends in a RunResult, and its log line goes to the restore
 // log through the program's log book, its job name the translation of "Manuel", dated by one
