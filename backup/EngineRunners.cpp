@@ -70,4 +70,56 @@ void installRunners(RunQueue &queue) {
             kind, [](const RunContext &c) -> std::unique_ptr<BackupRunner> { return makeRunner(c); });
 }
 
+// ---------------------------------------------------------------------------------------------
+// Restores
+
+namespace {
+// The restores' own failure, the user's to read in the program's language.
+const QString kRestoreNotStarted = QStringLiteral("Geri yükleme başlatılamadı.");
+} // namespace
+
+RunResult runFolderRestore(const FolderRestorePlan &plan, const RunEnvironment &env) {
+    return restoreRunResult(restoreFolder(plan, env));
+}
+
+RunResult runZipRestore(const ZipRestoreJob &job, const RunEnvironment &env) {
+    return restoreRunResult(restoreZip(job, env));
+}
+
+RunResult runFirebirdRestore(const FirebirdRestoreJob &job, const RunEnvironment &env) {
+    return restoreRunResult(restoreFirebird(job, env));
+}
+
+std::unique_ptr<WorkerRunner> makeRestoreRunner(std::shared_ptr<const FolderRestorePlan> plan,
+                                                const RunContext &context) {
+    const QString source = plan->job.kaynakDizin;
+    const QString target = plan->hedefDizin;
+    // The listing is shared with whoever made it (the popup shows its counts), never copied.
+    auto runner = std::make_unique<WorkerRunner>(
+        context,
+        [plan = std::move(plan)](const RunContext &, const RunEnvironment &env) {
+            return runFolderRestore(*plan, env);
+        },
+        kRestoreNotStarted, QStringLiteral("FolderRestore"));
+    runner->setLogNames(source, target);
+    return runner;
+}
+
+std::unique_ptr<WorkerRunner> makeRestoreRunner(const ZipRestoreJob &job, const RunContext &context) {
+    auto runner = std::make_unique<WorkerRunner>(
+        context, [job](const RunContext &, const RunEnvironment &env) { return runZipRestore(job, env); },
+        kRestoreNotStarted, QStringLiteral("ZipRestore"));
+    runner->setLogNames(job.zipDosyasi, job.targetFolder());
+    return runner;
+}
+
+std::unique_ptr<WorkerRunner> makeRestoreRunner(const FirebirdRestoreJob &job, const RunContext &context) {
+    auto runner = std::make_unique<WorkerRunner>(
+        context,
+        [job](const RunContext &, const RunEnvironment &env) { return runFirebirdRestore(job, env); },
+        kRestoreNotStarted, QStringLiteral("FirebirdRestore"));
+    runner->setLogNames(job.kaynakDosya, job.hedefDosya);
+    return runner;
+}
+
 } // namespace zb::backup

@@ -175,73 +175,80 @@ RunLogEntry FirebirdRestoreResult::logEntry() const {
     return {backupFile, database, false, statement, message};
 }
 
-FirebirdRestore::FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent)
-    : QObject(parent), m_job(job) {}
-
-FirebirdRestore::~FirebirdRestore() {
-    m_worker.stopAndWait();
+RunResult restoreRunResult(const FirebirdRestoreResult &result) {
+    RunResult run;
+    run.targetPath = result.database;
+    run.handOver = false; // a restore hands nothing over
+    if (result.ok()) {
+        run.outcome = RunOutcome::Whole;
+        run.status = fbrestorestatus::kTamamlandi;
+    } else {
+        run.status = status::kBasarisiz;
+        run.reason = result.logEntry().why();
+    }
+    run.logEntries << result.logEntry();
+    return run;
 }
 
-FirebirdRestoreResult FirebirdRestore::run() {
+FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env) {
     FirebirdRestoreResult result;
-    result.backupFile = m_job.kaynakDosya;
-    result.database = m_job.hedefDosya;
+    result.backupFile = job.kaynakDosya;
+    result.database = job.hedefDosya;
 
-    QFile backup(m_job.kaynakDosya);
-    if (!QFileInfo(m_job.kaynakDosya).isFile() || !backup.open(QIODevice::ReadOnly)) {
-        const int err = QFileInfo::exists(m_job.kaynakDosya) ? EACCES : ENOENT;
+    QFile backup(job.kaynakDosya);
+    if (!QFileInfo(job.kaynakDosya).isFile() || !backup.open(QIODevice::ReadOnly)) {
+        const int err = QFileInfo::exists(job.kaynakDosya) ? EACCES : ENOENT;
         result.outcome = FirebirdRestoreOutcome::Failed;
         result.message =
-            m_job.kaynakDosya + QStringLiteral(": ") +
+            job.kaynakDosya + QStringLiteral(": ") +
             (backup.error() == QFileDevice::NoError ? systemMessage(err) : fileErrorText(backup));
         return result;
     }
 
     FbServices services;
-    services.setCancelFlag(m_worker.cancelFlag());
-    bool done = services.attach(m_job.server, m_job.kullaniciAdi, m_job.kullaniciSifre);
+    services.setCancelFlag(env.cancelFlag);
+    bool done = services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
 
     // The folder is made once the server has let this user in, so that levels made in the
     // server's own folders take its group (makeServerFolder). The server reports a folder it
     // cannot write into; that text says more than ours would.
     QStringList made;
     if (done)
-        makeServerFolder(QFileInfo(m_job.hedefDosya).path(), nullptr, &made,
-                         attachedServerAccount(services, m_job.server));
+        makeServerFolder(QFileInfo(job.hedefDosya).path(), nullptr, &made,
+                         attachedServerAccount(services, job.server));
     // What this restore made goes again when it fails: everything in it is the failed restore's.
     const auto removeMade = [&made] {
         if (!made.isEmpty())
             QDir(made.first()).removeRecursively();
     };
 
-    const auto onLine = [this, &result](const QString &text) {
+    const auto onLine = [&env, &result](const QString &) {
         ++result.lineCount;
-        emit line(text);
-        emit progress(result.lineCount);
+        env.reportProgress(result.lineCount, 0);
     };
     // A popup needs no more than ten reports a second, however small the portions the server asks.
     QElapsedTimer sinceReport;
     sinceReport.start();
     qint64 reported = 0;
-    const auto source = [this, &backup, &result, &sinceReport, &reported](char *data, qint64 size,
-                                                                          QString *error) -> qint64 {
+    const auto source = [&job, &env, &backup, &result, &sinceReport, &reported](char *data, qint64 size,
+                                                                                QString *error) -> qint64 {
         const qint64 got = backup.read(data, size);
         if (got < 0) {
-            *error = m_job.kaynakDosya + QStringLiteral(": ") + fileErrorText(backup);
+            *error = job.kaynakDosya + QStringLiteral(": ") + fileErrorText(backup);
             return -1;
         }
         result.bytes += got;
         if (sinceReport.elapsed() >= 100) {
             sinceReport.restart();
             reported = result.bytes;
-            emit sent(result.bytes);
+            env.reportReceived(result.bytes);
         }
         return got;
     };
-    const auto mode = m_job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    done = done && services.restoreFromStream(source, m_job.hedefDosya, mode, onLine, m_job.verbose);
+    const auto mode = job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
+    done = done && services.restoreFromStream(source, job.hedefDosya, mode, onLine, job.verbose);
     if (result.bytes != reported) // the last figure is what was sent in all
-        emit sent(result.bytes);
+        env.reportReceived(result.bytes);
     if (!done) {
         result.outcome =
             services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
@@ -258,14 +265,6 @@ FirebirdRestoreResult FirebirdRestore::run() {
     services.detach();
     result.outcome = FirebirdRestoreOutcome::Succeeded;
     return result;
-}
-
-bool FirebirdRestore::start() {
-    return m_worker.start([this] { return run(); },
-                          [this](const FirebirdRestoreResult &result) {
-                              m_result = result;
-                              emit finished(result.ok(), result.statusText(), result.database);
-                          });
 }
 
 } // namespace zb::backup

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "EngineTexts.h"
-#include "EngineThread.h"
 #include "LocalFirebirdServer.h"
+#include "RunEnvironment.h"
 #include "RunFolder.h"
 #include "RunResult.h"
 #include "Translator.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 namespace zb::backup {
@@ -25,6 +24,11 @@ struct FirebirdRestoreJob {
     bool replace = true;  // replace an existing database (the dialog has asked); else only create
     bool verbose = false; // have the server report each step as an output line
 };
+
+// What the Firebird restore popup says once the database has been restored.
+namespace fbrestorestatus {
+inline const QString kTamamlandi = QStringLiteral("Geri Yükleme İşlemi Tamamlandı...");
+} // namespace fbrestorestatus
 
 enum class FirebirdRestoreOutcome { Succeeded, Failed, Cancelled };
 
@@ -46,6 +50,11 @@ struct FirebirdRestoreResult {
     // a success.
     RunLogEntry logEntry() const;
 };
+
+// The run's result of a Firebird restore, as every run ends: a whole restore whose popup text is
+// fbrestorestatus::kTamamlandi, or a failure ("Başarısız." with the statement and the server's
+// message) that made nothing; either way with its restore log line (logEntry).
+RunResult restoreRunResult(const FirebirdRestoreResult &result);
 
 // The server writes a restored database itself, as the user it runs as, so the target folder must
 // be one that user may write into.
@@ -84,40 +93,14 @@ struct ServerTargetCheck {
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
                                     const QString &folder);
 
-// Runs one Firebird restore without any window, in the manner of FirebirdBackup: run() on the
-// calling thread, start() on a thread of its own with finished() on the engine's thread.
-class FirebirdRestore : public QObject {
-    Q_OBJECT
-public:
-    explicit FirebirdRestore(const FirebirdRestoreJob &job, QObject *parent = nullptr);
-    ~FirebirdRestore() override; // cancels and waits for a running restore
-
-    const FirebirdRestoreJob &job() const { return m_job; }
-
-    // Opens the backup file, attaches to the server, creates the folder of the database (with its
-    // parents, as makeServerFolder makes them for the server's user; a failure shows in the
-    // server's answer), then sends the file to the server's restore service, which reads it as its
-    // standard input. Any backup file this program's user can read restores, whoever the server
-    // runs as. A restore that fails removes the folders it made.
-    FirebirdRestoreResult run();
-    bool start(); // false when a restore is already running
-    bool isRunning() const { return m_worker.isRunning(); }
-    void cancel() { m_worker.cancel(); } // any thread
-
-    const FirebirdRestoreResult &result() const { return m_result; }
-
-signals:
-    void line(const QString &text);
-    void progress(int lines);
-    void sent(qint64 bytes); // bytes of the backup file sent so far: at most ten times a second
-    // ok = the database was restored; statusText as FirebirdRestoreResult::statusText;
-    // targetFile = HedefDosya.
-    void finished(bool ok, const QString &statusText, const QString &targetFile);
-
-private:
-    FirebirdRestoreJob m_job;
-    FirebirdRestoreResult m_result;
-    EngineThread m_worker{this};
-};
+// Runs one Firebird restore on the calling thread, without any window: opens the backup file,
+// attaches to the server, creates the folder of the database (with its parents, as
+// makeServerFolder makes them for the server's user; a failure shows in the server's answer), then
+// sends the file to the server's restore service, which reads it as its standard input. Any backup
+// file this program's user can read restores, whoever the server runs as. A restore that fails
+// removes the folders it made. Each output line of the server is reported as env's progress (the
+// lines so far, no maximum), the bytes of the backup file sent so far as env's received (at most
+// ten times a second, and once at the end); the restore stops once env's cancel flag is set.
+FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env = {});
 
 } // namespace zb::backup

@@ -202,34 +202,33 @@ void FileRestoreResult::conclude(bool cancelled) {
     detail.clear();
 }
 
-// ---------------------------------------------------------------------------------------------
-// FileRestoreEngine
-
-FileRestoreEngine::FileRestoreEngine(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<zb::backup::FileRestoreResult>();
-}
-
-FileRestoreEngine::~FileRestoreEngine() {
-    stopAndWait();
-}
-
-FileRestoreResult FileRestoreEngine::run() {
-    if (m_worker.isRunning()) {
-        FileRestoreResult refused;
-        refused.fail(status::kIptal, {});
-        return refused;
+RunResult restoreRunResult(const FileRestoreResult &result) {
+    RunResult run;
+    run.targetPath = result.target;
+    run.handOver = false; // a restore hands nothing over
+    switch (result.outcome) {
+    case FileRestoreOutcome::Success:
+        run.outcome = RunOutcome::Whole;
+        run.status = restorestatus::kTamamlandi;
+        break;
+    case FileRestoreOutcome::NothingToRestore:
+        run.status = restorestatus::kTamamlandi;
+        break;
+    case FileRestoreOutcome::TargetExists:
+        run.status = restorestatus::kHedefMevcut;
+        break;
+    case FileRestoreOutcome::Failed:
+    case FileRestoreOutcome::Cancelled:
+        run.outcome = runOutcome(result.filesDone > 0, false);
+        run.status = status::kBasarisiz;
+        run.reason = {result.reason, result.detail};
+        break;
     }
-    m_worker.resetCancel();
-    m_result = work();
-    return m_result;
-}
-
-bool FileRestoreEngine::start() {
-    return m_worker.start([this] { return work(); },
-                          [this](const FileRestoreResult &result) {
-                              m_result = result;
-                              emit finished(result);
-                          });
+    if (result.logged())
+        run.logEntries << RunLogEntry{result.source, result.target, result.ok(),
+                                      result.ok() ? QString() : result.reason,
+                                      result.ok() ? QString() : result.detail};
+    return run;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,30 +243,23 @@ FolderRestorePlan FolderRestorePlan::prepare(const FolderRestoreJob &job) {
     return plan;
 }
 
-FolderRestoreEngine::FolderRestoreEngine(const FolderRestorePlan &plan, QObject *parent)
-    : FileRestoreEngine(parent), m_plan(plan) {}
-
-FolderRestoreEngine::~FolderRestoreEngine() {
-    stopAndWait();
-}
-
-FileRestoreResult FolderRestoreEngine::work() {
+FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironment &env) {
     FileRestoreResult result;
-    result.source = m_plan.job.kaynakDizin;
-    result.target = m_plan.hedefDizin;
-    const FileListing &listing = m_plan.listing;
+    result.source = plan.job.kaynakDizin;
+    result.target = plan.hedefDizin;
+    const FileListing &listing = plan.listing;
+    const auto cancelled = [&env] { return env.cancelled(); };
 
-    if (!QFileInfo(m_plan.job.kaynakDizin).isDir()) {
-        result.fail(status::kKaynakYok,
-                    m_plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
+    if (!QFileInfo(plan.job.kaynakDizin).isDir()) {
+        result.fail(status::kKaynakYok, plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
         return result;
     }
-    if (QFileInfo::exists(m_plan.hedefDizin) && !m_plan.job.uzerineYaz) {
+    if (QFileInfo::exists(plan.hedefDizin) && !plan.job.uzerineYaz) {
         result.outcome = FileRestoreOutcome::TargetExists;
         return result;
     }
     QString why;
-    if (!makeFolderPath(m_plan.hedefDizin, &why)) {
+    if (!makeFolderPath(plan.hedefDizin, &why)) {
         result.fail(status::kHedefOlusturulamadi, why);
         return result;
     }
@@ -279,13 +271,13 @@ FileRestoreResult FolderRestoreEngine::work() {
             result.errors.isEmpty() ? FileRestoreOutcome::NothingToRestore : FileRestoreOutcome::Failed;
         return result;
     }
-    RestoreTarget target(m_plan.hedefDizin);
+    RestoreTarget target(plan.hedefDizin);
     if (!target.isOpen()) {
         result.fail(status::kHedefOlusturulamadi, target.error());
         return result;
     }
 
-    emit progress(0, int(count));
+    env.reportProgress(0, int(count));
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
             break;
@@ -296,7 +288,7 @@ FileRestoreResult FolderRestoreEngine::work() {
         if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             result.fail(restorestatus::kDosyaGeriYuklenemedi,
                         source + QStringLiteral(": ") + systemMessage(in.valid() ? EINVAL : errno));
-            emit progress(int(i + 1), int(count));
+            env.reportProgress(int(i + 1), int(count));
             continue;
         }
         qint64 written = 0;
@@ -326,7 +318,7 @@ FileRestoreResult FolderRestoreEngine::work() {
             return true;
         };
         QString error;
-        switch (target.placeFile(relative, copy, m_plan.job.uzerineYaz, int(st.st_mode & 0777), &st.st_mtim,
+        switch (target.placeFile(relative, copy, plan.job.uzerineYaz, int(st.st_mode & 0777), &st.st_mtim,
                                  &error)) {
         case RestoreTarget::Placed::Written:
             ++result.filesDone;
@@ -341,7 +333,7 @@ FileRestoreResult FolderRestoreEngine::work() {
             result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
             break;
         }
-        emit progress(int(i + 1), int(count));
+        env.reportProgress(int(i + 1), int(count));
     }
     result.conclude(cancelled());
     return result;

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "EngineTexts.h"
-#include "EngineThread.h"
 #include "FolderListing.h"
+#include "RunEnvironment.h"
+#include "RunResult.h"
 #include "Translator.h"
 
-#include <QMetaType>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <ctime>
 #include <functional>
 
@@ -24,6 +22,8 @@ inline const QString kDosyaGeriYuklenemedi = QStringLiteral("Bazı dosyalar geri
 inline const QString kParolaHatali = QStringLiteral("Zip parolası hatalı.");
 inline const QString kGuvenliOlmayanGiris =
     QStringLiteral("Hedef dizinin dışına yazacak girişler reddedildi.");
+// What the folder and zip restore popup's bar says once the restore has ended without a failure.
+inline const QString kTamamlandi = QStringLiteral("Geri yükleme işlemi tamamlandı.");
 } // namespace restorestatus
 
 // ---------------------------------------------------------------------------------------------
@@ -110,39 +110,15 @@ struct FileRestoreResult {
     void conclude(bool cancelled);
 };
 
+// The run's result of a folder or zip restore, as every run ends: a whole restore, or a failure
+// (status "Başarısız." with the reason and the first failure in full), partial when some files were
+// restored. Its popup text is the bar's end statement (restorestatus::kTamamlandi, or
+// kHedefMevcut for a refused start) unless it failed. It carries the restore log's line when the
+// restore writes one (FileRestoreResult::logged).
+RunResult restoreRunResult(const FileRestoreResult &result);
+
 // ---------------------------------------------------------------------------------------------
-// Engines
-
-// The common part of the folder and zip restores: run() works on the calling thread, start() on a
-// thread of its own, and finished() then comes on the engine's own thread. progress() tells files
-// done out of files to do.
-class FileRestoreEngine : public QObject {
-    Q_OBJECT
-public:
-    ~FileRestoreEngine() override; // cancels and waits for a running restore
-
-    FileRestoreResult run();
-    bool start(); // false when a restore is already running
-    bool isRunning() const { return m_worker.isRunning(); }
-    void cancel() { m_worker.cancel(); } // any thread
-    const FileRestoreResult &result() const { return m_result; }
-
-signals:
-    void progress(int done, int total);
-    void finished(const zb::backup::FileRestoreResult &result);
-
-protected:
-    explicit FileRestoreEngine(QObject *parent);
-    virtual FileRestoreResult work() = 0;
-    // Derived classes call this first in their destructors, so that work() never outlives them.
-    void stopAndWait() { m_worker.stopAndWait(); }
-    bool cancelled() const { return m_worker.cancelled(); }
-    const std::atomic_bool *cancelFlag() const { return m_worker.cancelFlag(); }
-
-private:
-    FileRestoreResult m_result;
-    EngineThread m_worker{this};
-};
+// Folder restore
 
 // What a folder restore is given by the restore dialog.
 struct FolderRestoreJob {
@@ -164,26 +140,14 @@ struct FolderRestorePlan {
     static FolderRestorePlan prepare(const FolderRestoreJob &job);
 };
 
-// Copies the listed files back into the target folder keeping their paths below the backup
-// folder, their modification times and permission bits. Existing files are replaced only with
-// uzerineYaz; every file is written as RestoreTarget writes.
-class FolderRestoreEngine : public FileRestoreEngine {
-    Q_OBJECT
-public:
-    explicit FolderRestoreEngine(const FolderRestorePlan &plan, QObject *parent = nullptr);
-    ~FolderRestoreEngine() override;
-    const FolderRestorePlan &plan() const { return m_plan; }
-
-protected:
-    FileRestoreResult work() override;
-
-private:
-    FolderRestorePlan m_plan;
-};
+// Copies the listed files back into the target folder on the calling thread, keeping their paths
+// below the backup folder, their modification times and permission bits. Existing files are
+// replaced only with uzerineYaz; every file is written as RestoreTarget writes. Files done out of
+// files to do are reported as env's progress, from 0 before the first file; the restore stops
+// before its next file (and within a buffer of the file it copies) once env's cancel flag is set.
+FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironment &env = {});
 
 // Megabytes as the popups show them: thousands grouped, at most two decimals ("1.234,5 MB").
 QString restoreMegabytes(double bytes);
 
 } // namespace zb::backup
-
-Q_DECLARE_METATYPE(zb::backup::FileRestoreResult)

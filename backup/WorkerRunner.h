@@ -35,6 +35,8 @@ public:
     void start() override;
     // Any thread: asks the work to stop.
     void cancel() { m_worker.cancel(); }
+    // From start() until the work's thread has ended.
+    bool isRunning() const { return m_worker.isRunning(); }
 
 private:
     // The environment of the work: the worker's cancel flag, every report posted to this runner.

@@ -112,29 +112,23 @@ QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnU
     return guessed;
 }
 
-ZipRestoreEngine::ZipRestoreEngine(const ZipRestoreJob &job, QObject *parent)
-    : FileRestoreEngine(parent), m_job(job) {}
-
-ZipRestoreEngine::~ZipRestoreEngine() {
-    stopAndWait();
+QString ZipRestoreJob::targetFolder() const {
+    return BackSlash(withoutTrailingSlash(hedefDizin));
 }
 
-QString ZipRestoreEngine::hedefDizin() const {
-    return BackSlash(withoutTrailingSlash(m_job.hedefDizin));
-}
-
-FileRestoreResult ZipRestoreEngine::work() {
+FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env) {
     FileRestoreResult result;
-    result.source = m_job.zipDosyasi;
-    result.target = hedefDizin();
+    result.source = job.zipDosyasi;
+    result.target = job.targetFolder();
+    const auto cancelled = [&env] { return env.cancelled(); };
 
-    if (QFileInfo::exists(result.target) && !m_job.uzerineYaz) {
+    if (QFileInfo::exists(result.target) && !job.uzerineYaz) {
         result.outcome = FileRestoreOutcome::TargetExists;
         return result;
     }
     QString why;
     // The archive is opened first: an unreadable one leaves the target folder as it was.
-    Archive archive = openArchive(m_job.zipDosyasi, &why);
+    Archive archive = openArchive(job.zipDosyasi, &why);
     if (!archive.za) {
         result.fail(status::kArsivOkunamiyor, why);
         return result;
@@ -175,10 +169,10 @@ FileRestoreResult ZipRestoreEngine::work() {
 
     // Archives of this version hold the password's UTF-8 form, those of the previous version its
     // Windows-1254 form. The form that opened the last encrypted entry is tried first.
-    const QList<QByteArray> passwords = zipPasswordForms(m_job.zipSifre);
+    const QList<QByteArray> passwords = zipPasswordForms(job.zipSifre);
     qsizetype formFirst = 0;
     const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(archive.za, 0), 0);
-    emit progress(0, int(count));
+    env.reportProgress(0, int(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         if (cancelled())
             break;
@@ -186,7 +180,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         const char *rawName = zip_get_name(archive.za, index, ZIP_FL_ENC_RAW);
         const char *guessedName = zip_get_name(archive.za, index, ZIP_FL_ENC_GUESS);
         if (!rawName) {
-            result.fail(restorestatus::kDosyaGeriYuklenemedi, m_job.zipDosyasi + QStringLiteral(" #") +
+            result.fail(restorestatus::kDosyaGeriYuklenemedi, job.zipDosyasi + QStringLiteral(" #") +
                                                                   QString::number(i) + QStringLiteral(": ") +
                                                                   zipErrorText(zip_get_error(archive.za)));
             continue;
@@ -212,7 +206,7 @@ FileRestoreResult ZipRestoreEngine::work() {
         if (!refusal.isEmpty()) {
             result.refusedEntries << name;
             result.fail(restorestatus::kGuvenliOlmayanGiris, name + QStringLiteral(": ") + refusal);
-            emit progress(int(i + 1), int(count));
+            env.reportProgress(int(i + 1), int(count));
             continue;
         }
 
@@ -221,7 +215,7 @@ FileRestoreResult ZipRestoreEngine::work() {
             noteLevels(levels, levels.size());
             if (!target.makeFolder(levels, &error))
                 result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
-            emit progress(int(i + 1), int(count));
+            env.reportProgress(int(i + 1), int(count));
             continue;
         }
 
@@ -303,8 +297,7 @@ FileRestoreResult ZipRestoreEngine::work() {
             mtime.tv_sec = st.mtime;
         const int mode = (unixMode & 0777) != 0 ? int(unixMode & 0777) : -1;
         noteLevels(levels, levels.size() - 1);
-        switch (
-            target.placeFile(levels, extract, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
+        switch (target.placeFile(levels, extract, job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
         case RestoreTarget::Placed::Written:
             ++result.filesDone;
             result.bytesDone += written;
@@ -322,7 +315,7 @@ FileRestoreResult ZipRestoreEngine::work() {
                 result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
             break;
         }
-        emit progress(int(i + 1), int(count));
+        env.reportProgress(int(i + 1), int(count));
     }
     result.conclude(cancelled());
     if (!result.ok())

@@ -14,6 +14,9 @@ struct ZipRestoreJob {
     QString hedefDizin; // HedefDizin: the target folder
     QString zipSifre;   // ZipSifre: the archive's password (traditional PKWARE or AES entries)
     bool uzerineYaz = false;
+
+    // The target folder ending with "/".
+    QString targetFolder() const;
 };
 
 // What the popup shows of an archive before the work: its entry count and its size.
@@ -38,28 +41,17 @@ QStringList zipEntryLevels(const QString &name, QString *why = nullptr);
 // code page is not available.
 QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnUnix = false);
 
-// Extracts an archive into the target folder: folder names kept, folders created as needed,
-// existing files replaced only with uzerineYaz. Encrypted entries are opened with the password's
-// UTF-8 form, or else its Windows-1254 form (archives of the previous version; zipPasswordForms).
-// Entries that would leave the target folder (see zipEntryLevels), symbolic links and other
-// special files are refused and reported; every file is placed as RestoreTarget places it, so
-// nothing is ever written outside the target folder. A wrong password, a damaged entry or a file
-// that cannot be written makes the restore fail with that reason; the other entries are still
-// extracted. An archive that cannot be opened leaves the target folder untouched.
-class ZipRestoreEngine : public FileRestoreEngine {
-    Q_OBJECT
-public:
-    explicit ZipRestoreEngine(const ZipRestoreJob &job, QObject *parent = nullptr);
-    ~ZipRestoreEngine() override;
-    const ZipRestoreJob &job() const { return m_job; }
-    // The target folder ending with "/".
-    QString hedefDizin() const;
-
-protected:
-    FileRestoreResult work() override;
-
-private:
-    ZipRestoreJob m_job;
-};
+// Extracts an archive into the target folder on the calling thread: folder names kept, folders
+// created as needed, existing files replaced only with uzerineYaz. Encrypted entries are opened
+// with the password's UTF-8 form, or else its Windows-1254 form (archives of the previous version;
+// zipPasswordForms). Entries that would leave the target folder (see zipEntryLevels), symbolic
+// links and other special files are refused and reported; every file is placed as RestoreTarget
+// places it, so nothing is ever written outside the target folder. A wrong password, a damaged
+// entry or a file that cannot be written makes the restore fail with that reason; the other entries
+// are still extracted. An archive that cannot be opened leaves the target folder untouched. Entries
+// done out of the archive's entries are reported as env's progress, from 0 before the first; the
+// restore stops before its next entry (and within a buffer of the entry it extracts) once env's
+// cancel flag is set.
+FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env = {});
 
 } // namespace zb::backup

@@ -260,7 +260,7 @@ int main(int argc, char **argv) {
         job.replace = true;
         QElapsedTimer timer;
         timer.start();
-        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        const FirebirdRestoreResult result = restoreFirebird(job);
         if (result.ok())
             note("engine restore", double(timer.nsecsElapsed()) / 1e9);
         else

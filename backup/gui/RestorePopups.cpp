@@ -1,9 +1,10 @@
 #include "RestorePopups.h"
 
 #include "BackupStamp.h"
-#include "FirebirdRestore.h"
+#include "EngineRunners.h"
 #include "Globals.h"
-#include "RunLog.h"
+#include "RunQueue.h"
+#include "Scheduler.h"
 #include "WindowServices.h"
 #include "ZbGenel.h"
 #include "ZbProgress.h"
@@ -27,22 +28,19 @@ QString tr_(const QString &s) {
 
 const Translator kTranslate = [](const QString &s) { return tr_(s); };
 
-// One line of the restore log; restores carry the date and time at which they ended.
-// The program's copies of the logs follow it when the popup was given them.
-void writeRestoreLog(const WindowServices *services, const QString &Modul, const QString &Kaynak,
-                     const QString &Hedef, const QString &Durum) {
-    QStringList noBackupCopy, noRestoreCopy;
-    QStringList *backupCopy = services && services->backupLog() ? services->backupLog() : &noBackupCopy;
-    QStringList *restoreCopy = services && services->restoreLog() ? services->restoreLog() : &noRestoreCopy;
-    const QDateTime now = QDateTime::currentDateTime();
-    LogYaz(*backupCopy, *restoreCopy, false, Modul, tr_(QStringLiteral("Manuel")), Kaynak, Hedef,
-           runLogDate(now.date()), runLogTime(now.time()), Durum);
+// A restore runs with the program's clock, the one the run queue dates its runs by, and writes its
+// line through the program's log book, which the main form's log copies follow; a popup without
+// the program's services uses the system clock and writes the log file alone.
+RunContext restoreContext(const WindowServices *services) {
+    RunContext context;
+    context.tr = kTranslate;
+    QPointer<RunQueue> queue(services && services->scheduler() ? services->scheduler()->queue() : nullptr);
+    context.clock = [queue] { return queue && queue->clock ? queue->clock() : QDateTime::currentDateTime(); };
+    return context;
 }
 
-// The status of a restore whose popup closed while it still worked (the program is ending): the
-// restore goes with the popup, and the log tells that it brought no result.
-QString cutShortStatus() {
-    return tr_(status::kBasarisiz) + tr_(QStringLiteral("Geri yükleme sonuçlanmadan sona erdi."));
+RunLogBook *logBookOf(const WindowServices *services) {
+    return services && services->scheduler() ? services->scheduler()->logBook() : nullptr;
 }
 
 // The restore popups have a title in place of the job name.
@@ -89,10 +87,9 @@ TRestoreDosyaF::TRestoreDosyaF(QWidget *parent) : PopupFrame(restoreStyle(), par
 }
 
 TRestoreDosyaF::~TRestoreDosyaF() {
-    if (m_engine) {
-        QObject::disconnect(m_engine, nullptr, this, nullptr);
-        delete m_engine; // cancels and waits for a running restore
-        m_engine = nullptr;
+    if (m_run) {
+        QObject::disconnect(m_run, nullptr, this, nullptr);
+        delete m_run.data(); // cancels and waits for a running restore
     }
     // A popup destroyed without closing (the program ends) still gives its flag back.
     if (!m_closed)
@@ -113,7 +110,7 @@ void TRestoreDosyaF::RestoreAyarla() {
         // The archive is named even when it cannot be read: the user must see what is restored.
         setText(*this, "LabelKYDIZIN", ZipDosyasi);
     } else {
-        m_plan = std::make_unique<FolderRestorePlan>(
+        m_plan = std::make_shared<const FolderRestorePlan>(
             FolderRestorePlan::prepare({KaynakDizin, HedefDizin, Maske, AltDizin, UzerineYaz}));
         KlasorSayisi = m_plan->listing.klasorSayisi;
         DosyaSayisi = m_plan->listing.dosyaSayisi;
@@ -136,23 +133,20 @@ QStringList TRestoreDosyaF::HedefListe() const {
     return m_plan ? m_plan->listing.hedefListesi() : QStringList();
 }
 
-QString TRestoreDosyaF::modulText() const {
-    return tr_(QStringLiteral("Geri Yükleme")) +
-           tr_(ZipGeriYukleme ? QStringLiteral("(ZIP)") : QStringLiteral("Dosya"));
-}
-
 void TRestoreDosyaF::Yedekle() {
     if (m_started)
         return;
     m_started = true;
     beginWork();
     TimerSURE->start();
+    const RunContext context = restoreContext(Services);
+    std::unique_ptr<WorkerRunner> runner;
     if (ZipGeriYukleme) {
-        m_engine = new ZipRestoreEngine({ZipDosyasi, HedefDizin, ZipSifre, UzerineYaz}, this);
+        runner = makeRestoreRunner(ZipRestoreJob{ZipDosyasi, HedefDizin, ZipSifre, UzerineYaz}, context);
         // The bar shows no progress while an archive is extracted, only its end statement.
     } else {
         if (!m_plan)
-            m_plan = std::make_unique<FolderRestorePlan>(
+            m_plan = std::make_shared<const FolderRestorePlan>(
                 FolderRestorePlan::prepare({KaynakDizin, HedefDizin, Maske, AltDizin, UzerineYaz}));
         const qsizetype files = m_plan->listing.size();
         if (files > 0) {
@@ -160,40 +154,33 @@ void TRestoreDosyaF::Yedekle() {
             ZBProgress1->setMax(double(files - 1));
             repaint();
         }
-        m_engine = new FolderRestoreEngine(*m_plan, this);
-        connect(m_engine, &FileRestoreEngine::progress, this,
-                [this](int done, int) { ZBProgress1->setPosition(double(done)); });
+        runner = makeRestoreRunner(m_plan, context);
     }
-    connect(m_engine, &FileRestoreEngine::finished, this, &TRestoreDosyaF::workDone);
-    m_engine->start();
+    m_run = new RestoreRun(ZipGeriYukleme ? RestoreKind::Zip : RestoreKind::Folder, std::move(runner),
+                           logBookOf(Services), this);
+    if (!ZipGeriYukleme)
+        connect(m_run, &RestoreRun::progress, this,
+                [this](int done, int) { ZBProgress1->setPosition(double(done)); });
+    connect(m_run, &RestoreRun::finished, this, &TRestoreDosyaF::workDone);
+    m_run->begin();
 }
 
-void TRestoreDosyaF::workDone(const FileRestoreResult &result) {
+void TRestoreDosyaF::workDone(const RunResult &result) {
     if (m_ended)
         return;
     m_ended = true;
     m_result = result;
     TimerSURE->stop();
-    if (result.logged())
-        writeRestoreLog(Services, modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
-                        result.statusText(kTranslate));
     // The bar's work is done: it shows the end statement alone, without a percentage.
     ZBProgress1->setShowPosition(false);
     ZBProgress1->OnProgressChangeText = [](TZBProgress *bar, QString &text) { text = bar->Statement(); };
     ZBProgress1->setPosition(0);
-    switch (result.outcome) {
-    case FileRestoreOutcome::Success:
-    case FileRestoreOutcome::NothingToRestore:
-        ZBProgress1->setStatement(tr_(QStringLiteral("Geri yükleme işlemi tamamlandı.")));
-        break;
-    case FileRestoreOutcome::TargetExists:
-        ZBProgress1->setStatement(tr_(restorestatus::kHedefMevcut));
-        break;
-    case FileRestoreOutcome::Failed:
-    case FileRestoreOutcome::Cancelled:
+    if (result.status == status::kBasarisiz) {
+        // A failure and why, on lines of their own, in place of the bar.
         ZBProgress1->hide();
-        showCompletion(statusLines(result.statusText(kTranslate), tr_(status::kBasarisiz)));
-        break;
+        showCompletion(result.popupText(kTranslate));
+    } else {
+        ZBProgress1->setStatement(tr_(result.status));
     }
     workFinished();
     emit restoreFinished(result);
@@ -203,8 +190,11 @@ void TRestoreDosyaF::closeEvent(QCloseEvent *event) {
     if (m_started && !m_ended) {
         m_ended = true; // a result that still arrives is ignored
         TimerSURE->stop();
-        writeRestoreLog(Services, modulText(), ZipGeriYukleme ? ZipDosyasi : KaynakDizin, HedefDizin,
-                        cutShortStatus());
+    }
+    // A restore still at work ends with its popup; its run logs that.
+    if (m_run) {
+        QObject::disconnect(m_run, nullptr, this, nullptr);
+        m_run->acknowledgeClose();
     }
     DosyaGeriYukleniyor = false;
     m_closed = true;
@@ -234,8 +224,7 @@ TRestoreFBF::TRestoreFBF(QWidget *parent) : PopupFrame(restoreStyle(), parent) {
 TRestoreFBF::~TRestoreFBF() {
     if (IBRestore) {
         QObject::disconnect(IBRestore, nullptr, this, nullptr);
-        delete IBRestore; // cancels and waits for a running restore
-        IBRestore = nullptr;
+        delete IBRestore.data(); // cancels and waits for a running restore
     }
     if (!m_closed)
         FBGeriYukleniyor = false;
@@ -265,41 +254,37 @@ void TRestoreFBF::Yedekle() {
     job.server = Server;
     job.replace = UzerineYaz;
     job.verbose = false;
-    IBRestore = new FirebirdRestore(job, this);
-    connect(IBRestore, &FirebirdRestore::finished, this, [this] { workDone(); });
-    IBRestore->start();
+    IBRestore = new RestoreRun(RestoreKind::Firebird, makeRestoreRunner(job, restoreContext(Services)),
+                               logBookOf(Services), this);
+    connect(IBRestore, &RestoreRun::finished, this, &TRestoreFBF::workDone);
+    IBRestore->begin();
 }
 
-void TRestoreFBF::workDone() {
+void TRestoreFBF::workDone(const RunResult &result) {
     if (m_ended)
         return;
     m_ended = true;
-    const FirebirdRestoreResult &result = IBRestore->result();
-    m_ok = result.ok();
-    m_status = result.logEntry().statusText(kTranslate);
-    writeRestoreLog(Services, tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya,
-                    m_status);
-
-    QString shown = tr_(QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
-    if (!m_ok) // why, in the program's language, then the server's whole message, below the status
-        shown =
-            tr_(fbstatus::kBasarisiz) + u'\n' + result.logEntry().why().translatedText(kTranslate).trimmed();
+    m_result = result;
     TimerSURE->stop();
     QProgressBar *animation = progressBar();
     animation->setRange(0, 1);
     animation->setValue(0);
-    showCompletion(shown);
+    // "Geri Yükleme İşlemi Tamamlandı...", or the failure and why in the program's language, then
+    // the server's whole message, below the status.
+    showCompletion(result.popupText(kTranslate));
     workFinished();
-    emit restoreFinished(m_ok, m_status);
+    emit restoreFinished(result);
 }
 
 void TRestoreFBF::closeEvent(QCloseEvent *event) {
     if (m_started && !m_ended) {
         m_ended = true; // a result that still arrives is ignored
-        m_status = cutShortStatus();
         TimerSURE->stop();
-        writeRestoreLog(Services, tr_(QStringLiteral("Firebird Geri Yükleme")), KaynakDosya, HedefDosya,
-                        m_status);
+    }
+    // A restore still at work ends with its popup; its run logs that.
+    if (IBRestore) {
+        QObject::disconnect(IBRestore, nullptr, this, nullptr);
+        IBRestore->acknowledgeClose();
     }
     FBGeriYukleniyor = false;
     m_closed = true;

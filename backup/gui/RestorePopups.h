@@ -3,6 +3,7 @@
 #include "FirebirdBackup.h"
 #include "FolderRestore.h"
 #include "PopupFrame.h"
+#include "RestoreRun.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,14 +16,14 @@ class TZBProgress;
 
 namespace zb::backup {
 
-class FirebirdRestore;
 class WindowServices;
 
 // The popup of a folder or zip restore started from the restore dialog. It lists what it will
-// restore, slides in, restores on a worker thread once it is fully open (folder mode: the files of
-// the backup folder that match the mask; zip mode: the archive's entries), writes one line to the
-// restore log, shows how it ended, lingers and closes itself. While it exists DosyaGeriYukleniyor
-// is set, so only one folder or zip restore runs at a time.
+// restore, slides in, and once it is fully open starts the restore's run (RestoreRun: folder mode
+// copies the files of the backup folder that match the mask, zip mode extracts the archive's
+// entries, on a worker thread, and the run writes the restore log's line); it shows how the run
+// ended, lingers and closes itself. While it exists DosyaGeriYukleniyor is set, so only one folder
+// or zip restore runs at a time.
 class TRestoreDosyaF : public PopupFrame {
     Q_OBJECT
 public:
@@ -32,10 +33,11 @@ public:
     static Style restoreStyle();
 
     // Inputs, set by the restore dialog before RestoreAyarla.
-    QPointer<WindowServices> Services; // where the log line's copy goes (none: the file only)
-    QString KaynakDizin;               // folder mode: the backup folder
-    QString ZipDosyasi;                // zip mode: the archive
-    QString HedefDizin;                // the target folder; RestoreAyarla makes it end with "/"
+    // The program's log book and clock for the run (none: the log file alone, the system clock).
+    QPointer<WindowServices> Services;
+    QString KaynakDizin; // folder mode: the backup folder
+    QString ZipDosyasi;  // zip mode: the archive
+    QString HedefDizin;  // the target folder; RestoreAyarla makes it end with "/"
     bool UzerineYaz = false;
     bool AltDizin = true;
     QString Maske; // folder mode: one file mask
@@ -56,33 +58,34 @@ public:
     QStringList HedefListe() const;
 
     bool workEnded() const { return m_ended; }
-    const FileRestoreResult &result() const { return m_result; }
-    // The module text of the log line: "Geri Yükleme(ZIP)" or "Geri YüklemeDosya" (translated).
-    QString modulText() const;
+    const RunResult &result() const { return m_result; }
+    // The restore's run once the work has started.
+    RestoreRun *run() const { return m_run; }
 
 signals:
     // The work has ended and its log line (if any) is written.
-    void restoreFinished(const zb::backup::FileRestoreResult &result);
+    void restoreFinished(const zb::backup::RunResult &result);
 
 protected:
     void Yedekle() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void workDone(const FileRestoreResult &result);
+    void workDone(const RunResult &result);
 
-    std::unique_ptr<FolderRestorePlan> m_plan;
-    FileRestoreEngine *m_engine = nullptr;
-    FileRestoreResult m_result;
+    std::shared_ptr<const FolderRestorePlan> m_plan;
+    QPointer<RestoreRun> m_run;
+    RunResult m_result;
     bool m_started = false;
     bool m_ended = false;
     bool m_closed = false;
 };
 
-// The popup of a Firebird restore started from the restore dialog: the local server's services
-// manager restores the backup file into the database file (replacing an existing one, creating a
-// missing one), on a worker thread. One line goes to the restore log, a success or a failure with
-// the server's reason, and the popup shows the same. While it exists FBGeriYukleniyor is set.
+// The popup of a Firebird restore started from the restore dialog: once it is fully open it starts
+// the restore's run (RestoreRun), in which the local server's services manager restores the backup
+// file into the database file (replacing an existing one, creating a missing one) on a worker
+// thread. The run writes one line to the restore log, a success or a failure with the server's
+// reason, and the popup shows the same. While it exists FBGeriYukleniyor is set.
 class TRestoreFBF : public PopupFrame {
     Q_OBJECT
 public:
@@ -92,11 +95,12 @@ public:
     static Style restoreStyle();
 
     // Inputs, set by the restore dialog before RestoreAyarla.
-    QPointer<WindowServices> Services; // where the log line's copy goes (none: the file only)
-    QString KaynakDosya;               // the backup file
-    QString HedefDosya;                // the database file to create or replace
-    QString KullaniciAdi;              // Firebird user
-    QString KullaniciSifre;            // its password; it goes to the server only
+    // The program's log book and clock for the run (none: the log file alone, the system clock).
+    QPointer<WindowServices> Services;
+    QString KaynakDosya;    // the backup file
+    QString HedefDosya;     // the database file to create or replace
+    QString KullaniciAdi;   // Firebird user
+    QString KullaniciSifre; // its password; it goes to the server only
     QString Server = kLocalFirebirdServer;
     // Whether an existing database may be replaced; without it the server only creates one and
     // refuses a database that exists (one this user cannot see, in the server's own folder).
@@ -105,26 +109,26 @@ public:
     void RestoreAyarla();
 
     bool workEnded() const { return m_ended; }
-    bool succeeded() const { return m_ok; }
-    // The status text of the log line ("Başarılı" or "Başarısız." and the server's reason).
-    QString statusText() const { return m_status; }
+    const RunResult &result() const { return m_result; }
+    // The restore's run once the work has started.
+    RestoreRun *run() const { return IBRestore; }
 
 signals:
-    void restoreFinished(bool ok, const QString &statusText);
+    // The work has ended and its log line is written.
+    void restoreFinished(const zb::backup::RunResult &result);
 
 protected:
     void Yedekle() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void workDone();
+    void workDone(const RunResult &result);
 
-    FirebirdRestore *IBRestore = nullptr;
+    QPointer<RestoreRun> IBRestore; // the restore service's run
+    RunResult m_result;
     bool m_started = false;
     bool m_ended = false;
     bool m_closed = false;
-    bool m_ok = false;
-    QString m_status;
 };
 
 } // namespace zb::backup

@@ -1,3 +1,4 @@
+#include "EngineRunners.h"
 #include "FbServices.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
@@ -367,7 +368,7 @@ TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
     job.kullaniciAdi = serverLogin().user;
     job.kullaniciSifre = serverLogin().password;
     job.replace = false;
-    const FirebirdRestoreResult back = FirebirdRestore(job).run();
+    const FirebirdRestoreResult back = restoreFirebird(job);
     ASSERT_TRUE(back.ok()) << back.message.toStdString();
     EXPECT_EQ(back.bytes, result.bytes);
     QString error;
@@ -622,14 +623,17 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     job.kullaniciAdi = serverLogin().user;
     job.kullaniciSifre = serverLogin().password;
 
-    FirebirdRestore restore(job);
-    QSignalSpy finished(&restore, &FirebirdRestore::finished);
-    ASSERT_TRUE(restore.start());
+    // As the program runs it: its run function on a worker thread.
+    const std::unique_ptr<WorkerRunner> restore = makeRestoreRunner(job, RunContext{});
+    QSignalSpy finished(restore.get(), &BackupRunner::finished);
+    ASSERT_NO_THROW(restore->start());
     ASSERT_TRUE(finished.wait(kGuardMs));
-    EXPECT_TRUE(finished[0][0].toBool()) << restore.result().message.toStdString();
-    EXPECT_EQ(finished[0][1].toString(), QString());
-    EXPECT_EQ(finished[0][2].toString(), job.hedefDosya);
-    const RunLogEntry entry = restore.result().logEntry();
+    const auto restoredRun = finished[0][0].value<RunResult>();
+    EXPECT_TRUE(restoredRun.whole()) << restoredRun.popupText().toStdString();
+    EXPECT_TRUE(restoredRun.reason.isEmpty());
+    EXPECT_EQ(restoredRun.targetPath, job.hedefDosya);
+    ASSERT_EQ(restoredRun.logEntries.size(), 1);
+    const RunLogEntry entry = restoredRun.logEntries.first();
     EXPECT_EQ(entry.source, job.kaynakDosya);
     EXPECT_EQ(entry.target, job.hedefDosya);
     EXPECT_EQ(entry.statusText(identity), fbstatus::kBasarili);
@@ -649,7 +653,7 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     // Without replace an existing database is refused, with the server's message.
     FirebirdRestoreJob createOnly = job;
     createOnly.replace = false;
-    const FirebirdRestoreResult refused = FirebirdRestore(createOnly).run();
+    const FirebirdRestoreResult refused = restoreFirebird(createOnly);
     EXPECT_EQ(refused.outcome, FirebirdRestoreOutcome::Failed);
     EXPECT_TRUE(refused.message.contains(job.hedefDosya)) << refused.message.toStdString();
     EXPECT_EQ(refused.logEntry().statusText(identity),
@@ -658,9 +662,10 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
 
     FirebirdRestoreJob verbose = job;
     verbose.verbose = true;
-    FirebirdRestore replacing(verbose);
-    QSignalSpy lines(&replacing, &FirebirdRestore::line);
-    const FirebirdRestoreResult replaced = replacing.run();
+    QList<int> lines; // each output line is reported
+    RunEnvironment reports;
+    reports.progress = [&lines](int done, int) { lines << done; };
+    const FirebirdRestoreResult replaced = restoreFirebird(verbose, reports);
     EXPECT_TRUE(replaced.ok()) << replaced.message.toStdString();
     EXPECT_GT(replaced.lineCount, 0);
     EXPECT_EQ(lines.size(), replaced.lineCount);
@@ -698,7 +703,7 @@ TEST(FirebirdRestoreServer, FailuresAreNeverSuccess) {
         job.hedefDosya = target.path(QStringLiteral("Geri.fdb"));
         job.kullaniciAdi = serverLogin().user;
         job.kullaniciSifre = c.password;
-        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        const FirebirdRestoreResult result = restoreFirebird(job);
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
         EXPECT_FALSE(result.message.isEmpty());
@@ -875,7 +880,7 @@ TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
     job.kullaniciAdi = serverLogin().user;
     job.kullaniciSifre = serverLogin().password;
     job.replace = false;
-    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    const FirebirdRestoreResult restored = restoreFirebird(job);
     ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
@@ -921,7 +926,7 @@ TEST(FirebirdRestoreServer, ANewFolderBelowTheServersDataFolderTakesTheRestore) 
     EXPECT_EQ(check.access, ServerAccess::Yes) << check.makeError.toStdString();
     EXPECT_FALSE(QFileInfo::exists(fresh)) << "the check leaves nothing behind";
 
-    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    const FirebirdRestoreResult restored = restoreFirebird(job);
     ASSERT_TRUE(restored.ok()) << restored.logEntry().why().translatedText().toStdString();
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
@@ -959,7 +964,7 @@ TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
         job.hedefDosya = c.folder + QStringLiteral("/yeni/alt/Geri.FDB");
         job.kullaniciAdi = serverLogin().user;
         job.kullaniciSifre = c.password;
-        const FirebirdRestoreResult result = FirebirdRestore(job).run();
+        const FirebirdRestoreResult result = restoreFirebird(job);
         EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
         EXPECT_FALSE(result.message.isEmpty());
         EXPECT_TRUE(QDir(c.folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
@@ -1003,11 +1008,11 @@ TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
         job.hedefDosya = restored.path(QStringLiteral("Geri.fdb"));
         job.kullaniciAdi = serverLogin().user;
         job.kullaniciSifre = serverLogin().password;
-        FirebirdRestore restore(job);
         QList<qint64> sent;
-        QObject::connect(&restore, &FirebirdRestore::sent, [&sent](qint64 bytes) { sent << bytes; });
+        RunEnvironment sending;
+        sending.received = [&sent](qint64 bytes) { sent << bytes; };
         clock.restart();
-        const FirebirdRestoreResult back = restore.run();
+        const FirebirdRestoreResult back = restoreFirebird(job, sending);
         const qint64 restoreElapsed = clock.elapsed();
         ASSERT_TRUE(back.ok()) << back.message.toStdString();
         ASSERT_FALSE(sent.isEmpty());

@@ -1348,13 +1348,11 @@ TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
                                   "irket.txt") &
                           0x0800,
                       0x0800);
-            ZipRestoreEngine restore({plan.archivePath(), restored, QStringLiteral("Gizli123"), false});
-            back = restore.run();
+            back = restoreZip({plan.archivePath(), restored, QStringLiteral("Gizli123"), false});
         } else {
             EXPECT_EQ(nativeFilesBelow(plan.HedefDizin), files);
-            FolderRestoreEngine restore(
+            back = restoreFolder(
                 FolderRestorePlan::prepare({plan.HedefDizin, restored, QStringLiteral("*.*"), true, false}));
-            back = restore.run();
         }
         EXPECT_EQ(back.outcome, FileRestoreOutcome::Success) << back.statusText().toStdString();
         EXPECT_EQ(back.filesDone, files.size());

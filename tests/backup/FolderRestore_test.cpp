@@ -1,6 +1,7 @@
 #include "FileTreeHelpers.h"
 #include "FolderRestore.h"
 #include "QtPrinters.h"
+#include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace zb::backup;
 using namespace zbtest;
@@ -29,8 +32,7 @@ struct BackupFolder {
         setModified(source + "/Alt/c.TXT", QDateTime(QDate(2011, 3, 12), QTime(13, 58, 0)));
     }
     FileRestoreResult restore(const QString &target, const QString &mask, bool altDizin, bool overwrite) {
-        FolderRestoreEngine engine(FolderRestorePlan::prepare({source, target, mask, altDizin, overwrite}));
-        return engine.run();
+        return restoreFolder(FolderRestorePlan::prepare({source, target, mask, altDizin, overwrite}));
     }
 };
 
@@ -137,9 +139,7 @@ TEST(FolderRestore, FailuresAreReportedWithTheirReasonNeverAsSuccess) {
     EXPECT_EQ(result.reason, status::kHedefOlusturulamadi);
     EXPECT_TRUE(result.logged());
 
-    FolderRestoreEngine missing(
-        FolderRestorePlan::prepare({b.dir.filePath("Yok"), target, "*.*", true, true}));
-    result = missing.run();
+    result = restoreFolder(FolderRestorePlan::prepare({b.dir.filePath("Yok"), target, "*.*", true, true}));
     EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
     EXPECT_EQ(result.reason, status::kKaynakYok);
 }
@@ -154,22 +154,30 @@ TEST(FolderRestore, ATargetInsideTheBackupFolderIsNotCopiedIntoItself) {
               (QStringList{"Alt/Derin/d.txt", "Alt/c.TXT", "B.DOC", "a.txt", "onceki.txt"}));
 }
 
-TEST(FolderRestore, TheEngineRunsOnItsOwnThreadAndReportsEachFile) {
+TEST(FolderRestore, TheRestoreRunsOnItsOwnThreadAndReportsEachFile) {
     BackupFolder b;
-    FolderRestoreEngine engine(
+    const auto plan = std::make_shared<const FolderRestorePlan>(
         FolderRestorePlan::prepare({b.source, b.dir.filePath("Hedef"), "*.*", true, false}));
-    QSignalSpy progress(&engine, &FileRestoreEngine::progress);
-    QSignalSpy finished(&engine, &FileRestoreEngine::finished);
-    ASSERT_TRUE(engine.start());
+    // The program's runner of a folder restore, with the restore's own result kept aside.
+    FileRestoreResult result;
+    WorkerRunner runner(
+        RunContext{},
+        [plan, &result](const RunContext &, const RunEnvironment &env) {
+            result = restoreFolder(*plan, env);
+            return restoreRunResult(result);
+        },
+        QStringLiteral("Geri yükleme başlatılamadı."));
+    QSignalSpy progress(&runner, &BackupRunner::progress);
+    QSignalSpy finished(&runner, &BackupRunner::finished);
+    ASSERT_NO_THROW(runner.start());
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_TRUE(engine.result().ok());
+    EXPECT_TRUE(finished.first().at(0).value<RunResult>().whole());
     QList<int> done;
     for (const QList<QVariant> &args : progress) {
         EXPECT_EQ(args.at(1).toInt(), 4);
         done << args.at(0).toInt();
     }
     EXPECT_EQ(done, (QList<int>{0, 1, 2, 3, 4}));
-    const auto result = finished.first().at(0).value<FileRestoreResult>();
     EXPECT_EQ(result.filesDone, 4);
 }
 

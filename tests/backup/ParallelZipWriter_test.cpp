@@ -230,8 +230,7 @@ TEST(ParallelZipWriter, EveryKindOfEntryRoundTripsInOrderWithLibzipUnzipAndTheRe
 
         // The project's own restore.
         const QString restored = t.path(QStringLiteral("restore"));
-        ZipRestoreEngine restore({archive, restored, QStringLiteral("Gizli123"), false});
-        const FileRestoreResult rr = restore.run();
+        const FileRestoreResult rr = restoreZip({archive, restored, QStringLiteral("Gizli123"), false});
         EXPECT_TRUE(rr.ok());
         EXPECT_EQ(filesBelow(restored), filesBelow(t.src));
         for (const QString &rel : t.names)

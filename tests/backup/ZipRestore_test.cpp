@@ -1,3 +1,4 @@
+#include "EngineRunners.h"
 #include "FileTreeHelpers.h"
 #include "FolderBackup.h"
 #include "NativeFileName.h"
@@ -14,6 +15,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -77,8 +81,7 @@ QString makeArchive(const QString &path, const QList<Entry> &entries, const QByt
 
 FileRestoreResult restore(const QString &archive, const QString &target, const QString &password,
                           bool overwrite = false) {
-    ZipRestoreEngine engine({archive, target, password, overwrite});
-    return engine.run();
+    return restoreZip({archive, target, password, overwrite});
 }
 
 } // namespace
@@ -419,14 +422,16 @@ TEST(ZipRestore, SummaryCountsEntriesAndSizeAndTheEngineRunsOnItsOwnThread) {
     EXPECT_EQ(summary.entries, 3);
     EXPECT_EQ(summary.size, QFileInfo(archive).size());
 
-    ZipRestoreEngine engine({archive, dir.filePath("Hedef"), {}, false});
-    QSignalSpy finished(&engine, &FileRestoreEngine::finished);
-    QSignalSpy progress(&engine, &FileRestoreEngine::progress);
-    ASSERT_TRUE(engine.start());
-    EXPECT_FALSE(engine.start());
+    // The program's runner of a zip restore: its run function on a worker thread.
+    const std::unique_ptr<WorkerRunner> runner =
+        makeRestoreRunner(ZipRestoreJob{archive, dir.filePath("Hedef"), {}, false}, RunContext{});
+    QSignalSpy finished(runner.get(), &BackupRunner::finished);
+    QSignalSpy progress(runner.get(), &BackupRunner::progress);
+    ASSERT_NO_THROW(runner->start());
+    EXPECT_THROW(runner->start(), std::runtime_error); // one run at a time
     ASSERT_TRUE(finished.wait(30000));
-    EXPECT_FALSE(engine.isRunning());
-    EXPECT_TRUE(engine.result().ok());
+    EXPECT_FALSE(runner->isRunning());
+    EXPECT_TRUE(finished.first().at(0).value<RunResult>().whole());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toInt(), 3);
     EXPECT_EQ(readFile(dir.filePath("Hedef/b/c.txt")), QByteArray("2"));

@@ -1,10 +1,14 @@
+#include "FileTreeHelpers.h"
 #include "Globals.h"
 #include "LogViews.h"
 #include "MainForm.h"
 #include "ProgramFixture.h"
+#include "RestoreDialog.h"
+#include "RestorePopups.h"
 #include "RunLog.h"
 #include "ScriptedPrompt.h"
 #include "TempProgramDir.h"
+#include "ZbButtons.h"
 #include "ZbGenel.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +20,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStringEncoder>
 #include <QStyle>
 #include <QTabWidget>
@@ -255,6 +261,42 @@ TEST(LogViews, ALogIsReReadWhenItsPageBecomesActiveNotWhileItStaysOpen) {
     EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kFirst}));
     panel.logTabs()->setCurrentIndex(0);
     EXPECT_EQ(rows(panel.ListBackup), (QList<QStringList>{kThird, kFirst}));
+}
+
+// A restore started from the restore dialog writes its line through the program's log book, dated
+// by the program's clock: the restore log's page lists it when it is next shown, with no restart.
+TEST(LogViews, ARestoresLineIsListedWithoutARestartDatedByTheProgramsClock) {
+    Started s;
+    s.start();
+    s.form->scheduler()->clock = [] { return QDateTime(QDate(2011, 3, 12), QTime(14, 5, 30)); };
+    QTemporaryDir work;
+    const QString source = work.filePath("Yedek_20110312_1405");
+    zbtest::writeFile(source + "/a.txt", "alpha");
+    const QString target = work.filePath("Geri");
+
+    TLogViewsPanel panel(s.form->services());
+    panel.logTabs()->setCurrentIndex(1);
+    ASSERT_EQ(panel.ListRestore->topLevelItemCount(), 0);
+
+    zb::backup::TK_YedekGirF dialog(&s.form->services());
+    dialog.DirEditKAYNAK->setText(source);
+    dialog.DirEditHEDEF->setText(target);
+    zb::backup::TRestoreDosyaF *popup = dialog.KlasorGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    QPointer<zb::backup::TRestoreDosyaF> alive(popup);
+    QSignalSpy finished(popup, &zb::backup::TRestoreDosyaF::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(!alive || destroyed.wait(60000));
+
+    // The user comes back to the restore log's page.
+    panel.logTabs()->setCurrentIndex(0);
+    panel.logTabs()->setCurrentIndex(1);
+    const QStringList line{"Geri YüklemeDosya", "Manuel",  "12.03.2011", "14:05:30", source,
+                           target + "/",        "Başarılı"};
+    EXPECT_EQ(rows(panel.ListRestore), QList<QStringList>{line});
+    EXPECT_EQ(s.form->RichRestore, QStringList{logLine(line)});
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
 }
 
 TEST(LogViews, ClearingAsksFirstAndThenDeletesTheFileAndEmptiesCopyAndList) {

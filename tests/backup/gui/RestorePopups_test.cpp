@@ -85,6 +85,15 @@ QRegularExpression logLine(const QString &modul, const QString &kaynak, const QS
         u'$');
 }
 
+// Whether the restore a popup reported has made the whole restore, and the status of its log line.
+bool restored(const QSignalSpy &finished) {
+    return finished.first().at(0).value<RunResult>().whole();
+}
+std::string logStatus(const QSignalSpy &finished) {
+    const auto result = finished.first().at(0).value<RunResult>();
+    return result.logEntries.isEmpty() ? std::string() : result.logEntries.first().statusText().toStdString();
+}
+
 // A zip archive as a folder job makes it, of a small tree; returns its path.
 QString folderJobArchive(const QString &base, const QString &password) {
     const QString source = base + "/Belgeler";
@@ -173,8 +182,8 @@ TEST(RestorePopups, AWrongZipPasswordIsLoggedAndShownAsAFailure) {
     popup->ZipSifre = QStringLiteral("yanlış");
     QSignalSpy finished(popup, &TRestoreDosyaF::restoreFinished);
     ASSERT_TRUE(runToEnd(popup));
-    const auto result = finished.first().at(0).value<FileRestoreResult>();
-    EXPECT_EQ(result.reason, restorestatus::kParolaHatali);
+    const auto result = finished.first().at(0).value<RunResult>();
+    EXPECT_EQ(result.reason.text, restorestatus::kParolaHatali);
     EXPECT_TRUE(filesBelow(target).isEmpty());
 
     const QStringList log = program.restoreLog();
@@ -373,7 +382,7 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));
-    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_TRUE(restored(finished)) << logStatus(finished);
     EXPECT_EQ(popup->label("LabelTAMAM")->text(), QStringLiteral("Geri Yükleme İşlemi Tamamlandı..."));
     ASSERT_TRUE(destroyed.wait(kWaitMs));
     EXPECT_FALSE(FBGeriYukleniyor);
@@ -415,7 +424,7 @@ TEST(RestoreFirebirdServer, TheDialogsDefaultTargetFolderRestores) {
     ASSERT_NE(popup, nullptr);
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     ASSERT_TRUE(finished.wait(kWaitMs));
-    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_TRUE(restored(finished)) << logStatus(finished);
     QString error;
     EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
     EXPECT_EQ(dropDatabase(database), QString());
@@ -458,7 +467,7 @@ TEST(RestoreFirebirdServer, ANewFolderBelowTheServersDatabaseFolderRestores) {
                                       : program.prompt->shown().last().text.toStdString());
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     ASSERT_TRUE(finished.wait(kWaitMs));
-    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_TRUE(restored(finished)) << logStatus(finished);
     QString error;
     EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
 }
@@ -490,7 +499,7 @@ TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
         QPointer<TRestoreFBF> alive(popup);
         popup->RestoreAyarla();
         ASSERT_TRUE(finished.wait(kWaitMs));
-        EXPECT_FALSE(finished.first().at(0).toBool());
+        EXPECT_FALSE(restored(finished));
         ASSERT_TRUE(alive);
         EXPECT_TRUE(popup->label("LabelTAMAM")->text().startsWith(QStringLiteral("Başarısız.")));
         EXPECT_GT(popup->label("LabelTAMAM")->text().size(), QStringLiteral("Başarısız.").size());

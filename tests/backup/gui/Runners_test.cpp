@@ -406,7 +406,7 @@ TEST(FirebirdRunner, TickMakesABackupThatRestoresTheRows) {
     job.hedefDosya = data.path("GERI.FDB");
     job.kullaniciAdi = serverLogin().user;
     job.kullaniciSifre = serverLogin().password;
-    const FirebirdRestoreResult restored = FirebirdRestore(job).run();
+    const FirebirdRestoreResult restored = restoreFirebird(job);
     ASSERT_TRUE(restored.ok()) << restored.message;
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error;
