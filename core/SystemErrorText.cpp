@@ -89,8 +89,7 @@ QString translateSystemStatements(const QString &text, const Translator &tr) {
     return out;
 }
 
-QString statementWithSystemText(const QString &statement, const QString &systemText,
-                                const Translator &tr) {
+QString statementWithSystemText(const QString &statement, const QString &systemText, const Translator &tr) {
     return worded(statement, systemText.trimmed(), tr);
 }
 
