@@ -141,6 +141,8 @@ FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QStr
 
 FirebirdBackupJob FirebirdBackupJob::forRun(const RunContext &context) {
     FirebirdBackupJob job = fromJob(context.job, context.runFolderName());
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "FirebirdBackupJob::forRun", "a run's context without its run folders");
     job.runFolders = context.runFolders;
     return job;
 }

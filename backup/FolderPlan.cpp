@@ -30,6 +30,8 @@ FolderBackupPlan FolderBackupPlan::prepare(const RunContext &context) {
     FolderBackupPlan plan;
     plan.job = FolderJob::fromJob(context.job);
     const FolderJob &job = plan.job;
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "FolderBackupPlan::prepare", "a run's context without its run folders");
     plan.runFolders = context.runFolders;
     plan.kaynakDizin = cleanFolder(job.kaynakDizin);
     plan.HedefDizin = plan.runFolders->targets().runFolder;

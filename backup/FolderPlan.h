@@ -49,10 +49,10 @@ struct FolderBackupPlan {
     QStringList excludedFolders; // targets inside the source that the walk skips
     FileListing listing;
 
-    // Lists the files of the run's job and takes the run folders of the run: its context as the
-    // run queue made it. The target base folders of the other jobs (RunContext::otherTargets) that
-    // lie inside the source, and those other jobs' run folders where a base folder is the source
-    // itself, are never walked.
+    // Lists the files of the run's job and takes the run's folders from its context, made as the
+    // run queue makes it (with its run folders). The target base folders of the other jobs
+    // (RunContext::otherTargets) that lie inside the source, and those other jobs' run folders where a base
+    // folder is the source itself, are never walked.
     static FolderBackupPlan prepare(const RunContext &context);
     QString archivePath() const;  // HedefDizin + "/" + archiveBaseName + ".Zip"
     QString archivePath2() const; // the same in the second run folder; empty without one

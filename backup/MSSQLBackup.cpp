@@ -155,6 +155,8 @@ MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &r
 
 MSSQLBackupJob MSSQLBackupJob::forRun(const RunContext &context) {
     MSSQLBackupJob job = fromJob(context.job, context.runFolderName());
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "MSSQLBackupJob::forRun", "a run's context without its run folders");
     job.runFolders = context.runFolders;
     return job;
 }
