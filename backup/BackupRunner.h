@@ -51,8 +51,8 @@ struct RunContext {
     // The run's folders (named by runFolderName() in the job's target base folders), made by the
     // run queue for every run: the engine removes what killed runs left, makes them, works inside
     // them and gives them their names through these steps, and the run removes them when its
-    // result made nothing. Empty for a context the run queue did not make: the engine then makes
-    // its own.
+    // result made nothing. Every engine works in these alone: a context for an engine always has
+    // them.
     std::shared_ptr<RunFolderSteps> runFolders;
     std::function<QDateTime()> clock; // the program's clock (tests install their own)
     Translator tr;                    // translation of the program's texts

@@ -8,31 +8,20 @@
 namespace zb::backup {
 
 RunResult runFolderJob(const RunContext &context, const RunEnvironment &env) {
-    FolderJob job = FolderJob::fromJob(context.job);
-    job.sharedBy = context.sharedBy;
-    job.otherTargets = context.otherTargets;
-    job.runFolders = context.runFolders;
     // The walk of the source tree may take long; the engine starts with its listing.
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, context.stamp.date(), context.stamp.time());
+    const FolderBackupPlan plan = FolderBackupPlan::prepare(context);
     env.reportTarget(plan.HedefDizin);
     env.reportListed(plan.listing.klasorSayisi, plan.listing.dosyaSayisi, plan.listing.toplamBoyut);
     return folderRunResult(backUpFolder(plan, env), plan.job.zipYedekle);
 }
 
 RunResult runFirebirdJob(const RunContext &context, const RunEnvironment &env) {
-    FirebirdBackupJob job = FirebirdBackupJob::fromJob(context.job, context.runFolderName());
-    job.sharedBy = context.sharedBy;
-    job.runFolders = context.runFolders;
-    return serverRunResult(backUpFirebird(job, firebirdBackupTool(), env));
+    return serverRunResult(backUpFirebird(FirebirdBackupJob::forRun(context), firebirdBackupTool(), env));
 }
 
 RunResult runMSSQLJob(const RunContext &context, const RunEnvironment &) {
-    MSSQLBackupJob job = MSSQLBackupJob::fromJob(context.job, context.runFolderName());
-    job.sharedBy = context.sharedBy;
-    job.runFolders = context.runFolders;
     // The statement cannot be stopped once sent: the run ends when the server has answered.
-    MSSQLBackup engine(job);
-    return serverRunResult(engine.run());
+    return serverRunResult(backUpMSSQL(MSSQLBackupJob::forRun(context)));
 }
 
 std::unique_ptr<WorkerRunner> makeRunner(const RunContext &context) {

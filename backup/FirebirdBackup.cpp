@@ -139,8 +139,12 @@ FirebirdBackupJob FirebirdBackupJob::fromJob(const JobRecord &record, const QStr
     return job;
 }
 
-std::shared_ptr<RunFolderSteps> FirebirdBackupJob::runFolderSteps() const {
-    return serverRunFolderSteps(*this, RunFolderWriter::Program);
+FirebirdBackupJob FirebirdBackupJob::forRun(const RunContext &context) {
+    FirebirdBackupJob job = fromJob(context.job, context.runFolderName());
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "FirebirdBackupJob::forRun", "a run's context without its run folders");
+    job.runFolders = context.runFolders;
+    return job;
 }
 
 namespace {
@@ -167,7 +171,7 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     result.server = source.server;
     result.database = source.database;
     result.targetFile = firebirdBackupTarget(job.hedefDizin, job.kaynakDosya);
-    const std::shared_ptr<RunFolderSteps> runFolders = job.runFolderSteps();
+    const std::shared_ptr<RunFolderSteps> &runFolders = job.runFolders;
     // What killed runs of this job left behind goes first.
     runFolders->removeLeftovers();
     if (!prepareRunFolder(result, *runFolders))
@@ -297,31 +301,6 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
     result.outcome = FirebirdBackupOutcome::Succeeded;
     result.secondCopy = second;
     return result;
-}
-
-FirebirdBackup::FirebirdBackup(const FirebirdBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
-
-FirebirdBackup::~FirebirdBackup() {
-    m_worker.stopAndWait();
-}
-
-RunEnvironment FirebirdBackup::environment() {
-    RunEnvironment env;
-    env.cancelFlag = m_worker.cancelFlag();
-    env.received = [this](qint64 bytes) { emit received(bytes); };
-    return env;
-}
-
-FirebirdBackupResult FirebirdBackup::run() {
-    return backUpFirebird(m_job, m_tool, environment());
-}
-
-bool FirebirdBackup::start() {
-    return m_worker.start([this] { return run(); },
-                          [this](const FirebirdBackupResult &result) {
-                              m_result = result;
-                              emit finished(serverRunResult(result));
-                          });
 }
 
 } // namespace zb::backup

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BackupRunner.h"
-#include "EngineThread.h"
 #include "LocalFirebirdServer.h"
 #include "RunEnvironment.h"
 #include "RunFolderSteps.h"
@@ -9,8 +8,6 @@
 #include "Translator.h"
 
 #include <QList>
-#include <QMetaType>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -47,22 +44,18 @@ struct FirebirdBackupJob {
     QString kaynakDosya;     // KAYNAK_DOSYA as stored, with any server part
     QString userName;        // USERNAME
     QString password;        // USERPWD: goes to the server only, never into a text of the run
-    QString hedefTaban;      // HEDEF_DIZIN as stored (named when it is refused)
     QString hedefDizin;      // the run folder
     QString hedefDizin2;     // the second run folder; empty when there is no second target
     bool uzerineYaz = false; // UZERINE_YAZ: reuse an existing run folder, overwrite the second copy
-    QString yedekAdi;        // YEDEK_ADI: whose folders left by runs cut short are removed
-    QString hedefTaban2;     // HEDEFDIZIN2 as stored
-    QStringList sharedBy;    // other jobs whose run folders carry this job's names: nothing removed
     // The run's folders as the run queue made them for the run (their paths are hedefDizin and
-    // hedefDizin2); without them the engine makes its own of the fields above.
+    // hedefDizin2).
     std::shared_ptr<RunFolderSteps> runFolders;
 
-    // The job with the run folders made from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
+    // The job with the run folders named from HEDEF_DIZIN and HEDEFDIZIN2 and the run-folder name
     // of this run.
     static FirebirdBackupJob fromJob(const JobRecord &record, const QString &runFolderName);
-    // The job's run folders: the run queue's when it gave them, else new ones of the fields.
-    std::shared_ptr<RunFolderSteps> runFolderSteps() const;
+    // The job of a run as the run queue started it, with the run's folders.
+    static FirebirdBackupJob forRun(const RunContext &context);
 };
 
 // A Firebird backup has Succeeded when the whole stream arrived, the service ended without an error
@@ -92,45 +85,5 @@ QString firebirdBackupTool();
 // bytes received so far are reported at most ten times a second, and once at the end.
 FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString &backupTool,
                                     const RunEnvironment &env);
-
-// backUpFirebird as an object with signals: run() works on the calling thread; start() runs it on
-// a thread of its own: received() then comes from that thread (queued to receivers elsewhere) and
-// finished() from the engine's own thread once the work is over. The program's runs go through its
-// run function (EngineRunners.h); this object serves those who drive one engine by itself.
-class FirebirdBackup : public QObject {
-    Q_OBJECT
-public:
-    explicit FirebirdBackup(const FirebirdBackupJob &job, QObject *parent = nullptr);
-    ~FirebirdBackup() override; // cancels and waits for a running backup
-
-    const FirebirdBackupJob &job() const { return m_job; }
-
-    FirebirdBackupResult run();
-    // false when a backup is already running.
-    bool start();
-    bool isRunning() const { return m_worker.isRunning(); }
-    // Any thread: stops the backup at its next output line (within about a second).
-    void cancel() { m_worker.cancel(); }
-    // The backup program to use (firebirdBackupTool() by default); empty: the services stream only.
-    void setBackupTool(const QString &program) { m_tool = program; }
-
-    // The result of the last finished run.
-    const FirebirdBackupResult &result() const { return m_result; }
-
-signals:
-    // Bytes of the backup file received so far: at most ten times a second, and once at the end.
-    void received(qint64 bytes);
-    // The run's result as every engine reports it (serverRunResult of result()).
-    void finished(const zb::backup::RunResult &result);
-
-private:
-    // The cancel flag of this engine's worker, the bytes reported by received().
-    RunEnvironment environment();
-
-    FirebirdBackupJob m_job;
-    QString m_tool = firebirdBackupTool();
-    FirebirdBackupResult m_result;
-    EngineThread m_worker{this};
-};
 
 } // namespace zb::backup

@@ -2,7 +2,7 @@
 
 #include "FileIO.h"
 #include "RunFolder.h"
-#include "SystemErrorText.h"
+#include "SecondCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,21 +54,6 @@ RunLogEntry failLine(const QString &source, const QString &target, const QString
 } // namespace
 
 // -------------------------------------------------------------------------------------------------
-
-QString FolderBackupResult::statusText(const Translator &tr) const {
-    // Nothing was attempted: there is nothing to report.
-    if (outcome == FolderBackupOutcome::TargetExists || outcome == FolderBackupOutcome::NothingToBackUp)
-        return {};
-    for (const RunLogEntry &line : logLines)
-        if (!line.success)
-            return line.statusText(tr);
-    if (!BackupComplete) {
-        if (!errors.isEmpty())
-            return translated(tr, status::kBasarisiz) + u' ' + translateSystemStatements(errors.first(), tr);
-        return translated(tr, status::kBasarisiz);
-    }
-    return translated(tr, status::kBasarili);
-}
 
 RunResult folderRunResult(const FolderBackupResult &r, bool zip) {
     RunResult result;
@@ -177,7 +162,7 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
         return result;
     }
     // 2. A target that is not an absolute folder would land somewhere below the working folder.
-    const std::shared_ptr<RunFolderSteps> runFolders = plan.runFolderSteps();
+    const std::shared_ptr<RunFolderSteps> &runFolders = plan.runFolders;
     switch (runFolders->check()) {
     case RunFolderSteps::Opening::InvalidTarget:
         result.outcome = FolderBackupOutcome::Failed;
@@ -273,20 +258,19 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
         QString error2;
         if (!QDir::isAbsolutePath(plan.HedefDizin2)) {
             failures2 << status::kHedefGecersiz + u' ' + job.hedefDizin2;
-        } else if (!runFolder2.make(false, &error2)) {
-            failures2 << status::kHedefOlusturulamadi + u' ' + error2;
         } else if (job.zipYedekle) {
             second = plan.archivePath2();
             m_lastPercent = -1;
-            reportProgress(0, 1);
-            QString error;
-            if (copyFileKeepingTime(
-                    workArchive, joinPath(withoutTrailingSlash(runFolder2.workPath()), archiveFileName(plan)),
-                    job.uzerineYaz, &error, m_env.cancelFlag, nullptr,
-                    runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned) ==
-                CopyOutcome::Failed)
-                failures2 << error;
-            reportProgress(1, 1);
+            const SecondCopy copy =
+                copyToSecondFolder(workArchive, runFolder2, job.uzerineYaz, m_env.cancelFlag,
+                                   [this](qint64 done, qint64 total) { reportProgress(done, total); });
+            // An archive of the name that is kept there (overwriting is off) stands for the copy.
+            if (copy.failure == SecondCopy::Failure::FolderNotMade)
+                failures2 << status::kHedefOlusturulamadi + u' ' + copy.error;
+            else if (!copy.ok && copy.failure != SecondCopy::Failure::Kept)
+                failures2 << copy.error;
+        } else if (!runFolder2.make(false, &error2)) {
+            failures2 << status::kHedefOlusturulamadi + u' ' + error2;
         } else {
             second = plan.HedefDizin2;
             const QString work2 = withoutTrailingSlash(runFolder2.workPath());
@@ -358,44 +342,6 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
 
 FolderBackupResult backUpFolder(const FolderBackupPlan &plan, const RunEnvironment &env) {
     return FolderBackupWork(env).run(plan);
-}
-
-// -------------------------------------------------------------------------------------------------
-
-FolderBackupEngine::FolderBackupEngine(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<zb::backup::FolderBackupResult>();
-    qRegisterMetaType<zb::backup::RunResult>();
-}
-
-FolderBackupEngine::~FolderBackupEngine() {
-    m_worker.stopAndWait();
-}
-
-RunEnvironment FolderBackupEngine::environment() {
-    RunEnvironment env;
-    env.cancelFlag = m_worker.cancelFlag();
-    env.progress = [this](int percent, int) { emit progressChanged(percent); };
-    return env;
-}
-
-bool FolderBackupEngine::start(const FolderBackupPlan &plan) {
-    return m_worker.start([this, plan] { return backUpFolder(plan, environment()); },
-                          [this, zip = plan.job.zipYedekle](const FolderBackupResult &result) {
-                              m_result = result;
-                              emit finished(folderRunResult(result, zip));
-                          },
-                          QStringLiteral("FolderBackup"));
-}
-
-FolderBackupResult FolderBackupEngine::run(const FolderBackupPlan &plan) {
-    if (m_worker.isRunning()) {
-        // One job at a time: the running one owns the cancel flag and the progress.
-        FolderBackupResult busy;
-        busy.errors << QStringLiteral("busy");
-        return busy;
-    }
-    m_worker.resetCancel();
-    return backUpFolder(plan, environment());
 }
 
 } // namespace zb::backup

@@ -6,7 +6,6 @@
 #include "BackupRunner.h"
 #include "BackupStamp.h"
 #include "EngineTexts.h"
-#include "EngineThread.h"
 #include "FolderCopy.h"
 #include "FolderListing.h"
 #include "FolderPlan.h"
@@ -17,8 +16,6 @@
 #include "Translator.h"
 
 #include <QList>
-#include <QMetaType>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -51,9 +48,6 @@ struct FolderBackupResult {
     bool ok() const { return BackupComplete; }
     // Everything was backed up: only then may old backups be cleaned up.
     bool whole() const { return outcome == FolderBackupOutcome::Success; }
-    // The text for the popup: the first failing line's status, or "Başarılı"; empty when nothing
-    // was attempted (TargetExists, NothingToBackUp).
-    QString statusText(const Translator &tr = {}) const;
 };
 
 // The run result of a folder backup: made and whole as the result says, "Başarılı" or the first
@@ -61,48 +55,13 @@ struct FolderBackupResult {
 // (zip) is handed to the chat program: a copied folder is not one file.
 RunResult folderRunResult(const FolderBackupResult &r, bool zip);
 
-// Runs one folder job's plan on the calling thread, without any window. A run that made nothing (the
-// run folder could not be made, no file could be copied, the archive failed, the run was cancelled)
-// removes the run folders it created with everything in them. The run stops at the next file (or
+// Runs one folder job's plan (made of the run's context, FolderBackupPlan::prepare) on the calling
+// thread, without any window. A run that made nothing (the run folder could not be made, no file
+// could be copied, the archive failed, the run was cancelled) removes the run folders it created
+// with everything in them. The run stops at the next file (or
 // chunk of a large file) once env's cancel flag is set; its progress is a percentage of the
 // current step (the copy, the archive, the second copy), reported as (percent, 100) when it
 // changes.
 FolderBackupResult backUpFolder(const FolderBackupPlan &plan, const RunEnvironment &env);
 
-// backUpFolder as an object with signals: run() works on the calling thread; start() runs the same
-// work on a thread of its own and reports with finished() on the engine's thread, in the one result
-// every engine ends with (folderRunResult of result()). The program's runs go through its run
-// function (EngineRunners.h); this object serves those who drive one engine by itself.
-class FolderBackupEngine : public QObject {
-    Q_OBJECT
-public:
-    explicit FolderBackupEngine(QObject *parent = nullptr);
-    ~FolderBackupEngine() override; // cancels and waits for a running job
-
-    // Works on the calling thread; refused (a Failed result) while a started job runs.
-    FolderBackupResult run(const FolderBackupPlan &plan);
-    // false when a job is already running.
-    bool start(const FolderBackupPlan &plan);
-    bool isRunning() const { return m_worker.isRunning(); }
-    // Asks a running job to stop at the next file (or chunk of a large file).
-    void cancel() { m_worker.cancel(); }
-
-    // The detailed result of the last started job that finished.
-    const FolderBackupResult &result() const { return m_result; }
-
-signals:
-    void progressChanged(int percent);
-    // The run's result as every engine reports it (folderRunResult of result()).
-    void finished(const zb::backup::RunResult &result);
-
-private:
-    // The cancel flag of this engine's worker, its progress reported by progressChanged.
-    RunEnvironment environment();
-
-    FolderBackupResult m_result;
-    EngineThread m_worker{this};
-};
-
 } // namespace zb::backup
-
-Q_DECLARE_METATYPE(zb::backup::FolderBackupResult)

@@ -26,19 +26,16 @@ FolderJob FolderJob::fromJob(const JobRecord &record) {
     return job;
 }
 
-FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &date, const QTime &time) {
+FolderBackupPlan FolderBackupPlan::prepare(const RunContext &context) {
     FolderBackupPlan plan;
-    plan.job = job;
-    plan.runFolderName = zb::backup::runFolderName(job.yedekAdi, date, time);
+    plan.job = FolderJob::fromJob(context.job);
+    const FolderJob &job = plan.job;
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "FolderBackupPlan::prepare", "a run's context without its run folders");
+    plan.runFolders = context.runFolders;
     plan.kaynakDizin = cleanFolder(job.kaynakDizin);
-    if (job.runFolders) {
-        plan.HedefDizin = job.runFolders->targets().runFolder;
-        plan.HedefDizin2 = job.runFolders->targets().secondRunFolder;
-    } else {
-        plan.HedefDizin = runFolderIn(JobKind::Folder, job.hedefDizin, plan.runFolderName);
-        if (!job.hedefDizin2.isEmpty())
-            plan.HedefDizin2 = runFolderIn(JobKind::Folder, job.hedefDizin2, plan.runFolderName);
-    }
+    plan.HedefDizin = plan.runFolders->targets().runFolder;
+    plan.HedefDizin2 = plan.runFolders->targets().secondRunFolder;
 
     plan.archiveBaseName = QFileInfo(plan.kaynakDizin).fileName();
     if (plan.archiveBaseName.isEmpty()) // the source is the root folder
@@ -69,7 +66,7 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
         };
         for (const QString &base : {job.hedefDizin, job.hedefDizin2})
             excludeBase(base, job.yedekAdi);
-        for (const JobTarget &other : job.otherTargets)
+        for (const JobTarget &other : context.otherTargets)
             excludeBase(other.folder, other.jobName);
         plan.excludedFolders.removeDuplicates();
     }
@@ -90,21 +87,6 @@ FolderBackupPlan FolderBackupPlan::prepare(const FolderJob &job, const QDate &da
 
 QString FolderBackupPlan::archivePath() const {
     return HedefDizin.isEmpty() ? QString() : joinPath(HedefDizin, archiveBaseName + QStringLiteral(".Zip"));
-}
-
-std::shared_ptr<RunFolderSteps> FolderBackupPlan::runFolderSteps() const {
-    if (job.runFolders)
-        return job.runFolders;
-    RunFolderTargets targets;
-    targets.jobName = job.yedekAdi;
-    targets.baseFolder = job.hedefDizin;
-    targets.secondBaseFolder = job.hedefDizin2;
-    targets.runFolder = HedefDizin;
-    targets.secondRunFolder = HedefDizin2;
-    targets.overwrite = job.uzerineYaz;
-    targets.sharedBy = job.sharedBy;
-    targets.wholeTree = true;
-    return std::make_shared<RunFolderSteps>(std::move(targets));
 }
 
 QString FolderBackupPlan::archivePath2() const {

@@ -5,13 +5,8 @@
 #include "ParallelZipWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QStringEncoder>
-
-#include <zip.h>
-
-#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -56,26 +51,6 @@ QList<QByteArray> zipPasswordForms(const QString &password) {
     if (!legacy.isEmpty() && legacy != forms.first())
         forms << legacy;
     return forms;
-}
-
-bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error) {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = path + QStringLiteral(": ") + why;
-        return false;
-    };
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return fail(systemMessage(ENOENT));
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za)
-        return fail(zipLibraryMessage(err, errno)); // the library leaves the system's error in errno
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    zip_discard(za);
-    if (expectedEntries >= 0 && count != expectedEntries)
-        return fail(QStringLiteral("%1 / %2").arg(count).arg(expectedEntries));
-    return true;
 }
 
 bool zipListing(const FileListing &listing, const QString &archive, const QString &password,

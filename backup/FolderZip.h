@@ -1,7 +1,7 @@
 #pragma once
 
-// The zip side of the folder backup: a listing packed into one archive, and the checks and
-// passwords of archives.
+// The zip side of the folder backup: a listing packed into one archive, and the passwords of
+// archives.
 
 #include "FolderListing.h"
 
@@ -25,10 +25,6 @@ QByteArray legacyZipPasswordBytes(const QString &password);
 // (a password with Turkish letters in an archive of the previous version). ASCII passwords have
 // one form.
 QList<QByteArray> zipPasswordForms(const QString &password);
-
-// Whether an archive exists, passes libzip's consistency check and holds `expectedEntries`
-// entries (-1: any number); the reason when not.
-bool verifyZipArchive(const QString &path, qint64 expectedEntries, QString *error = nullptr);
 
 // What a listing packed into an archive gave.
 struct ListingZip {

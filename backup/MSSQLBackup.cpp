@@ -153,8 +153,12 @@ MSSQLBackupJob MSSQLBackupJob::fromJob(const JobRecord &record, const QString &r
     return job;
 }
 
-std::shared_ptr<RunFolderSteps> MSSQLBackupJob::runFolderSteps() const {
-    return serverRunFolderSteps(*this, RunFolderWriter::Server);
+MSSQLBackupJob MSSQLBackupJob::forRun(const RunContext &context) {
+    MSSQLBackupJob job = fromJob(context.job, context.runFolderName());
+    // Every run's context carries its run folders (the run queue makes them; RunContext::runFolders).
+    Q_ASSERT_X(context.runFolders, "MSSQLBackupJob::forRun", "a run's context without its run folders");
+    job.runFolders = context.runFolders;
+    return job;
 }
 
 MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {
@@ -170,25 +174,7 @@ MsSqlConnectionParams MSSQLBackupJob::connectionParams() const {
 
 // ---- the engine ----
 
-MSSQLBackup::MSSQLBackup(const MSSQLBackupJob &job, QObject *parent) : QObject(parent), m_job(job) {}
-
-MSSQLBackup::~MSSQLBackup() {
-    m_worker.wait();
-}
-
-QString MSSQLBackup::connectionString() const {
-    return msSqlConnectionString(m_job.connectionParams());
-}
-
-QString MSSQLBackup::backupStatement(const QString &targetFile) const {
-    return MSSQLBackupStatement(m_job.database, targetFile);
-}
-
-QString MSSQLBackup::masked(const QString &message) const {
-    return maskSecrets(message, {m_job.password, m_job.userName});
-}
-
-bool MSSQLBackup::executeAndDrain(const QSqlDatabase &db, const QString &statement, QString *error) {
+bool executeAndDrain(const QSqlDatabase &db, const QString &statement, QString *error) {
     QSqlQuery query(db);
     // A server-side cursor around a statement that returns no rows is refused by some servers.
     query.setForwardOnly(true);
@@ -200,7 +186,7 @@ bool MSSQLBackup::executeAndDrain(const QSqlDatabase &db, const QString &stateme
     return drainResults(query, error);
 }
 
-bool MSSQLBackup::setAutocommit(const QSqlDatabase &db, QString *error) {
+bool setAutocommit(const QSqlDatabase &db, QString *error) {
     const auto failed = [error](const QString &reason) {
         if (error)
             *error = reason;
@@ -220,7 +206,7 @@ bool MSSQLBackup::setAutocommit(const QSqlDatabase &db, QString *error) {
     return true;
 }
 
-std::optional<bool> MSSQLBackup::autocommit(const QSqlDatabase &db) {
+std::optional<bool> autocommit(const QSqlDatabase &db) {
     const SQLHDBC handle = connectionHandle(db);
     const DriverManager &dm = driverManager();
     if (!handle || !dm.getConnectAttr)
@@ -231,13 +217,13 @@ std::optional<bool> MSSQLBackup::autocommit(const QSqlDatabase &db) {
     return value == SQL_AUTOCOMMIT_ON;
 }
 
-MSSQLBackupResult MSSQLBackup::run() {
+MSSQLBackupResult backUpMSSQL(const MSSQLBackupJob &job, const MSSQLBackupAccess &access) {
     MSSQLBackupResult result;
-    result.database = m_job.database;
-    result.targetFile = mssqlBackupTarget(m_job.hedefDizin, m_job.database);
+    result.database = job.database;
+    result.targetFile = mssqlBackupTarget(job.hedefDizin, job.database);
     // The server writes the file itself, so its run folder is made for the server. What killed
     // runs of this job left in the program's own folders goes first.
-    const std::shared_ptr<RunFolderSteps> runFolders = m_job.runFolderSteps();
+    const std::shared_ptr<RunFolderSteps> &runFolders = job.runFolders;
     runFolders->removeLeftovers();
     if (!prepareRunFolder(result, *runFolders))
         return result;
@@ -253,14 +239,19 @@ MSSQLBackupResult MSSQLBackup::run() {
         try {
             // Everything goes in the connection string: Qt's ODBC driver would append a user name
             // and password given separately without quoting them.
-            db.setDatabaseName(connectionString());
-            if (m_loginTimeout > 0)
-                db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(m_loginTimeout));
+            db.setDatabaseName(access.connectionString ? access.connectionString(job)
+                                                       : msSqlConnectionString(job.connectionParams()));
+            if (access.loginTimeout > 0)
+                db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(access.loginTimeout));
             if (!db.open()) {
                 error = db.lastError().text();
                 statement = msSqlFailureStatement(db.lastError().nativeErrorCode());
             } else if (setAutocommit(db, &error)) {
-                done = executeAndDrain(db, backupStatement(result.targetFile), &error);
+                done =
+                    executeAndDrain(db,
+                                    access.statement ? access.statement(job, result.targetFile)
+                                                     : MSSQLBackupStatement(job.database, result.targetFile),
+                                    &error);
                 if (!done)
                     statement = serverstatus::kSunucuHatasi;
             }
@@ -273,13 +264,13 @@ MSSQLBackupResult MSSQLBackup::run() {
 
     if (!done) {
         result.outcome = MSSQLBackupOutcome::Failed;
-        result.message = masked(error.trimmed());
+        result.message = maskSecrets(error.trimmed(), {job.password, job.userName});
         result.statement = statement;
         // Whatever a failed statement left in a run folder of this run is no backup.
         runFolders->discard();
         return result;
     }
-    SecondCopy second = copyToSecondFolder(result.targetFile, runFolders->second(), m_job.uzerineYaz);
+    SecondCopy second = copyToSecondFolder(result.targetFile, runFolders->second(), job.uzerineYaz);
     // What the server wrote, and the folder made for it, are on the disk before the run counts (and
     // so before its job is stamped and old backups are cleaned up).
     if (!runFolders->keep(&error)) {
@@ -292,14 +283,6 @@ MSSQLBackupResult MSSQLBackup::run() {
     result.outcome = MSSQLBackupOutcome::Succeeded;
     result.secondCopy = second;
     return result;
-}
-
-bool MSSQLBackup::start() {
-    return m_worker.start([this] { return run(); },
-                          [this](const MSSQLBackupResult &result) {
-                              m_result = result;
-                              emit finished(serverRunResult(result));
-                          });
 }
 
 } // namespace zb::backup

@@ -1,69 +1,6 @@
 #include "ServerBackupSupport.h"
 
-#include "EngineTexts.h" // systemMessage
-#include "FolderCopy.h"  // copyFileKeepingTime
-#include "ProgramFolders.h"
-#include "SystemErrorText.h"
-
-#include <QDir>
-#include <QFileInfo>
-
-#include <cerrno>
-
 namespace zb::backup {
-
-SecondCopy copyToSecondFolder(const QString &file, RunFolder &folder, bool overwrite) {
-    SecondCopy copy;
-    const QString &secondFolder = folder.path();
-    if (secondFolder.isEmpty())
-        return copy;
-    copy.attempted = true;
-    copy.target = withSlash(secondFolder) + QFileInfo(file).fileName();
-    if (!QDir::isAbsolutePath(secondFolder)) {
-        copy.error = status::kHedefGecersiz + u' ' + secondFolder;
-        return copy;
-    }
-    // A server on another computer writes the file there; there is then nothing here to copy.
-    if (!QFileInfo(file).isFile()) {
-        copy.error = file + QStringLiteral(": ") + systemMessage(ENOENT);
-        return copy;
-    }
-    QString error;
-    if (!folder.make(false, &error)) {
-        copy.error = error;
-        folder.discard();
-        return copy;
-    }
-    const QString working = withSlash(folder.workPath()) + QFileInfo(file).fileName();
-    switch (copyFileKeepingTime(file, working, overwrite, &error)) {
-    case CopyOutcome::Copied:
-        copy.ok = folder.flush(&error);
-        if (!copy.ok) {
-            copy.error = error;
-            folder.discard();
-        }
-        break;
-    case CopyOutcome::Kept:
-        copy.error = copy.target + QStringLiteral(": ") + systemMessage(EEXIST);
-        break;
-    case CopyOutcome::Failed:
-        copy.error = error;
-        folder.discard(); // a copy that failed leaves nothing in a folder made for it
-        break;
-    }
-    return copy;
-}
-
-void nameSecondFolder(SecondCopy &copy, RunFolder &folder) {
-    if (!copy.ok)
-        return;
-    QString error;
-    if (folder.commit(&error))
-        return;
-    copy.ok = false;
-    copy.error = error;
-    folder.discard();
-}
 
 QList<RunLogEntry> ServerBackupResult::logEntries() const {
     QList<RunLogEntry> entries;

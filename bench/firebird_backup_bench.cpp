@@ -21,6 +21,7 @@
 #include "FirebirdBackup.h"
 #include "FirebirdPasswordFile.h"
 #include "FirebirdRestore.h"
+#include "RunContexts.h"
 
 #include <ibase.h>
 
@@ -212,18 +213,17 @@ int main(int argc, char **argv) {
     };
     const auto engineBackup = [&](bool tool) {
         QTemporaryDir target;
-        FirebirdBackupJob job;
-        job.kaynakDosya = database;
-        job.userName = user;
-        job.password = password;
-        job.hedefTaban = target.path();
-        job.hedefDizin = target.filePath(QStringLiteral("Run/"));
-        FirebirdBackup engine(job);
-        if (!tool)
-            engine.setBackupTool({});
+        // The job's run as the run queue starts it, with its run folders.
+        const FirebirdBackupJob job = FirebirdBackupJob::forRun(zbtest::runContext(
+            zbtest::jobRecord(JobKind::Firebird, {{QStringLiteral("YEDEK_ADI"), QStringLiteral("Bench")},
+                                                  {QStringLiteral("KAYNAK_DOSYA"), database},
+                                                  {QStringLiteral("USERNAME"), user},
+                                                  {QStringLiteral("USERPWD"), password},
+                                                  {QStringLiteral("HEDEF_DIZIN"), target.path()}}),
+            QDateTime::currentDateTime()));
         QElapsedTimer timer;
         timer.start();
-        const FirebirdBackupResult result = engine.run();
+        const FirebirdBackupResult result = backUpFirebird(job, tool ? firebirdBackupTool() : QString(), {});
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!result.ok())
             std::printf("    engine backup failed: %s\n", result.message.toLocal8Bit().constData());

@@ -21,6 +21,7 @@
 
 #include "BackupStamp.h"
 #include "FolderBackup.h"
+#include "RunContexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,12 +233,11 @@ int child(const QStringList &args) {
     qint64 output = 0;
     int done = 0;
     {
-        const FolderBackupPlan plan =
-            FolderBackupPlan::prepare(job, QDate::currentDate(), QTime::currentTime());
-        FolderBackupEngine engine;
-        const FolderBackupResult result = engine.run(plan);
+        // The job's run as the run queue starts it, with its run folders.
+        const FolderBackupPlan plan = zbtest::folderPlan(job, QDateTime::currentDateTime());
+        const FolderBackupResult result = backUpFolder(plan, {});
         if (!result.BackupComplete) {
-            std::fprintf(stderr, "backup failed: %s\n", qPrintable(result.statusText()));
+            std::fprintf(stderr, "backup failed: %s\n", qPrintable(folderRunResult(result, zip).popupText()));
             return 1;
         }
         done = result.filesDone;

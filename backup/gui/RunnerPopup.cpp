@@ -164,8 +164,4 @@ RunnerPopup *createRunnerPopup(BackupRun *run) {
     return new TOtoYedekDosyaF(run);
 }
 
-RunnerPopup *createRunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner) {
-    return createRunnerPopup(new BackupRun(context, std::move(runner)));
-}
-
 } // namespace zb::backup

@@ -71,7 +71,5 @@ public:
 
 // Creates the popup class of the run's kind.
 RunnerPopup *createRunnerPopup(BackupRun *run);
-// A popup over a run of its own (not queued) of context and runner.
-RunnerPopup *createRunnerPopup(const RunContext &context, std::unique_ptr<BackupRunner> runner);
 
 } // namespace zb::backup

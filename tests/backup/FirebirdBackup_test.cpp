@@ -4,6 +4,8 @@
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
 #include "JobRecord.h"
+#include "RunContexts.h"
+#include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -42,14 +45,46 @@ using namespace zbtest;
 
 namespace {
 
-FirebirdBackupJob backupJob(const QString &database, const QString &runFolder, const QString &password = {}) {
-    FirebirdBackupJob job;
-    job.kaynakDosya = database;
-    job.userName = serverLogin().user;
-    job.password = password.isEmpty() ? serverLogin().password : password;
-    job.hedefDizin = runFolder + u'/';
-    return job;
+// The run-folder stamp of the runs of these tests.
+const QDateTime kStamp(QDate(2011, 3, 12), QTime(14, 5));
+
+// The context of a run of a job "Muhasebe" backing up the database with the server's login (or the
+// password given) into the base folder, as the run queue makes it: its run folder is
+// "<base>/Muhasebe_20110312_1405/". Fields given in `more` are set too.
+RunContext backupRun(const QString &database, const QString &baseFolder, const QString &password = {},
+                     const QVariantMap &more = {}) {
+    QVariantMap fields{{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muhasebe")},
+                       {QStringLiteral("KAYNAK_DOSYA"), database},
+                       {QStringLiteral("USERNAME"), serverLogin().user},
+                       {QStringLiteral("USERPWD"), password.isEmpty() ? serverLogin().password : password},
+                       {QStringLiteral("HEDEF_DIZIN"), baseFolder}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        fields.insert(it.key(), it.value());
+    return runContext(jobRecord(JobKind::Firebird, fields), kStamp);
 }
+
+// The job of such a run, as the run queue starts it.
+FirebirdBackupJob backupJob(const QString &database, const QString &baseFolder, const QString &password = {},
+                            const QVariantMap &more = {}) {
+    return FirebirdBackupJob::forRun(backupRun(database, baseFolder, password, more));
+}
+
+// A run's backup on a worker thread of its own, as the job's runner makes it, with the backup
+// program given (empty: the services stream alone). The runner's signals report it; the backup's
+// own result is there once finished() has come.
+struct BackupOnAWorker {
+    explicit BackupOnAWorker(const RunContext &context, const QString &tool = firebirdBackupTool())
+        : runner(
+              context,
+              [this, tool](const RunContext &c, const RunEnvironment &env) {
+                  result = backUpFirebird(FirebirdBackupJob::forRun(c), tool, env);
+                  return serverRunResult(result);
+              },
+              QStringLiteral("Firebird yedeklemesi başlatılamadı.")) {}
+
+    FirebirdBackupResult result;
+    WorkerRunner runner;
+};
 
 QString identity(const QString &text) {
     return text;
@@ -185,10 +220,9 @@ TEST(FirebirdBackupRun, ExistingRunFolderWithoutOverwriteDoesNothing) {
     const QString runFolder = temp.filePath(QStringLiteral("Muhasebe_20110312_1405"));
     ASSERT_TRUE(QDir().mkdir(runFolder));
     // An unreachable server proves that nothing is contacted.
-    FirebirdBackupJob job =
-        backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), runFolder, QStringLiteral("x"));
-    FirebirdBackup engine(job);
-    const FirebirdBackupResult result = engine.run();
+    const FirebirdBackupJob job =
+        backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), temp.path(), QStringLiteral("x"));
+    const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::TargetExists);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.logEntries().isEmpty());
@@ -204,8 +238,7 @@ TEST(FirebirdBackupRun, RunFolderThatCannotBeMadeIsAFailure) {
     file.close();
     const FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"),
                                             blocker + QStringLiteral("/Run"), QStringLiteral("x"));
-    FirebirdBackup engine(job);
-    const FirebirdBackupResult result = engine.run();
+    const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::RunFolderFailed);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(blocker)) << result.message.toStdString();
@@ -218,11 +251,9 @@ TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
     QTemporaryDir temp;
     const QString secret = QStringLiteral("Parola-Gizli-7781");
     // Port 1 of the loopback address: nothing listens there.
-    FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"),
-                                      temp.filePath(QStringLiteral("Run")), secret);
+    FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), temp.path(), secret);
     job.userName = QStringLiteral("Kullanici-Gizli-7781");
-    FirebirdBackup engine(job);
-    const FirebirdBackupResult result = engine.run();
+    const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_EQ(result.server, QStringLiteral("127.0.0.1/1"));
     EXPECT_EQ(result.database, QStringLiteral("/yok/MUHASEBE.FDB"));
@@ -232,7 +263,7 @@ TEST(FirebirdBackupRun, UnreachableServerFailsWithTheClientText) {
     const QList<RunLogEntry> entries = result.logEntries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].source, QStringLiteral("/yok/MUHASEBE.FDB"));
-    EXPECT_EQ(entries[0].target, temp.filePath(QStringLiteral("Run/MUHASEBE.fbk")));
+    EXPECT_EQ(entries[0].target, temp.filePath(QStringLiteral("Muhasebe_20110312_1405/MUHASEBE.fbk")));
     // The Turkish statement first (told by the client's error code), then the client's text.
     EXPECT_EQ(result.statement, serverstatus::kSunucuYok);
     EXPECT_EQ(entries[0].statusText(identity),
@@ -267,10 +298,9 @@ TEST(FirebirdBackupRun, ABackupProgramThatEndsMidStreamIsToldInTurkish) {
         ASSERT_TRUE(
             script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
-        const QString runFolder = temp.filePath(QStringLiteral("Run"));
-        FirebirdBackup engine(backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), runFolder));
-        engine.setBackupTool(tool);
-        const FirebirdBackupResult result = engine.run();
+        const FirebirdBackupJob job = backupJob(QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB"), temp.path());
+        const QString runFolder = job.hedefDizin;
+        const FirebirdBackupResult result = backUpFirebird(job, tool, {});
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
         EXPECT_EQ(result.statement, serverstatus::kYedekProgramiBitti);
         EXPECT_EQ(result.message, c.signal ? tool + QStringLiteral(": ") + c.detail : c.detail);
@@ -318,18 +348,15 @@ TEST_P(FirebirdBackupWays, BackupOnAWorkerThreadRestoresToTheSameRows) {
     ASSERT_TRUE(QFile::setPermissions(target.path(), QFileDevice::Permissions(0x7700)));
     const QString runFolder = target.filePath(QStringLiteral("Muhasebe_20110312_1405"));
 
-    FirebirdBackup engine(backupJob(database, runFolder));
-    if (!byTool)
-        engine.setBackupTool({});
-    QSignalSpy received(&engine, &FirebirdBackup::received);
-    QSignalSpy finished(&engine, &FirebirdBackup::finished);
-    ASSERT_TRUE(engine.start());
-    EXPECT_FALSE(engine.start()) << "one backup at a time";
+    BackupOnAWorker engine(backupRun(database, target.path()), byTool ? firebirdBackupTool() : QString());
+    QSignalSpy received(&engine.runner, &BackupRunner::received);
+    QSignalSpy finished(&engine.runner, &BackupRunner::finished);
+    engine.runner.start();
+    EXPECT_THROW(engine.runner.start(), std::runtime_error) << "one backup at a time";
     ASSERT_TRUE(finished.wait(kGuardMs));
     ASSERT_EQ(finished.size(), 1);
-    EXPECT_FALSE(engine.isRunning());
 
-    const FirebirdBackupResult &result = engine.result();
+    const FirebirdBackupResult &result = engine.result;
     const QString expectedTarget = runFolder + QStringLiteral("/Muhasebe.fbk");
     const RunResult reported = finished[0][0].value<RunResult>();
     EXPECT_TRUE(reported.made()) << result.message.toStdString();
@@ -382,11 +409,12 @@ TEST(FirebirdBackupRun, EmptyOrRelativeTargetIsRefusedAndMakesNoFolder) {
     for (const QString &base : {QString(), QStringLiteral("D:\\Yedek"), QStringLiteral("Yedek")}) {
         SCOPED_TRACE(base.toStdString());
         QVariantMap fields;
+        fields[QStringLiteral("YEDEK_ADI")] = QStringLiteral("Muhasebe");
         fields[QStringLiteral("KAYNAK_DOSYA")] = QStringLiteral("127.0.0.1/1:/yok/MUHASEBE.FDB");
         fields[QStringLiteral("HEDEF_DIZIN")] = base;
-        FirebirdBackupJob job = FirebirdBackupJob::fromJob(JobRecord::fromFields(JobKind::Firebird, fields),
-                                                           QStringLiteral("Muhasebe_20110312_1405"));
-        const FirebirdBackupResult result = FirebirdBackup(job).run();
+        const FirebirdBackupJob job =
+            FirebirdBackupJob::forRun(runContext(jobRecord(JobKind::Firebird, fields), kStamp));
+        const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
         EXPECT_EQ(result.outcome, FirebirdBackupOutcome::InvalidTarget);
         EXPECT_FALSE(result.ok());
         const QList<RunLogEntry> entries = result.logEntries();
@@ -405,12 +433,12 @@ TEST(FirebirdBackupServer, WrongPasswordFailsWithTheServersMessage) {
     const QString database = sampleDatabase(data);
     ServerFolder target;
     const QString secret = QStringLiteral("Yanlis-Parola-4711");
-    FirebirdBackup engine(backupJob(database, target.path(QStringLiteral("Run")), secret));
-    QSignalSpy finished(&engine, &FirebirdBackup::finished);
-    ASSERT_TRUE(engine.start());
+    BackupOnAWorker engine(backupRun(database, target.path(QStringLiteral("Run")), secret));
+    QSignalSpy finished(&engine.runner, &BackupRunner::finished);
+    engine.runner.start();
     ASSERT_TRUE(finished.wait(kGuardMs));
 
-    const FirebirdBackupResult &result = engine.result();
+    const FirebirdBackupResult &result = engine.result;
     EXPECT_FALSE(finished[0][0].value<RunResult>().made());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_TRUE(result.message.contains(FbServices::messageForCode(isc_login)))
@@ -432,8 +460,8 @@ TEST(FirebirdBackupServer, MissingDatabaseFailsWithTheServersMessage) {
     SKIP_WITHOUT_FIREBIRD();
     ServerFolder target;
     const QString missing = target.path(QStringLiteral("Yok.fdb"));
-    FirebirdBackup engine(backupJob(missing, target.path(QStringLiteral("Run"))));
-    const FirebirdBackupResult result = engine.run();
+    const FirebirdBackupResult result =
+        backUpFirebird(backupJob(missing, target.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Failed);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.message.contains(missing)) << result.message.toStdString();
@@ -455,22 +483,24 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         SCOPED_TRACE(int(kind));
         ServerFolder target;
         QTemporaryDir second;
-        FirebirdBackupJob job = backupJob(database, target.path(QStringLiteral("Run")));
-        job.hedefDizin2 = second.filePath(QStringLiteral("Run/"));
-        job.uzerineYaz = kind == Second::ExistingReplaced;
-        const QString secondFile = second.filePath(QStringLiteral("Run/Muhasebe.fbk"));
+        const FirebirdBackupJob job =
+            backupJob(database, target.path(), {},
+                      {{QStringLiteral("HEDEFDIZIN2"), second.path()},
+                       {QStringLiteral("UZERINE_YAZ"), kind == Second::ExistingReplaced}});
+        const QString secondRun = second.filePath(QStringLiteral("Muhasebe_20110312_1405"));
+        ASSERT_EQ(job.hedefDizin2, secondRun + u'/');
+        const QString secondFile = secondRun + QStringLiteral("/Muhasebe.fbk");
         if (kind == Second::Blocked) {
-            QFile blocker(second.filePath(QStringLiteral("Run")));
+            QFile blocker(secondRun);
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         } else if (kind == Second::ExistingKept || kind == Second::ExistingReplaced) {
-            ASSERT_TRUE(QDir().mkdir(second.filePath(QStringLiteral("Run"))));
+            ASSERT_TRUE(QDir().mkdir(secondRun));
             QFile existing(secondFile);
             ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
             existing.write(oldCopy);
         }
 
-        FirebirdBackup engine(job);
-        const FirebirdBackupResult result = engine.run();
+        const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
         ASSERT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
         EXPECT_TRUE(result.ok()) << "the backup itself was made: the run is stamped";
         EXPECT_TRUE(result.secondCopy.attempted);
@@ -511,7 +541,7 @@ TEST(FirebirdBackupServer, SecondTargetCopiesOrReportsWhyNot) {
         }
         // No temporary copy is left beside the target.
         if (kind != Second::Blocked) {
-            EXPECT_EQ(QDir(second.filePath(QStringLiteral("Run"))).entryList(QDir::Files | QDir::Hidden),
+            EXPECT_EQ(QDir(secondRun).entryList(QDir::Files | QDir::Hidden),
                       QStringList{QStringLiteral("Muhasebe.fbk")});
         }
     }
@@ -522,13 +552,12 @@ TEST(FirebirdBackupServer, ExistingRunFolderIsReusedWithOverwrite) {
     ServerFolder data;
     const QString database = sampleDatabase(data);
     ServerFolder target;
-    const QString runFolder = target.path(QStringLiteral("Run"));
+    const QString runFolder = target.path(QStringLiteral("Muhasebe_20110312_1405"));
     ASSERT_TRUE(QDir().mkdir(runFolder));
     QFile::setPermissions(runFolder, QFileDevice::Permissions(0x7777));
-    FirebirdBackupJob job = backupJob(database, runFolder);
-    job.uzerineYaz = true;
-    FirebirdBackup first(job);
-    const FirebirdBackupResult firstResult = first.run();
+    const RunContext run = backupRun(database, target.path(), {}, {{QStringLiteral("UZERINE_YAZ"), true}});
+    const FirebirdBackupResult firstResult =
+        backUpFirebird(FirebirdBackupJob::forRun(run), firebirdBackupTool(), {});
     ASSERT_TRUE(firstResult.ok());
     // What a second run of this minute left when it was killed goes with the next one.
     const QString left = firstResult.targetFile + QStringLiteral(".zbtmp-Qw12Er");
@@ -537,8 +566,11 @@ TEST(FirebirdBackupServer, ExistingRunFolderIsReusedWithOverwrite) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("yarim");
     }
-    FirebirdBackup second(job);
-    const FirebirdBackupResult result = second.run();
+    // The next run of this minute, with run folders of its own as the run queue makes them.
+    const FirebirdBackupResult result =
+        backUpFirebird(FirebirdBackupJob::forRun(
+                           backupRun(database, target.path(), {}, {{QStringLiteral("UZERINE_YAZ"), true}})),
+                       firebirdBackupTool(), {});
     EXPECT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_GT(QFileInfo(result.targetFile).size(), 0);
     EXPECT_EQ(QDir(runFolder).entryList(QDir::Files | QDir::Hidden),
@@ -576,13 +608,14 @@ TEST(FirebirdBackupServer, CancelledRunIsLoggedAsAFailure) {
     ServerFolder data;
     const QString database = sampleDatabase(data);
     QTemporaryDir target;
-    const QString runFolder = target.filePath(QStringLiteral("Run"));
-    FirebirdBackup engine(backupJob(database, runFolder));
-    QSignalSpy finished(&engine, &FirebirdBackup::finished);
-    ASSERT_TRUE(engine.start());
-    engine.cancel(); // the worker is still attaching: the service never runs to its end
+    const RunContext run = backupRun(database, target.path());
+    const QString runFolder = run.runFolders->targets().runFolder;
+    BackupOnAWorker engine(run);
+    QSignalSpy finished(&engine.runner, &BackupRunner::finished);
+    engine.runner.start();
+    engine.runner.cancel(); // the worker is still attaching: the service never runs to its end
     ASSERT_TRUE(finished.wait(kGuardMs));
-    const FirebirdBackupResult &result = engine.result();
+    const FirebirdBackupResult &result = engine.result;
     EXPECT_FALSE(finished[0][0].value<RunResult>().made());
     EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(runFolder)) << "a run that made nothing leaves nothing behind";
@@ -612,8 +645,8 @@ TEST(FirebirdRestoreServer, RestoresCreatesAndReplaces) {
     ServerFolder data;
     const QString database = sampleDatabase(data);
     ServerFolder backups;
-    FirebirdBackup backup(backupJob(database, backups.path(QStringLiteral("Run"))));
-    const FirebirdBackupResult made = backup.run();
+    const FirebirdBackupResult made =
+        backUpFirebird(backupJob(database, backups.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
 
     ServerFolder target;
@@ -750,9 +783,9 @@ TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported)
                 ::flock(fd, LOCK_UN);
             });
         ServerFolder target;
-        const QString runFolder = target.path(QStringLiteral("Run"));
-        FirebirdBackup engine(backupJob(database, runFolder));
-        const FirebirdBackupResult result = engine.run();
+        const FirebirdBackupJob job = backupJob(database, target.path(QStringLiteral("Run")));
+        const QString runFolder = job.hedefDizin;
+        const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
         if (release.joinable())
             release.join();
         ::flock(fd, LOCK_UN);
@@ -871,7 +904,7 @@ TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
     const QString database = sampleDatabase(data);
     ServerFolder backups;
     const FirebirdBackupResult made =
-        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+        backUpFirebird(backupJob(database, backups.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
     FirebirdRestoreJob job;
     job.kaynakDosya = made.targetFile;
@@ -903,7 +936,7 @@ TEST(FirebirdRestoreServer, ANewFolderBelowTheServersDataFolderTakesTheRestore) 
     const QString database = sampleDatabase(data);
     ServerFolder backups;
     const FirebirdBackupResult made =
-        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+        backUpFirebird(backupJob(database, backups.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
 
     const QString fresh =
@@ -943,7 +976,7 @@ TEST(FirebirdRestoreServer, AFailedRestoreRemovesTheFoldersItMade) {
     const QString database = sampleDatabase(data);
     ServerFolder backups;
     const FirebirdBackupResult made =
-        FirebirdBackup(backupJob(database, backups.path(QStringLiteral("Run")))).run();
+        backUpFirebird(backupJob(database, backups.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
 
     QTemporaryDir own; // the user's alone: the server cannot write below it
@@ -986,14 +1019,14 @@ TEST(FirebirdBackupServer, TheAmountReceivedIsReportedAtMostTenTimesASecond) {
             continue;
         SCOPED_TRACE(byTool ? "backup program" : "services stream");
         QTemporaryDir target;
-        FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
-        if (!byTool)
-            engine.setBackupTool({});
         QList<qint64> reports;
+        RunEnvironment env;
+        env.received = [&reports](qint64 bytes) { reports << bytes; };
         QElapsedTimer clock;
-        QObject::connect(&engine, &FirebirdBackup::received, [&reports](qint64 bytes) { reports << bytes; });
         clock.start();
-        const FirebirdBackupResult result = engine.run();
+        const FirebirdBackupResult result =
+            backUpFirebird(backupJob(database, target.filePath(QStringLiteral("Run"))),
+                           byTool ? firebirdBackupTool() : QString(), env);
         const qint64 elapsed = clock.elapsed();
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
         ASSERT_FALSE(reports.isEmpty());
@@ -1036,14 +1069,14 @@ TEST(FirebirdBackupServer, TheBackupProgramsCommandLineHoldsNoPassword) {
     ASSERT_EQ(createDatabase(database), QString());
     ASSERT_EQ(fillLargeTable(database, 60000), QString());
     QTemporaryDir target;
-    FirebirdBackup engine(backupJob(database, target.filePath(QStringLiteral("Run"))));
-    QSignalSpy finished(&engine, &FirebirdBackup::finished);
-    ASSERT_TRUE(engine.start());
+    BackupOnAWorker engine(backupRun(database, target.filePath(QStringLiteral("Run"))));
+    QSignalSpy finished(&engine.runner, &BackupRunner::finished);
+    engine.runner.start();
     // The child's command line, read while it runs.
     QByteArray commandLine;
     const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
     QDeadlineTimer deadline(kGuardMs);
-    while (commandLine.isEmpty() && engine.isRunning() && !deadline.hasExpired()) {
+    while (commandLine.isEmpty() && finished.isEmpty() && !deadline.hasExpired()) {
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
@@ -1059,9 +1092,9 @@ TEST(FirebirdBackupServer, TheBackupProgramsCommandLineHoldsNoPassword) {
         }
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(finished.wait(kGuardMs));
-    EXPECT_TRUE(engine.result().ok()) << engine.result().message.toStdString();
-    EXPECT_TRUE(engine.result().byTool);
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(kGuardMs));
+    EXPECT_TRUE(engine.result.ok()) << engine.result.message.toStdString();
+    EXPECT_TRUE(engine.result.byTool);
     ASSERT_FALSE(commandLine.isEmpty()) << "the backup program was not seen running";
     EXPECT_TRUE(commandLine.contains("stdout")) << commandLine.toStdString();
     EXPECT_FALSE(commandLine.contains(serverLogin().password.toUtf8()))

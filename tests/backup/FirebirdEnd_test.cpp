@@ -26,13 +26,13 @@ struct ChildEnd {
     QString output;
 };
 
-ChildEnd runChild(const QString &database, const QString &password, const QString &runFolder,
+ChildEnd runChild(const QString &database, const QString &password, const QString &baseFolder,
                   int endAfterMs) {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(ZB_FIREBIRD_END_CHILD),
-            {database, serverLogin().user, password, runFolder, QString::number(endAfterMs)});
+            {database, serverLogin().user, password, baseFolder, QString::number(endAfterMs)});
     ChildEnd end;
     if (!p.waitForFinished(60000)) {
         p.kill();

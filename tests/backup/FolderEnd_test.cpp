@@ -2,7 +2,7 @@
 // (its grace is gone: a slow target) removes the unfinished run folder only once the run's workers
 // make nothing more in it, so nothing of it is left; and the log says what is on the disk. Each end
 // runs in a process of its own.
-#include "FolderZip.h"
+#include "FolderBackupFixture.h" // zipArchiveIsWhole
 #include "RunFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,8 @@ TEST(FolderEnd, AnEndWithoutGraceLeavesNoUnfinishedFolderAndTheLogSaysWhatIsOnTh
                 const QString archive =
                     runFolder + u'/' + QFileInfo(source.path()).fileName() + QStringLiteral(".Zip");
                 QString error;
-                EXPECT_TRUE(verifyZipArchive(archive, sourceFiles.size(), &error)) << error.toStdString();
+                EXPECT_TRUE(zbtest::zipArchiveIsWhole(archive, sourceFiles.size(), &error))
+                    << error.toStdString();
             } else {
                 EXPECT_EQ(filesIn(runFolder), sourceFiles);
             }

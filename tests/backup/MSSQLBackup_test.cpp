@@ -5,9 +5,11 @@
 #include "JobTables.h"
 #include "MSSQLBackup.h"
 #include "OdbcHelpers.h"
+#include "RunContexts.h"
 #include "RunFolder.h"
 #include "Schedule.h"
 #include "SyscallTrace.h"
+#include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <stdexcept>
 
 using namespace zb;
 using namespace zb::backup;
@@ -49,32 +53,51 @@ quint16 closedPort() {
     return port;
 }
 
-// The engine with its connection and statement in reach: the real ones, or the SQLite ODBC
-// driver with SQLite's own backup statement, VACUUM INTO, which also writes a whole database
-// file to the path it is given.
-class TestBackup : public MSSQLBackup {
-public:
-    using MSSQLBackup::MSSQLBackup;
-    QString sqliteDatabase; // when set, the run goes to this SQLite database
-    QString statementOverride;
+// A run that goes to a SQLite database through the SQLite ODBC driver, with SQLite's own backup
+// statement, VACUUM INTO, which also writes a whole database file to the path it is given; or with
+// the statement given.
+MSSQLBackupAccess sqliteAccess(const QString &database, const QString &statement = {}) {
+    MSSQLBackupAccess access;
+    // The SQLite ODBC driver reads its values unbraced; temporary paths hold no ";".
+    access.connectionString = [database](const MSSQLBackupJob &) {
+        return QStringLiteral("DRIVER={%1};Database=%2").arg(sqliteOdbcDriver(), database);
+    };
+    access.statement = [statement](const MSSQLBackupJob &, const QString &targetFile) {
+        return statement.isEmpty() ? QStringLiteral("VACUUM INTO ") + msSqlStringLiteral(targetFile)
+                                   : statement;
+    };
+    return access;
+}
 
-    QString realConnectionString() const { return MSSQLBackup::connectionString(); }
+// The run-folder stamp of the runs of these tests.
+const QDateTime kStamp(QDate(2011, 3, 12), QTime(14, 5));
 
-protected:
-    QString connectionString() const override {
-        if (sqliteDatabase.isEmpty())
-            return MSSQLBackup::connectionString();
-        // The SQLite ODBC driver reads its values unbraced; temporary paths hold no ";".
-        return QStringLiteral("DRIVER={%1};Database=%2").arg(sqliteOdbcDriver(), sqliteDatabase);
-    }
-    QString backupStatement(const QString &targetFile) const override {
-        if (!statementOverride.isEmpty())
-            return statementOverride;
-        if (sqliteDatabase.isEmpty())
-            return MSSQLBackup::backupStatement(targetFile);
-        return QStringLiteral("VACUUM INTO ") + msSqlStringLiteral(targetFile);
-    }
-};
+// The context of a run of an MS SQL job with the given fields, as the run queue makes it.
+RunContext runOf(const QVariantMap &fields, const QStringList &sharedBy = {}) {
+    return zbtest::runContext(zbtest::jobRecord(JobKind::MSSQL, fields), kStamp, sharedBy);
+}
+
+// Runs the backup of a context on a worker thread of its own, as the job's runner does, while this
+// thread's event loop goes on; the run's result once it has come.
+MSSQLBackupResult runOnAWorker(const RunContext &context, const MSSQLBackupAccess &access,
+                               RunResult *reported = nullptr) {
+    MSSQLBackupResult result;
+    WorkerRunner runner(
+        context,
+        [&result, access](const RunContext &c, const RunEnvironment &) {
+            result = backUpMSSQL(MSSQLBackupJob::forRun(c), access);
+            return serverRunResult(result);
+        },
+        QStringLiteral("MS SQL yedeklemesi başlatılamadı."));
+    QSignalSpy spy(&runner, &BackupRunner::finished);
+    runner.start();
+    EXPECT_THROW(runner.start(), std::runtime_error); // one run at a time
+    EXPECT_TRUE(spy.wait(kGuardMs));
+    EXPECT_EQ(spy.count(), 1);
+    if (reported && !spy.isEmpty())
+        *reported = spy[0][0].value<RunResult>();
+    return result;
+}
 
 struct SqliteSource {
     QString path;
@@ -112,14 +135,23 @@ int rowsIn(const QString &sqliteFile) {
     return rows;
 }
 
-MSSQLBackupJob jobIn(const QTemporaryDir &dir, const QString &database) {
-    MSSQLBackupJob job;
-    job.instance = QStringLiteral("(local)");
-    job.userName = QStringLiteral("sa");
-    job.password = QStringLiteral("Parola.1");
-    job.database = database;
-    job.hedefDizin = dir.filePath(QStringLiteral("Yedek/Muh_20110312_1405")) + u'/';
-    return job;
+// The fields of a job "Muh" backing up the database into the folder's "Yedek": its run folder is
+// "Yedek/Muh_20110312_1405/". Fields given in `more` are set too.
+QVariantMap fieldsIn(const QTemporaryDir &dir, const QString &database, const QVariantMap &more = {}) {
+    QVariantMap fields{{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muh")},
+                       {QStringLiteral("INSTANCE"), QStringLiteral("(local)")},
+                       {QStringLiteral("USERNAME"), QStringLiteral("sa")},
+                       {QStringLiteral("USERPWD"), QStringLiteral("Parola.1")},
+                       {QStringLiteral("KAYNAK_DOSYA"), database},
+                       {QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Yedek"))}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        fields.insert(it.key(), it.value());
+    return fields;
+}
+
+// The job of a run of those fields, as the run queue starts it.
+MSSQLBackupJob jobIn(const QTemporaryDir &dir, const QString &database, const QVariantMap &more = {}) {
+    return MSSQLBackupJob::forRun(runOf(fieldsIn(dir, database, more)));
 }
 
 } // namespace
@@ -231,8 +263,7 @@ TEST(MSSQLBackupConnection, ValuesWithSemicolonsOrBracesCannotAddKeys) {
             MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUHASEBE"));
             QString &target = field == 0 ? job.instance : field == 1 ? job.userName : job.password;
             target = u8(value);
-            TestBackup engine(job);
-            const auto attributes = parseConnectionString(engine.realConnectionString());
+            const auto attributes = parseConnectionString(msSqlConnectionString(job.connectionParams()));
             QStringList keys;
             for (const auto &[key, v] : attributes)
                 keys << key;
@@ -244,14 +275,13 @@ TEST(MSSQLBackupConnection, ValuesWithSemicolonsOrBracesCannotAddKeys) {
     // refused before any connection, and the message names the key, never the value.
     for (const char *field : {"INSTANCE", "USERNAME", "USERPWD"}) {
         for (const char *value : {"zz};PORT=1433", "a}b", "}"}) {
-            QVariantMap fields{{QStringLiteral("INSTANCE"), QStringLiteral("(local)")},
+            QVariantMap fields{{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muh")},
+                               {QStringLiteral("INSTANCE"), QStringLiteral("(local)")},
                                {QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUHASEBE")},
                                {QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Y"))},
                                {QStringLiteral("UZERINE_YAZ"), true}};
             fields.insert(QLatin1String(field), u8(value));
-            TestBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
-                                                      QStringLiteral("Muh")));
-            const MSSQLBackupResult result = engine.run();
+            const MSSQLBackupResult result = backUpMSSQL(MSSQLBackupJob::forRun(runOf(fields)));
             EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed) << field << value;
             EXPECT_FALSE(result.message.isEmpty());
             EXPECT_FALSE(result.message.contains(u8(value))) << result.message.toStdString();
@@ -276,18 +306,16 @@ TEST(MSSQLBackupConnection, FreeTdsReachesOnlyTheNamedServer) {
     });
     QTemporaryDir dir;
     const auto runOnce = [&](const QString &instance, const QString &user, const QString &password) {
-        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUHASEBE"));
-        job.instance = instance;
-        job.userName = user;
-        job.password = password;
-        job.uzerineYaz = true;
-        MSSQLBackup engine(job);
-        engine.setLoginTimeout(10);
-        QSignalSpy spy(&engine, &MSSQLBackup::finished);
-        EXPECT_TRUE(engine.start());
-        EXPECT_TRUE(spy.wait(kGuardMs));
+        const RunContext run = runOf(fieldsIn(dir, QStringLiteral("MUHASEBE"),
+                                              {{QStringLiteral("INSTANCE"), instance},
+                                               {QStringLiteral("USERNAME"), user},
+                                               {QStringLiteral("USERPWD"), password},
+                                               {QStringLiteral("UZERINE_YAZ"), true}}));
+        MSSQLBackupAccess access;
+        access.loginTimeout = 10;
+        const MSSQLBackupResult result = runOnAWorker(run, access);
         QCoreApplication::processEvents();
-        return engine.result();
+        return result;
     };
     const QString port = QString::number(listening);
     const QString closedServer = QStringLiteral("127.0.0.1,") + QString::number(closed);
@@ -340,10 +368,11 @@ TEST(MSSQLBackupRun, UnreachableInstanceFailsWithTheDriversMessage) {
     for (int i = 0; i < table.fieldCount(); ++i)
         fields.insert(table.field(i)->fieldName(), table.field(i)->value());
 
-    MSSQLBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
-                                               QStringLiteral("Muh_2011_20110312_1405")));
-    engine.setLoginTimeout(10);
-    const MSSQLBackupResult result = engine.run();
+    const MSSQLBackupJob job = MSSQLBackupJob::forRun(runOf(fields));
+    ASSERT_EQ(job.hedefDizin, dir.filePath(QStringLiteral("Yedek/Muh_2011_20110312_1405/")));
+    MSSQLBackupAccess access;
+    access.loginTimeout = 10;
+    const MSSQLBackupResult result = backUpMSSQL(job, access);
 
     EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed);
     EXPECT_FALSE(result.ok());
@@ -380,18 +409,15 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
 
     // A name with a quote and a blank: the path literal carries the quote doubled, and the
     // driver writes the file under its real name.
-    MSSQLBackupJob job = jobIn(dir, QStringLiteral("O'Neil Muhasebe"));
-    job.hedefDizin2 = dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/';
-    TestBackup engine(job);
-    engine.sqliteDatabase = source.path;
-    QSignalSpy spy(&engine, &MSSQLBackup::finished);
-    ASSERT_TRUE(engine.start());
-    EXPECT_FALSE(engine.start()); // one run at a time
-    ASSERT_TRUE(spy.wait(kGuardMs));
-    ASSERT_EQ(spy.count(), 1);
+    const RunContext run =
+        runOf(fieldsIn(dir, QStringLiteral("O'Neil Muhasebe"),
+                       {{QStringLiteral("HEDEFDIZIN2"), dir.filePath(QStringLiteral("Ikinci"))}}));
+    const MSSQLBackupJob job = MSSQLBackupJob::forRun(run);
+    ASSERT_EQ(job.hedefDizin2, dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/');
+    RunResult reported;
+    const MSSQLBackupResult result = runOnAWorker(run, sqliteAccess(source.path), &reported);
 
     const QString target = job.hedefDizin + QStringLiteral("O'Neil Muhasebe.MDB");
-    const RunResult reported = spy[0][0].value<RunResult>();
     EXPECT_TRUE(reported.made());
     // A whole backup says so, with no reason.
     EXPECT_EQ(reported.status, status::kTamamlandi);
@@ -399,7 +425,6 @@ TEST(MSSQLBackupRun, ThroughTheOdbcDriverOnAWorkerThread) {
     EXPECT_EQ(reported.targetPath, target);
     EXPECT_EQ(rowsIn(target), 25);
 
-    const MSSQLBackupResult &result = engine.result();
     ASSERT_TRUE(result.secondCopy.attempted);
     EXPECT_TRUE(result.secondCopy.ok) << result.secondCopy.error.toStdString();
     EXPECT_EQ(result.secondCopy.target, job.hedefDizin2 + QStringLiteral("O'Neil Muhasebe.MDB"));
@@ -428,15 +453,15 @@ TEST(MSSQLBackupRun, TheBackupIsOnTheDiskWhenTheRunEnds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const SqliteSource source(dir.filePath(QStringLiteral("kaynak.db")), 5);
-    MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
-    job.hedefDizin2 = dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/';
-    TestBackup engine(job);
-    engine.sqliteDatabase = source.path;
+    const MSSQLBackupJob job =
+        jobIn(dir, QStringLiteral("MUH"),
+              {{QStringLiteral("HEDEFDIZIN2"), dir.filePath(QStringLiteral("Ikinci"))}});
+    ASSERT_EQ(job.hedefDizin2, dir.filePath(QStringLiteral("Ikinci/Muh_20110312_1405")) + u'/');
 
     zbtest::SyscallTrace trace;
     START_SYSCALL_TRACE(trace,
                         (QStringList{"fsync", "fdatasync", "syncfs", "rename", "renameat", "renameat2"}));
-    const MSSQLBackupResult result = engine.run();
+    const MSSQLBackupResult result = backUpMSSQL(job, sqliteAccess(source.path));
     const QList<zbtest::TracedCall> calls = trace.stop();
 
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
@@ -456,12 +481,11 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
 
     // The run folder exists and overwriting is off: nothing is done and nothing logged.
     {
-        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
-        job.hedefDizin = dir.filePath(QStringLiteral("Var")) + u'/';
+        const MSSQLBackupJob job =
+            jobIn(dir, QStringLiteral("MUH"),
+                  {{QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Var"))}});
         ASSERT_TRUE(QDir().mkpath(job.hedefDizin));
-        TestBackup engine(job);
-        engine.sqliteDatabase = source.path;
-        const MSSQLBackupResult result = engine.run();
+        const MSSQLBackupResult result = backUpMSSQL(job, sqliteAccess(source.path));
         EXPECT_EQ(result.outcome, MSSQLBackupOutcome::TargetExists);
         EXPECT_FALSE(QFileInfo::exists(result.targetFile));
         EXPECT_TRUE(result.logEntries().isEmpty());
@@ -472,25 +496,23 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         QFile blocker(dir.filePath(QStringLiteral("Dosya")));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
-        job.hedefDizin = dir.filePath(QStringLiteral("Dosya/Run")) + u'/';
-        TestBackup engine(job);
-        engine.sqliteDatabase = source.path;
-        const MSSQLBackupResult result = engine.run();
+        const MSSQLBackupJob job =
+            jobIn(dir, QStringLiteral("MUH"),
+                  {{QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Dosya"))}});
+        const MSSQLBackupResult result = backUpMSSQL(job, sqliteAccess(source.path));
         EXPECT_EQ(result.outcome, MSSQLBackupOutcome::RunFolderFailed);
         ASSERT_EQ(result.logEntries().size(), 1);
         EXPECT_TRUE(result.logEntries()[0].statusText().startsWith(u8("Başarısız.")));
     }
     // The statement fails: the driver's message, no second copy.
     {
-        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
-        job.hedefDizin = dir.filePath(QStringLiteral("Hata")) + u'/';
-        job.hedefDizin2 = dir.filePath(QStringLiteral("Hata2")) + u'/';
-        TestBackup engine(job);
-        engine.sqliteDatabase = source.path;
-        engine.statementOverride =
-            QStringLiteral("VACUUM INTO '") + dir.filePath(QStringLiteral("yok/yok/x.MDB")) + u'\'';
-        const MSSQLBackupResult result = engine.run();
+        const MSSQLBackupJob job =
+            jobIn(dir, QStringLiteral("MUH"),
+                  {{QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Hata"))},
+                   {QStringLiteral("HEDEFDIZIN2"), dir.filePath(QStringLiteral("Hata2"))}});
+        const MSSQLBackupResult result = backUpMSSQL(
+            job, sqliteAccess(source.path, QStringLiteral("VACUUM INTO '") +
+                                               dir.filePath(QStringLiteral("yok/yok/x.MDB")) + u'\''));
         EXPECT_EQ(result.outcome, MSSQLBackupOutcome::Failed);
         EXPECT_TRUE(result.message.contains(QStringLiteral("[SQLite]"))) << result.message.toStdString();
         EXPECT_FALSE(result.secondCopy.attempted);
@@ -506,10 +528,9 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
         for (const QString &base : {QString(), QStringLiteral("D:\\Yedek")}) {
             QVariantMap fields{{QStringLiteral("KAYNAK_DOSYA"), QStringLiteral("MUH")},
                                {QStringLiteral("HEDEF_DIZIN"), base}};
-            TestBackup engine(MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields),
-                                                      QStringLiteral("MUH_20110312_1405")));
-            engine.sqliteDatabase = source.path;
-            const MSSQLBackupResult result = engine.run();
+            fields.insert(QStringLiteral("YEDEK_ADI"), QStringLiteral("MUH"));
+            const MSSQLBackupResult result =
+                backUpMSSQL(MSSQLBackupJob::forRun(runOf(fields)), sqliteAccess(source.path));
             EXPECT_EQ(result.outcome, MSSQLBackupOutcome::InvalidTarget);
             ASSERT_EQ(result.logEntries().size(), 1);
             // An empty base folder leaves no blank at the end of the line.
@@ -521,12 +542,11 @@ TEST(MSSQLBackupRun, FolderStatementAndSecondCopyOutcomes) {
     }
     // The backup is made but the second copy cannot be: reported as such, the run still counts.
     {
-        MSSQLBackupJob job = jobIn(dir, QStringLiteral("MUH"));
-        job.hedefDizin = dir.filePath(QStringLiteral("Iyi")) + u'/';
-        job.hedefDizin2 = dir.filePath(QStringLiteral("Dosya/Ikinci")) + u'/';
-        TestBackup engine(job);
-        engine.sqliteDatabase = source.path;
-        const MSSQLBackupResult result = engine.run();
+        const MSSQLBackupJob job =
+            jobIn(dir, QStringLiteral("MUH"),
+                  {{QStringLiteral("HEDEF_DIZIN"), dir.filePath(QStringLiteral("Iyi"))},
+                   {QStringLiteral("HEDEFDIZIN2"), dir.filePath(QStringLiteral("Dosya"))}});
+        const MSSQLBackupResult result = backUpMSSQL(job, sqliteAccess(source.path));
         EXPECT_TRUE(result.ok());
         EXPECT_EQ(rowsIn(result.targetFile), 3);
         ASSERT_TRUE(result.secondCopy.attempted);
@@ -570,10 +590,8 @@ TEST(MSSQLBackupRun, RemovesWhatKilledRunsOfItsJobLeft) {
                                  {QStringLiteral("HEDEF_DIZIN"), base},
                                  {QStringLiteral("HEDEFDIZIN2"), base2},
                                  {QStringLiteral("UZERINE_YAZ"), true}};
-        const QString name = runFolderName(QStringLiteral("Muh.2011"), QDate(2011, 3, 12), QTime(14, 5));
-        MSSQLBackupJob job = MSSQLBackupJob::fromJob(JobRecord::fromFields(JobKind::MSSQL, fields), name);
-        if (shared)
-            job.sharedBy << QStringLiteral("Muh_2011");
+        const MSSQLBackupJob job = MSSQLBackupJob::forRun(
+            runOf(fields, shared ? QStringList{QStringLiteral("Muh_2011")} : QStringList()));
 
         const QStringList left{base + QStringLiteral("/Muh_2011_20110312_1300.zbpart/MUH.MDB"),
                                base + QStringLiteral("/Muh_2011_20110311_1300.zbdel/MUH.MDB"),
@@ -586,9 +604,7 @@ TEST(MSSQLBackupRun, RemovesWhatKilledRunsOfItsJobLeft) {
         for (const QString &path : left + kept)
             writeFile(path);
 
-        TestBackup engine(job);
-        engine.sqliteDatabase = source.path;
-        const MSSQLBackupResult result = engine.run();
+        const MSSQLBackupResult result = backUpMSSQL(job, sqliteAccess(source.path));
         if (shared) {
             EXPECT_FALSE(result.ok());
             EXPECT_TRUE(result.message.contains(kRunFolderOfAnotherJob)) << result.message.toStdString();
@@ -616,22 +632,20 @@ TEST(MSSQLBackupOdbc, AutocommitAndDrainOnARealDriver) {
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
 
         ASSERT_TRUE(db.transaction());
-        EXPECT_EQ(MSSQLBackup::autocommit(db), std::optional<bool>(false));
+        EXPECT_EQ(autocommit(db), std::optional<bool>(false));
         QString error;
-        EXPECT_TRUE(MSSQLBackup::setAutocommit(db, &error)) << error.toStdString();
-        EXPECT_EQ(MSSQLBackup::autocommit(db), std::optional<bool>(true));
+        EXPECT_TRUE(setAutocommit(db, &error)) << error.toStdString();
+        EXPECT_EQ(autocommit(db), std::optional<bool>(true));
 
-        EXPECT_TRUE(MSSQLBackup::executeAndDrain(db, QStringLiteral("CREATE TABLE T (A INTEGER)"), &error));
+        EXPECT_TRUE(executeAndDrain(db, QStringLiteral("CREATE TABLE T (A INTEGER)"), &error));
         for (int i = 0; i < 5; ++i)
-            EXPECT_TRUE(
-                MSSQLBackup::executeAndDrain(db, QStringLiteral("INSERT INTO T VALUES (%1)").arg(i), &error));
+            EXPECT_TRUE(executeAndDrain(db, QStringLiteral("INSERT INTO T VALUES (%1)").arg(i), &error));
         // Rows are read to their end as well.
-        EXPECT_TRUE(MSSQLBackup::executeAndDrain(db, QStringLiteral("SELECT * FROM T"), &error))
-            << error.toStdString();
-        EXPECT_FALSE(MSSQLBackup::executeAndDrain(db, QStringLiteral("SELECT * FROM YOK"), &error));
+        EXPECT_TRUE(executeAndDrain(db, QStringLiteral("SELECT * FROM T"), &error)) << error.toStdString();
+        EXPECT_FALSE(executeAndDrain(db, QStringLiteral("SELECT * FROM YOK"), &error));
         EXPECT_TRUE(error.contains(QStringLiteral("YOK"))) << error.toStdString();
         db.close();
-        EXPECT_EQ(MSSQLBackup::autocommit(db), std::nullopt);
+        EXPECT_EQ(autocommit(db), std::nullopt);
     }
     QSqlDatabase::removeDatabase(name);
 }

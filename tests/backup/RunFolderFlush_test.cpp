@@ -5,6 +5,7 @@
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FolderBackup.h"
+#include "RunContexts.h"
 #include "SyscallTrace.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +52,14 @@ TEST(RunFolderFlush, FolderRunsAreOnTheDiskBeforeTheirFoldersTakeTheirNames) {
         job.zipYedekle = zip;
         job.zipParola1 = QStringLiteral("parola");
         job.dosyaTurleri = QStringList{QStringLiteral("*.*")};
-        const FolderBackupPlan plan =
-            FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, zip ? 6 : 5));
+        const FolderBackupPlan plan = folderPlan(job, QDateTime(QDate(2011, 3, 12), QTime(14, zip ? 6 : 5)));
 
         SyscallTrace trace;
         START_SYSCALL_TRACE(trace, kTracedCalls);
-        FolderBackupEngine engine;
-        const FolderBackupResult result = engine.run(plan);
+        const FolderBackupResult result = backUpFolder(plan, {});
         const QList<TracedCall> calls = trace.stop();
 
-        ASSERT_EQ(result.outcome, FolderBackupOutcome::Success) << result.statusText().toStdString();
+        ASSERT_EQ(result.outcome, FolderBackupOutcome::Success) << result.errors.join(u'\n').toStdString();
         for (const QString &runFolder : {plan.HedefDizin, plan.HedefDizin2}) {
             ASSERT_TRUE(QFileInfo(runFolder).isDir()) << runFolder.toStdString();
             const QString fault = namedRunFolderFlushFault(calls, runFolder);
@@ -76,20 +75,20 @@ TEST(RunFolderFlush, FirebirdRunsAreOnTheDiskBeforeTheirFoldersTakeTheirNames) {
     const QString database = sampleDatabase(data);
     ServerFolder target;
     QTemporaryDir second;
-    FirebirdBackupJob job;
-    job.kaynakDosya = database;
-    job.userName = serverLogin().user;
-    job.password = serverLogin().password;
-    job.yedekAdi = QStringLiteral("Muhasebe");
-    job.hedefTaban = target.path();
-    job.hedefDizin = target.path(QStringLiteral("Muhasebe_20110312_1405/"));
-    job.hedefTaban2 = second.path();
-    job.hedefDizin2 = second.filePath(QStringLiteral("Muhasebe_20110312_1405/"));
+    const FirebirdBackupJob job = FirebirdBackupJob::forRun(
+        runContext(jobRecord(JobKind::Firebird, {{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muhasebe")},
+                                                 {QStringLiteral("KAYNAK_DOSYA"), database},
+                                                 {QStringLiteral("USERNAME"), serverLogin().user},
+                                                 {QStringLiteral("USERPWD"), serverLogin().password},
+                                                 {QStringLiteral("HEDEF_DIZIN"), target.path()},
+                                                 {QStringLiteral("HEDEFDIZIN2"), second.path()}}),
+                   QDateTime(QDate(2011, 3, 12), QTime(14, 5))));
+    ASSERT_EQ(job.hedefDizin, target.path(QStringLiteral("Muhasebe_20110312_1405/")));
+    ASSERT_EQ(job.hedefDizin2, second.filePath(QStringLiteral("Muhasebe_20110312_1405/")));
 
     SyscallTrace trace;
     START_SYSCALL_TRACE(trace, kTracedCalls);
-    FirebirdBackup engine(job);
-    const FirebirdBackupResult result = engine.run();
+    const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
     const QList<TracedCall> calls = trace.stop();
 
     ASSERT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();

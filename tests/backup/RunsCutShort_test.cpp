@@ -2,6 +2,7 @@
 // and no job's cleanup takes another job's backups.
 #include "BackupStamp.h"
 #include "FolderBackup.h"
+#include "FolderBackupFixture.h" // zipArchiveIsWhole
 #include "RunFolder.h"
 #include "RunFolderSteps.h"
 
@@ -124,9 +125,9 @@ TEST(RunsCutShort, KilledRunsLeaveNothingThatLooksFinished) {
         const QString folder = target.filePath(entry);
         if (!QFileInfo::exists(folder + QStringLiteral("/big.bin"))) {
             // A zip run: one archive that passes its check.
-            EXPECT_TRUE(verifyZipArchive(folder + QStringLiteral("/") + QFileInfo(source.path()).fileName() +
-                                             QStringLiteral(".Zip"),
-                                         sourceHashes.size()))
+            EXPECT_TRUE(zbtest::zipArchiveIsWhole(
+                folder + QStringLiteral("/") + QFileInfo(source.path()).fileName() + QStringLiteral(".Zip"),
+                sourceHashes.size()))
                 << entry.toStdString();
             continue;
         }
@@ -137,9 +138,8 @@ TEST(RunsCutShort, KilledRunsLeaveNothingThatLooksFinished) {
     }
 
     // The next run removes what the kills left and completes.
-    FolderBackupEngine engine;
-    const FolderBackupResult result = engine.run(FolderBackupPlan::prepare(
-        copyJob(source.path(), target.path(), QStringLiteral("Muh.2011")), QDate(2011, 3, 12), QTime(15, 0)));
+    const FolderBackupResult result = backUpFolder(
+        zbtest::planFor(copyJob(source.path(), target.path(), QStringLiteral("Muh.2011")), QTime(15, 0)), {});
     EXPECT_TRUE(result.whole());
     EXPECT_TRUE(temporaries(target.path()).isEmpty()) << temporaries(target.path()).join(' ').toStdString();
     EXPECT_EQ(hashOf(target.filePath(prefix + "20110312_1500/big.bin")), hashOf(source.filePath("big.bin")));
@@ -156,8 +156,7 @@ TEST(RunsCutShort, BackupsKeepAccessAsNarrowAsTheirSource) {
     ASSERT_EQ(::chmod(QFile::encodeName(source.filePath("ortak/acik.txt")).constData(), 0644), 0);
 
     FolderJob job = copyJob(source.path(), target.path(), QStringLiteral("Ozel"));
-    FolderBackupEngine engine;
-    FolderBackupResult r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 0)));
+    FolderBackupResult r = backUpFolder(zbtest::planFor(job, QTime(14, 0)), {});
     ASSERT_TRUE(r.whole());
     const QString run = target.filePath("Ozel_20110312_1400");
     EXPECT_EQ(modeOf(run), 0700u); // the run folder: the user's alone
@@ -168,7 +167,7 @@ TEST(RunsCutShort, BackupsKeepAccessAsNarrowAsTheirSource) {
 
     job.zipYedekle = true;
     job.zipParola1 = QStringLiteral("p");
-    r = engine.run(FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 1)));
+    r = backUpFolder(zbtest::planFor(job, QTime(14, 1)), {});
     ASSERT_TRUE(r.whole());
     EXPECT_EQ(modeOf(target.filePath("Ozel_20110312_1401")), 0700u);
     EXPECT_EQ(modeOf(r.targetPath), 0600u);
@@ -212,13 +211,11 @@ TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
         writeFile(tmp.filePath("Veri/sub/b.dat"), "b");
         FolderJob job = copyJob(tmp.filePath("Veri"), tmp.filePath("Hedef"), QStringLiteral("Yedek"));
         job.uzerineYaz = true;
-        if (shared)
-            job.sharedBy << QStringLiteral("Diger");
-        const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
+        const QStringList sharedBy = shared ? QStringList{QStringLiteral("Diger")} : QStringList();
+        const FolderBackupPlan plan = zbtest::planFor(job, QTime(14, 5), sharedBy);
         for (const QString &name : left + kept)
             writeFile(plan.HedefDizin + u'/' + name, "yarim");
-        FolderBackupEngine engine;
-        const FolderBackupResult r = engine.run(plan);
+        const FolderBackupResult r = backUpFolder(plan, {});
         for (const QString &name : left)
             EXPECT_EQ(QFileInfo::exists(plan.HedefDizin + u'/' + name), shared) << name.toStdString();
         for (const QString &name : kept)
@@ -232,7 +229,7 @@ TEST(RunsCutShort, ARunInTheSameMinutesFolderRemovesWhatCutCopiesLeft) {
             EXPECT_FALSE(QFileInfo::exists(plan.HedefDizin + QStringLiteral("/sub/b.dat")));
             continue;
         }
-        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << r.statusText().toStdString();
+        ASSERT_EQ(r.outcome, FolderBackupOutcome::Success) << zbtest::popupTextOf(r).toStdString();
         QFile copied(plan.HedefDizin + QStringLiteral("/sub/b.dat"));
         ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
         EXPECT_EQ(copied.readAll(), QByteArray("b"));

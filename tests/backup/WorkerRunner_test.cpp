@@ -3,6 +3,7 @@
 #include "EngineRunners.h"
 #include "FileTreeHelpers.h"
 #include "JobTables.h"
+#include "RunContexts.h"
 #include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +127,8 @@ TEST(WorkerRunner, AFolderRunReportsItsTargetAndListingBeforeItsProgress) {
     table.fieldByName("ALT_DIZIN")->setAsString("True");
     table.fieldByName("DOSYA_TURU1")->setAsString("*.*");
     table.post();
-    RunContext ctx;
-    ctx.job = JobRecord::fromCurrentRecord(JobKind::Folder, table);
-    ctx.stamp = QDateTime(QDate(2011, 3, 12), QTime(14, 5));
+    const RunContext ctx = zbtest::runContext(JobRecord::fromCurrentRecord(JobKind::Folder, table),
+                                              QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
 
     std::unique_ptr<WorkerRunner> runner = makeRunner(ctx);
     ASSERT_TRUE(runner);

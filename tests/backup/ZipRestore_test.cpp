@@ -3,6 +3,7 @@
 #include "FolderBackup.h"
 #include "NativeFileName.h"
 #include "QtPrinters.h"
+#include "RunContexts.h"
 #include "ZipRestore.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +152,8 @@ TEST(ZipRestore, ArchiveOfTheFolderBackupRestoresItsTreeIntoANewFolder) {
     job.zipYedekle = true;
     job.zipParola1 = QStringLiteral("Gizli.Şifre1");
     job.dosyaTurleri = QStringList{"*.*"};
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
-    FolderBackupEngine backup;
-    const FolderBackupResult made = backup.run(plan);
+    const FolderBackupPlan plan = zbtest::folderPlan(job, QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
+    const FolderBackupResult made = backUpFolder(plan, {});
     ASSERT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
 
     const QString target = dir.filePath("Geri/Belgeler");
@@ -232,9 +232,8 @@ TEST(ZipRestore, PasswordsWithTurkishLettersOpenInTheUsersToolsAndInOldArchives)
     job.zipYedekle = true;
     job.zipParola1 = password;
     job.dosyaTurleri = QStringList{"*.*"};
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
-    FolderBackupEngine backup;
-    const FolderBackupResult made = backup.run(plan);
+    const FolderBackupPlan plan = zbtest::folderPlan(job, QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
+    const FolderBackupResult made = backUpFolder(plan, {});
     ASSERT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
 
     const auto unzip = [&](const QString &typed, const QString &out) {

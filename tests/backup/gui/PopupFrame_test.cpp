@@ -375,7 +375,7 @@ TEST(PopupFrame, ARunnerPopupShowsTheJobAndWhatItsRunnerReports) {
         {{"YEDEK_ADI", "Belgeler"}, {"KAYNAK_DIZIN", "/ev/belgeler"}, {"HEDEF_DIZIN", "/yedek"}});
     auto owned = std::make_unique<ReportingRunner>(ctx);
     ReportingRunner *runner = owned.get();
-    RunnerPopup *popup = createRunnerPopup(ctx, std::move(owned));
+    RunnerPopup *popup = createRunnerPopup(new BackupRun(ctx, std::move(owned)));
     OtoYedekDosyaF = popup;
     EXPECT_EQ(popup->objectName(), QStringLiteral("OtoYedekDosyaF"));
     EXPECT_EQ(popup->runner(), runner);

@@ -10,6 +10,7 @@
 #include "ProgramFixture.h"
 #include "RestoreDialog.h"
 #include "RestorePopups.h"
+#include "RunContexts.h"
 #include "RunLog.h"
 #include "TextFile.h"
 #include "ZbButtons.h"
@@ -108,9 +109,8 @@ QString folderJobArchive(const QString &base, const QString &password) {
     job.zipYedekle = true;
     job.zipParola1 = password;
     job.dosyaTurleri = QStringList{"*.*"};
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(job, QDate(2011, 3, 12), QTime(14, 5));
-    FolderBackupEngine engine;
-    const FolderBackupResult made = engine.run(plan);
+    const FolderBackupPlan plan = zbtest::folderPlan(job, QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
+    const FolderBackupResult made = backUpFolder(plan, {});
     EXPECT_TRUE(made.ok()) << made.errors.join("; ").toStdString();
     return plan.archivePath();
 }

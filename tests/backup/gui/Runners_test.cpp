@@ -12,6 +12,7 @@
 #include "MainForm.h"
 #include "PopupFrame.h"
 #include "ProgramFixture.h"
+#include "RunContexts.h"
 #include "RunnerPopup.h"
 #include "Scheduler.h"
 #include "ScriptedPrompt.h"
@@ -536,13 +537,12 @@ TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
                                                    {"HEDEF_DIZIN", work.filePath("Yedek")},
                                                    {"ALT_DIZIN", "True"},
                                                    {"DOSYA_TURU1", "*.*"}};
-    RunContext ctx;
     for (const auto &[k, v] : fields)
         table.fieldByName(k)->setAsString(v);
     table.post();
-    ctx.job = JobRecord::fromCurrentRecord(JobKind::Folder, table);
+    RunContext ctx = runContext(JobRecord::fromCurrentRecord(JobKind::Folder, table),
+                                QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
     ctx.table = &table;
-    ctx.stamp = QDateTime(QDate(2011, 3, 12), QTime(14, 5));
     QStringList lines;
     ctx.log = [&lines](const QString &modul, const QString &kaynak, const QString &hedef,
                        const QString &durum) {
@@ -550,7 +550,7 @@ TEST(FolderRunner, ClosingThePopupWhileItWorksLeavesTheJobDue) {
     };
 
     FastPopups fast;
-    QPointer<RunnerPopup> popup = createRunnerPopup(ctx, makeRunner(ctx));
+    QPointer<RunnerPopup> popup = createRunnerPopup(new BackupRun(ctx, makeRunner(ctx)));
     QPointer<WorkerRunner> runner = popup->findChild<WorkerRunner *>();
     ASSERT_TRUE(runner);
     // The first progress report comes from the worker thread while it works: close then.

@@ -1,18 +1,21 @@
 // A Firebird backup in a process of its own that the program's end overtakes, for the tests of
 // ending the program during a run:
-//   firebird_end_child <database> <user> <password> <run folder> <end after ms>
-// Starts the backup on its worker thread, and after the given time ends the way the program does:
-// the end begins, the event loop quits, the engine goes (it cancels and waits for its worker), the
-// end finishes and main returns. Prints "ending at <ms>" (the system's monotonic clock) when the
-// end begins, so the test can tell how long the end took.
+//   firebird_end_child <database> <user> <password> <target base folder> <end after ms>
+// Starts the job's run on its runner's worker thread, and after the given time ends the way the
+// program does: the end begins, the event loop quits, the runner goes (it cancels and waits for its
+// worker), the end finishes and main returns. Prints "ending at <ms>" (the system's monotonic clock)
+// when the end begins, so the test can tell how long the end took.
+#include "EngineRunners.h"
 #include "EngineThread.h"
-#include "FirebirdBackup.h"
 #include "MonotonicClock.h"
+#include "RunContexts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 using namespace zb::backup;
@@ -22,19 +25,21 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: firebird_end_child <database> <user> <password> <run folder> <ms>\n");
+        std::fprintf(stderr, "usage: firebird_end_child <database> <user> <password> <base folder> <ms>\n");
         return 2;
     }
-    FirebirdBackupJob job;
-    job.kaynakDosya = args.at(1);
-    job.userName = args.at(2);
-    job.password = args.at(3);
-    job.hedefDizin = args.at(4) + u'/';
-    job.hedefTaban = args.at(4);
-    job.yedekAdi = QStringLiteral("Son");
-    auto engine = std::make_unique<FirebirdBackup>(job);
-    if (!engine->start())
+    const JobRecord job =
+        zbtest::jobRecord(JobKind::Firebird, {{QStringLiteral("YEDEK_ADI"), QStringLiteral("Son")},
+                                              {QStringLiteral("KAYNAK_DOSYA"), args.at(1)},
+                                              {QStringLiteral("USERNAME"), args.at(2)},
+                                              {QStringLiteral("USERPWD"), args.at(3)},
+                                              {QStringLiteral("HEDEF_DIZIN"), args.at(4)}});
+    std::unique_ptr<WorkerRunner> runner = makeRunner(zbtest::runContext(job, QDateTime::currentDateTime()));
+    try {
+        runner->start();
+    } catch (const std::exception &) {
         return 2;
+    }
 
     QTimer::singleShot(args.at(5).toInt(), &app, [&] {
         std::printf("ending at %lld\n", static_cast<long long>(monotonicMs()));
@@ -43,7 +48,7 @@ int main(int argc, char **argv) {
         QCoreApplication::quit();
     });
     app.exec();
-    engine.reset();
+    runner.reset();
     finishProgramEnd();
     return 0;
 }

@@ -2,9 +2,11 @@
 //   folder_backup_child <source> <target base> <job name> <zip: 0|1> <stamp time HH:mm>
 // Prints "started" once the run is under way, then runs the backup to its end.
 #include "FolderBackup.h"
+#include "RunContexts.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 #include <cstdio>
@@ -27,12 +29,11 @@ int main(int argc, char **argv) {
     job.altDizin = true;
     job.uzerineYaz = false;
     job.dosyaTurleri = QStringList{QStringLiteral("*.*")};
-    const FolderBackupPlan plan = FolderBackupPlan::prepare(
-        job, QDate(2011, 3, 12), QTime::fromString(args.at(5), QStringLiteral("HH:mm")));
+    const FolderBackupPlan plan = zbtest::folderPlan(
+        job, QDateTime(QDate(2011, 3, 12), QTime::fromString(args.at(5), QStringLiteral("HH:mm"))));
     std::printf("started\n");
     std::fflush(stdout);
-    FolderBackupEngine engine;
-    const FolderBackupResult result = engine.run(plan);
+    const FolderBackupResult result = backUpFolder(plan, {});
     std::printf("%s\n", result.whole() ? "whole" : "not whole");
     return result.whole() ? 0 : 1;
 }
