@@ -4,14 +4,17 @@
 #include "RunFolder.h"
 #include "SystemErrorText.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -125,15 +128,93 @@ ServerAccess serverCanWrite(const QString &folder, const ServerAccount &account)
 }
 
 namespace {
+bool isLocalServer(const QString &server) {
+    return server.isEmpty() || server == kLocalFirebirdServer ||
+           server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+}
+
 // The user an attached server runs as; unknown for a server on another computer, whose lock folder
 // is not here (it is judged by itself).
 ServerAccount attachedServerAccount(FbServices &services, const QString &server) {
-    const bool local = server.isEmpty() || server == kLocalFirebirdServer ||
-                       server.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
     QString lockFolder;
-    if (!local || !services.lockFolder(&lockFolder))
+    if (!isLocalServer(server) || !services.lockFolder(&lockFolder))
         return {};
     return serverAccountOf(lockFolder);
+}
+
+// What tells one file from another under the same name: a database the server drops and makes anew
+// is another file, even where it gets the old one's inode number back (its birth time differs,
+// where the file system keeps one).
+struct FileIdentity {
+    bool known = false; // the file was seen, or seen not to be there
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool birthKnown = false;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+
+    bool sameFileAs(const FileIdentity &other) const {
+        if (!exists || !other.exists || device != other.device || inode != other.inode)
+            return false;
+        if (birthKnown && other.birthKnown)
+            return birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+        return true;
+    }
+};
+
+FileIdentity fileIdentity(const QString &path) {
+    FileIdentity identity;
+    struct statx st {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0) {
+        identity.known = errno == ENOENT || errno == ENOTDIR;
+        return identity;
+    }
+    identity.known = true;
+    identity.exists = true;
+    identity.device = (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    identity.inode = st.stx_ino;
+    identity.birthKnown = (st.stx_mask & STATX_BTIME) != 0;
+    identity.birthSeconds = st.stx_btime.tv_sec;
+    identity.birthNanoseconds = st.stx_btime.tv_nsec;
+    return identity;
+}
+
+// How long a restore cut short waits for the server to let go of the database it was making: the
+// server ends a restore whose stream stopped on its own, shortly after.
+constexpr int kReleaseMs = 10000;
+
+// Removes the database file a restore that did not end whole left at the target: a file that was
+// not there before the restore, or that is no longer the one that was (a replace drops the old
+// database as it starts, so a failed replace has lost it already). A file the server did not touch
+// (it refused to drop a database in use, or never began) stays.
+//
+// The server drops it: the file is the server's user's, and a file removed behind the server's back
+// stays in use by it until it lets go. A server still ending the restore it was cut off from is
+// asked again for some seconds. The file goes directly, where this user may remove it, when the
+// server cannot drop it (it cannot be reached, the program's end has closed the client) or does
+// not let go in time.
+void removeHalfMadeDatabase(const FirebirdRestoreJob &job, const FileIdentity &before) {
+    // A path on another computer is not this computer's file of that name; what could not be
+    // looked at before is not known to be new.
+    if (!isLocalServer(job.server) || !before.known)
+        return;
+    const QByteArray path = QFile::encodeName(job.hedefDosya);
+    QDeadlineTimer deadline(kReleaseMs);
+    for (;;) {
+        const FileIdentity now = fileIdentity(job.hedefDosya);
+        if (!now.exists || now.sameFileAs(before))
+            return;
+        FbServices server;
+        if (server.dropDatabase(job.server, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre))
+            return;
+        if (!server.databaseBusy() || deadline.hasExpired()) {
+            ::unlink(path.constData());
+            return;
+        }
+        QThread::msleep(100);
+    }
 }
 } // namespace
 
@@ -205,6 +286,8 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         return result;
     }
 
+    // What is at the target now, so that what the restore leaves there can be told from it.
+    const FileIdentity before = fileIdentity(job.hedefDosya);
     FbServices services;
     services.setCancelFlag(env.cancelFlag);
     bool done = services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
@@ -259,6 +342,7 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
             result.statement = firebirdFailureStatement(services.failureKind());
         }
         services.detach();
+        removeHalfMadeDatabase(job, before);
         removeMade();
         return result;
     }

@@ -97,10 +97,12 @@ ServerTargetCheck checkServerTarget(const QString &server, const QString &userNa
 // attaches to the server, creates the folder of the database (with its parents, as
 // makeServerFolder makes them for the server's user; a failure shows in the server's answer), then
 // sends the file to the server's restore service, which reads it as its standard input. Any backup
-// file this program's user can read restores, whoever the server runs as. A restore that fails
-// removes the folders it made. Each output line of the server is reported as env's progress (the
-// lines so far, no maximum), the bytes of the backup file sent so far as env's received (at most
-// ten times a second, and once at the end); the restore stops once env's cancel flag is set.
+// file this program's user can read restores, whoever the server runs as. A restore that fails or
+// is cancelled removes the database file it made (one that was not there before, or that replaced
+// the one that was: the server drops the old database as a replace starts) and the folders it
+// made; a database the server left as it was stays. Each output line of the server is reported as env's
+// progress (the lines so far, no maximum), the bytes of the backup file sent so far as env's received (at
+// most ten times a second, and once at the end); the restore stops once env's cancel flag is set.
 FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env = {});
 
 } // namespace zb::backup

@@ -152,6 +152,16 @@ bool FbServices::openedByAnotherEngine() const {
            m_errorCodes.end();
 }
 
+bool FbServices::databaseBusy() const {
+    return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [](long code) {
+        for (const ISC_STATUS busy :
+             {isc_shutdown, isc_obj_in_use, isc_lock_conflict, isc_lock_timeout, isc_already_opened})
+            if (code == busy)
+                return true;
+        return false;
+    });
+}
+
 FbServices::FailureKind FbServices::failureKind() const {
     const auto has = [this](std::initializer_list<ISC_STATUS> codes) {
         return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [codes](long code) {
@@ -230,6 +240,44 @@ bool FbServices::attach(const QString &server, const QString &userName, const QS
     if (status[0] == 1 && status[1] != 0)
         return failFromStatus(status);
     m_svc->value = handle;
+    return true;
+}
+
+bool FbServices::dropDatabase(const QString &server, const QString &database, const QString &userName,
+                              const QString &password) {
+    m_errorText.clear();
+    m_errorCode = 0;
+    m_errorCodes.clear();
+    const QByteArray name = (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(database);
+    const SecretBytes user(userName);
+    const SecretBytes secret(password);
+    ParamBuffer dpb;
+    dpb.byte(isc_dpb_version1);
+    if (!dpb.shortText(isc_dpb_user_name, user.bytes))
+        return fail(QStringLiteral("The user name is longer than 255 bytes."));
+    if (!dpb.shortText(isc_dpb_password, secret.bytes))
+        return fail(QStringLiteral("The password is longer than 255 bytes."));
+    dpb.byte(isc_dpb_connect_timeout);
+    dpb.byte(4);
+    dpb.int32(kConnectSeconds);
+    if (name.size() > 0x7fff)
+        return fail(QStringLiteral("A file name is too long for the server."));
+
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.bytes().size()),
+                        dpb.bytes().constData());
+    dpb.wipe();
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+    isc_drop_database(status, &handle);
+    if (status[0] == 1 && status[1] != 0) {
+        failFromStatus(status);
+        ISC_STATUS_ARRAY ignored{};
+        if (handle != 0)
+            isc_detach_database(ignored, &handle);
+        return false;
+    }
     return true;
 }
 

@@ -74,6 +74,13 @@ public:
     bool restoreFromStream(const DataSource &source, const QString &database, RestoreMode mode,
                            const LineHandler &onLine = {}, bool verbose = false);
 
+    // Drops a database of a server: attaches to "<server>:<database>" with the user and password
+    // (an empty server as attach() takes it) and has the server remove the file, whoever owns it.
+    // Fails, with the server's text, while another attachment holds the database. Needs no
+    // services attachment and leaves an existing one as it is.
+    bool dropDatabase(const QString &server, const QString &database, const QString &userName,
+                      const QString &password);
+
     // The server's installation folder (its $FIREBIRD), as the server gives it; empty and false on
     // failure.
     bool serverRootFolder(QString *folder);
@@ -102,6 +109,9 @@ public:
     // server says so too while it still releases a database whose last attachment has just gone
     // (a backup right after another backup of the same database): worth another try shortly.
     bool openedByAnotherEngine() const;
+    // Whether the last failure says the database is busy: in use by another attachment, or shut
+    // down for one (as a restore keeps the database it makes until it ends).
+    bool databaseBusy() const;
     // What the last failure was, told by the error codes of the server's status, never by its
     // wording: None after a success and for a failure of this program's own (a file that could not
     // be written, an answer that could not be read), whose text says it; Other for a server error
