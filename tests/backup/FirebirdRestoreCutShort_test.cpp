@@ -3,6 +3,7 @@
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
 #include "RestoreRun.h"
+#include "RunContexts.h"
 #include "RunLogBook.h"
 #include "TempProgramDir.h"
 
@@ -31,12 +32,15 @@ QString makeBackup(const ServerFolder &data, const QString &folder, int largeRow
         if (!error->isEmpty())
             return {};
     }
-    FirebirdBackupJob job;
-    job.kaynakDosya = database;
-    job.userName = serverLogin().user;
-    job.password = serverLogin().password;
-    job.hedefDizin = folder + u'/';
-    const FirebirdBackupResult made = FirebirdBackup(job).run();
+    const QVariantMap fields{{QStringLiteral("YEDEK_ADI"), QStringLiteral("Muhasebe")},
+                             {QStringLiteral("KAYNAK_DOSYA"), database},
+                             {QStringLiteral("USERNAME"), serverLogin().user},
+                             {QStringLiteral("USERPWD"), serverLogin().password},
+                             {QStringLiteral("HEDEF_DIZIN"), folder}};
+    const RunContext run =
+        runContext(jobRecord(JobKind::Firebird, fields), QDateTime(QDate(2011, 3, 12), QTime(14, 5)));
+    const FirebirdBackupResult made =
+        backUpFirebird(FirebirdBackupJob::forRun(run), firebirdBackupTool(), {});
     *error = made.message;
     return made.ok() ? made.targetFile : QString();
 }
