@@ -284,11 +284,16 @@ struct FileRun {
 
 // Files a worker takes at once: enough that taking them costs nothing against copying them.
 constexpr qsizetype kRunLength = 256;
+// Workers in one folder at once. Files created side by side in one folder wait on that folder's
+// lock in the kernel, and eight workers waiting there burn the processors (twice the time of cp -a
+// on a folder of many small files); one worker alone loses what reading side by side gains when
+// the data is not cached (the copy of a large folder is then no faster than cp -a). Three keep
+// most of the one and little of the other.
+constexpr int kWorkersPerFolder = 3;
 
-// The runs handed to the workers. A folder is worked in by one worker at a time: files created
-// side by side in one folder wait on that folder's lock in the kernel, and the waiting burns the
-// processors; different folders are copied side by side. Runs are handed out in the listing's order,
-// skipping those whose folder is busy; a worker with nothing to take waits for one to end.
+// The runs handed to the workers: different folders are copied side by side, a folder by at most
+// kWorkersPerFolder workers at a time. Runs are handed out in the listing's order, skipping those
+// whose folder is busy; a worker with nothing to take waits for one to end.
 class RunQueue {
 public:
     RunQueue(std::vector<FileRun> runs, qsizetype folders, const std::atomic_bool *cancel)
@@ -305,9 +310,9 @@ public:
             if (m_first == m_runs.size())
                 return nullptr;
             for (size_t r = m_first; r < m_runs.size(); ++r) {
-                if (!m_taken[r] && !m_busy[size_t(m_runs[r].folder)]) {
+                if (!m_taken[r] && m_busy[size_t(m_runs[r].folder)] < kWorkersPerFolder) {
                     m_taken[r] = 1;
-                    m_busy[size_t(m_runs[r].folder)] = 1;
+                    ++m_busy[size_t(m_runs[r].folder)];
                     return &m_runs[r];
                 }
             }
@@ -320,7 +325,7 @@ public:
     void done(const FileRun &run) {
         {
             const std::lock_guard hold(m_lock);
-            m_busy[size_t(run.folder)] = 0;
+            --m_busy[size_t(run.folder)];
         }
         m_freed.notify_all();
     }
@@ -328,7 +333,7 @@ public:
 private:
     std::vector<FileRun> m_runs;
     std::vector<char> m_taken;
-    std::vector<char> m_busy;
+    std::vector<int> m_busy;
     size_t m_first = 0;
     const std::atomic_bool *m_cancel;
     std::mutex m_lock;
