@@ -6,14 +6,16 @@
 #include "RunFolder.h"
 #include "WorkerPool.h"
 
+#include <QHash>
 #include <QScopeGuard>
-#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -127,18 +129,20 @@ struct FolderMirror {
 };
 
 // Fills a created copy from the source: the data, the permission bits and the times, then closes
-// it. False with "<target>: <reason>" (or the cancel text) in *error; the caller removes the file.
-bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const QString &target,
+// it. False with the cancel text, or "<target>: <reason>" with the target's path asked of
+// targetPath() only then, in *error; the caller removes the file.
+template <typename TargetPath>
+bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const TargetPath &targetPath,
               const std::atomic_bool *cancel, QString *error) {
     QString reason;
     if (!streamData(in, out.get(), qint64(st.st_size), cancel, &reason)) {
-        *error = reason == status::kIptal ? reason : target + QStringLiteral(": ") + reason;
+        *error = reason == status::kIptal ? reason : targetPath() + QStringLiteral(": ") + reason;
         return false;
     }
     ::fchmod(out.get(), st.st_mode & 07777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::futimens(out.get(), times) != 0 || ::close(out.release()) != 0) {
-        *error = target + QStringLiteral(": ") + systemMessage(errno);
+        *error = targetPath() + QStringLiteral(": ") + systemMessage(errno);
         return false;
     }
     return true;
@@ -176,7 +180,8 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     if (into == CopyTarget::RunOwned) {
         FileDescriptor out(openInRunFolder(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.valid()) {
-            if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
+            if (!fillCopy(
+                    in.get(), out, st, [&] { return target; }, cancel, &reason)) {
                 out.reset();
                 ::unlink(dst.constData());
                 return fail(reason);
@@ -201,7 +206,8 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     FileDescriptor out(makeTempInRunFolder(written.data(), O_CLOEXEC));
     if (!out.valid())
         return fail(target + QStringLiteral(": ") + systemMessage(errno));
-    if (!fillCopy(in.get(), out, st, target, cancel, &reason)) {
+    if (!fillCopy(
+            in.get(), out, st, [&] { return target; }, cancel, &reason)) {
         out.reset();
         ::unlink(written.constData());
         return fail(reason);
@@ -220,12 +226,133 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     return CopyOutcome::Copied;
 }
 
+// The copy of file `index` of `listing` into a run folder, by its name within its source folder and
+// the run folder's mirror of it (both open); as copyOne, to which it leaves a name that is taken.
+CopyOutcome copyInRunFolder(int sourceFolder, int targetFolder, const char *name, const FileListing &listing,
+                            qsizetype index, const QString &targetRoot, bool overwrite, QString *error,
+                            const std::atomic_bool *cancel, qint64 *bytes, std::mutex *largeFileLane) {
+    const auto fail = [&](const QString &path, int err) {
+        *error = path + QStringLiteral(": ") + systemMessage(err);
+        return CopyOutcome::Failed;
+    };
+    FileDescriptor in(::openat(sourceFolder, name, O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return fail(listing.sourcePath(index), errno);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return fail(listing.sourcePath(index), errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(listing.sourcePath(index), EINVAL);
+    std::unique_lock<std::mutex> lane;
+    if (st.st_size >= kLargeFile)
+        lane = std::unique_lock(*largeFileLane);
+    FileDescriptor out(openAtInRunFolder(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid()) {
+        if (errno != EEXIST)
+            return fail(listing.targetPath(index, targetRoot), errno);
+        // The name is taken already: the rules for existing targets apply.
+        in.reset();
+        lane = {};
+        return copyOne(listing.sourcePath(index), listing.targetPath(index, targetRoot), overwrite, error,
+                       cancel, bytes, CopyTarget::RunOwned, largeFileLane);
+    }
+    if (!fillCopy(
+            in.get(), out, st, [&] { return listing.targetPath(index, targetRoot); }, cancel, error)) {
+        out.reset();
+        ::unlinkat(targetFolder, name, 0);
+        return CopyOutcome::Failed;
+    }
+    *bytes = qint64(st.st_size);
+    return CopyOutcome::Copied;
+}
+
 } // namespace
 
 CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite, QString *error,
                                 const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into) {
     return copyOne(source, target, overwrite, error, cancel, bytes, into, nullptr);
 }
+
+namespace {
+
+// A run: files that follow each other in the listing and lie in one folder, copied by one worker.
+struct FileRun {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype folder = 0; // index into the folders of the copy
+};
+
+// Files a worker takes at once: enough that taking them costs nothing against copying them.
+constexpr qsizetype kRunLength = 256;
+// Workers in one folder at once. Files created side by side in one folder wait on that folder's
+// lock in the kernel, and eight workers waiting there burn the processors (twice the time of cp -a
+// on a folder of many small files); one worker alone loses what reading side by side gains when
+// the data is not cached (the copy of a large folder is then no faster than cp -a). Three keep
+// most of the one and little of the other.
+constexpr int kWorkersPerFolder = 3;
+
+// The runs handed to the workers: different folders are copied side by side, a folder by at most
+// kWorkersPerFolder workers at a time. Runs are handed out in the listing's order, skipping those
+// whose folder is busy; a worker with nothing to take waits for one to end.
+class RunQueue {
+public:
+    RunQueue(std::vector<FileRun> runs, qsizetype folders, const std::atomic_bool *cancel)
+        : m_runs(std::move(runs)), m_taken(m_runs.size(), 0), m_busy(size_t(folders), 0), m_cancel(cancel) {}
+
+    // The next run, or nullptr when all are taken (or the copy is cancelled).
+    const FileRun *take() {
+        std::unique_lock hold(m_lock);
+        for (;;) {
+            if (m_cancel && *m_cancel)
+                return nullptr;
+            while (m_first < m_runs.size() && m_taken[m_first])
+                ++m_first;
+            if (m_first == m_runs.size())
+                return nullptr;
+            for (size_t r = m_first; r < m_runs.size(); ++r) {
+                if (!m_taken[r] && m_busy[size_t(m_runs[r].folder)] < kWorkersPerFolder) {
+                    m_taken[r] = 1;
+                    ++m_busy[size_t(m_runs[r].folder)];
+                    return &m_runs[r];
+                }
+            }
+            // Every run left is in a folder being worked in; one ends soon. The timeout lets a
+            // cancel be seen without anyone telling.
+            m_freed.wait_for(hold, std::chrono::milliseconds(50));
+        }
+    }
+
+    void done(const FileRun &run) {
+        {
+            const std::lock_guard hold(m_lock);
+            --m_busy[size_t(run.folder)];
+        }
+        m_freed.notify_all();
+    }
+
+private:
+    std::vector<FileRun> m_runs;
+    std::vector<char> m_taken;
+    std::vector<int> m_busy;
+    size_t m_first = 0;
+    const std::atomic_bool *m_cancel;
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+};
+
+// The name part of a relative path.
+QByteArrayView baseName(QByteArrayView relative) {
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? relative : relative.sliced(slash + 1);
+}
+
+// The folder part of a relative path ("" for the root).
+QByteArrayView folderPart(QByteArrayView relative) {
+    const qsizetype slash = relative.lastIndexOf('/');
+    return slash < 0 ? QByteArrayView() : relative.first(slash);
+}
+
+} // namespace
 
 bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
                  const std::atomic_bool *cancel, const std::function<void(qint64, qint64)> &progress,
@@ -234,42 +361,82 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
     const qsizetype count = listing.size();
     progress(0, count);
 
-    // The folders first, in the listing's order, so the copies below never wait on each other.
+    // The folders first, in the listing's order, so the copies below never wait on each other; and
+    // the runs of files, each within one folder.
     FolderMirror mirror{listing.root, targetRoot, {}};
     const auto modes = qScopeGuard([&mirror] { mirror.applyModes(); });
+    std::vector<QByteArray> folders; // relative, as the file system's bytes
+    std::vector<FileRun> runs;
     {
-        QSet<QString> madeFolders;
+        QHash<QByteArrayView, qsizetype> known;
         for (qsizetype i = 0; i < count && !cancelled(); ++i) {
-            const QString relative = listing.relativePath(i);
-            const qsizetype slash = relative.lastIndexOf(u'/');
-            const QString folder = slash < 0 ? QString() : relative.left(slash);
-            if (madeFolders.contains(folder))
+            const QByteArrayView folder = folderPart(listing.files.bytesAt(i));
+            if (!runs.empty() && runs.back().end == i && runs.back().end - runs.back().begin < kRunLength &&
+                folders[size_t(runs.back().folder)] == folder) {
+                ++runs.back().end;
                 continue;
-            madeFolders.insert(folder);
-            if (!folder.isEmpty())
-                mirror.ensure(joinPath(targetRoot, folder), joinPath(listing.root, folder));
+            }
+            auto it = known.find(folder);
+            if (it == known.end()) {
+                folders.emplace_back(folder.toByteArray());
+                it = known.insert(QByteArrayView(folders.back()), qsizetype(folders.size() - 1));
+                if (!folder.isEmpty()) {
+                    const QString name = fileNameFromNative(folder);
+                    mirror.ensure(joinPath(targetRoot, name), joinPath(listing.root, name));
+                }
+            }
+            runs.push_back(FileRun{i, i + 1, it.value()});
         }
     }
 
-    // Then the files on several threads: most of a small file's time is spent waiting on the file
-    // system (open, create, rename), which several files can do at once. Failures are reported in
-    // the listing's order whatever order the threads end in.
-    std::atomic<qsizetype> next{0};
+    // Then the files on several threads, a run at a time: most of a small file's time is spent
+    // waiting on the file system (open, create), which several files in different folders can do
+    // at once. Into a run folder a run's files are opened by name within their two folders, opened
+    // once per run, so no file's whole path is looked up twice. Failures are reported in the
+    // listing's order whatever order the threads end in.
+    RunQueue queue(std::move(runs), qsizetype(folders.size()), cancel);
     std::atomic<qsizetype> done{0};
     std::atomic<int> copied{0}, kept{0};
     std::atomic<qint64> copiedBytes{0};
     std::mutex lock;
     std::mutex largeFileLane;
     std::vector<std::pair<qsizetype, QString>> failed;
-    const auto copyFiles = [&] {
-        for (;;) {
-            const qsizetype i = next.fetch_add(1);
-            if (i >= count || (cancel && *cancel))
-                break;
+    const QByteArray sourceBase = nativeFileName(listing.root);
+    const QByteArray targetBase = nativeFileName(targetRoot);
+    const auto openFolder = [](const QByteArray &base, const QByteArray &relative) {
+        QByteArray path = base;
+        if (!relative.isEmpty()) {
+            if (!path.endsWith('/'))
+                path += '/';
+            path += relative;
+        }
+        return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    };
+    const auto copyRun = [&](const FileRun &run) {
+        FileDescriptor sourceFolder, targetFolder;
+        if (into == CopyTarget::RunOwned) {
+            const QByteArray &folder = folders[size_t(run.folder)];
+            sourceFolder.reset(openFolder(sourceBase, folder));
+            targetFolder.reset(openFolder(targetBase, folder));
+        }
+        const bool byName = sourceFolder.valid() && targetFolder.valid();
+        std::string name;
+        for (qsizetype i = run.begin; i < run.end; ++i) {
+            if (cancelled())
+                return;
             QString error;
             qint64 bytes = 0;
-            switch (copyOne(listing.sourcePath(i), listing.targetPath(i, targetRoot), overwrite, &error,
-                            cancel, &bytes, into, &largeFileLane)) {
+            CopyOutcome outcome;
+            if (byName) {
+                const QByteArrayView base = baseName(listing.files.bytesAt(i));
+                name.assign(base.data(), size_t(base.size()));
+                outcome = copyInRunFolder(sourceFolder.get(), targetFolder.get(), name.c_str(), listing, i,
+                                          targetRoot, overwrite, &error, cancel, &bytes, &largeFileLane);
+            } else {
+                outcome = copyOne(listing.sourcePath(i), listing.targetPath(i, targetRoot), overwrite, &error,
+                                  cancel, &bytes, into, &largeFileLane);
+            }
+            switch (outcome) {
             case CopyOutcome::Copied:
                 ++copied;
                 copiedBytes += bytes;
@@ -284,6 +451,12 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
             }
             }
             ++done;
+        }
+    };
+    const auto copyFiles = [&] {
+        while (const FileRun *run = queue.take()) {
+            copyRun(*run);
+            queue.done(*run);
         }
     };
     {

@@ -40,7 +40,8 @@ struct ListingCopyCounts {
 
 // Copies every file of `listing` below `targetRoot` (into and overwrite as for
 // copyFileKeepingTime): first the folders, in the listing's order, then the files on several
-// threads, files of 8 MB or more one at a time. The folders take the permission bits of the source
+// threads, each taking runs of up to 256 files of one folder, a few threads in one folder at most,
+// files of 8 MB or more one at a time. The folders take the permission bits of the source
 // folders they mirror once the copy is done. progress(done, total) is called on the calling thread
 // while the copy runs, and with the whole count at the end. The failures are appended to `failures`
 // in the listing's order. False, with nothing counted or appended, when *cancel is set.

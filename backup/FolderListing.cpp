@@ -116,11 +116,47 @@ struct Walker {
     // is what the user chose.
     long rootFsType = 0;
 
+    // One name of a folder read: its bytes lie in the folder's block of names, so a folder of
+    // hundreds of thousands of files costs little more than its names while it is sorted.
     struct Entry {
-        QString name;
-        QString folded;
+        qsizetype offset = 0; // in the block of names
         qint64 size = 0;
-        bool isDir = false;
+        int mask = 0;       // the first mask that takes the file
+        quint16 length = 0; // a name has at most 255 bytes
+        bool ascii = false; // every byte below 0x80: compared without decoding
+    };
+    struct Names {
+        QByteArray bytes;
+        std::vector<Entry> entries;
+
+        QByteArrayView at(const Entry &e) const {
+            return QByteArrayView(bytes.constData() + e.offset, e.length);
+        }
+        // Sorted by name: A-Z folded to a-z first, then exactly, as the names compare decoded.
+        void sort() {
+            std::sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
+                const QByteArrayView x = at(a), y = at(b);
+                if (a.ascii && b.ascii) {
+                    const qsizetype n = std::min(x.size(), y.size());
+                    for (qsizetype i = 0; i < n; ++i) {
+                        const char cx = x[i] >= 'A' && x[i] <= 'Z' ? char(x[i] + 32) : x[i];
+                        const char cy = y[i] >= 'A' && y[i] <= 'Z' ? char(y[i] + 32) : y[i];
+                        if (cx != cy)
+                            return cx < cy;
+                    }
+                    if (x.size() != y.size())
+                        return x.size() < y.size();
+                    return x.compare(y) < 0;
+                }
+                const QString nx = fileNameFromNative(x), ny = fileNameFromNative(y);
+                const QString fx = foldAZ(nx), fy = foldAZ(ny);
+                return fx != fy ? fx < fy : nx < ny;
+            });
+        }
+        void release() {
+            bytes = QByteArray();
+            entries = std::vector<Entry>();
+        }
     };
 
     bool foreignPseudo(long type) const { return type != rootFsType && isPseudoFileSystem(type); }
@@ -136,7 +172,7 @@ struct Walker {
 
     // Reads one folder completely and closes it before going deeper, so the depth of the tree
     // never holds open descriptors. `root`: the source itself.
-    Read readFolder(const QString &folder, bool root, std::vector<Entry> &files, std::vector<Entry> &dirs) {
+    Read readFolder(const QString &folder, bool root, Names &files, Names &dirs) {
         const QByteArray native = nativeFileName(folder);
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -185,18 +221,24 @@ struct Walker {
                        : S_ISLNK(st.st_mode) ? DT_LNK
                                              : 0;
             }
+            const QByteArrayView rawName(raw);
             Entry e;
-            e.name = fileNameFromNative(raw);
-            e.folded = foldAZ(e.name);
+            e.length = quint16(rawName.size());
+            e.ascii = std::all_of(rawName.begin(), rawName.end(), [](char c) { return uchar(c) < 0x80; });
             if (type == DT_DIR) {
-                e.isDir = true;
-                dirs.push_back(std::move(e));
+                e.offset = dirs.bytes.size();
+                dirs.bytes += rawName;
+                dirs.entries.push_back(e);
                 continue;
             }
             if (type != DT_REG && type != DT_LNK)
                 continue; // devices, pipes and sockets are not files to back up
-            if (!std::any_of(masks.begin(), masks.end(), [&](const Mask &m) { return m.matches(e.folded); }))
+            const QString folded = foldAZ(fileNameFromNative(rawName));
+            const auto taken =
+                std::find_if(masks.begin(), masks.end(), [&](const Mask &m) { return m.matches(folded); });
+            if (taken == masks.end())
                 continue;
+            e.mask = int(taken - masks.begin());
             if (type == DT_LNK) {
                 // A link counts as the file it names; links to folders are never followed and
                 // links that lead nowhere are not files.
@@ -211,7 +253,9 @@ struct Walker {
             if (st.st_dev != folderStat.st_dev && onForeignPseudo(native, raw))
                 continue;
             e.size = qint64(st.st_size);
-            files.push_back(std::move(e));
+            e.offset = files.bytes.size();
+            files.bytes += rawName;
+            files.entries.push_back(e);
         }
         ::closedir(dir);
         if (readErr != 0) {
@@ -224,34 +268,29 @@ struct Walker {
     // `relative` is the folder's path below the listing's root (empty for the root itself). False
     // when the folder is not walked at all (a pseudo file system).
     bool walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
-        std::vector<Entry> files, dirs;
+        Names files, dirs;
         if (readFolder(folder, relative.isEmpty(), files, dirs) == Read::PseudoFileSystem)
             return false;
-        const auto byName = [](const Entry &a, const Entry &b) {
-            return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
-        };
-        std::sort(files.begin(), files.end(), byName);
-        std::sort(dirs.begin(), dirs.end(), byName);
-        for (const Entry &f : files) {
-            for (size_t m = 0; m < masks.size(); ++m) {
-                if (masks[m].matches(f.folded)) {
-                    buckets[m].append(relative.isEmpty() ? f.name : relative + u'/' + f.name);
-                    out->dosyaSayisi += 1;
-                    out->toplamBoyut += double(f.size);
-                    break;
-                }
-            }
+        files.sort();
+        const QByteArray nativeRelative = nativeFileName(relative);
+        for (const Entry &f : files.entries) {
+            buckets[size_t(f.mask)].append(nativeRelative, files.at(f));
+            out->dosyaSayisi += 1;
+            out->toplamBoyut += double(f.size);
         }
+        files.release(); // before going deeper
         if (!altDizin)
             return true;
-        for (const Entry &d : dirs) {
-            if (d.name.startsWith(u'.') && !hiddenFolders)
+        dirs.sort();
+        for (const Entry &d : dirs.entries) {
+            if (dirs.at(d).startsWith('.') && !hiddenFolders)
                 continue;
-            const QString resolvedChild = joinPath(resolvedFolder, d.name);
+            const QString name = fileNameFromNative(dirs.at(d));
+            const QString resolvedChild = joinPath(resolvedFolder, name);
             if (excluded.contains(resolvedChild))
                 continue;
-            if (walk(joinPath(folder, d.name), resolvedChild,
-                     relative.isEmpty() ? d.name : relative + u'/' + d.name))
+            if (walk(joinPath(folder, name), resolvedChild,
+                     relative.isEmpty() ? name : relative + u'/' + name))
                 out->klasorSayisi += 1;
         }
         return true;
@@ -265,6 +304,15 @@ struct Walker {
 
 void RelativePathList::append(const QString &path) {
     m_bytes += nativeFileName(path);
+    m_ends.push_back(m_bytes.size());
+}
+
+void RelativePathList::append(QByteArrayView folder, QByteArrayView name) {
+    if (!folder.isEmpty()) {
+        m_bytes += folder;
+        m_bytes += '/';
+    }
+    m_bytes += name;
     m_ends.push_back(m_bytes.size());
 }
 

@@ -38,6 +38,8 @@ public:
         return QByteArrayView(m_bytes.constData() + begin, m_ends[size_t(i)] - begin);
     }
     void append(const QString &path);
+    // folder + "/" + name (name alone for an empty folder), both as the file system's bytes.
+    void append(QByteArrayView folder, QByteArrayView name);
     void append(const RelativePathList &other);
     void squeeze();
     bool operator==(const RelativePathList &other) const = default;

@@ -181,6 +181,10 @@ int openInRunFolder(const char *path, int flags, mode_t mode) {
     return makeInRunFolder([&] { return ::open(path, flags, mode); });
 }
 
+int openAtInRunFolder(int folder, const char *name, int flags, mode_t mode) {
+    return makeInRunFolder([&] { return ::openat(folder, name, flags, mode); });
+}
+
 int makeDirInRunFolder(const char *path, mode_t mode) {
     return makeInRunFolder([&] { return ::mkdir(path, mode); });
 }

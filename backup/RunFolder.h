@@ -141,6 +141,7 @@ private:
 // wait while the program's end removes the unfinished run folders and fail with ECANCELED once it
 // has begun. Otherwise as the system's own calls.
 int openInRunFolder(const char *path, int flags, mode_t mode);
+int openAtInRunFolder(int folder, const char *name, int flags, mode_t mode); // openat
 int makeDirInRunFolder(const char *path, mode_t mode);
 int makeTempInRunFolder(char *pattern, int flags);                           // mkostemp
 int renameInRunFolder(const char *from, const char *to, unsigned flags = 0); // renameat2

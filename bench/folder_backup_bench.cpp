@@ -9,15 +9,19 @@
 //     processors and on one (`taskset -c 0`);
 //   - warm (file data cached) and cold (the tree's file data evicted from the page cache with
 //     posix_fadvise before each run; folder and inode data stay cached);
-//   - peak memory of the engine in both modes at 10k, 100k and 300k files, and what it keeps after
-//     the run once the freed memory has gone back to the system (as the run queue does when a run
-//     ends).
+//   - the processor time (user + system) of every run beside its time, and the engine's against
+//     `cp -a`'s: a copy that waits on the disk as fast as `cp -a` may still burn the processors;
+//   - peak memory of the engine in both modes at 10k, 100k and 300k files, in nested folders of 100
+//     files and all in one folder, and what it keeps after the run once the freed memory has gone
+//     back to the system (as the run queue does when a run ends).
 // Every engine run is a child process of its own (this program with --child), so that its peak
 // memory is its own. Runs alternate tool by tool; ratios are medians over the repeats.
 //
 // Usage: folder_backup_bench [--files N] [--large K] [--large-mb M] [--source-tree PATH]
 //                            [--repeat R] [--dir PATH] [--trees small,source,large]
 //                            [--memory 10000,100000,300000] [--no-cold] [--modes copy,zip]
+//                            [--flat-files N]
+// The tree "flat" (not run unless named in --trees) is N small files (default 50000) in one folder.
 
 #include "BackupStamp.h"
 #include "FolderBackup.h"
@@ -112,6 +116,19 @@ qint64 makeSmallTree(const QString &root, int files, bool empty) {
     return bytes;
 }
 
+// Small text files (or empty ones) all in one folder.
+qint64 makeFlatTree(const QString &root, int files, bool empty) {
+    QRandomGenerator rng(20240229);
+    QDir().mkpath(root);
+    qint64 bytes = 0;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray data = empty ? QByteArray() : textBlock(rng, 512 + int(rng.bounded(3 * 1024)));
+        writeFile(root + QStringLiteral("/f%1.txt").arg(i), data);
+        bytes += data.size();
+    }
+    return bytes;
+}
+
 qint64 makeLargeTree(const QString &root, int count, int megabytes) {
     QRandomGenerator rng(19800101);
     QDir().mkpath(root);
@@ -164,10 +181,20 @@ void evict(const QString &path) {
 
 struct Measurement {
     double seconds = -1;
+    double cpuSeconds = -1; // user + system of the process and everything it waited for
     long peakKb = 0;
     long afterKb = 0;
     qint64 output = 0;
 };
+
+// The processor time of the children waited for so far (a child's own children count once it has
+// waited for them).
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 Measurement runShell(const QString &command, const QString &workDir, const QString &output) {
     QProcess p;
@@ -175,6 +202,7 @@ Measurement runShell(const QString &command, const QString &workDir, const QStri
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
+    const double cpuBefore = childrenCpuSeconds();
     t.start();
     p.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
     Measurement r;
@@ -183,6 +211,7 @@ Measurement runShell(const QString &command, const QString &workDir, const QStri
         return r;
     }
     r.seconds = t.nsecsElapsed() / 1e9;
+    r.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     r.output = QFileInfo(output).size();
     return r;
 }
@@ -194,6 +223,7 @@ Measurement runEngine(const QString &self, const QString &source, const QString 
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{QStringLiteral("--child"), zip ? QStringLiteral("zip") : QStringLiteral("copy"), source,
                      target};
+    const double cpuBefore = childrenCpuSeconds();
     if (oneCore)
         p.start(QStringLiteral("taskset"),
                 QStringList{QStringLiteral("-c"), QStringLiteral("0"), self} + args);
@@ -209,6 +239,7 @@ Measurement runEngine(const QString &self, const QString &source, const QString 
         std::fprintf(stderr, "engine run printed nothing\n");
         return r;
     }
+    r.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     r.seconds = parts[0].toDouble();
     r.peakKb = parts[1].toLong();
     r.afterKb = parts[2].toLong();
@@ -261,6 +292,7 @@ struct Options {
     int files = 20000;
     int large = 4;
     int largeMb = 128;
+    int flatFiles = 50000;
     int repeat = 1;
     QString dir;
     QString sourceTree = QStringLiteral("/usr/include");
@@ -300,6 +332,8 @@ int main(int argc, char **argv) {
             o.files = v.toInt();
         else if (k == QLatin1String("--large"))
             o.large = v.toInt();
+        else if (k == QLatin1String("--flat-files"))
+            o.flatFiles = v.toInt();
         else if (k == QLatin1String("--large-mb"))
             o.largeMb = v.toInt();
         else if (k == QLatin1String("--repeat"))
@@ -346,6 +380,8 @@ int main(int argc, char **argv) {
                 std::printf("(no source tree at %s)\n", qPrintable(o.sourceTree));
                 continue;
             }
+        } else if (name == QLatin1String("flat")) {
+            makeFlatTree(path, o.flatFiles, false);
         } else if (name == QLatin1String("large")) {
             makeLargeTree(path, o.large, o.largeMb);
         } else {
@@ -361,6 +397,7 @@ int main(int argc, char **argv) {
     // (tree, temperature) -> tool -> times
     struct Cell {
         std::map<std::string, std::vector<double>> times;
+        std::map<std::string, std::vector<double>> cpu;
         std::map<std::string, std::vector<double>> ratios;
         std::map<std::string, qint64> sizes;
     };
@@ -377,10 +414,13 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             for (int r = 0; r < o.repeat; ++r) {
                 std::map<std::string, double> once;
+                std::map<std::string, double> onceCpu;
                 const auto take = [&](const char *tool, const Measurement &res) {
                     if (res.seconds < 0)
                         return;
                     cell.times[tool].push_back(res.seconds);
+                    cell.cpu[tool].push_back(res.cpuSeconds);
+                    onceCpu[tool] = res.cpuSeconds;
                     cell.sizes[tool] = res.output;
                     once[tool] = res.seconds;
                 };
@@ -462,6 +502,12 @@ int main(int argc, char **argv) {
                 };
                 ratio("engine copy / cp -a", "engine copy", "cp -a");
                 ratio("engine copy / cp -a, sync -f", "engine copy", "cp -a, sync -f");
+                const auto cpuRatio = [&](const char *name, const char *a, const char *b) {
+                    if (onceCpu.count(a) && onceCpu.count(b) && onceCpu[b] > 0)
+                        cell.ratios[name].push_back(onceCpu[a] / onceCpu[b]);
+                };
+                cpuRatio("engine copy CPU / cp -a CPU", "engine copy", "cp -a");
+                cpuRatio("engine copy CPU / cp -a, sync -f CPU", "engine copy", "cp -a, sync -f");
                 ratio("engine zip / zip", "engine zip", "zip -6 -P");
                 ratio("engine zip / 7z zip", "engine zip", "7z zip");
                 ratio("engine zip / tar|pigz", "engine zip", "tar|pigz");
@@ -469,39 +515,46 @@ int main(int argc, char **argv) {
             }
             for (const auto &[tool, times] : cell.times) {
                 const double s = median(times);
-                std::printf("  %-20s %8.3f s  %8.1f MB/s", tool.c_str(), s, t.bytes / 1048576.0 / s);
+                std::printf("  %-20s %8.3f s  %8.1f MB/s  cpu %7.3f s", tool.c_str(), s,
+                            t.bytes / 1048576.0 / s, median(cell.cpu[tool]));
                 if (cell.sizes[tool] > 0 && tool.find("copy") == std::string::npos && tool != "cp -a")
                     std::printf("  output %.1f MB (%.1f %%)", cell.sizes[tool] / 1048576.0,
                                 100.0 * double(cell.sizes[tool]) / double(std::max<qint64>(1, t.bytes)));
                 std::printf("\n");
             }
             for (const auto &[name, values] : cell.ratios)
-                std::printf("  ratio %-34s %6.2f\n", name.c_str(), median(values));
+                std::printf("  ratio %-38s %6.2f\n", name.c_str(), median(values));
             std::printf("\n");
             std::fflush(stdout);
         }
     }
 
     // Peak memory against the number of files, both modes.
-    std::map<int, std::pair<Measurement, Measurement>> memory;
+    std::map<int, std::pair<Measurement, Measurement>> memory, flatMemory;
     if (!o.memory.isEmpty()) {
-        std::printf("Peak memory of the engine (empty files, one mask, own process):\n");
+        std::printf("Peak memory of the engine (empty files, one mask, own process; nested: folders of 100 "
+                    "files, flat: all in one folder):\n");
         for (const int n : o.memory) {
-            const QString tree = root + QStringLiteral("/mem%1").arg(n);
-            makeSmallTree(tree, n, true);
-            const QString out = root + QStringLiteral("/memout");
-            const Measurement copy = runEngine(self, tree, out, false, false, n);
-            QDir(out).removeRecursively();
-            const Measurement zip = runEngine(self, tree, out, true, false, n);
-            QDir(out).removeRecursively();
-            QDir(tree).removeRecursively();
-            memory[n] = {copy, zip};
-            std::printf(
-                "  %7d files  copy %6.1f s peak %6.1f MB after %6.1f MB   zip %6.1f s peak %6.1f MB after "
-                "%6.1f MB\n",
-                n, copy.seconds, copy.peakKb / 1024.0, copy.afterKb / 1024.0, zip.seconds,
-                zip.peakKb / 1024.0, zip.afterKb / 1024.0);
-            std::fflush(stdout);
+            for (const bool flat : {false, true}) {
+                const QString tree = root + QStringLiteral("/mem%1").arg(n);
+                if (flat)
+                    makeFlatTree(tree, n, true);
+                else
+                    makeSmallTree(tree, n, true);
+                const QString out = root + QStringLiteral("/memout");
+                const Measurement copy = runEngine(self, tree, out, false, false, n);
+                QDir(out).removeRecursively();
+                const Measurement zip = runEngine(self, tree, out, true, false, n);
+                QDir(out).removeRecursively();
+                QDir(tree).removeRecursively();
+                (flat ? flatMemory : memory)[n] = {copy, zip};
+                std::printf("  %7d files %-6s  copy %6.1f s peak %6.1f MB after %6.1f MB   zip %6.1f s peak "
+                            "%6.1f MB after "
+                            "%6.1f MB\n",
+                            n, flat ? "flat" : "nested", copy.seconds, copy.peakKb / 1024.0,
+                            copy.afterKb / 1024.0, zip.seconds, zip.peakKb / 1024.0, zip.afterKb / 1024.0);
+                std::fflush(stdout);
+            }
         }
         std::printf("\n");
     }
@@ -517,12 +570,19 @@ int main(int argc, char **argv) {
         goal((prefix + "zip mode / Info-ZIP, all processors").c_str(), r("engine zip / zip"), 0.35);
         goal((prefix + "zip mode / Info-ZIP, one core").c_str(), r("engine zip, 1 core / zip, 1 core"), 1.0);
         goal((prefix + "copy mode / cp -a").c_str(), r("engine copy / cp -a"), 1.0);
+        goal((prefix + "copy mode CPU / cp -a CPU").c_str(), r("engine copy CPU / cp -a CPU"), 2.0);
     }
     for (const auto &[n, runs] : memory) {
         if (n != 300000)
             continue;
         goal("peak memory at 300k files, copy mode (MB)", runs.first.peakKb / 1024.0, 60);
         goal("peak memory at 300k files, zip mode (MB)", runs.second.peakKb / 1024.0, 60);
+    }
+    for (const auto &[n, runs] : flatMemory) {
+        if (n != 300000)
+            continue;
+        goal("peak memory at 300k files in one folder, copy mode (MB)", runs.first.peakKb / 1024.0, 60);
+        goal("peak memory at 300k files in one folder, zip mode (MB)", runs.second.peakKb / 1024.0, 60);
     }
     return 0;
 }
