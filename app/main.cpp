@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "MainForm.h"
 #include "MessageBoxPrompt.h"
+#include "ProcessLocale.h"
 #include "ProgramFolders.h"
 #include "ProgramInstance.h"
 #include "ProgramSettings.h"
@@ -123,6 +124,9 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The application object gave the C library the user's locale; the Firebird client and the
+    // numbers the C library handles need its C letter case and numbers. Shown texts follow QLocale().
+    zb::useCCaseAndNumbersInProcess();
     // The title goes into captions and message boxes. It is the application name rather than the
     // display name, which the window system would append to every window's own title.
     QApplication::setApplicationName(kProgramTitle);

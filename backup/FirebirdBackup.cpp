@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "FbServices.h"
 #include "FileIO.h"
+#include "ProcessLocale.h"
 #include "ProgramFolders.h"
 
 #include <QDeadlineTimer>
@@ -45,6 +46,7 @@ ToolOutcome backupWithTool(const QString &program, const FirebirdSource &source,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), user);
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    useCLocaleInChild(env);
     tool.setProcessEnvironment(env);
     tool.setStandardInputFile(QProcess::nullDevice());
     tool.setReadChannel(QProcess::StandardOutput);

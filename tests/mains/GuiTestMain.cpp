@@ -1,5 +1,7 @@
 // The main of every test program: an application object on the offscreen platform, so widget
 // tests run without a display.
+#include "ProcessLocale.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp), so the tests run what it runs.
+    zb::useCCaseAndNumbersInProcess();
     QApplication::setApplicationName(QStringLiteral("ZEMBRAKO Yedekleme Servisi"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

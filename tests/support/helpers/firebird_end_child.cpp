@@ -8,6 +8,7 @@
 #include "EngineRunners.h"
 #include "EngineThread.h"
 #include "MonotonicClock.h"
+#include "ProcessLocale.h"
 #include "RunContexts.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ using zbtest::monotonicMs;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     const QStringList args = app.arguments();
     if (args.size() != 6) {
         std::fprintf(stderr, "usage: firebird_end_child <database> <user> <password> <base folder> <ms>\n");

@@ -11,6 +11,7 @@
 #include "EngineThread.h"
 #include "JobTables.h"
 #include "MonotonicClock.h"
+#include "ProcessLocale.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 
@@ -28,6 +29,8 @@ using zbtest::monotonicMs;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     const QStringList args = app.arguments();
     if (args.size() != 6) {
         std::fprintf(stderr, "usage: firebird_run_end_child <database> <user> <password> <base> <ms>\n");

@@ -2,6 +2,7 @@
 //   folder_backup_child <source> <target base> <job name> <zip: 0|1> <stamp time HH:mm>
 // Prints "started" once the run is under way, then runs the backup to its end.
 #include "FolderBackup.h"
+#include "ProcessLocale.h"
 #include "RunContexts.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@ using namespace zb::backup;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     const QStringList args = app.arguments();
     if (args.size() != 6) {
         std::fprintf(stderr, "usage: folder_backup_child <source> <target> <name> <zip> <HH:mm>\n");

@@ -9,6 +9,7 @@
 #include "EngineRunners.h"
 #include "EngineThread.h"
 #include "JobTables.h"
+#include "ProcessLocale.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
 
@@ -25,6 +26,8 @@ using namespace zb::backup;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     const QStringList args = app.arguments();
     if (args.size() != 6) {
         std::fprintf(stderr, "usage: folder_run_end_child <source> <base> <zip> <ms> <grace ms>\n");
