@@ -25,3 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${SUDO[@]}" apt-get update -q
   "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+# The Turkish locale the program's users run, for the second run of the tests (scripts/test.sh).
+if ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+  if ! dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q "install ok installed"; then
+    "${SUDO[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q --no-install-recommends locales
+  fi
+  "${SUDO[@]}" sed -i -E 's/^#[[:space:]]*(tr_TR\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+  grep -qx 'tr_TR.UTF-8 UTF-8' /etc/locale.gen || echo 'tr_TR.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
+  "${SUDO[@]}" locale-gen
+fi

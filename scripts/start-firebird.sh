@@ -15,7 +15,9 @@ fi
 if ! pgrep -x fbguard >/dev/null 2>&1 && ! pgrep -x firebird >/dev/null 2>&1; then
   SU=()
   if [ "$(id -u)" -ne 0 ]; then SU=(sudo); fi
-  "${SU[@]}" su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever"
+  # The server reads its configuration files with the C library's letter case, which a Turkish
+  # locale breaks ("i" does not fold to "I"): it runs under the C locale whatever the caller's.
+  "${SU[@]}" su -s /bin/sh firebird -c "LC_ALL=C.UTF-8 exec /usr/sbin/fbguard -daemon -forever"
 fi
 for _ in $(seq 1 100); do
   if answers; then exit 0; fi
