@@ -102,11 +102,13 @@ QString systemErrorText(const std::error_code &error, const Translator &tr) {
 QString fileErrorText(QFileDevice::FileError error, const QString &errorString, const Translator &tr) {
     if (error == QFileDevice::NoError && errorString.isEmpty())
         return {};
-    // Qt words a failed open, read, write, rename or remove with the system's text of its errno.
+    // Qt words a failed open, read, write, rename or remove with the system's text of its errno,
+    // except for a few errors it words itself in English whatever the locale (a missing file, a
+    // denied access, a full disk): under a user's locale the two differ.
     for (const Statement &s : kStatements) {
-        const QString system = systemText(s.error);
-        if (!system.isEmpty() && errorString.contains(system))
-            return worded(QString::fromUtf8(s.text), errorString, tr);
+        for (const QString &system : {systemText(s.error), qt_error_string(s.error)})
+            if (!system.isEmpty() && errorString.contains(system))
+                return worded(QString::fromUtf8(s.text), errorString, tr);
     }
     QString statement;
     switch (error) {

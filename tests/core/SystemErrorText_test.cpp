@@ -62,7 +62,8 @@ TEST(SystemErrorText, FileFailuresAreFoundFromTheirSystemText) {
     EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
     EXPECT_EQ(fileErrorText(missing),
               QStringLiteral("Dosya ya da klasör bulunamadı (") + missing.errorString() + u')');
-    EXPECT_TRUE(missing.errorString().contains(systemText(ENOENT)));
+    // Qt's own wording of a missing file, which is not the system's under a user's locale.
+    EXPECT_TRUE(missing.errorString().contains(qt_error_string(ENOENT)));
 
     QFile folder(dir.path());
     EXPECT_FALSE(folder.open(QIODevice::WriteOnly));
