@@ -21,6 +21,7 @@
 #include "FirebirdBackup.h"
 #include "FirebirdPasswordFile.h"
 #include "FirebirdRestore.h"
+#include "ProcessLocale.h"
 #include "RunContexts.h"
 
 #include <ibase.h>
@@ -117,6 +118,7 @@ QProcessEnvironment loginEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ISC_USER"), user);
     env.insert(QStringLiteral("ISC_PASSWORD"), password);
+    zb::useCLocaleInChild(env);
     return env;
 }
 
@@ -157,6 +159,8 @@ void goal(const char *what, double value, double limit) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it comes, also into a file
     int megabytes = 300;
     int repeat = 3;
