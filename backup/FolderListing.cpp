@@ -233,7 +233,7 @@ struct Walker {
             }
             if (type != DT_REG && type != DT_LNK)
                 continue; // devices, pipes and sockets are not files to back up
-            const QString folded = foldAZ(fileNameFromNative(rawName));
+            const QString folded = foldForMask(fileNameFromNative(rawName));
             const auto taken =
                 std::find_if(masks.begin(), masks.end(), [&](const Mask &m) { return m.matches(folded); });
             if (taken == masks.end())
@@ -366,7 +366,7 @@ FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QStr
     for (const QString &mask : maskeler) {
         const QString trimmed = mask.trimmed();
         if (!trimmed.isEmpty())
-            walker.masks.push_back(Mask{foldAZ(trimmed)});
+            walker.masks.push_back(Mask{foldForMask(trimmed)});
     }
     walker.buckets.resize(walker.masks.size());
     for (const QString &folder : excludedFolders)

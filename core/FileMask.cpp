@@ -34,7 +34,7 @@ bool globMatch(QStringView pattern, QStringView text) {
 } // namespace
 
 bool fileMaskMatches(const QString &mask, const QString &name) {
-    return foldedMaskMatches(foldAZ(mask), foldAZ(name));
+    return foldedMaskMatches(foldForMask(mask), foldForMask(name));
 }
 
 bool foldedMaskMatches(QStringView m, QStringView foldedName) {

@@ -743,36 +743,27 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
     }
     auto query = std::make_unique<QSqlQuery>(db);
     query->setForwardOnly(true);
-    // Only parameters that the text names are bound (the database would take a surplus value for
-    // the next placeholder), under the spelling the text uses: names compare case-blind.
-    QList<std::pair<QString, QVariant>> bindings;
-    for (const TZbParam &p : std::as_const(m_params)) {
-        const QRegularExpression placeholder(u':' + QRegularExpression::escape(p.name) +
-                                                 QStringLiteral("(?![A-Za-z0-9_$])"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        QStringList spellings;
-        for (auto it = placeholder.globalMatch(m_sql); it.hasNext();) {
-            const QString spelled = it.next().captured(0);
-            if (!spellings.contains(spelled) && equalsAZ(spelled, u':' + p.name))
-                spellings.append(spelled);
-        }
-        for (const QString &spelled : std::as_const(spellings))
-            bindings.append({spelled, p.value});
-    }
     // The escapes that kept user values apart from the markers go only now, in the text sent.
     const QString sent = withoutMarkerEscapes(m_sql);
+    // The driver is handed only the "?" placeholders the program's own scan found, each bound by
+    // position to the parameter of its name (names compare case-blind; a placeholder without a
+    // parameter is null). Qt's own conversion of ":NAME" would also take one in a comment or in a
+    // block's body, and the statement would fail on a count the server never asked for.
+    const PositionalStatement statement = positionalStatement(sent);
     bool ok;
-    if (bindings.isEmpty()) {
+    if (statement.names.isEmpty()) {
         ok = query->exec(sent);
     } else {
-        if (!query->prepare(sent))
-            throw SqlQueryError(query->lastError().text());
-        for (const auto &[placeholder, value] : std::as_const(bindings))
-            query->bindValue(placeholder, value);
+        if (!query->prepare(statement.text))
+            throw SqlQueryError(queryErrorText(*query));
+        for (const QString &name : statement.names) {
+            const TZbParam *p = FindParam(name);
+            query->addBindValue(p ? p->value : QVariant());
+        }
         ok = query->exec();
     }
     if (!ok)
-        throw SqlQueryError(query->lastError().text());
+        throw SqlQueryError(queryErrorText(*query));
     return query;
 }
 
@@ -923,14 +914,14 @@ void TZbAdQuery::Open() {
     // A batch may give row counts before and between the results that have columns.
     do {
         if (query->lastError().isValid())
-            throw SqlQueryError(query->lastError().text());
+            throw SqlQueryError(queryErrorText(*query));
         if (query->isSelect())
             m_resultSets.append(readResult(*query));
         if (query->lastError().isValid())
-            throw SqlQueryError(query->lastError().text());
+            throw SqlQueryError(queryErrorText(*query));
     } while (query->nextResult());
     if (query->lastError().isValid())
-        throw SqlQueryError(query->lastError().text());
+        throw SqlQueryError(queryErrorText(*query));
     if (m_resultSets.isEmpty())
         m_resultSets.append(ResultSet{});
     // The first result's columns: where they come from, and the size of text columns.
@@ -1026,7 +1017,7 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
                 q.addBindValue(v);
             ok = q.exec();
         }
-        QString message = ok ? QString() : q.lastError().text();
+        QString message = ok ? QString() : queryErrorText(q);
         if (ok && q.numRowsAffected() == 0) {
             ok = false;
             message = QStringLiteral("The record was changed or deleted by another user");
@@ -1130,10 +1121,22 @@ bool drainResults(QSqlQuery &query, QString *error) {
     } while (query.nextResult());
     if (query.lastError().isValid()) {
         if (error)
-            *error = query.lastError().text();
+            *error = queryErrorText(query);
         return false;
     }
     return true;
+}
+
+QString queryErrorText(const QSqlQuery &query) {
+    // The connection's own last error is not asked: it may tell of an earlier failure.
+    const QSqlError error = query.lastError();
+    const QString text = error.text().trimmed();
+    if (!text.isEmpty())
+        return text;
+    const QString code = error.nativeErrorCode().trimmed();
+    const QString statement =
+        QStringLiteral("Sorgu çalıştırılamadı; veritabanı sürücüsü bir hata metni vermedi.");
+    return code.isEmpty() ? statement : statement + QStringLiteral(" (") + code + u')';
 }
 
 } // namespace zb

@@ -212,4 +212,9 @@ private:
 // database's message when any of them failed.
 bool drainResults(QSqlQuery &query, QString *error = nullptr);
 
+// The text of a statement that failed: the database's and the driver's words, else the database's
+// error code, else a statement of the program's own, so that no failure is raised without words
+// (Qt's Firebird driver refuses a count of values it did not expect with a warning alone).
+QString queryErrorText(const QSqlQuery &query);
+
 } // namespace zb

@@ -1,5 +1,7 @@
 #include "ZbConnection.h"
 
+#include "ZbAdQuery.h" // queryErrorText
+
 #include <ibase.h>
 
 #include <QSqlDriver>
@@ -71,7 +73,7 @@ namespace {
 void runTransactionStatement(const QSqlDatabase &db, const QString &sql) {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw SqlQueryError(query.lastError().text().trimmed());
+        throw SqlQueryError(queryErrorText(query));
 }
 
 } // namespace

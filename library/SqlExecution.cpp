@@ -209,7 +209,7 @@ bool heldByOwnTransaction(TZbConnection &Connection, const QString &TableName, c
 void runPlain(TZbConnection &Connection, const QString &sql) {
     QSqlQuery query(Connection.database());
     if (!query.exec(sql))
-        throw SqlQueryError(query.lastError().text().trimmed());
+        throw SqlQueryError(queryErrorText(query));
 }
 
 } // namespace

@@ -112,12 +112,8 @@ QString SettingsClassName(const QObject *component) {
     // A plain Qt widget shown as a form carries its class name as its object name.
     if (isQtClass(className))
         return name.isEmpty() ? className : name;
-    // A second window of a class that keeps a record of its own is named with a suffix after the
-    // form's name ("SatisF_2" of TSatisF): the suffix follows the class name.
-    const QString formName = className.startsWith(u'T') ? className.mid(1) : className;
-    for (const QString &start : {className, formName})
-        if (name.size() > start.size() + 1 && name.startsWith(start) && name[start.size()] == u'_')
-            return className + name.mid(start.size());
+    // Every window of a class shares its settings, a second one named with a suffix ("SatisF_2"
+    // of TSatisF) too: the key is the class name alone.
     return className;
 }
 

@@ -35,10 +35,10 @@ QList<QObject *> ownedComponentsThroughFrames(QObject *owner);
 
 // The class name that keys a form's settings (placement, filters, criteria sets, sort records, grid
 // layouts): the C++ class name without its namespace ("TSatisF" for a form named SatisF), so the
-// files of the earlier version still match. A form (a window, or the widget of an MDI sub-window)
-// named with a suffix after its name ("SatisF_2") keeps a record of its own under the class name
-// and that suffix ("TSatisF_2"). A form that is a plain Qt widget has no class of its own and is
-// known by its object name. Any other component is known by its class name.
+// files of the earlier version still match. Every window of one class shares them: a form (a
+// window, or the widget of an MDI sub-window) named with a suffix ("SatisF_2") is keyed "TSatisF"
+// too. A form that is a plain Qt widget has no class of its own and is known by its object name.
+// Any other component is known by its class name.
 QString SettingsClassName(const QObject *component);
 
 } // namespace zb

@@ -4,6 +4,7 @@
 #include "BackupStamp.h"
 #include "EngineRunners.h"
 #include "FileTreeHelpers.h"
+#include "FirebirdFixture.h" // realPartsRequired
 #include "FolderBackup.h"
 #include "FolderBackupFixture.h"
 #include "FolderRestore.h"
@@ -19,8 +20,10 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <clocale>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -376,6 +379,103 @@ TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
                                 plan.archivePath(), QStringLiteral("-d"), out}),
                       0);
             EXPECT_EQ(nativeFilesBelow(out), files);
+        }
+    }
+}
+
+namespace {
+
+// The C library's locale of the process switched for a scope (and back), for what must not depend
+// on it. A locale the system lacks fails the test under CI and skips it elsewhere.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char *name) : m_old(::setlocale(LC_ALL, nullptr)) {
+        m_ok = ::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { ::setlocale(LC_ALL, m_old.c_str()); }
+    ProcessLocale(const ProcessLocale &) = delete;
+    ProcessLocale &operator=(const ProcessLocale &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_old;
+    bool m_ok = false;
+};
+
+// Files whose names begin with Turkish letters, and the masks that must name them.
+const QStringList kTurkishNames = {"Şekil.txt", "şema.txt", "istanbul.txt", "IRMAK.txt",
+                                   "ılık.txt",  "ÇĞÖÜ.txt", "çğöü.TXT",     "Ärger.dat"};
+struct TurkishMaskCase {
+    const char *mask;
+    QStringList files;
+};
+const TurkishMaskCase kTurkishMasks[] = {
+    {"ş*.*", {"Şekil.txt", "şema.txt"}},
+    {"Ş*.*", {"Şekil.txt", "şema.txt"}},
+    // The four I letters are one: no spelling of the mask leaves a file out.
+    {"İ*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+    {"i*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+    {"ı*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+    {"I*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+    {"*LIK.*", {"ılık.txt"}},
+    {"çğöü.txt", {"ÇĞÖÜ.txt", "çğöü.TXT"}},
+    {"ä*", {"Ärger.dat"}},
+};
+
+QMap<QByteArray, QByteArray> turkishFiles(const QStringList &names) {
+    QMap<QByteArray, QByteArray> files;
+    for (const QString &name : names)
+        files.insert(name.toUtf8(), "içerik: " + name.toUtf8());
+    return files;
+}
+
+} // namespace
+
+// Masks match case-blind for every letter, the Turkish ones too, in a copy, an archive and a
+// folder restore alike, and whatever the C library's locale.
+TEST(FolderBackupNames, MasksTakeTurkishLettersInEitherCase) {
+    const QMap<QByteArray, QByteArray> all = turkishFiles(kTurkishNames);
+    for (const char *locale : {"C.UTF-8", "tr_TR.UTF-8"}) {
+        ProcessLocale switched(locale);
+        if (!switched.ok()) {
+            if (realPartsRequired())
+                ADD_FAILURE() << "CI needs the locale " << locale;
+            continue;
+        }
+        for (const TurkishMaskCase &c : kTurkishMasks) {
+            const QString mask = QString::fromUtf8(c.mask);
+            const QMap<QByteArray, QByteArray> expected = turkishFiles(c.files);
+            for (bool zip : {false, true}) {
+                SCOPED_TRACE(std::string(locale) + " " + c.mask + (zip ? " zip" : " copy"));
+                NativeTempDir tmp;
+                const QString src = tmp.path() + QStringLiteral("/Veri");
+                for (auto it = all.cbegin(); it != all.cend(); ++it)
+                    writeNativeFile(src, it.key(), it.value());
+                const FolderBackupPlan plan =
+                    planFor(namesJob(src, tmp.path() + QStringLiteral("/Hedef"), zip, {mask}));
+                const FolderBackupResult r = backUpFolder(plan, {});
+                EXPECT_EQ(r.outcome, FolderBackupOutcome::Success) << popupTextOf(r).toStdString();
+                EXPECT_EQ(r.filesDone, expected.size());
+                if (zip)
+                    EXPECT_EQ(readZipByRawName(plan.archivePath(), "Gizli123"), expected);
+                else
+                    EXPECT_EQ(nativeFilesBelow(plan.HedefDizin), expected);
+            }
+        }
+
+        // A folder restore of a backup holding all of them takes by the same masks.
+        NativeTempDir tmp;
+        const QString backup = tmp.path() + QStringLiteral("/Yedek_20110312_1405");
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            writeNativeFile(backup, it.key(), it.value());
+        int n = 0;
+        for (const TurkishMaskCase &c : kTurkishMasks) {
+            SCOPED_TRACE(std::string(locale) + " restore " + c.mask);
+            const QString target = tmp.path() + QStringLiteral("/Geri%1").arg(++n);
+            const FileRestoreResult back = restoreFolder(
+                FolderRestorePlan::prepare({backup, target, QString::fromUtf8(c.mask), true, false}));
+            EXPECT_EQ(back.outcome, FileRestoreOutcome::Success) << back.statusText().toStdString();
+            EXPECT_EQ(nativeFilesBelow(target), turkishFiles(c.files));
         }
     }
 }

@@ -46,7 +46,7 @@ TEST(FolderBackupMask, WindowsWildcards) {
         {"rapor*.xls", "Rapor2011.XLS", true},
         {"?", "ab", false},
         {"", "a", false},
-        {"Ş*", "ş.txt", false},
+        {"Ş*", "ş.txt", true}, // every letter is case-blind
         {"Ş*", "Şirket.txt", true},
         {"data.*", "data", true},
         {"data.*", "database", false},

@@ -1,4 +1,6 @@
+#include "CaseFold.h"
 #include "FileMask.h"
+#include "FirebirdFixture.h" // realPartsRequired
 #include "QtPrinters.h"
 #include "ZbDateTime.h"
 #include "ZbFindFile.h"
@@ -12,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <future>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -85,7 +89,7 @@ TEST(FileMask, MatchesAsOnWindows) {
     EXPECT_FALSE(fileMaskMatches("?.txt", "ab.txt"));
     EXPECT_TRUE(fileMaskMatches("noext.", "noext"));
     EXPECT_FALSE(fileMaskMatches("*.", "a.txt"));
-    EXPECT_FALSE(fileMaskMatches("*.TXT", "a.txT\u0131")); // only A-Z fold
+    EXPECT_FALSE(fileMaskMatches("*.TXT", "a.txT\u0131")); // "ı" is a letter, not nothing
     EXPECT_FALSE(fileMaskMatches("", "a"));
     // A "*" or "?" in the name is an ordinary character of it.
     EXPECT_TRUE(fileMaskMatches("*.*", "**"));
@@ -93,6 +97,132 @@ TEST(FileMask, MatchesAsOnWindows) {
     EXPECT_TRUE(fileMaskMatches("*", "*.txt"));
     EXPECT_TRUE(fileMaskMatches("?.txt", "*.txt"));
     EXPECT_FALSE(fileMaskMatches("*a", "*ab"));
+}
+
+namespace {
+
+// The C library's locale of the process switched for a scope (and back), for what must not depend
+// on it: its toupper and tolower would treat "i" and "I" the Turkish way under tr_TR.
+class ProcessLocale {
+public:
+    explicit ProcessLocale(const char *name) : m_old(::setlocale(LC_ALL, nullptr)) {
+        m_ok = ::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ProcessLocale() { ::setlocale(LC_ALL, m_old.c_str()); }
+    ProcessLocale(const ProcessLocale &) = delete;
+    ProcessLocale &operator=(const ProcessLocale &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_old;
+    bool m_ok = false;
+};
+
+const char *const kLocales[] = {"C.UTF-8", "tr_TR.UTF-8"};
+
+} // namespace
+
+// Masks are case-blind for every letter with a case, and the four I letters are one letter; the
+// core's own A-Z fold (names, keys, searches) stays as it was.
+TEST(FileMask, EveryLetterFoldsAndTheFourILettersAreOne) {
+    struct Case {
+        const char *mask;
+        const char *name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"ş*.*", "Şekil.txt", true},
+        {"Ş*.*", "şema.txt", true},
+        {"ş*.*", "sema.txt", false}, // "ş" and "s" are two letters
+        {"ÇĞÖÜ.TXT", "çğöü.txt", true},
+        {"çğöü.txt", "ÇĞÖÜ.TXT", true},
+        {"ö*", "o.txt", false},
+        {"ğ?", "Ğa", true},
+        {"İ*.txt", "istanbul.txt", true},
+        {"İ*.txt", "IRMAK.txt", true},
+        {"İ*.txt", "ılık.txt", true},
+        {"ı*.txt", "istanbul.txt", true},
+        {"ı*.txt", "İZMİR.txt", true},
+        {"I*.txt", "ılık.txt", true},
+        {"i*.txt", "İZMİR.txt", true},
+        {"*LIK.*", "ılık.txt", true},
+        {"ı?", "ij", true},
+        {"ı*", "j.txt", false},
+        // A decomposed "İ" (I and a combining dot above) is the letter too, and so is the "i̇" some
+        // systems lower "İ" to.
+        {"istanbul.txt", "I\u0307stanbul.txt", true},
+        {"İstanbul.txt", "i\u0307stanbul.txt", true},
+        {"İ?", "I\u0307x", true},
+        // Other alphabets.
+        {"ä*", "Ärger.dat", true},
+        {"σ*", "ΣΟΦΙΑ", true},
+        {"*Σ", "σοφο\u03C2", true}, // the final sigma
+        {"ж*.txt", "Журнал.TXT", true},
+        {"\U00010428*", "\U00010400x", true}, // beyond U+FFFF (Deseret)
+        {"é*", "e.txt", false},
+    };
+    for (const char *locale : kLocales) {
+        ProcessLocale switched(locale);
+        if (!switched.ok()) {
+            if (zbtest::realPartsRequired())
+                ADD_FAILURE() << "CI needs the locale " << locale;
+            continue;
+        }
+        for (const Case &c : cases)
+            EXPECT_EQ(fileMaskMatches(QString::fromUtf8(c.mask), QString::fromUtf8(c.name)), c.match)
+                << locale << ": " << c.mask << " ~ " << c.name;
+        // A name's bytes that are not UTF-8 stay themselves.
+        const QString escaped = QString(QChar(char16_t(0xDCE9)));
+        EXPECT_EQ(foldForMask(escaped), escaped);
+        EXPECT_TRUE(fileMaskMatches(QStringLiteral("caf?.txt"), QStringLiteral("caf") + escaped + ".txt"));
+        // The core's fold of names and keys keeps to A-Z.
+        EXPECT_FALSE(equalsAZ(QStringLiteral("Ş"), QStringLiteral("ş")));
+        EXPECT_FALSE(equalsAZ(QStringLiteral("I"), QStringLiteral("ı")));
+        EXPECT_EQ(foldAZ(QStringLiteral("IŞİ")), QStringLiteral("iŞİ"));
+    }
+}
+
+// The file finder matches its mask the same way over real files.
+TEST(FindFileMask, TurkishLettersInEitherCase) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList names = {"Şekil.txt", "şema.txt", "istanbul.txt", "IRMAK.txt", "ılık.txt", "sema.txt"};
+    for (const QString &name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    }
+    struct Case {
+        const char *mask;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"ş*.*", {"Şekil.txt", "şema.txt"}},
+        {"Ş*.*", {"Şekil.txt", "şema.txt"}},
+        {"İ*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+        {"ı*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+        {"I*.TXT", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+        {"i*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
+    };
+    for (const char *locale : kLocales) {
+        ProcessLocale switched(locale);
+        if (!switched.ok()) {
+            if (zbtest::realPartsRequired())
+                ADD_FAILURE() << "CI needs the locale " << locale;
+            continue;
+        }
+        for (const Case &c : cases) {
+            TZbFindFile finder;
+            finder.SetCurDirectory(dir.path());
+            finder.SetFileName(QString::fromUtf8(c.mask));
+            ASSERT_TRUE(finder.ScanFiles(true, true));
+            QStringList found = finder.Files();
+            found.sort();
+            QStringList expected = c.expected;
+            expected.sort();
+            EXPECT_EQ(found, expected) << locale << ": " << c.mask;
+        }
+    }
 }
 
 TEST_F(FindFileTest, Defaults) {

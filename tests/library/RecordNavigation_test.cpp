@@ -1,6 +1,13 @@
 #include "LibraryDatabase.h"
 #include "NavigationCard.h"
+#include "OdbcHelpers.h"
 #include "RecordNavigation.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
 
 using namespace zb;
 using zbtest::LibraryDatabase;
@@ -55,4 +62,103 @@ TEST_F(RecordNavigation, ACardQueryMadeFromItsTextAloneOpensOnTheGivenValues) {
     EXPECT_TRUE(block->Params().isEmpty());
     EXPECT_TRUE(DataSetAcInt(*block, {}));
     EXPECT_EQ(block->field(0)->asInteger(), 6);
+}
+
+namespace {
+
+// Statements whose comments, literals and block bodies hold ":NAME" and "?": only the placeholder
+// the program's scan finds is one. Each shows the record whose key it is given.
+const char *const kStatementsWithLookAlikes[] = {
+    "SELECT ID FROM KAYIT WHERE ID=:ID -- :X is the key",
+    "SELECT ID FROM KAYIT WHERE ID=:ID /* :Y */",
+    "-- :W first\nSELECT ID FROM KAYIT /* :A ? */ WHERE ID=:ID -- ? :B\r\n AND ADI <> ':C ?'",
+    "SELECT ID FROM KAYIT WHERE ID=:ID AND ADI <> 'x?' -- ?",
+};
+
+} // namespace
+
+TEST_F(RecordNavigation, CommentsLiteralsAndBlockBodiesHoldNoPlaceholderOnFirebird) {
+    std::vector<std::string> statements(std::begin(kStatementsWithLookAlikes),
+                                        std::end(kStatementsWithLookAlikes));
+    // A block's input list takes the value; its body's ":P" and ":V" are its own variables.
+    statements.push_back(
+        "EXECUTE BLOCK (P INTEGER = :P) RETURNS (ID INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; "
+        "FOR SELECT ID FROM KAYIT WHERE ID = :V INTO :ID DO BEGIN /* :Z ? */ SUSPEND; END END");
+    statements.push_back("/* :Q */ EXECUTE BLOCK (P INTEGER = :P) RETURNS (ID INTEGER) AS BEGIN "
+                         "FOR SELECT ID FROM KAYIT WHERE ID = :P AND ADI <> ':P' INTO :ID DO SUSPEND; END");
+    for (const std::string &sql : statements) {
+        SCOPED_TRACE(sql);
+        auto query = db->createQuery(QString::fromStdString(sql));
+        ASSERT_EQ(query->Params().size(), 1);
+        try {
+            EXPECT_TRUE(DataSetAcInt(*query, {QVariant::fromValue<qint64>(4)}));
+            ASSERT_EQ(query->recordCount(), 1);
+            EXPECT_EQ(query->fieldByName(QStringLiteral("ID"))->asInteger(), 4);
+            EXPECT_FALSE(DataSetAcInt(*query, {99}));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "raised: \"" << e.what() << "\"";
+        }
+    }
+}
+
+// A failing statement raises the database's text; one the driver refuses without words raises a
+// text all the same.
+TEST_F(RecordNavigation, AFailingStatementRaisesItsText) {
+    auto bad = db->createQuery(QStringLiteral("SELECT YOK FROM KAYIT WHERE ID=:ID -- :X"));
+    try {
+        DataSetAcInt(*bad, {4});
+        ADD_FAILURE() << "no error";
+    } catch (const SqlQueryError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("YOK"))) << e.message().toStdString();
+    }
+    // Qt's own conversion counts the commented ":X" and ":Y" as values and refuses the statement.
+    QSqlQuery raw(db->database());
+    ASSERT_TRUE(raw.prepare(QStringLiteral("SELECT ID FROM KAYIT WHERE ID=? -- :X :Y")));
+    raw.addBindValue(4);
+    ASSERT_FALSE(raw.exec());
+    EXPECT_FALSE(queryErrorText(raw).trimmed().isEmpty());
+}
+
+// The same statements through ODBC (the SQLite ODBC driver standing in for a server).
+TEST(RecordNavigationOdbc, CommentsAndLiteralsHoldNoPlaceholder) {
+    const QString driver = zbtest::sqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("navigation-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase odbc = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        // The SQLite ODBC driver reads its values unbraced; the temporary path holds no ";".
+        odbc.setDatabaseName(
+            QStringLiteral("DRIVER={%1};Database=%2").arg(driver, dir.filePath(QStringLiteral("n.db"))));
+        ASSERT_TRUE(odbc.open()) << odbc.lastError().text().toStdString();
+        QSqlQuery setup(odbc);
+        ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE KAYIT (ID INTEGER, ADI VARCHAR(20))")));
+        for (int id : {3, 4, 5})
+            ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO KAYIT VALUES (%1, 'Kayit %1')").arg(id)));
+
+        for (const char *sql : kStatementsWithLookAlikes) {
+            SCOPED_TRACE(sql);
+            TZbAdQuery query(odbc, TZbConnectionKind::SQLServer);
+            query.setSQL(QString::fromUtf8(sql));
+            ASSERT_EQ(query.Params().size(), 1);
+            try {
+                EXPECT_TRUE(DataSetAcInt(query, {4}));
+                ASSERT_EQ(query.recordCount(), 1);
+                EXPECT_EQ(query.fieldByName(QStringLiteral("ID"))->asInteger(), 4);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "raised: \"" << e.what() << "\"";
+            }
+        }
+        TZbAdQuery bad(odbc, TZbConnectionKind::SQLServer);
+        bad.setSQL(QStringLiteral("SELECT YOK FROM KAYIT WHERE ID=:ID /* :X */"));
+        try {
+            DataSetAcInt(bad, {4});
+            ADD_FAILURE() << "no error";
+        } catch (const SqlQueryError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("YOK"))) << e.message().toStdString();
+        }
+        odbc.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }

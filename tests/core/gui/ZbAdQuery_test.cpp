@@ -348,6 +348,10 @@ TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
          {"K"}},
         {"execute block as declare variable v integer; begin select 1 from rdb$database into :v; end", {}},
         {"SELECT * FROM T", {}},
+        // A comment before the block does not hide it; a routine's source holds only its variables.
+        {"/* :A */ -- :B\nEXECUTE BLOCK (K INTEGER = :K) AS DECLARE V INTEGER; BEGIN V = :K; END", {"K"}},
+        {"CREATE OR ALTER PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = :A; SUSPEND; END", {}},
+        {"recreate trigger T_BI for T before insert as begin new.A = :x; end", {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(placeholderNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
@@ -361,6 +365,37 @@ TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
     EXPECT_EQ(q.Params()[0].name, QStringLiteral("B"));
     EXPECT_EQ(q.Params()[1].value, QVariant(7));
     EXPECT_EQ(q.Params()[1].dataType, TZbParamType::Integer);
+}
+
+// The text the driver is handed: "?" only where the program's scan found a placeholder, one name per
+// "?", and nothing left that Qt's own scan would take for ":NAME" (comments blanked with their line
+// breaks kept, a block's variables written ": V").
+TEST(ZbAdQuerySteps, PositionalStatementHandsTheDriverOnlyItsOwnPlaceholders) {
+    struct Case {
+        const char *sql;
+        const char *text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT K FROM T WHERE K=:K -- :X is the key", "SELECT K FROM T WHERE K=?                 ", {"K"}},
+        {"SELECT K FROM T WHERE K=:K /* :Y\n? */ AND A=:a",
+         "SELECT K FROM T WHERE K=?      \n     AND A=?",
+         {"K", "a"}},
+        {"SELECT ':X ?', \"A:Y\" FROM T WHERE D=:D", "SELECT ':X ?', \"A:Y\" FROM T WHERE D=?", {"D"}},
+        {"EXECUTE BLOCK (P INTEGER = :P) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; N = :V; "
+         "SUSPEND; END",
+         "EXECUTE BLOCK (P INTEGER = ?) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = : P; N = : V; "
+         "SUSPEND; END",
+         {"P"}},
+        {"GRANT SELECT ON SCHEMA::dbo TO U", "GRANT SELECT ON SCHEMA::dbo TO U", {}},
+        {"SELECT * FROM T", "SELECT * FROM T", {}},
+    };
+    for (const Case &c : cases) {
+        const PositionalStatement p = positionalStatement(QString::fromUtf8(c.sql));
+        EXPECT_EQ(p.text, QString::fromUtf8(c.text)) << c.sql;
+        EXPECT_EQ(p.names, c.names) << c.sql;
+        EXPECT_EQ(positionalPlaceholders(QString::fromUtf8(c.sql)), p.text);
+    }
 }
 
 TEST(ZbAdQuery, GeneralComponentSetsTheUnicodeFlag) {

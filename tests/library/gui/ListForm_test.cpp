@@ -687,7 +687,7 @@ TEST(FormRoutines, FormsKeyTheirSettingsByTheirClassName) {
     grid.setObjectName(QStringLiteral("RxDBGrid1"));
     EXPECT_EQ(grid.LayoutBaseName(), QStringLiteral("TSatisF_RxDBGrid1"));
 
-    // As MDI children: each class under its name; a second window named with a suffix keeps its own.
+    // As MDI children: each class under its name; a second window named with a suffix shares it.
     QMdiArea area;
     auto *second = new listformtest::TSatisF;
     second->setObjectName(QStringLiteral("SatisF_2"));
@@ -695,8 +695,81 @@ TEST(FormRoutines, FormsKeyTheirSettingsByTheirClassName) {
     alis->setObjectName(QStringLiteral("AlisF"));
     area.addSubWindow(second);
     area.addSubWindow(alis);
-    EXPECT_EQ(SettingsClassName(second), QStringLiteral("TSatisF_2"));
+    EXPECT_EQ(SettingsClassName(second), QStringLiteral("TSatisF"));
     EXPECT_EQ(SettingsClassName(alis), QStringLiteral("TAlisF"));
+}
+
+// Two windows of one class, the second named with a number suffix: what one of them stores (its
+// placement, its comparisons, a criteria set, its sort record, its grid's layout file) the other
+// finds, under the class name alone.
+TEST(FormRoutines, ANumberedWindowSharesTheSettingsOfItsClass) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    listformtest::TSatisF first;
+    first.setObjectName(QStringLiteral("SatisF"));
+    listformtest::TSatisF second;
+    second.setObjectName(QStringLiteral("SatisF_2"));
+    EXPECT_EQ(SettingsClassName(&second), QStringLiteral("TSatisF"));
+
+    // Placement.
+    second.setGeometry(60, 70, 333, 222);
+    FormPlacementKaydet(genel.cmp, &second);
+    EXPECT_TRUE(QFile::exists(genel.cmp.FormAyarDizini() + QStringLiteral("TSatisF.ini")));
+    ASSERT_TRUE(CreateJvStorage(genel.cmp, &first));
+    EXPECT_EQ(first.size(), QSize(333, 222));
+
+    // The comparisons of the filter edits.
+    auto *stored = textEdit(&second, QStringLiteral("EditAD"), QStringLiteral("T.AD"), {}, {});
+    stored->SetF_Customized(true);
+    stored->SetF_FilterType(Filtre::ftLike2);
+    FFormOzellestirmeKaydet(genel.cmp, &second);
+    auto *loaded = textEdit(&first, QStringLiteral("EditAD"), QStringLiteral("T.AD"), {}, {});
+    loaded->SetF_Customized(true);
+    FFormOzellestirmeYukle(genel.cmp, &first);
+    EXPECT_EQ(loaded->F_FilterType(), Filtre::ftLike2);
+
+    // A criteria set.
+    stored->setText(QStringLiteral("Ali"));
+    const QString criteria = dir.file(QStringLiteral("Kriter.ini"));
+    genel.prompt->expectText(QStringLiteral("Kayıt Adı"), QStringLiteral("Ocak"));
+    EXPECT_EQ(FFormPopupKriteriKaydet(genel.cmp, &second, criteria, {}), QStringLiteral("TSatisF|Ocak"));
+    EXPECT_TRUE(genel.prompt->allAnswered());
+    EXPECT_EQ(FFormPopupKriterListesi(&first, criteria), QStringList{QStringLiteral("Ocak")});
+    FFormPopupKriteriYukle(genel.cmp, &first, criteria, QStringLiteral("TSatisF|Ocak"));
+    EXPECT_EQ(loaded->text(), QStringLiteral("Ali"));
+
+    // The sort record of a form that holds its sort combos itself.
+    const auto sortControls = [](QWidget *form, QList<TZbLangComboBox *> &combos,
+                                 QList<QCheckBox *> &checks) {
+        for (int i = 1; i <= 5; ++i) {
+            auto *combo = new TZbLangComboBox(form);
+            combo->setObjectName(QStringLiteral("ComboSIRA%1").arg(i));
+            combo->addItems({QStringLiteral("Yok"), QStringLiteral("No"), QStringLiteral("Ad")});
+            combo->SetFieldList({QString(), QStringLiteral("T.NO"), QStringLiteral("T.AD")});
+            combos.append(combo);
+            auto *check = new QCheckBox(form);
+            check->setObjectName(QStringLiteral("CheckTERS%1").arg(i));
+            checks.append(check);
+        }
+    };
+    QList<TZbLangComboBox *> secondCombos, firstCombos;
+    QList<QCheckBox *> secondChecks, firstChecks;
+    sortControls(&second, secondCombos, secondChecks);
+    sortControls(&first, firstCombos, firstChecks);
+    secondCombos[0]->setCurrentIndex(2);
+    secondChecks[0]->setChecked(true);
+    FFormSiralamaKaydet(genel.cmp, &second, secondCombos, secondChecks, QStringLiteral("P"));
+    FFormSiralamaYukle(genel.cmp, &first, firstCombos, firstChecks, QStringLiteral("P"));
+    EXPECT_EQ(firstCombos[0]->CurrentFieldName(), QStringLiteral("T.AD"));
+    EXPECT_TRUE(firstChecks[0]->isChecked());
+
+    // The grids' layout files.
+    TZBRXDBGrid firstGrid(&first);
+    firstGrid.setObjectName(QStringLiteral("RxDBGrid1"));
+    TZBRXDBGrid secondGrid(&second);
+    secondGrid.setObjectName(QStringLiteral("RxDBGrid1"));
+    EXPECT_EQ(secondGrid.LayoutBaseName(), QStringLiteral("TSatisF_RxDBGrid1"));
+    EXPECT_EQ(secondGrid.LayoutBaseName(), firstGrid.LayoutBaseName());
 }
 
 TEST(MenuShortcuts, MainMenuFileOnlyForVisibleItemsWithAHandler) {
