@@ -168,15 +168,14 @@ bool foldsLetterCase(const QString &folder) {
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat made {};
-    const bool known = ::fstat(fd, &made) == 0;
     ::close(fd);
     QByteArray upper = probe;
     for (qsizetype i = native.size() + 1; i < upper.size(); ++i)
         upper[i] = char(std::toupper(static_cast<unsigned char>(upper[i])));
+    // FUSE file systems number a file by the name it was reached by, so the two names cannot be
+    // compared by inode: the upper-case name of a file just made under a random name is that file.
     struct stat found {};
-    const bool folds = known && upper != probe && ::stat(upper.constData(), &found) == 0 &&
-                       found.st_dev == made.st_dev && found.st_ino == made.st_ino;
+    const bool folds = upper != probe && ::lstat(upper.constData(), &found) == 0;
     ::unlink(probe.constData());
     return folds;
 }
