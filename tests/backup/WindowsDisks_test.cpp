@@ -7,11 +7,14 @@
 #include "DiskImage.h"
 #include "EngineRunners.h"
 #include "FileTreeHelpers.h"
+#include "FirebirdBackup.h"
+#include "FirebirdFixture.h"
 #include "FolderBackup.h"
 #include "FolderBackupFixture.h"
 #include "FolderRestore.h"
 #include "JobFiles.h"
 #include "JobTables.h"
+#include "RunContexts.h"
 #include "RunFolder.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
@@ -391,6 +394,31 @@ TEST_P(WindowsDisk, TheRunFolderTakesItsNameAfterTheFlushAndOnlyWhereItIsFree) {
     expectSameFiles(source.root(), plan.HedefDizin);
 }
 
+// A Firebird backup streamed onto the disk, with its second copy there as well: both run folders
+// take their names.
+TEST_P(WindowsDisk, AFirebirdBackupTakesItsRunFoldersOnTheDisk) {
+    REQUIRE_DISK_IMAGE(disk());
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder data;
+    const QString database = sampleDatabase(data);
+    const FirebirdBackupJob job = FirebirdBackupJob::forRun(
+        runContext(jobRecord(JobKind::Firebird, {{"YEDEK_ADI", "Muhasebe"},
+                                                 {"KAYNAK_DOSYA", database},
+                                                 {"USERNAME", serverLogin().user},
+                                                 {"USERPWD", serverLogin().password},
+                                                 {"HEDEF_DIZIN", disk().path("Birinci")},
+                                                 {"HEDEFDIZIN2", disk().path("İkinci")}}),
+                   QDateTime(kDay, QTime(14, 7))));
+    const FirebirdBackupResult result = backUpFirebird(job, firebirdBackupTool(), {});
+    ASSERT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
+    EXPECT_TRUE(result.secondCopy.ok) << result.secondCopy.error.toStdString();
+    ASSERT_TRUE(disk().remount()) << disk().skipReason().toStdString();
+    const QByteArray backup = readFile(disk().path("Birinci/Muhasebe_20110320_1407/Muhasebe.fbk"));
+    EXPECT_GT(backup.size(), 1000);
+    EXPECT_EQ(readFile(disk().path("İkinci/Muhasebe_20110320_1407/Muhasebe.fbk")), backup);
+    EXPECT_EQ(leftovers(disk().path()), QStringList());
+}
+
 // A run killed between claiming its run folder's name and taking it left an empty folder of that
 // name beside its unfinished one: the job's next run removes both, and an empty folder only.
 TEST(RunFolderClaim, WhatAKilledRunLeftIsRemovedByTheJobsNextRun) {
@@ -449,7 +477,8 @@ TEST_P(WindowsDisk, JobsWhoseRunFoldersMeetOnTheDiskNeverShareOne) {
                 QString why;
                 EXPECT_TRUE(zipArchiveIsWhole(archive, -1, &why)) << why.toStdString();
                 EXPECT_EQ(readZip(archive, "p").value("kimin.txt").data, job.toUtf8());
-                archives.insert(QFileInfo(archive).canonicalFilePath());
+                // Where letter case is folded, two spellings are one archive.
+                archives.insert(foldsCase ? archive.toCaseFolded() : archive);
             }
             const int succeeded =
                 int(s.statusesOf(one).count("Başarılı") + s.statusesOf(other).count("Başarılı"));
