@@ -18,8 +18,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <cctype>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -171,7 +169,8 @@ bool foldsLetterCase(const QString &folder) {
     ::close(fd);
     QByteArray upper = probe;
     for (qsizetype i = native.size() + 1; i < upper.size(); ++i)
-        upper[i] = char(std::toupper(static_cast<unsigned char>(upper[i])));
+        if (upper[i] >= 'a' && upper[i] <= 'z')
+            upper[i] = char(upper[i] - 'a' + 'A'); // whatever the locale says of "i"
     // FUSE file systems number a file by the name it was reached by, so the two names cannot be
     // compared by inode: the upper-case name of a file just made under a random name is that file.
     struct stat found {};

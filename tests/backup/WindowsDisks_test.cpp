@@ -306,6 +306,31 @@ TEST_P(WindowsDisk, FolderAndZipBackupsOnTheDiskAreRestored) {
     expectSameFiles(source.root(), restored.filePath("zip"));
 }
 
+// The disk as a source: a copy and a zip of what is on it, into a folder of this computer.
+TEST_P(WindowsDisk, WhatIsOnTheDiskIsBackedUpWhole) {
+    REQUIRE_DISK_IMAGE(disk());
+    Source source;
+    const QString onDisk = disk().path("Belgeler");
+    for (const QString &file : filesBelow(source.root()))
+        writeFile(onDisk + u'/' + file, readFile(source.root() + u'/' + file));
+    QTemporaryDir target;
+    Service s;
+    writeJobs(JobKind::Folder,
+              {hourlyJob("DiskKopya", onDisk, target.path()),
+               hourlyJob("DiskZip", onDisk, target.path(), {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}})});
+    s.load();
+    ASSERT_TRUE(disk().remount()) << disk().skipReason().toStdString();
+    ASSERT_TRUE(s.tickAt(QTime(8, 0, 30)));
+    EXPECT_EQ(s.statusesOf("DiskKopya"), QStringList{"Başarılı"}) << s.linesOf("DiskKopya").toStdString();
+    EXPECT_EQ(s.statusesOf("DiskZip"), QStringList{"Başarılı"}) << s.linesOf("DiskZip").toStdString();
+    expectSameFiles(source.root(), target.filePath("DiskKopya_20110320_0800"));
+    const QMap<QString, ZipEntry> entries =
+        readZip(target.filePath("DiskZip_20110320_0800/Belgeler.Zip"), "p");
+    EXPECT_EQ(entries.size(), filesBelow(source.root()).size());
+    for (const QString &file : filesBelow(source.root()))
+        EXPECT_EQ(entries.value(file).data, readFile(source.root() + u'/' + file)) << file.toStdString();
+}
+
 // A restore onto the disk of files whose names it refuses: each fails by its name with the name's
 // reason, every other file is restored, nothing unfinished is left.
 TEST_P(WindowsDisk, ARestoreOntoTheDiskNamesTheFilesWhoseNamesItRefuses) {
