@@ -1,6 +1,7 @@
 #include "RunFolder.h"
 
 #include "EngineTexts.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ bool makeLevels(const QString &path, const ServerAccount *server, QString *error
             const int err = errno;
             if (!QFileInfo(level).isDir()) {
                 if (error)
-                    *error = level + QStringLiteral(": ") + systemMessage(err);
+                    *error = level + QStringLiteral(": ") + targetErrorText(err, level);
                 return false;
             }
             parentMadeSo = false;
@@ -377,8 +378,9 @@ bool RunFolder::make(bool forServer, QString *error) {
         UnfinishedFolders &u = unfinishedFolders();
         const std::lock_guard guard(u.lock);
         if (u.removed || ::mkdir(native.constData(), 0700) != 0) {
+            const int err = u.removed ? ECANCELED : errno;
             if (error)
-                *error = m_path + QStringLiteral(": ") + systemMessage(u.removed ? ECANCELED : errno);
+                *error = m_path + QStringLiteral(": ") + targetErrorText(err, m_path);
             return false;
         }
         u.paths.insert(native);
@@ -424,7 +426,7 @@ bool RunFolder::commit(QString *error) {
         return true;
     const auto fail = [&](int err) {
         if (error)
-            *error = m_path + QStringLiteral(": ") + systemMessage(err);
+            *error = m_path + QStringLiteral(": ") + targetErrorText(err, m_path);
         return false;
     };
     if (!flush(error))

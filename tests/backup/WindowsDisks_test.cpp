@@ -363,9 +363,22 @@ TEST_P(WindowsDisk, ANameTheDiskRefusesFailsByNameAndTheRestIsBackedUp) {
     writeFile(source.root() + "/soru?işareti.txt", "soru");
     writeFile(source.root() + "/rapor:2011/ocak.txt", "ocak");
     Service s;
-    writeJobs(JobKind::Folder, {hourlyJob("USBKopya", source.root(), disk().path())});
+    // A job whose own name the disk refuses in a run folder's name, and a zip job whose archive
+    // takes the name of a source folder the disk refuses.
+    writeFile(source.dir.filePath("Rapor|2011/a.txt"), "a");
+    writeJobs(JobKind::Folder, {hourlyJob("USBKopya", source.root(), disk().path()),
+                                hourlyJob("Muh:2011", source.root(), disk().path()),
+                                hourlyJob("Arşiv", source.dir.filePath("Rapor|2011"), disk().path(),
+                                          {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}})});
     s.load();
     ASSERT_TRUE(s.tickAt(QTime(14, 7, 30)));
+    for (const QString &job : {QStringLiteral("Muh:2011"), QStringLiteral("Arşiv")}) {
+        const QString jobLines = s.linesOf(job);
+        EXPECT_TRUE(jobLines.contains("Başarısız.")) << jobLines.toStdString();
+        EXPECT_TRUE(jobLines.contains(kNameNotAllowed)) << jobLines.toStdString();
+        EXPECT_FALSE(jobLines.contains("Başarılı")) << jobLines.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(disk().path("Arşiv_20110320_1407")));
     const QStringList statuses = s.statusesOf("USBKopya");
     ASSERT_EQ(statuses.size(), 1) << s.linesOf("USBKopya").toStdString();
     EXPECT_TRUE(statuses[0].startsWith("Başarısız.")) << statuses[0].toStdString();
