@@ -18,7 +18,11 @@
 #include <string_view>
 #include <system_error>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace zb::backup {
 namespace {
@@ -128,6 +132,67 @@ QString runFolderKey(const QString &yedekAdi) {
     return foldAZ(runFolderPrefix(yedekAdi));
 }
 
+bool foldsLetterCase(const QString &folder) {
+    if (folder.trimmed().isEmpty())
+        return false;
+    QString level = QDir::cleanPath(QDir(folder).absolutePath());
+    struct stat st {};
+    while (::stat(QFile::encodeName(level).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const QString parent = QFileInfo(level).path();
+        if (parent == level)
+            return false;
+        level = parent;
+    }
+    const QByteArray native = QFile::encodeName(level);
+    struct statfs fs {};
+    if (::statfs(native.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x01021994UL: // tmpfs
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x794C7630UL: // overlay
+        return false;
+    case 0x4D44UL:     // FAT
+    case 0x2011BAB0UL: // exFAT
+        return true;
+    default:
+        break;
+    }
+    // FUSE (exFAT, NTFS), network shares and the rest: a file of a lower-case name, looked for under
+    // its upper-case name.
+    QByteArray probe = native + "/.zbcase-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    QByteArray upper = probe;
+    for (qsizetype i = native.size() + 1; i < upper.size(); ++i)
+        if (upper[i] >= 'a' && upper[i] <= 'z')
+            upper[i] = char(upper[i] - 'a' + 'A'); // whatever the locale says of "i"
+    // FUSE file systems number a file by the name it was reached by, so the two names cannot be
+    // compared by inode: the upper-case name of a file just made under a random name is that file.
+    struct stat found {};
+    const bool folds = upper != probe && ::lstat(upper.constData(), &found) == 0;
+    ::unlink(probe.constData());
+    return folds;
+}
+
+bool runFolderNamesMeet(const QString &yedekAdi, const QString &otherYedekAdi, const QString &targetFolder) {
+    if (runFolderKey(yedekAdi) == runFolderKey(otherYedekAdi))
+        return true;
+    // Letters past A-Z fold as such file systems fold them: by their simple case folding, which
+    // keeps "ı" and "İ" apart from "i" as exFAT does.
+    const auto folded = [](const QString &name) {
+        QString key = runFolderPrefix(name);
+        for (QChar &c : key)
+            c = c.toCaseFolded();
+        return key;
+    };
+    return folded(yedekAdi) == folded(otherYedekAdi) && foldsLetterCase(targetFolder);
+}
+
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time) {
     return runFolderPrefix(yedekAdi) + TarihSaatCevir(date, time);
 }
@@ -194,6 +259,12 @@ QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedek
                                         ec);
             if (!ec)
                 removed << it.filePath();
+            // Where the file system has no no-replace rename, a run claims its run folder's name with
+            // an empty folder just before its unfinished folder takes it: a run killed between the two
+            // left that empty folder beside its unfinished one. Only an empty folder goes.
+            const QString claim = it.filePath().chopped(suffix.size());
+            if (suffix == kPartialRunSuffix && QDir().rmdir(claim))
+                removed << claim;
         }
     }
     return removed;

@@ -26,6 +26,16 @@ QString runFolderPrefix(const QString &yedekAdi);
 // ("Muh.2011", "Muh_2011" and "muh_2011" have one key). Job names are unique by this key across
 // the three job tables.
 QString runFolderKey(const QString &yedekAdi);
+// Whether the file system of a folder (of the nearest level of it that exists) takes names that
+// differ only in letter case for one name, as exFAT, FAT and the network shares of Windows do. Asked
+// of the file system's kind where it is known, otherwise tried with a file of a lower-case name that
+// is looked for under its upper-case name and removed again; a folder that cannot be written is
+// taken to tell the cases apart.
+bool foldsLetterCase(const QString &folder);
+// Whether two jobs' run folders take one name in a target folder both use: their run-folder keys
+// are one (runFolderKey), or the folder's file system folds letter case (foldsLetterCase) and their
+// names differ only in letter case (also of letters past A-Z: "Şube" and "şube").
+bool runFolderNamesMeet(const QString &yedekAdi, const QString &otherYedekAdi, const QString &targetFolder);
 // The run folder's name: the prefix followed by the stamp, e.g. "Muhasebe_20110312_1405".
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time);
 
@@ -51,8 +61,10 @@ QStringList YedekListesiOlustur(const QString &hedefDizin, const QString &yedekA
 inline const QString kDeletingSuffix = QStringLiteral(".zbdel");
 
 // Removes what runs of the job cut short left in a base folder: folders named the job's prefix, a
-// valid stamp and ".zbpart" (a run that did not end) or ".zbdel" (a deletion that did not end).
-// Nothing else is touched; symbolic links are not followed. Returns the folders removed.
+// valid stamp and ".zbpart" (a run that did not end) or ".zbdel" (a deletion that did not end), and
+// beside a ".zbpart" folder the empty folder of its run folder's name that such a run claimed the
+// name with (RunFolder::commit on a file system without a no-replace rename). Nothing else is
+// touched; symbolic links are not followed. Returns the folders removed.
 QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedekAdi);
 
 // Removes the temporary files ("<name>.zbtmp-" and six letters or digits) that copies cut short

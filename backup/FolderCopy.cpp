@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "NativeFileName.h"
 #include "RunFolder.h"
+#include "SystemErrorText.h"
 #include "WorkerPool.h"
 
 #include <QHash>
@@ -190,8 +191,8 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
                 *bytes = qint64(st.st_size);
             return CopyOutcome::Copied;
         }
-        if (errno != EEXIST)
-            return fail(target + QStringLiteral(": ") + systemMessage(errno));
+        if (const int err = errno; err != EEXIST)
+            return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
         // The name is taken already: the rules for existing targets below apply.
     }
 
@@ -204,8 +205,8 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
         return CopyOutcome::Kept;
     QByteArray written = dst + ".zbtmp-XXXXXX";
     FileDescriptor out(makeTempInRunFolder(written.data(), O_CLOEXEC));
-    if (!out.valid())
-        return fail(target + QStringLiteral(": ") + systemMessage(errno));
+    if (const int err = errno; !out.valid())
+        return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
     if (!fillCopy(
             in.get(), out, st, [&] { return target; }, cancel, &reason)) {
         out.reset();
@@ -219,7 +220,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
         ::unlink(written.constData());
         if (!overwrite && err == EEXIST)
             return CopyOutcome::Kept;
-        return fail(target + QStringLiteral(": ") + systemMessage(err));
+        return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
     }
     if (bytes)
         *bytes = qint64(st.st_size);
@@ -248,8 +249,11 @@ CopyOutcome copyInRunFolder(int sourceFolder, int targetFolder, const char *name
         lane = std::unique_lock(*largeFileLane);
     FileDescriptor out(openAtInRunFolder(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) {
-        if (errno != EEXIST)
-            return fail(listing.targetPath(index, targetRoot), errno);
+        if (const int err = errno; err != EEXIST) {
+            const QString target = listing.targetPath(index, targetRoot);
+            *error = target + QStringLiteral(": ") + targetErrorText(err, target);
+            return CopyOutcome::Failed;
+        }
         // The name is taken already: the rules for existing targets apply.
         in.reset();
         lane = {};

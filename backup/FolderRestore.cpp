@@ -3,6 +3,7 @@
 #include "BackupStamp.h" // BackSlash
 #include "FileIO.h"
 #include "NativeFileName.h"
+#include "RunFolder.h" // renameNoReplaceAt
 #include "SystemErrorText.h"
 
 #include <QFile>
@@ -58,7 +59,7 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
         }
         const QByteArray name = nativeFileName(level);
         if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
-            *error = shown + QStringLiteral(": ") + systemMessage(errno);
+            *error = shown + QStringLiteral(": ") + targetErrorText(errno, shown);
             return -1;
         }
         // O_NOFOLLOW: a link in place of a folder is refused, never entered.
@@ -110,7 +111,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         out.reset(::openat(folder.get(), temp.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid() && errno != EEXIST)
-            return fail(systemMessage(errno));
+            return fail(targetErrorText(errno, shown));
     }
     if (!out.valid())
         return fail(systemMessage(EEXIST));
@@ -139,16 +140,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     if (overwrite) {
         renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
     } else {
-        // No replacement even if the name appeared meanwhile.
-        renamed =
-            ::renameat2(folder.get(), temp.constData(), folder.get(), name.constData(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without that rename: the check above has to do.
-            if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-                errno = EEXIST;
-            else
-                renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
-        }
+        // No replacement even if the name appeared meanwhile, on every file system.
+        renamed = renameNoReplaceAt(folder.get(), temp.constData(), folder.get(), name.constData());
         if (renamed != 0 && errno == EEXIST) {
             ::unlinkat(folder.get(), temp.constData(), 0);
             return Placed::Kept;
@@ -157,7 +150,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     if (renamed != 0) {
         const int err = errno;
         ::unlinkat(folder.get(), temp.constData(), 0);
-        return fail(systemMessage(err));
+        return fail(targetErrorText(err, shown));
     }
     return Placed::Written;
 }

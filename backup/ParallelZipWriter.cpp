@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "NativeFileName.h"
 #include "RunFolder.h"
+#include "SystemErrorText.h"
 #include "WorkerPool.h"
 #include "ZipCrypto.h"
 
@@ -650,7 +651,7 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
     OutputFile out;
     out.attach(makeTempInRunFolder(tempName.data(), O_CLOEXEC));
     if (out.fd() < 0) {
-        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        result.error = archivePath + QStringLiteral(": ") + targetErrorText(errno, archivePath);
         return result;
     }
     OutputFile central;
@@ -867,7 +868,7 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
         return result;
     }
     if (renameInRunFolder(tempName.constData(), finalName.constData()) != 0) {
-        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
+        result.error = archivePath + QStringLiteral(": ") + targetErrorText(errno, archivePath);
         return result;
     }
     keepTemp = true;

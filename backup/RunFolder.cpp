@@ -1,6 +1,7 @@
 #include "RunFolder.h"
 
 #include "EngineTexts.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -84,7 +86,7 @@ bool makeLevels(const QString &path, const ServerAccount *server, QString *error
             const int err = errno;
             if (!QFileInfo(level).isDir()) {
                 if (error)
-                    *error = level + QStringLiteral(": ") + systemMessage(err);
+                    *error = level + QStringLiteral(": ") + targetErrorText(err, level);
                 return false;
             }
             parentMadeSo = false;
@@ -194,7 +196,112 @@ int makeTempInRunFolder(char *pattern, int flags) {
 }
 
 int renameInRunFolder(const char *from, const char *to, unsigned flags) {
+    if (flags == RENAME_NOREPLACE)
+        return makeInRunFolder([&] { return renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to); });
     return makeInRunFolder([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); });
+}
+
+namespace {
+// The file systems (by device and kind) that refused the no-replace rename: names on them are taken
+// the other way at once.
+struct NoReplaceRefusals {
+    std::mutex lock;
+    std::set<std::pair<dev_t, long>> fileSystems;
+};
+NoReplaceRefusals &noReplaceRefusals() {
+    static NoReplaceRefusals refusals;
+    return refusals;
+}
+
+// The file system of the folder `path` names (relative to `folder`), as the refusals know it; {0, 0}
+// when it cannot be told.
+std::pair<dev_t, long> fileSystemOf(int folder, const char *path) {
+    const FileDescriptor opened(::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    struct statfs fs {};
+    if (!opened.valid() || ::fstat(opened.get(), &st) != 0 || ::fstatfs(opened.get(), &fs) != 0)
+        return {0, 0};
+    return {st.st_dev, long(fs.f_type)};
+}
+
+// The folder a path is in.
+QByteArray folderOf(const char *path) {
+    const QByteArray whole(path);
+    const qsizetype slash = whole.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : whole.left(slash);
+}
+
+bool refusedNoReplace(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+// The no-replace rename without RENAME_NOREPLACE.
+int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to) {
+    struct stat source {};
+    if (::fstatat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    if (S_ISDIR(source.st_mode)) {
+        // mkdir fails where the name exists; a rename over an empty folder replaces it at once.
+        if (::mkdirat(toFolder, to, 0700) != 0)
+            return -1;
+        if (::renameat(fromFolder, from, toFolder, to) == 0)
+            return 0;
+        const int err = errno;
+        ::unlinkat(toFolder, to, AT_REMOVEDIR); // only while it is empty: then it is still the claim
+        errno = err;
+        return -1;
+    }
+    // A second link fails where the name exists and leaves the file whole under either name.
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        ::unlinkat(fromFolder, from, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK && errno != EXDEV)
+        return -1;
+    // No links here (exFAT, FAT): an empty file claims the name, and the rename replaces it.
+    const int claim = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return -1;
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
+    ::close(claim);
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
+        return 0;
+    const int err = errno;
+    struct stat now {};
+    if (known && ::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == claimed.st_dev &&
+        now.st_ino == claimed.st_ino && now.st_size == 0)
+        ::unlinkat(toFolder, to, 0);
+    errno = err;
+    return -1;
+}
+} // namespace
+
+int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to) {
+    // The file system the name is taken on: the folder `to` is made in.
+    const std::pair<dev_t, long> fileSystem = fileSystemOf(toFolder, folderOf(to).constData());
+    NoReplaceRefusals &refusals = noReplaceRefusals();
+    bool refuses = false;
+    if (fileSystem.first != 0) {
+        const std::lock_guard hold(refusals.lock);
+        refuses = refusals.fileSystems.count(fileSystem) != 0;
+    }
+    if (!refuses) {
+        if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (!refusedNoReplace(errno))
+            return -1;
+    }
+    const int taken = renameByClaim(fromFolder, from, toFolder, to);
+    if (taken == 0 && !refuses && fileSystem.first != 0) {
+        // The file system took the name the other way: it has no such rename (a name it does not
+        // allow is refused by the claim as well, and teaches nothing).
+        const std::lock_guard hold(refusals.lock);
+        refusals.fileSystems.insert(fileSystem);
+    }
+    return taken;
 }
 
 RunFolder::~RunFolder() {
@@ -271,8 +378,9 @@ bool RunFolder::make(bool forServer, QString *error) {
         UnfinishedFolders &u = unfinishedFolders();
         const std::lock_guard guard(u.lock);
         if (u.removed || ::mkdir(native.constData(), 0700) != 0) {
+            const int err = u.removed ? ECANCELED : errno;
             if (error)
-                *error = m_path + QStringLiteral(": ") + systemMessage(u.removed ? ECANCELED : errno);
+                *error = m_path + QStringLiteral(": ") + targetErrorText(err, m_path);
             return false;
         }
         u.paths.insert(native);
@@ -318,7 +426,7 @@ bool RunFolder::commit(QString *error) {
         return true;
     const auto fail = [&](int err) {
         if (error)
-            *error = m_path + QStringLiteral(": ") + systemMessage(err);
+            *error = m_path + QStringLiteral(": ") + targetErrorText(err, m_path);
         return false;
     };
     if (!flush(error))
@@ -333,8 +441,11 @@ bool RunFolder::commit(QString *error) {
         if (u.removed || m_refused)
             return fail(ECANCELED);
         if (renaming) {
-            if (::renameat2(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
-                            QFile::encodeName(absolute).constData(), RENAME_NOREPLACE) != 0)
+            // Never over a run folder of the name, also where the file system has no rename that
+            // refuses to replace one (exFAT and NTFS through FUSE, NFS): the name is then claimed
+            // first.
+            if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
+                                  QFile::encodeName(absolute).constData()) != 0)
                 return fail(errno);
             if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
                 u.paths.erase(it);

@@ -143,7 +143,18 @@ private:
 int openInRunFolder(const char *path, int flags, mode_t mode);
 int openAtInRunFolder(int folder, const char *name, int flags, mode_t mode); // openat
 int makeDirInRunFolder(const char *path, mode_t mode);
-int makeTempInRunFolder(char *pattern, int flags);                           // mkostemp
-int renameInRunFolder(const char *from, const char *to, unsigned flags = 0); // renameat2
+int makeTempInRunFolder(char *pattern, int flags); // mkostemp
+// renameat2; with RENAME_NOREPLACE as renameNoReplaceAt where the file system has no such rename.
+int renameInRunFolder(const char *from, const char *to, unsigned flags = 0);
+
+// Gives `from` (a file or a folder) the name `to` unless `to` exists: renameat2 with RENAME_NOREPLACE
+// where the file system has it, and the same guarantee another way where it refuses it (exFAT and
+// NTFS through FUSE, NFS and other FUSE file systems): an existing name is never replaced, also not
+// one that appears meanwhile. A folder claims its name with mkdir and then replaces the empty folder
+// so claimed; a file takes the name as a second link and drops the first, or where the file system
+// has no links, claims the name with an empty file it then replaces. What the claim made goes again
+// when the rename fails. Whether a file system refuses the no-replace rename is learnt once, at the
+// first name taken on it. 0, or -1 with errno (EEXIST when the name exists).
+int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to);
 
 } // namespace zb::backup

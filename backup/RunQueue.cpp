@@ -251,12 +251,12 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     };
     // Every target of both jobs counts: a job's second copies in a folder that is another job's
     // target carry that job's run-folder names just as well.
-    const QString key = runFolderKey(name);
     const QStringList targets{ctx.job.targetFolder(), ctx.job.secondTargetFolder()};
-    const auto sharesATarget = [&targets](const JobRecord &job) {
+    // A target whose file system folds letter case also takes names that differ only in case for one.
+    const auto sharesATarget = [&targets, &name](const JobRecord &job) {
         for (const QString &mine : targets)
             for (const QString &theirs : {job.targetFolder(), job.secondTargetFolder()})
-                if (sameTargetFolder(mine, theirs))
+                if (sameTargetFolder(mine, theirs) && runFolderNamesMeet(name, job.name(), mine))
                     return true;
         return false;
     };
@@ -274,7 +274,7 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
                 if (!otherTarget.isEmpty())
                     ctx.otherTargets.append({job.name(), otherTarget});
             }
-            if (runFolderKey(job.name()) == key && sharesATarget(job))
+            if (sharesATarget(job))
                 ctx.sharedBy << job.name();
         }
     }

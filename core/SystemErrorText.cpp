@@ -1,7 +1,11 @@
 #include "SystemErrorText.h"
 
+#include "NativeFileName.h"
+
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace zb {
 
@@ -19,7 +23,7 @@ constexpr Statement kStatements[] = {
     {ENOENT, "Dosya ya da klasör bulunamadı"},
     {ENOSPC, "Diskte yer kalmadı"},
     {EDQUOT, "Disk kotası doldu"},
-    {EFBIG, "Dosya çok büyük"},
+    {EFBIG, "hedef dosya sisteminde dosya boyutu sınırı aşıldı"},
     {EROFS, "Disk yalnızca okunabilir"},
     {EEXIST, "Dosya ya da klasör zaten var"},
     {ENOTDIR, "Yoldaki bir ad klasör değil"},
@@ -39,6 +43,9 @@ constexpr Statement kStatements[] = {
     {ETIMEDOUT, "Zaman aşımı"},
     {ECONNREFUSED, "Bağlantı reddedildi"},
 };
+
+// Statements that no errno value has to itself, translated in worded texts all the same.
+const QString *const kOwnStatements[] = {&kNameNotAllowedStatement};
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -73,19 +80,23 @@ QString translateSystemStatements(const QString &text, const Translator &tr) {
     if (!tr || text.isEmpty())
         return text;
     QString out = text;
+    const auto translate = [&](const QString &statement) {
+        const QString marked = statement + QStringLiteral(" (");
+        if (!out.contains(marked))
+            return;
+        const QString translation = tr(statement);
+        if (translation != statement)
+            out.replace(marked, translation + QStringLiteral(" ("));
+    };
     const char *previous = nullptr;
     for (const Statement &s : kStatements) {
         if (previous && std::strcmp(previous, s.text) == 0)
             continue; // the same statement as the error before
         previous = s.text;
-        const QString statement = QString::fromUtf8(s.text);
-        const QString marked = statement + QStringLiteral(" (");
-        if (!out.contains(marked))
-            continue;
-        const QString translation = tr(statement);
-        if (translation != statement)
-            out.replace(marked, translation + QStringLiteral(" ("));
+        translate(QString::fromUtf8(s.text));
     }
+    for (const QString *statement : kOwnStatements)
+        translate(*statement);
     return out;
 }
 
@@ -123,6 +134,52 @@ QString fileErrorText(QFileDevice::FileError error, const QString &errorString, 
         break;
     }
     return worded(statement, errorString, tr);
+}
+
+bool nameRefusedByWindowsFileSystems(const QString &name) {
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
+            return true;
+    }
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return true;
+    // The device names, whatever follows them after a dot.
+    const QString stem = name.left(name.indexOf(u'.')).toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 &&
+           (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem.at(3) >= u'1' && stem.at(3) <= u'9';
+}
+
+QString targetErrorText(int error, const QString &path, const Translator &tr) {
+    // exFAT through FUSE answers "no such file" for a name it does not allow, NTFS as Windows keeps it
+    // "invalid argument", the kernel's drivers also "illegal byte sequence".
+    if (error == ENOENT || error == EINVAL || error == EILSEQ) {
+        // The level the file system refused is the first that is not there: what exists above it
+        // took its name.
+        QString level = path;
+        while (level.endsWith(u'/') && level.size() > 1)
+            level.chop(1);
+        for (;;) {
+            const qsizetype slash = level.lastIndexOf(u'/');
+            if (slash <= 0)
+                break;
+            const QString parent = level.left(slash);
+            struct stat st {};
+            if (::lstat(nativeFileName(parent).constData(), &st) == 0)
+                break;
+            level = parent;
+        }
+        const QString name = level.mid(level.lastIndexOf(u'/') + 1);
+        if (nameRefusedByWindowsFileSystems(name))
+            return worded(kNameNotAllowedStatement, systemText(error), tr);
+    }
+    return systemErrorText(error, tr);
 }
 
 } // namespace zb

@@ -40,4 +40,17 @@ inline QString fileErrorText(const QFileDevice &file, const Translator &tr = {})
     return fileErrorText(file.error(), file.errorString(), tr);
 }
 
+// The statement of a name that the file system written to does not allow; such file systems (exFAT,
+// FAT, NTFS as Windows keeps it) give no error of their own for it, only "no such file" or "invalid
+// argument". A file past the file system's size limit gets its statement from EFBIG.
+inline const QString kNameNotAllowedStatement = QStringLiteral("hedef dosya sisteminde bu ad kullanılamaz");
+// Whether Windows' file systems refuse the name (exFAT, FAT and NTFS as Windows writes it): it holds
+// one of \ / : * ? " < > | or a control character, ends in a dot or a blank, or is a device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).
+bool nameRefusedByWindowsFileSystems(const QString &name);
+// How the failure to make, write or name `path` on a target is worded: as systemErrorText, except
+// that a name the file system does not allow is said to be that (the error is one a file system gives
+// for such a name, and the first level of the path that is not there is such a name).
+QString targetErrorText(int error, const QString &path, const Translator &tr = {});
+
 } // namespace zb

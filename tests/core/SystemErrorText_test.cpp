@@ -96,3 +96,64 @@ TEST(SystemErrorText, StatementsWordedWithoutTheTranslationAreTranslatedLater) {
     EXPECT_EQ(translateSystemStatements(QStringLiteral("Erişim izni yok"), english),
               QStringLiteral("Erişim izni yok"));
 }
+
+// The names exFAT, FAT and NTFS as Windows keeps it refuse, and the names they take.
+TEST(SystemErrorText, NamesWindowsFileSystemsRefuse) {
+    for (const char *name :
+         {"soru?işareti.txt", "a:b", "a*b", "a\"b", "a<b", "a>b", "a|b", "a\\b", "sonunda nokta.",
+          "sonunda boşluk ", "CON", "nul.txt", "Com1", "lpt9.log", "satır\tsonu"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(nameRefusedByWindowsFileSystems(QString::fromUtf8(name)));
+    }
+    for (const char *name :
+         {"rapor.txt", "Şube", ".gizli", "console", "COM10", "nokta.ile.ad", "müşteri listesi.csv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(nameRefusedByWindowsFileSystems(QString::fromUtf8(name)));
+    }
+}
+
+// A name the target refuses is worded as such whatever the file system answered for it ("no such
+// file" from exFAT, "invalid argument" from NTFS); the same error for a name it takes, or for a
+// folder that is missing above the name, keeps its own statement. A file past the file system's size
+// limit says so.
+TEST(SystemErrorText, TargetFailuresSayWhatTheFileSystemRefused) {
+    QTemporaryDir dir;
+    const QString refused = QString::fromUtf8("hedef dosya sisteminde bu ad kullanılamaz");
+    struct Case {
+        int error;
+        QString path;
+        bool nameRefused;
+    };
+    const Case cases[] = {
+        {ENOENT, dir.filePath(QStringLiteral("soru?işareti.txt")), true},
+        {EINVAL, dir.filePath(QStringLiteral("a:b.txt")), true},
+        {EILSEQ, dir.filePath(QStringLiteral("a|b")), true},
+        // The refused level is a folder the copy could not make: the files below it say so.
+        {ENOENT, dir.filePath(QStringLiteral("rapor:2011/alt/ocak.txt")), true},
+        {ENOENT, dir.filePath(QStringLiteral("düz.txt")), false},
+        // A folder that is missing for another reason, above a name that would be refused.
+        {ENOENT, dir.filePath(QStringLiteral("yok/soru?.txt")), false},
+        {EACCES, dir.filePath(QStringLiteral("soru?.txt")), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString text = targetErrorText(c.error, c.path);
+        EXPECT_EQ(text, c.nameRefused ? refused + QStringLiteral(" (") + systemText(c.error) + u')'
+                                      : systemErrorText(c.error));
+    }
+    EXPECT_EQ(systemErrorText(EFBIG),
+              QString::fromUtf8("hedef dosya sisteminde dosya boyutu sınırı aşıldı (") + systemText(EFBIG) +
+                  u')');
+    // Worded on a worker thread, translated where it is shown.
+    const auto english = [&](const QString &text) {
+        return text == refused ? QStringLiteral("the target's file system does not allow this name") : text;
+    };
+    const QString worded =
+        QStringLiteral("/x/a?b: ") + targetErrorText(ENOENT, dir.filePath(QStringLiteral("a?b")));
+    EXPECT_EQ(translateSystemStatements(worded, english),
+              QStringLiteral("/x/a?b: the target's file system does not allow this name (") +
+                  systemText(ENOENT) + u')');
+    EXPECT_EQ(targetErrorText(ENOENT, dir.filePath(QStringLiteral("a?b")), english),
+              QStringLiteral("the target's file system does not allow this name (") + systemText(ENOENT) +
+                  u')');
+}
