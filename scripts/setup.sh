@@ -15,7 +15,7 @@ PACKAGES=(
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
   xvfb xauth xdg-utils
   strace
-  exfatprogs exfat-fuse ntfs-3g
+  exfatprogs exfat-fuse ntfs-3g locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
