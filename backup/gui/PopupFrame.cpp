@@ -101,14 +101,20 @@ QString breakLongWords(const QString &text, const QFontMetrics &fm, int width) {
         const QStringView word = QStringView(text).mid(i, end - i);
         i = end;
         qsizetype from = 0;
-        while (fm.horizontalAdvance(word.mid(from).toString()) > width) {
+        for (;;) {
+            // A short rest is measured whole; a long one cannot fit and is measured piece by piece.
+            const QStringView rest = word.mid(from);
+            if (rest.size() <= 512 && fm.horizontalAdvance(rest.toString()) <= width)
+                break;
             // The longest beginning that fits, at least one character (a pair of surrogates stays
             // together).
             qsizetype fit = 1;
             while (from + fit < word.size() &&
                    fm.horizontalAdvance(word.mid(from, fit + 1).toString()) <= width)
                 ++fit;
-            if (from + fit < word.size() && word.at(from + fit).isLowSurrogate() && fit > 1)
+            if (from + fit >= word.size())
+                break;
+            if (word.at(from + fit).isLowSurrogate() && fit > 1)
                 --fit;
             qsizetype cut = fit;
             for (qsizetype k = fit; k > fit / 2; --k)
@@ -154,7 +160,9 @@ QString cutToFit(QLabel *label, const QString &text, int width, int height) {
         return text;
     const QFontMetrics fm(label->font());
     const QStringList lines = wrappedLines(text, label->font(), width);
-    for (qsizetype k = lines.size() - 1; k >= 1; --k) {
+    // No more lines than the height holds are tried.
+    const qsizetype most = height / qMax(1, fm.lineSpacing()) + 1;
+    for (qsizetype k = qMin(lines.size() - 1, most); k >= 1; --k) {
         QStringList kept = lines.mid(0, k);
         QString last = kept.last();
         while (!last.isEmpty() && last.back().isSpace())

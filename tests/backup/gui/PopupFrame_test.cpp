@@ -573,26 +573,30 @@ TEST(PopupFrame, AMessageTallerThanThePopupCanGrowEndsInAnEllipsis) {
     for (int i = 1; i <= 60; ++i)
         lines << QStringLiteral("Satır %1: /srv/yedek/klasor_%1/cok_uzun_bir_dosya_adi_%1.fbk okunamadı")
                      .arg(i);
-    const QString huge = lines.join(u'\n');
+    const QString manyLines = lines.join(u'\n');
+    // One word of 20000 characters: broken into lines, of which those that fit show.
+    const QString oneWord = QStringLiteral("Başarısız.\n/") + QString(20000, u'k');
     const QString small = QStringLiteral("Yedekleme İşlemi Tamamlandı.");
     for (PopupFrame::Family family : {PopupFrame::Family::Folder, PopupFrame::Family::Database}) {
-        SCOPED_TRACE(int(family));
-        auto *popup = new PopupFrame(styleOf(family));
-        ASSERT_TRUE(openFully(*popup));
-        popup->showCompletion(huge);
-        QLabel *done = popup->label("LabelTAMAM");
-        const zbtest::Shown shown = zbtest::shownAs(*done, huge);
-        EXPECT_EQ(shown, zbtest::Shown::Elided)
-            << zbtest::shownName(shown) << ": " << done->text().toStdString();
-        EXPECT_EQ(done->toolTip(), huge);
-        EXPECT_EQ(popup->labelText("LabelTAMAM"), huge);
-        EXPECT_LE(done->geometry().bottom(), popup->FActualHeight - 4);
+        for (const QString &huge : {manyLines, oneWord}) {
+            SCOPED_TRACE(::testing::Message() << int(family) << " " << huge.size());
+            auto *popup = new PopupFrame(styleOf(family));
+            ASSERT_TRUE(openFully(*popup));
+            popup->showCompletion(huge);
+            QLabel *done = popup->label("LabelTAMAM");
+            const zbtest::Shown shown = zbtest::shownAs(*done, huge);
+            EXPECT_EQ(shown, zbtest::Shown::Elided)
+                << zbtest::shownName(shown) << ": " << done->text().toStdString();
+            EXPECT_EQ(done->toolTip(), huge);
+            EXPECT_EQ(popup->labelText("LabelTAMAM"), huge);
+            EXPECT_LE(done->geometry().bottom(), popup->FActualHeight - 4);
 
-        popup->showCompletion(small);
-        EXPECT_EQ(done->text(), small);
-        EXPECT_EQ(zbtest::shownAs(*done, small), zbtest::Shown::Whole);
-        EXPECT_TRUE(done->toolTip().isEmpty());
-        popup->workFinished();
-        EXPECT_TRUE(waitDestroyed(popup));
+            popup->showCompletion(small);
+            EXPECT_EQ(done->text(), small);
+            EXPECT_EQ(zbtest::shownAs(*done, small), zbtest::Shown::Whole);
+            EXPECT_TRUE(done->toolTip().isEmpty());
+            popup->workFinished();
+            EXPECT_TRUE(waitDestroyed(popup));
+        }
     }
 }
