@@ -454,12 +454,28 @@ void TAnaFormF::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    // A job editor is open (the tray stays reachable while it is): its changes are not thrown
-    // away by "Kapat"; the editor comes to the front for the user to finish.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this) {
-        bringToFront(modal);
+    // A job editor is open (the tray stays reachable while it is): it closes first, as its own
+    // close box would close it, so unsaved changes are asked about (stored, thrown away, or kept
+    // with the editor open). An editor the user keeps open keeps the program running and comes to
+    // the front for the user to finish.
+    if (!closeModalWindows()) {
         event->ignore();
         return;
     }
     event->accept();
+}
+
+bool TAnaFormF::closeModalWindows() {
+    QWidget *closed = nullptr;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal == this)
+            break;
+        // A window that stays open (or shows again) is the user's answer: it is not asked twice.
+        if (modal == closed || !modal->close() || modal->isVisible()) {
+            bringToFront(modal);
+            return false;
+        }
+        closed = modal;
+    }
+    return true;
 }

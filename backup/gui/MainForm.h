@@ -68,6 +68,8 @@ public:
     // The management window once YedeklemeGoster has made it (empty before); the form owns it.
     zb::backup::TK_YedeklemeF *K_YedeklemeF() const;
     void GeriYkleme2Click();
+    // "Kapat": closes the main form and ends the program, unless a backup popup exists (its run
+    // must finish) or the user keeps a job editor with unsaved changes open.
     void Kapat1Click();
 
     // The program is told to end from outside (SIGTERM, SIGINT): no job starts any more and every
@@ -106,6 +108,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Closes the windows open modally (a job editor) through their own close, topmost first. False
+    // when one stays open (the user keeps an editor with unsaved changes), which then comes to the
+    // front.
+    bool closeModalWindows();
     void createTray();
     void readLogCopies();
     void writeSkinIni();

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +78,105 @@ constexpr const char *kPathProperty = "zbPath";
 constexpr const char *kFullTextProperty = "zbFullText";
 // The popup never grows beyond this, whatever a message holds.
 constexpr int kMaxGrownHeight = 480;
+
+const QChar kEllipsis(0x2026);
+
+// A word-wrapped label breaks a text only between words: a word wider than the label (a long path
+// or file name in a server's message) would show cut off at its edges. Such a word is broken here
+// into pieces that fit, after a path separator or a punctuation mark where one falls in the second
+// half of a piece, anywhere else. Everything else, and every fitting word, stays as it is.
+QString breakLongWords(const QString &text, const QFontMetrics &fm, int width) {
+    static const QString separators = QStringLiteral("/\\_-.,:;=");
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i).isSpace()) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(i, end - i);
+        i = end;
+        qsizetype from = 0;
+        for (;;) {
+            // A short rest is measured whole; a long one cannot fit and is measured piece by piece.
+            const QStringView rest = word.mid(from);
+            if (rest.size() <= 512 && fm.horizontalAdvance(rest.toString()) <= width)
+                break;
+            // The longest beginning that fits, at least one character (a pair of surrogates stays
+            // together).
+            qsizetype fit = 1;
+            while (from + fit < word.size() &&
+                   fm.horizontalAdvance(word.mid(from, fit + 1).toString()) <= width)
+                ++fit;
+            if (from + fit >= word.size())
+                break;
+            if (word.at(from + fit).isLowSurrogate() && fit > 1)
+                --fit;
+            qsizetype cut = fit;
+            for (qsizetype k = fit; k > fit / 2; --k)
+                if (separators.contains(word.at(from + k - 1))) {
+                    cut = k;
+                    break;
+                }
+            out += word.mid(from, cut);
+            out += u'\n';
+            from += cut;
+        }
+        out += word.mid(from);
+    }
+    return out;
+}
+
+// The lines a word-wrapped label of that width shows a text in.
+QStringList wrappedLines(const QString &text, const QFont &font, int width) {
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    for (const QString &paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype before = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (lines.size() == before)
+            lines << QString();
+    }
+    return lines;
+}
+
+// The first lines of a text that fit a label of that size, the last of them ending in "…"; the
+// text itself when it fits.
+QString cutToFit(QLabel *label, const QString &text, int width, int height) {
+    label->setText(text);
+    if (label->heightForWidth(width) <= height)
+        return text;
+    const QFontMetrics fm(label->font());
+    const QStringList lines = wrappedLines(text, label->font(), width);
+    // No more lines than the height holds are tried.
+    const qsizetype most = height / qMax(1, fm.lineSpacing()) + 1;
+    for (qsizetype k = qMin(lines.size() - 1, most); k >= 1; --k) {
+        QStringList kept = lines.mid(0, k);
+        QString last = kept.last();
+        while (!last.isEmpty() && last.back().isSpace())
+            last.chop(1);
+        while (!last.isEmpty() && fm.horizontalAdvance(last + kEllipsis) > width)
+            last.chop(last.size() > 1 && last.back().isLowSurrogate() ? 2 : 1);
+        kept.last() = last + kEllipsis;
+        const QString shown = kept.join(u'\n');
+        label->setText(shown);
+        if (label->heightForWidth(width) <= height)
+            return shown;
+    }
+    return fm.elidedText(lines.value(0), Qt::ElideRight, width);
+}
 } // namespace
 
 QColor bgrColor(quint32 bgr) {
@@ -240,10 +340,14 @@ QProgressBar *PopupFrame::progressBar() const {
 
 void PopupFrame::showCompletion(const QString &text) {
     QLabel *done = label(QStringLiteral("LabelTAMAM"));
-    done->setText(text);
+    done->setProperty(kFullTextProperty, text);
     done->setToolTip(QString());
     done->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     done->setWordWrap(true);
+    const int width = kClientWidth - 2 * done->x();
+    // Shown whole: wrapped between words, and inside a word too wide for a line.
+    const QString shown = breakLongWords(text, done->fontMetrics(), width);
+    done->setText(shown);
     int top = done->y();
     for (const Place &p : m_places)
         if (qstrcmp(p.name, "LabelTAMAM") == 0)
@@ -253,7 +357,6 @@ void PopupFrame::showCompletion(const QString &text) {
     for (QLabel *l : findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
         if (l != done && !l->isHidden() && l->y() < designedTop)
             top = qMax(top, l->geometry().bottom() + 1);
-    const int width = kClientWidth - 2 * done->x();
     const int needed = done->heightForWidth(width);
     QProgressBar *bar = progressBar();
     const int oneLine = done->fontMetrics().height() + 2;
@@ -269,6 +372,11 @@ void PopupFrame::showCompletion(const QString &text) {
             height = (FActualHeight > 0 ? FActualHeight : this->height()) - 6 - top;
         }
     }
+    // A text longer than even the grown popup holds ends in "…" after the lines that fit; the
+    // whole text is the label's tooltip (and the log's line).
+    const QString fitting = cutToFit(done, shown, width, qMax(height, 1));
+    if (fitting != shown)
+        done->setToolTip(text);
     done->setGeometry(done->x(), top, width, qMax(height, 1));
     done->show();
     done->raise();
@@ -295,11 +403,16 @@ void PopupFrame::setLabelText(const QString &name, const QString &text) {
     if (!l)
         return;
     l->setProperty(kFullTextProperty, text);
+    const QFontMetrics fm = l->fontMetrics();
     if (!l->property(kPathProperty).toBool()) {
-        l->setText(text);
+        // One line of its own width: a longer text (a long job name) ends in "…" rather than being
+        // cut off at the edge, and shows whole as the label's tooltip.
+        const bool fits = fm.horizontalAdvance(text) <= l->width();
+        l->setText(fits ? text : fm.elidedText(text, Qt::ElideRight, l->width()));
+        l->setToolTip(fits ? QString() : text);
         return;
     }
-    const QString shown = l->fontMetrics().elidedText(text, Qt::ElideMiddle, l->width());
+    const QString shown = fm.elidedText(text, Qt::ElideMiddle, l->width());
     l->setText(shown);
     l->setToolTip(text);
 }

@@ -87,11 +87,15 @@ public:
     QProgressBar *progressBar() const; // sGauge1, RxGIFAnimator1 or sProgressBar1
     // Shows the completion label (LabelTAMAM) with text. A text that needs more than one line is
     // wrapped and given the room of the progress area; when even that is too little the popup grows
-    // upward (its bottom edge stays), so that the whole text shows and covers no other label.
+    // upward (its bottom edge stays), so that the whole text shows and covers no other label. A word
+    // wider than the label (a long path) is broken where it must be. A text taller than the popup
+    // may grow shows the lines that fit, the last ending in "…", and is whole in the tooltip.
     void showCompletion(const QString &text);
 
     // Sets a label's text. Path labels (source and target) that are too long for the popup show
-    // their beginning and end with "…" between them and carry the whole path as their tooltip.
+    // their beginning and end with "…" between them and carry the whole path as their tooltip;
+    // other labels (the job name) show the beginning of a text too long for them, ending in "…",
+    // with the whole text as their tooltip. Nothing is cut off silently at a label's edge.
     void setLabelText(const QString &name, const QString &text);
     // The whole text last given to a label (for a path label, the path before any shortening).
     QString labelText(const QString &name) const;

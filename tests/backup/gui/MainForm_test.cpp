@@ -316,7 +316,8 @@ TEST(AnaForm, TheTrayBringsBackAMinimisedOrCoveredWindow) {
 }
 
 // While a job editor is open the tray still answers: a click on the icon brings the editor to
-// the front (with its window out of the task bar), and "Kapat" does not throw its changes away.
+// the front (with its window out of the task bar), and "Kapat" does not throw its changes away:
+// kept when its question is cancelled, the editor stays in front.
 TEST(AnaForm, WhileAJobEditorIsOpenTheTrayBringsItToTheFront) {
     Started s;
     zbtest::writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}}});
@@ -350,16 +351,147 @@ TEST(AnaForm, WhileAJobEditorIsOpenTheTrayBringsItToTheFront) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
         EXPECT_FALSE(w->isMinimized());
 
+        // Unsaved changes the user keeps when "Kapat" asks about them: the editor stays, in front.
+        auto *ed = qobject_cast<TJobEditor *>(editor);
+        ASSERT_NE(ed, nullptr);
+        ed->Yedek_T->edit();
+        ed->Yedek_T->fieldByName(QStringLiteral("KAYNAK_DIZIN"))->setAsString(QStringLiteral("/yeni"));
+        s.prompt->expect(QStringLiteral("Kart üzerindeki değişiklikleri kaydetmek ister misiniz?"), IdCancel);
         trayWindow.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&trayWindow));
         EXPECT_FALSE(s.form->close()); // "Kapat"
         EXPECT_TRUE(editor->isVisible());
         EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        EXPECT_TRUE(ed->Yedek_T->isEditing());
+        ed->Yedek_T->cancel();
         editor->reject();
     });
     w->KayitFormuAc(false);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(s.form->close()); // with the editor closed, "Kapat" ends the program
     delete w.data();
-    EXPECT_TRUE(s.prompt->shown().isEmpty());
+    EXPECT_TRUE(s.prompt->allAnswered());
+    EXPECT_EQ(s.prompt->shown().size(), 1);
+}
+
+// "Kapat" from the tray while a job editor is open and no backup runs: the editor closes as its
+// own close box would close it, asking about unsaved changes, and the program ends; an editor the
+// user keeps open (or whose store is refused) keeps the program running, in front. The program's
+// own event loop runs here, with the editor's modal loop inside it, as for the user.
+TEST(AnaForm, KapatWithAJobEditorOpenClosesItAsItsOwnCloseAndEndsTheProgram) {
+    struct Case {
+        const char *what;
+        bool edit;         // the editor holds unsaved changes
+        int answer;        // to the editor's question
+        bool refusedStore; // a Yes whose store a check refuses
+        bool ends;         // the program ends
+        bool stored;       // the change is in the job file
+    };
+    const Case cases[] = {
+        {"unchanged", false, 0, false, true, false},
+        {"changed, no", true, IdNo, false, true, false},
+        {"changed, yes", true, IdYes, false, true, true},
+        {"changed, cancel", true, IdCancel, false, false, false},
+        {"changed, yes refused", true, IdYes, true, false, false},
+    };
+    constexpr int kStillRunning = 7;
+    constexpr int kHung = 99;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Started s;
+        QTemporaryDir newSource; // a store checks that the source folder is there
+        const QString newPath = QDir(newSource.path()).canonicalPath();
+        zbtest::writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"KAYNAK_DIZIN", "/kaynak"}}});
+        s.start();
+        zbtest::ModalWatchdog watchdog;
+        s.form->YedeklemeGoster();
+        QPointer<TK_YedeklemeF> w = s.form->K_YedeklemeF();
+        ASSERT_TRUE(w);
+        setModalRunner({}); // the editor runs its own modal loop, as for the user
+        QAction *kapat = s.form->PopupMenu1()->findChild<QAction *>(QStringLiteral("Kapat1"));
+        ASSERT_NE(kapat, nullptr);
+
+        QPointer<QDialog> shown;
+        bool openAfterKapat = false;
+        bool ran = false;
+        zbtest::onModal([&](QDialog *editor) {
+            ran = true;
+            shown = editor;
+            auto *ed = qobject_cast<TJobEditor *>(editor);
+            ASSERT_NE(ed, nullptr);
+            if (c.edit) {
+                ed->Yedek_T->edit();
+                ed->Yedek_T->fieldByName(QStringLiteral("KAYNAK_DIZIN"))->setAsString(newPath);
+                if (c.refusedStore)
+                    ed->Yedek_T->fieldByName(QStringLiteral("YEDEK_ADI"))->setAsString(QString());
+                s.prompt->expect(QStringLiteral("Kart üzerindeki değişiklikleri kaydetmek ister misiniz?"),
+                                 c.answer);
+                if (c.refusedStore)
+                    s.prompt->expect(QStringLiteral("Yedek adını girmelisiniz"));
+            }
+            kapat->trigger();
+            EXPECT_TRUE(s.prompt->allAnswered());
+            openAfterKapat = editor->isVisible();
+            if (openAfterKapat) {
+                // Kept open: the user finishes with it and throws the changes away.
+                EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+                s.prompt->expect(QStringLiteral("Kart üzerindeki değişiklikleri kaydetmek ister misiniz?"),
+                                 IdNo);
+                editor->reject();
+            }
+        });
+        // The program's event loop: "Kapat" ends it (a quit leaves it before anything posted after
+        // it runs); otherwise it ends here once the editor has closed. Never longer than the guard.
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            w->KayitFormuAc(false);
+            QTimer::singleShot(0, &context, [] { QCoreApplication::exit(kStillRunning); });
+        });
+        QTimer::singleShot(30000, &context, [] { QCoreApplication::exit(kHung); });
+        const int code = QApplication::exec();
+
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(code, c.ends ? 0 : kStillRunning);
+        EXPECT_EQ(openAfterKapat, !c.ends);
+        EXPECT_TRUE(shown.isNull()); // closed, and freed by the window that opened it
+        EXPECT_TRUE(s.prompt->allAnswered());
+        EXPECT_EQ(zbtest::jobField(JobKind::Folder, QStringLiteral("Belgeler"), "KAYNAK_DIZIN"),
+                  c.stored ? newPath : QStringLiteral("/kaynak"));
+        if (!c.edit) {
+            EXPECT_TRUE(s.prompt->shown().isEmpty());
+        }
+        delete w.data();
+    }
+}
+
+// A backup popup on screen still refuses "Kapat" silently with an editor open: the editor is not
+// asked to close, and stays.
+TEST(AnaForm, KapatWithAnEditorOpenWhileABackupRunsLeavesBothOpen) {
+    Started s;
+    zbtest::writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Belgeler"}, {"KAYNAK_DIZIN", "/kaynak"}}});
+    s.start();
+    zbtest::ModalWatchdog watchdog;
+    s.form->YedeklemeGoster();
+    QPointer<TK_YedeklemeF> w = s.form->K_YedeklemeF();
+    ASSERT_TRUE(w);
+    setModalRunner({});
+    QWidget popup;
+    OtoYedekDosyaF = &popup;
+    bool ran = false;
+    zbtest::onModal([&](QDialog *editor) {
+        ran = true;
+        auto *ed = qobject_cast<TJobEditor *>(editor);
+        ASSERT_NE(ed, nullptr);
+        ed->Yedek_T->edit();
+        ed->Yedek_T->fieldByName(QStringLiteral("KAYNAK_DIZIN"))->setAsString(QStringLiteral("/yeni-kaynak"));
+        EXPECT_FALSE(s.form->close()); // "Kapat"
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(s.prompt->shown().isEmpty());
+        ed->Yedek_T->cancel();
+        editor->reject();
+    });
+    w->KayitFormuAc(false);
+    EXPECT_TRUE(ran);
+    OtoYedekDosyaF = nullptr;
+    delete w.data();
 }

@@ -5,6 +5,7 @@
 #include "RunnerPopup.h"
 
 #include "JobFiles.h"
+#include "PopupLabelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -460,8 +461,14 @@ TEST(PopupFrame, LongPathsAreShortenedInTheMiddleAndWholeInTheirTooltip) {
                 EXPECT_EQ(l->text(), QStringLiteral("/yedek"));
                 EXPECT_EQ(l->toolTip(), QStringLiteral("/yedek"));
             }
-            popup.setLabelText("LabelYEDEK", longPath); // not a path: not shortened here
-            EXPECT_EQ(popup.label("LabelYEDEK")->text(), longPath);
+            // Not a path: its beginning, ending in "…", with the whole text as its tooltip.
+            popup.setLabelText("LabelYEDEK", longPath);
+            QLabel *name = popup.label("LabelYEDEK");
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_TRUE(longPath.startsWith(name->text().chopped(1)));
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+            EXPECT_EQ(name->toolTip(), longPath);
+            EXPECT_EQ(popup.labelText("LabelYEDEK"), longPath);
         }
     }
 }
@@ -498,6 +505,96 @@ TEST(PopupFrame, AFailureMessageShowsWholeWithoutCoveringAnotherLabel) {
                     continue;
                 EXPECT_FALSE(w->geometry().intersects(done->geometry())) << w->objectName().toStdString();
             }
+            popup->workFinished();
+            EXPECT_TRUE(waitDestroyed(popup));
+        }
+    }
+}
+
+// The runner popups of the three kinds with a 30-character job name and a server's message that
+// holds a long path: the name fits its label or ends in "…" (whole in its tooltip), the message
+// shows whole, broken inside the path where it must be, and nothing lies outside a label.
+TEST(PopupFrame, ALongJobNameAndALongServerMessageAreNeverCutOffSilently) {
+    FastPopups fast;
+    const QString name = QStringLiteral("Olmayan_DB_Cok_Uzun_Isimli_Is1");
+    ASSERT_EQ(name.size(), 30);
+    const QString path = QStringLiteral("/srv/firebird/veri/olmayan_klasor/Olmayan_DB_Cok_Uzun_Isimli_"
+                                        "Veritabani_Dosyasi_2026.fdb");
+    const QString message = QStringLiteral("I/O error during \"open\" operation for file \"") + path +
+                            QStringLiteral("\"\nError while trying to open file\nNo such file or directory");
+    for (JobKind kind : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
+        for (bool detailed : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << int(kind) << (detailed ? " detailed" : " compact"));
+            AyrintiliBilgi = detailed;
+            RunContext ctx;
+            ctx.job = JobRecord::fromFields(
+                kind, {{"YEDEK_ADI", name},
+                       {kind == JobKind::Folder ? "KAYNAK_DIZIN" : "KAYNAK_DOSYA", "127.0.0.1:" + path},
+                       {"HEDEF_DIZIN", "/yedek"}});
+            auto owned = std::make_unique<ReportingRunner>(ctx);
+            ReportingRunner *runner = owned.get();
+            RunnerPopup *popup = createRunnerPopup(new BackupRun(ctx, std::move(owned)));
+            RunnerPopup::globalFor(kind) = popup;
+            QSignalSpy opened(popup, &PopupFrame::fullyOpened);
+            popup->YedekAyarla();
+            ASSERT_TRUE(opened.wait(10000));
+
+            QLabel *job = popup->label("LabelYEDEK");
+            EXPECT_EQ(zbtest::shownAs(*job, name), zbtest::Shown::Elided) << job->text().toStdString();
+            EXPECT_EQ(job->toolTip(), name);
+            EXPECT_EQ(popup->labelText("LabelYEDEK"), name);
+
+            const RunResult result =
+                zbtest::runResult(RunOutcome::Nothing, status::kBasarisiz, {message, {}});
+            emit runner->finished(result);
+            const QString whole = result.popupText();
+            QLabel *done = popup->label("LabelTAMAM");
+            EXPECT_FALSE(done->isHidden());
+            const zbtest::Shown shown = zbtest::shownAs(*done, whole);
+            EXPECT_EQ(shown, zbtest::Shown::Whole)
+                << zbtest::shownName(shown) << ": " << done->text().toStdString();
+            EXPECT_EQ(popup->labelText("LabelTAMAM"), whole);
+            EXPECT_LE(done->geometry().bottom(), popup->FActualHeight - 4);
+            for (QWidget *w : popup->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (w != done && !w->isHidden()) {
+                    EXPECT_FALSE(w->geometry().intersects(done->geometry())) << w->objectName().toStdString();
+                }
+            }
+            EXPECT_TRUE(waitDestroyed(popup));
+        }
+    }
+}
+
+// A message longer than even the grown popup holds: the lines that fit, the last ending in "…",
+// and the whole message in the tooltip; a short one shows as it is, with no tooltip.
+TEST(PopupFrame, AMessageTallerThanThePopupCanGrowEndsInAnEllipsis) {
+    FastPopups fast;
+    QStringList lines{QStringLiteral("Başarısız.")};
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("Satır %1: /srv/yedek/klasor_%1/cok_uzun_bir_dosya_adi_%1.fbk okunamadı")
+                     .arg(i);
+    const QString manyLines = lines.join(u'\n');
+    // One word of 20000 characters: broken into lines, of which those that fit show.
+    const QString oneWord = QStringLiteral("Başarısız.\n/") + QString(20000, u'k');
+    const QString small = QStringLiteral("Yedekleme İşlemi Tamamlandı.");
+    for (PopupFrame::Family family : {PopupFrame::Family::Folder, PopupFrame::Family::Database}) {
+        for (const QString &huge : {manyLines, oneWord}) {
+            SCOPED_TRACE(::testing::Message() << int(family) << " " << huge.size());
+            auto *popup = new PopupFrame(styleOf(family));
+            ASSERT_TRUE(openFully(*popup));
+            popup->showCompletion(huge);
+            QLabel *done = popup->label("LabelTAMAM");
+            const zbtest::Shown shown = zbtest::shownAs(*done, huge);
+            EXPECT_EQ(shown, zbtest::Shown::Elided)
+                << zbtest::shownName(shown) << ": " << done->text().toStdString();
+            EXPECT_EQ(done->toolTip(), huge);
+            EXPECT_EQ(popup->labelText("LabelTAMAM"), huge);
+            EXPECT_LE(done->geometry().bottom(), popup->FActualHeight - 4);
+
+            popup->showCompletion(small);
+            EXPECT_EQ(done->text(), small);
+            EXPECT_EQ(zbtest::shownAs(*done, small), zbtest::Shown::Whole);
+            EXPECT_TRUE(done->toolTip().isEmpty());
             popup->workFinished();
             EXPECT_TRUE(waitDestroyed(popup));
         }

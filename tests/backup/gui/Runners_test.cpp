@@ -11,6 +11,7 @@
 #include "JobTables.h"
 #include "MainForm.h"
 #include "PopupFrame.h"
+#include "PopupLabelChecks.h"
 #include "ProgramFixture.h"
 #include "RunContexts.h"
 #include "RunnerPopup.h"
@@ -475,6 +476,59 @@ TEST(FirebirdRunner, WrongPasswordLogsTheServersMessage) {
     EXPECT_FALSE(lines[0].contains("yanlis-parola"));
     EXPECT_TRUE(QDir(target.path("Yanlis_20000101_0000")).exists()); // no cleanup after a failure
     EXPECT_TRUE(p.stored("SON_YEDEK_GUNU").isEmpty());
+}
+
+// A job with a 30-character name over a database that is not there, on the real server: the popup
+// shows the name whole or ending in "…" (whole in its tooltip) and the server's message, with its
+// long path, whole; the log line holds the whole name and the whole path.
+TEST(FirebirdRunner, ALongNameAndTheServersLongMessageAreNeverCutOffSilently) {
+    SKIP_WITHOUT_FIREBIRD();
+    ServerFolder target;
+    const QString name = QStringLiteral("Olmayan_DB_Cok_Uzun_Isimli_Is1");
+    ASSERT_EQ(name.size(), 30);
+    const QString database =
+        target.path(QStringLiteral("olmayan_klasor/Olmayan_Veritabani_Cok_Uzun_Isimli_Dosya_2026.fdb"));
+    Program p({{"YEDEK_ADI", name},
+               {"KAYNAK_DOSYA", "127.0.0.1:" + database},
+               {"USERNAME", serverLogin().user},
+               {"USERPWD", serverLogin().password},
+               {"HEDEF_DIZIN", target.path()}});
+    QString jobText, jobTooltip, doneText;
+    zbtest::Shown jobShown = zbtest::Shown::Cut, doneShown = zbtest::Shown::Cut;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *popup = qobject_cast<PopupFrame *>(OtoYedekFBF.data());
+        if (!popup)
+            return;
+        QLabel *job = popup->label("LabelYEDEK");
+        jobText = job->text();
+        jobTooltip = job->toolTip();
+        jobShown = zbtest::shownAs(*job, name);
+        QLabel *done = popup->label("LabelTAMAM");
+        if (done->isHidden())
+            return;
+        doneText = done->text();
+        doneShown = zbtest::shownAs(*done, popup->labelText("LabelTAMAM"));
+    });
+    timer.start();
+    p.form->FBYedekBaslat(name, true, true);
+    ASSERT_TRUE(p.waitForRuns());
+    timer.stop();
+
+    const QStringList lines = p.logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("|YEDEKADI=" + name + "|")) << lines[0];
+    const QString status = lines[0].section("DURUMU=", 1);
+    EXPECT_TRUE(status.startsWith("Başarısız.")) << lines[0];
+    EXPECT_TRUE(status.contains(database)) << "the server's message names the whole path: " << lines[0];
+
+    EXPECT_EQ(jobShown, zbtest::Shown::Elided) << jobText;
+    EXPECT_EQ(jobTooltip, name);
+    ASSERT_FALSE(doneText.isEmpty());
+    EXPECT_EQ(doneShown, zbtest::Shown::Whole) << zbtest::shownName(doneShown) << ": " << doneText;
+    QString shown = doneText;
+    EXPECT_TRUE(shown.remove(u'\n').contains(QString(database).remove(u'\n'))) << doneText;
 }
 
 // A partial backup is stamped like a run: a daily job whose second target cannot be made runs once
