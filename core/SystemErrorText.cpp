@@ -1,7 +1,11 @@
 #include "SystemErrorText.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+
+#include <locale.h>
+#include <string.h>
 
 namespace zb {
 
@@ -41,6 +45,12 @@ constexpr Statement kStatements[] = {
 };
 
 QString systemText(int error) {
+    return systemOwnText(error);
+}
+
+// The same text in the user's locale ("Erişim engellendi" on a Turkish desktop), as Qt words most
+// file errors.
+QString userLocaleSystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -53,6 +63,13 @@ QString worded(const QString &statement, const QString &system, const Translator
 }
 
 } // namespace
+
+QString systemOwnText(int error) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c)
+        return QString::fromLocal8Bit(strerror_l(error, c));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString systemErrorStatement(int error) {
     for (const Statement &s : kStatements)
@@ -103,10 +120,12 @@ QString fileErrorText(QFileDevice::FileError error, const QString &errorString, 
     if (error == QFileDevice::NoError && errorString.isEmpty())
         return {};
     // Qt words a failed open, read, write, rename or remove with the system's text of its errno.
+    // Qt words a few errors with its own English texts and the others with the C library's text in
+    // the user's locale: both are looked for.
     for (const Statement &s : kStatements) {
-        const QString system = systemText(s.error);
-        if (!system.isEmpty() && errorString.contains(system))
-            return worded(QString::fromUtf8(s.text), errorString, tr);
+        for (const QString &system : {systemText(s.error), userLocaleSystemText(s.error)})
+            if (!system.isEmpty() && errorString.contains(system))
+                return worded(QString::fromUtf8(s.text), errorString, tr);
     }
     QString statement;
     switch (error) {
