@@ -10,9 +10,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-
-#include <locale.h>
-#include <string.h>
 #include <system_error>
 
 using namespace zb;
@@ -20,10 +17,7 @@ using namespace zb;
 namespace {
 // The system's text as it reads under C, whatever locale the tests run in.
 QString systemText(int error) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const QString text = QString::fromLocal8Bit(strerror_l(error, c));
-    freelocale(c);
-    return text;
+    return zbtest::cSystemText(error);
 }
 } // namespace
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <clocale>
+#include <cstring>
 #include <string>
+
+#include <locale.h>
+#include <string.h>
 
 namespace zbtest {
 
@@ -33,6 +38,16 @@ private:
     std::string m_saved;
     bool m_set = false;
 };
+
+// The C library's text of an errno value as it reads under the C locale ("No space left on
+// device"), the text the program's messages carry whatever locale it runs in.
+inline QString cSystemText(int error) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const QString text = QString::fromLocal8Bit(c ? strerror_l(error, c) : std::strerror(error));
+    if (c)
+        freelocale(c);
+    return text;
+}
 
 } // namespace zbtest
 
