@@ -229,7 +229,9 @@ void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report)
 
 QStringList grupListesi(TDataSet &table, bool allEntry, const Translator &tr) {
     QStringList groups;
-    const QLocale locale;
+    // Group names are the user's words, compared and sorted as the Turkish system does ("ilk" and
+    // "İLK" are one group), the same whatever locale the program was started in.
+    const QLocale locale(QLocale::Turkish, QLocale::Turkey);
     auto contains = [&](const QString &g) {
         return std::any_of(groups.begin(), groups.end(),
                            [&](const QString &x) { return locale.toUpper(x) == locale.toUpper(g); });

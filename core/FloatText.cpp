@@ -2,9 +2,8 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace zb {
 
@@ -16,9 +15,11 @@ QString floatToText(double value) {
     if (value == 0.0)
         return QStringLiteral("0");
 
-    // 15 significant digits, the way the platform rounds them.
+    // 15 significant digits, the way the platform rounds them. std::to_chars never looks at the C
+    // library's locale: the text is the same whatever the user's decimal separator is.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     // buf: [-]d.dddddddddddddde[+-]xx
     const char *p = buf;
     bool negative = false;
@@ -32,7 +33,15 @@ QString floatToText(double value) {
             digits.append(QLatin1Char(*p));
         ++p;
     }
-    int exp10 = std::atoi(p + 1); // value = d.ddd * 10^exp10
+    // value = d.ddd * 10^exp10
+    const char *e = *p ? p + 1 : p;
+    const bool negativeExponent = *e == '-';
+    if (*e == '+' || *e == '-')
+        ++e;
+    int exp10 = 0;
+    std::from_chars(e, buf + sizeof buf, exp10);
+    if (negativeExponent)
+        exp10 = -exp10;
     while (digits.size() > 1 && digits.endsWith(u'0'))
         digits.chop(1);
 
@@ -59,8 +68,12 @@ std::optional<double> textToFloat(const QString &text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    // The C locale's conversion, with "." whatever the user's locale; a thousands separator makes
+    // the text malformed (4,062.2 is not a number this program writes).
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
+    double v = c.toDouble(t, &ok);
     if (!ok)
         return std::nullopt;
     return v;

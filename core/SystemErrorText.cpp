@@ -3,8 +3,11 @@
 #include "NativeFileName.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 
 namespace zb {
@@ -48,6 +51,12 @@ constexpr Statement kStatements[] = {
 const QString *const kOwnStatements[] = {&kNameNotAllowedStatement};
 
 QString systemText(int error) {
+    return systemOwnText(error);
+}
+
+// The same text in the user's locale ("Erişim engellendi" on a Turkish desktop), as Qt words most
+// file errors.
+QString userLocaleSystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -60,6 +69,13 @@ QString worded(const QString &statement, const QString &system, const Translator
 }
 
 } // namespace
+
+QString systemOwnText(int error) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (c)
+        return QString::fromLocal8Bit(strerror_l(error, c));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString systemErrorStatement(int error) {
     for (const Statement &s : kStatements)
@@ -113,11 +129,12 @@ QString systemErrorText(const std::error_code &error, const Translator &tr) {
 QString fileErrorText(QFileDevice::FileError error, const QString &errorString, const Translator &tr) {
     if (error == QFileDevice::NoError && errorString.isEmpty())
         return {};
-    // Qt words a failed open, read, write, rename or remove with the system's text of its errno,
-    // except for a few errors it words itself in English whatever the locale (a missing file, a
-    // denied access, a full disk): under a user's locale the two differ.
+    // Qt words a failed open, read, write, rename or remove with the system's text of its errno.
+    // Qt words a few errors with its own English texts (a missing file, a denied access, a full
+    // disk) and the others with the C library's text in the user's locale: all are looked for.
     for (const Statement &s : kStatements) {
-        for (const QString &system : {systemText(s.error), qt_error_string(s.error)})
+        for (const QString &system :
+             {systemText(s.error), userLocaleSystemText(s.error), qt_error_string(s.error)})
             if (!system.isEmpty() && errorString.contains(system))
                 return worded(QString::fromUtf8(s.text), errorString, tr);
     }

@@ -15,6 +15,10 @@ namespace zb {
 // language and support still sees the system's words ("Erişim izni yok (Permission denied)").
 // An error without a statement of its own gives the system's text alone.
 
+// The C library's own text of an errno value as it reads under the C locale ("Permission denied"):
+// a log line says the same whatever locale the program was started in.
+QString systemOwnText(int error);
+
 // The untranslated Turkish statement of an errno value; empty for errors without one.
 QString systemErrorStatement(int error);
 

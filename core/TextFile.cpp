@@ -89,7 +89,7 @@ QString joinLinesCrLf(const QStringList &lines) {
 
 namespace {
 QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemOwnText(error);
 }
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 namespace zb {
@@ -310,6 +311,32 @@ QByteArray cellText(const QString &text) {
     return text.left(keep).toUtf8();
 }
 
+// The workbook library writes the sheet's numbers (cell values, column widths) with the C
+// library's printf, which follows the locale: under a comma locale the sheet would hold 1,5, which
+// no spreadsheet program reads. The thread writes the book with the C locale's numbers and gets its
+// own locale back afterwards; other threads are not touched.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread() {
+        if (const locale_t current = duplocale(uselocale(locale_t(0))))
+            m_c = newlocale(LC_NUMERIC_MASK, "C", current);
+        if (m_c)
+            m_previous = uselocale(m_c);
+    }
+    ~CNumbersOnThisThread() {
+        if (!m_c)
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CNumbersOnThisThread(const CNumbersOnThisThread &) = delete;
+    CNumbersOnThisThread &operator=(const CNumbersOnThisThread &) = delete;
+
+private:
+    locale_t m_c = locale_t(0);
+    locale_t m_previous = locale_t(0);
+};
+
 void check(lxw_error error, const QString &path) {
     if (error != LXW_NO_ERROR)
         throw FileError(QStringLiteral("Çalışma kitabı yazılamadı: %1\r\n%2")
@@ -340,6 +367,7 @@ QString exportWorkbook(TDataSet &dataSet, const QList<ExportColumn> &columns, co
         }
     } cleanup{temporary};
 
+    const CNumbersOnThisThread cNumbers; // outlives the book, which writes when it is closed
     Workbook book(QFile::encodeName(temporary));
     if (!book.get())
         throw FileError(QStringLiteral("Çalışma kitabı açılamadı: %1").arg(QDir::toNativeSeparators(path)));

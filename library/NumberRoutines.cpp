@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -34,13 +32,26 @@ long double doubleUlp(long double x) {
     return std::nextafter(d, std::numeric_limits<double>::infinity()) - d;
 }
 
+// x written with 15 significant digits in scientific form ("d.ddddddddddddddde[+-]xx"), whatever
+// the C library's locale is.
+std::string at15DigitsText(long double x) {
+    char buf[80];
+    const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    return std::string(buf, written.ptr);
+}
+
+// A number text as std::to_chars writes it, read back whatever the C library's locale is.
+long double readNumber(const std::string &text) {
+    long double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // x read at 15 significant digits, as it prints.
 long double at15Digits(long double x) {
     if (!std::isfinite(x) || x == 0)
         return x;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14Le", x);
-    return std::strtold(buf, nullptr);
+    return readNumber(at15DigitsText(x));
 }
 
 // The binary noise of decimal arithmetic (2.01 * 100 = 200.99999999999997, 0.1 + 0.2) is a few
@@ -77,7 +88,16 @@ DecimalNumber parseScientific(const char *text) {
         if (afterPoint)
             ++pointShift;
     }
-    const int exp = *p ? std::atoi(p + 1) : 0;
+    int exp = 0;
+    if (*p) {
+        const char *e = p + 1;
+        const bool negativeExponent = *e == '-';
+        if (*e == '+' || *e == '-')
+            ++e;
+        std::from_chars(e, e + std::char_traits<char>::length(e), exp);
+        if (negativeExponent)
+            exp = -exp;
+    }
     d.exponent = exp - pointShift;
     const size_t first = d.digits.find_first_not_of('0');
     if (first == std::string::npos)
@@ -110,11 +130,10 @@ DecimalNumber decimalForRounding(long double value, int decimals) {
     *written.ptr = '\0';
     DecimalNumber d = parseScientific(buf);
     if (d.digits.size() > 15 && d.exponent < -decimals) {
-        char at15[64];
-        std::snprintf(at15, sizeof at15, "%.14Le", value);
-        const long double snapped = std::strtold(at15, nullptr);
+        const std::string at15 = at15DigitsText(value);
+        const long double snapped = readNumber(at15);
         if (std::fabs(value - snapped) <= 4 * doubleUlp(value))
-            d = parseScientific(at15);
+            d = parseScientific(at15.c_str());
     }
     return d;
 }
@@ -256,7 +275,7 @@ long double SayiYuvarla(long double GelSayi, long double Hassasiyet, TSayiYuvarl
         if (units == "0")
             return 0;
         const std::string text = (d.negative ? "-" : "") + units + 'e' + std::to_string(-decimals);
-        return std::strtold(text.c_str(), nullptr);
+        return readNumber(text);
     }
     // A fractional precision: a real power of ten, worked in binary.
     const long double m = std::pow(10.0L, Hassasiyet);

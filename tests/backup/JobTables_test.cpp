@@ -125,6 +125,25 @@ TEST(JobTables, GroupList) {
     EXPECT_EQ(grupListesi(*t, false, tr), (QStringList{"<Yok>", "Ana", "Muhasebe", "Şube"}));
 }
 
+// Groups that differ only in letter case are one group, by the Turkish pairs of i and ı, whatever
+// the user's locale is.
+TEST(JobTables, GroupListFoldsCaseTheSameInEveryLocale) {
+    auto t = table(folderJobFields());
+    for (const char *g : {"ilk", "İLK", "ILIK", "ılık", "Işık", "ışık"}) {
+        t->append();
+        t->fieldByName("GRUBU")->setAsString(QString::fromUtf8(g));
+        t->post();
+    }
+    auto tr = [](const QString &s) { return s; };
+    const QLocale saved;
+    for (const QLocale &user : {QLocale::c(), QLocale(QLocale::Turkish, QLocale::Turkey)}) {
+        SCOPED_TRACE(user.name().toStdString());
+        QLocale::setDefault(user);
+        EXPECT_EQ(grupListesi(*t, false, tr), (QStringList{"ILIK", "Işık", "ilk"}));
+    }
+    QLocale::setDefault(saved);
+}
+
 TEST(JobTables, SmallFieldRules) {
     for (auto [text, expected] : std::initializer_list<std::pair<const char *, bool>>{{"True", true},
                                                                                       {"true", true},

@@ -1,6 +1,7 @@
 // What a run that fails tells the user: the runners' own failures and failures that carry a system
 // error read in the program's language, through its translation.
 #include "BackupStamp.h"
+#include "CLibraryLocale.h"
 #include "EngineRunners.h"
 #include "EngineTexts.h"
 #include "FirebirdFixture.h"
@@ -79,8 +80,9 @@ std::pair<QString, QString> sourceAndTarget(const QString &line) {
             line.section(QStringLiteral("|HEDEF="), 1).section(QStringLiteral("|DURUMU="), 0, 0)};
 }
 
+// The system's text as the program's messages carry it: as it reads under C.
 QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return zbtest::cSystemText(error);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Scheduled runs over simulated days with the real runners and real job files: a last-run time that
 // cannot be written, a clock that was ahead, a shared target written two ways.
 #include "BackupStamp.h"
+#include "CLibraryLocale.h"
 #include "EngineRunners.h"
 #include "FirebirdFixture.h"
 #include "JobFiles.h"
@@ -168,8 +169,7 @@ TEST(LastRunNotSaved, AFullFileSystemCostsOneRunPerDueTimeAndOneMessage) {
                   (QStringList{"20110312_2251", "20110312_2351", "20110313_0001"}));
         ASSERT_EQ(s.notices.size(), 1) << s.notices.join("\n").toStdString();
         EXPECT_TRUE(s.notices[0].contains("Gunluk")) << s.notices[0].toStdString();
-        EXPECT_TRUE(s.notices[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
-            << s.notices[0].toStdString();
+        EXPECT_TRUE(s.notices[0].contains(zbtest::cSystemText(ENOSPC))) << s.notices[0].toStdString();
         EXPECT_EQ(s.queue.unsavedLastRunCount(), 2);
         EXPECT_FALSE(lastRunInFile(JobKind::Folder, "Gunluk").isValid());
         if (!c.wholeProgramFolder) {

@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "JobTableFile.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
@@ -7,7 +8,10 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringEncoder>
+
+#include <clocale>
 
 using namespace zb;
 
@@ -95,6 +99,85 @@ TEST(JobTableFile, RoundTripsEveryTypeUnderATurkishLocale) {
     for (int i = 0; i < back->fieldCount(); ++i)
         EXPECT_TRUE(back->field(i)->isNull()) << i;
     QLocale::setDefault(saved);
+}
+
+// A job's last run and its time of day, written by the program on a Turkish desktop (whose C
+// library writes numbers with ",") and read by it under C, and the reverse.
+TEST(JobTableFile, LastRunWrittenUnderOneCLibraryLocaleReadsTheSameUnderTheOther) {
+    auto makeLastRunTable = [] {
+        auto t = std::make_unique<TMemTable>();
+        t->setFieldDefs({{"YEDEK_ADI", FieldType::String, 30},
+                         {"GHA_YEDEK_SAATI", FieldType::Time, 0},
+                         {"SON_YEDEK_GUNU", FieldType::Date, 0},
+                         {"SON_YEDEK_SAATI", FieldType::Time, 0},
+                         {"ORAN", FieldType::Float, 0}});
+        t->open();
+        t->append();
+        t->fieldByName("YEDEK_ADI")->setAsString(QStringLiteral("Günlük"));
+        t->fieldByName("GHA_YEDEK_SAATI")->setAsDateTime(timeToValue(QTime(9, 30)));
+        t->fieldByName("SON_YEDEK_GUNU")->setAsDateTime(dateToValue(QDate(2011, 3, 20)));
+        t->fieldByName("SON_YEDEK_SAATI")->setAsDateTime(timeToValue(QTime(14, 7, 22)));
+        t->fieldByName("ORAN")->setAsFloat(1234.5678);
+        t->post();
+        return t;
+    };
+    const char *const locales[][2] = {{zbtest::kTurkishLocale, "C.UTF-8"},
+                                      {"C.UTF-8", zbtest::kTurkishLocale}};
+    for (const auto &[writer, reader] : locales) {
+        SCOPED_TRACE(std::string(writer) + " -> " + reader);
+        zbtest::TempProgramDir dir;
+        auto written = makeLastRunTable();
+        {
+            zbtest::CLibraryLocale locale(LC_ALL, writer);
+            REQUIRE_C_LIBRARY_LOCALE(locale, writer);
+            saveDataSetToFile(*written, dir.file("Data/FileBackup.BSD"));
+        }
+        const QString text = QString::fromLatin1(dir.readBytes("Data/FileBackup.BSD"));
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\nSON_YEDEK_GUNU=40622\r\n"))) << text.toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\r\nSON_YEDEK_SAATI=0\\.[0-9]+\r\n")).match(text).hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\nGHA_YEDEK_SAATI=0.395833333333333\r\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\r\nORAN=1234.5678\r\n"))) << text.toStdString();
+
+        zbtest::CLibraryLocale locale(LC_ALL, reader);
+        REQUIRE_C_LIBRARY_LOCALE(locale, reader);
+        auto back = makeLastRunTable();
+        TableLoadReport report;
+        loadDataSetFromFile(*back, dir.file("Data/FileBackup.BSD"), &report);
+        EXPECT_TRUE(report.clean()) << report.badValues.join(u' ').toStdString();
+        EXPECT_EQ(contents(*back), contents(*written));
+        back->first();
+        EXPECT_EQ(valueToDate(back->fieldByName("SON_YEDEK_GUNU")->asDateTime()), QDate(2011, 3, 20));
+        EXPECT_EQ(valueToTime(back->fieldByName("SON_YEDEK_SAATI")->asDateTime()), QTime(14, 7, 22));
+        EXPECT_EQ(valueToTime(back->fieldByName("GHA_YEDEK_SAATI")->asDateTime()), QTime(9, 30));
+    }
+}
+
+// What a comma locale once wrote into a job file is refused and reported, never read as another
+// day or time.
+TEST(JobTableFile, NumbersWithACommaAreReportedNotMisread) {
+    auto t = std::make_unique<TMemTable>();
+    t->setFieldDefs({{"YEDEK_ADI", FieldType::String, 30},
+                     {"GHA_YEDEK_SAATI", FieldType::Time, 0},
+                     {"SON_YEDEK_GUNU", FieldType::Date, 0},
+                     {"SON_YEDEK_SAATI", FieldType::Time, 0}});
+    t->open();
+    TableLoadReport report;
+    loadDataSetFromText(
+        *t,
+        QStringLiteral("[RecNo1]\r\nYEDEK_ADI=A\r\nGHA_YEDEK_SAATI=0.3,95833333333333\r\n"
+                       "SON_YEDEK_GUNU=4,636.9\r\nSON_YEDEK_SAATI=0.5,88462233796296\r\n\r\n"),
+        &report);
+    ASSERT_EQ(t->recordCount(), 1);
+    t->first();
+    EXPECT_TRUE(t->fieldByName("GHA_YEDEK_SAATI")->isNull());
+    EXPECT_TRUE(t->fieldByName("SON_YEDEK_GUNU")->isNull());
+    EXPECT_TRUE(t->fieldByName("SON_YEDEK_SAATI")->isNull());
+    EXPECT_EQ(report.badValues, (QStringList{"RecNo1 (A): GHA_YEDEK_SAATI=0.3,95833333333333",
+                                             "RecNo1 (A): SON_YEDEK_GUNU=4,636.9",
+                                             "RecNo1 (A): SON_YEDEK_SAATI=0.5,88462233796296"}));
 }
 
 TEST(JobTableFile, LoadsOtherEncodingsOrdersAndCases) {

@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "SystemErrorText.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,16 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <system_error>
 
 using namespace zb;
 
 namespace {
+// The system's text as it reads under C, whatever locale the tests run in.
 QString systemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return zbtest::cSystemText(error);
 }
 } // namespace
 
@@ -156,4 +159,31 @@ TEST(SystemErrorText, TargetFailuresSayWhatTheFileSystemRefused) {
     EXPECT_EQ(targetErrorText(ENOENT, dir.filePath(QStringLiteral("a?b")), english),
               QStringLiteral("the target's file system does not allow this name (") + systemText(ENOENT) +
                   u')');
+}
+
+// On a Turkish desktop the C library words its errors in Turkish and Qt words some of them in its
+// own English: the statement is found either way, and the program's own wording keeps the text
+// that reads under C.
+TEST(SystemErrorText, TheSameUnderATurkishCLibraryLocale) {
+    zbtest::CLibraryLocale turkish(LC_ALL, zbtest::kTurkishLocale);
+    REQUIRE_C_LIBRARY_LOCALE(turkish, zbtest::kTurkishLocale);
+    EXPECT_EQ(systemErrorText(EACCES), QStringLiteral("Erişim izni yok (Permission denied)"));
+    EXPECT_EQ(systemOwnText(ENOENT), QStringLiteral("No such file or directory"));
+    for (int error : {ENOENT, EISDIR, EACCES, ENOSPC}) {
+        const QString turkishText = QString::fromLocal8Bit(std::strerror(error));
+        EXPECT_EQ(fileErrorText(QFileDevice::OpenError, QStringLiteral("/x: ") + turkishText),
+                  systemErrorStatement(error) + QStringLiteral(" (/x: ") + turkishText + u')')
+            << turkishText.toStdString();
+        EXPECT_EQ(fileErrorText(QFileDevice::OpenError, QStringLiteral("/x: ") + systemText(error)),
+                  systemErrorStatement(error) + QStringLiteral(" (/x: ") + systemText(error) + u')');
+    }
+    QTemporaryDir dir;
+    QFile missing(dir.filePath("yok.txt"));
+    EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fileErrorText(missing),
+              QStringLiteral("Dosya ya da klasör bulunamadı (") + missing.errorString() + u')');
+    QFile folder(dir.path());
+    EXPECT_FALSE(folder.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(fileErrorText(folder).startsWith(QStringLiteral("Bu bir klasör, dosya değil (")))
+        << fileErrorText(folder).toStdString();
 }

@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "DataSet.h"
 #include "GridColors.h"
 #include "GridExport.h"
@@ -18,6 +19,9 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
 
 using namespace zb;
 
@@ -328,6 +332,29 @@ bool unzipMissing() {
 
 // A workbook gets the rights of the text exports beside it: a new one those of a new file of the
 // user, a replaced one its own.
+// On a Turkish desktop the C library writes numbers with ",": the sheet's values and column widths
+// must still be the numbers spreadsheet programs read, and the locale is the caller's again after.
+TEST(GridExportWorkbook, NumbersInTheSheetIgnoreTheCLibraryLocale) {
+    if (unzipMissing())
+        GTEST_SKIP() << "unzip is not installed";
+    zbtest::CLibraryLocale turkish(LC_ALL, zbtest::kTurkishLocale);
+    REQUIRE_C_LIBRARY_LOCALE(turkish, zbtest::kTurkishLocale);
+    QTemporaryDir dir;
+    auto t = sampleTable();
+    const QString path = exportWorkbook(*t, sampleColumns(), dir.filePath(QStringLiteral("Kitap")));
+    const QString sheet = unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<v>-12.25</v>"))) << sheet.left(2000).toStdString();
+    EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("<v>-?[0-9]+,[0-9]+</v>"))))
+        << sheet.left(2000).toStdString();
+    EXPECT_FALSE(sheet.contains(QRegularExpression(QStringLiteral("width=\"[0-9]+,"))))
+        << sheet.left(2000).toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("width=\"[0-9]+\\.[0-9]+\""))));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1,5") << "the thread's locale is the caller's again";
+}
+
 TEST(GridExportWorkbook, HasTheRightsOfTheTextExports) {
     QTemporaryDir dir;
     auto t = sampleTable();

@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "DataSet.h"
 #include "LibraryCommon.h"
 #include "NumberRoutines.h"
@@ -7,13 +8,16 @@
 
 #include <QCoreApplication>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 using namespace zb;
 
-TEST(AmountInWords, CasesOfTheRoutine) {
+namespace {
+
+void expectTheAmountsInWords() {
     struct Case {
         long double amount;
         const char *words;
@@ -70,6 +74,12 @@ TEST(AmountInWords, CasesOfTheRoutine) {
               QStringLiteral("Yedi . TL "));
 }
 
+} // namespace
+
+TEST(AmountInWords, CasesOfTheRoutine) {
+    expectTheAmountsInWords();
+}
+
 TEST(AmountInWords, SubunitDigitsUpToWhatTheWordsReach) {
     // Eighteen subunit digits are the most the group words ("katrilyon") can write.
     EXPECT_EQ(SayiyiYaziyaCevir(0.001L, 18, QStringLiteral("TL"), QStringLiteral("Kr")),
@@ -103,7 +113,9 @@ TEST(AmountInWords, AmountsThatCannotBeWrittenGiveAClearError) {
     EXPECT_THROW(SayiKelimeleri(QStringLiteral("-5")), ConversionError);
 }
 
-TEST(Rounding, ModesPrecisionsAndBinaryNoise) {
+namespace {
+
+void expectTheRoundings() {
     struct Case {
         long double value, precision;
         TSayiYuvarlaDrmA mode;
@@ -146,6 +158,28 @@ TEST(Rounding, ModesPrecisionsAndBinaryNoise) {
             << double(c.value) << " at " << double(c.precision) << " mode " << c.mode;
     EXPECT_DOUBLE_EQ(double(ZbABS(-2.345L, 2)), 2.35);
     EXPECT_DOUBLE_EQ(double(ZbABS(2.344L, 2)), 2.34);
+}
+
+} // namespace
+
+TEST(Rounding, ModesPrecisionsAndBinaryNoise) {
+    expectTheRoundings();
+}
+
+// On a Turkish desktop the C library writes and reads numbers with ",": the amounts in words, the
+// roundings and the number texts must come out as they do under C.
+TEST(Numbers, TheSameUnderATurkishCLibraryLocale) {
+    zbtest::CLibraryLocale turkish(LC_NUMERIC, zbtest::kTurkishLocale);
+    REQUIRE_C_LIBRARY_LOCALE(turkish, zbtest::kTurkishLocale);
+    expectTheAmountsInWords();
+    expectTheRoundings();
+    EXPECT_NEAR(double(ZbFrac(3.25L)), 0.2500000001, 1e-15);
+    EXPECT_NEAR(double(ZbFrac(0.00002L)), 0.0000200001, 1e-15);
+    EXPECT_EQ(NumaraUret(12.5L, 6), QStringLiteral("0012.5"));
+    EXPECT_EQ(NumaraUret(5.0L / 86400, 0), QStringLiteral("5.78703703703704E-5"));
+    EXPECT_DOUBLE_EQ(double(VarToFloat(QVariant(QStringLiteral("2,5")), 0)), 2.5);
+    EXPECT_DOUBLE_EQ(double(VarToFloat(QVariant(QStringLiteral("2.5")), 0)), 2.5);
+    EXPECT_EQ(VarToInteger(QVariant(QStringLiteral("2,5")), 0), 2);
 }
 
 TEST(Numbers, FractionMinimumAndLabels) {

@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "DataSet.h"
 #include "FirebirdFixture.h"
 #include "LibraryCommon.h"
@@ -9,6 +10,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <clocale>
 
 using namespace zb;
 
@@ -85,9 +88,9 @@ TEST(SqlTimeText, NoTimeMidnightAndFields) {
     EXPECT_EQ(SQLSaatCevirIns1(saat), QStringLiteral("'8.5.0'"));
 }
 
-TEST(SqlNumbers, TextsAreTheSameWhateverTheLocale) {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); // decimal comma
+namespace {
+
+void expectTheSqlNumberTexts() {
     EXPECT_EQ(SQLSayiCevir(12.5L), QStringLiteral("12.5"));
     EXPECT_EQ(SQLSayiCevir(-0.1L), QStringLiteral("-0.1"));
     EXPECT_EQ(SQLSayiCevir(1234567.0L), QStringLiteral("1234567"));
@@ -105,7 +108,24 @@ TEST(SqlNumbers, TextsAreTheSameWhateverTheLocale) {
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(double(SQLdenSayiCevir(QString::fromLatin1(c.text), -1)), double(c.expected))
             << c.text;
+}
+
+} // namespace
+
+TEST(SqlNumbers, TextsAreTheSameWhateverTheLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); // decimal comma
+    expectTheSqlNumberTexts();
+    QLocale::setDefault(QLocale::c());
+    expectTheSqlNumberTexts();
     QLocale::setDefault(previous);
+}
+
+// The C library of a Turkish desktop writes and reads numbers with ",".
+TEST(SqlNumbers, TextsAreTheSameUnderATurkishCLibraryLocale) {
+    zbtest::CLibraryLocale turkish(LC_ALL, zbtest::kTurkishLocale);
+    REQUIRE_C_LIBRARY_LOCALE(turkish, zbtest::kTurkishLocale);
+    expectTheSqlNumberTexts();
 }
 
 TEST_F(Dialects, TextsSubstringsAndFilterFragments) {
