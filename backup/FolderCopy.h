@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace zb::backup {
 
 enum class CopyOutcome { Copied, Kept, Failed };
@@ -30,6 +32,13 @@ enum class CopyTarget { Anywhere, RunOwned };
 CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite,
                                 QString *error = nullptr, const std::atomic_bool *cancel = nullptr,
                                 qint64 *bytes = nullptr, CopyTarget into = CopyTarget::Anywhere);
+
+// Copies the data of the open regular file `in` (whose state, as fstat gave it when it was opened,
+// is `st`) into the empty file `out` at the same offsets: no more than the size it had then (a file
+// that grows is copied as it was, a file that shrank gives what it still holds), the holes of a
+// sparse file kept as holes as cp -a keeps them. Stops with status::kIptal in *error once *cancel
+// is set; otherwise false with the system's message.
+bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error);
 
 // What a copy of a listing did.
 struct ListingCopyCounts {

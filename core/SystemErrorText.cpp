@@ -86,6 +86,14 @@ QString translateSystemStatements(const QString &text, const Translator &tr) {
         if (translation != statement)
             out.replace(marked, translation + QStringLiteral(" ("));
     }
+    for (const QString &statement : {kNotRegularFileStatement, kLinkChangedStatement}) {
+        const QString marked = statement + QStringLiteral(" (");
+        if (!out.contains(marked))
+            continue;
+        const QString translation = tr(statement);
+        if (translation != statement)
+            out.replace(marked, translation + QStringLiteral(" ("));
+    }
     return out;
 }
 
