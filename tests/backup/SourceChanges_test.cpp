@@ -14,6 +14,7 @@
 #include "FolderListing.h"
 #include "FolderRestore.h"
 #include "SmallFileSystem.h"
+#include "SystemErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -433,5 +434,35 @@ TEST(SourceChanges, SparseFilesKeepTheirHolesInACopyAndAFolderRestore) {
         QDir(base + QStringLiteral("/hedef")).removeRecursively();
         QDir(job.hedefDizin).removeRecursively();
         QDir(src).removeRecursively();
+    }
+}
+
+// The reasons a changed source file fails with are worded like the system's statements and
+// translated with them where the user reads the failure.
+TEST(SourceChanges, TheReasonsOfAChangedFileAreTranslatedLikeTheSystemsStatements) {
+    const Translator english = [](const QString &text) {
+        if (text == QStringLiteral("normal bir dosya değil"))
+            return QStringLiteral("not a regular file");
+        if (text == QStringLiteral("bağlantı listelendiğinden beri başka bir dosyayı gösteriyor"))
+            return QStringLiteral("the link names another file than when it was listed");
+        return text;
+    };
+    struct Case {
+        QString worded;
+        QString translated;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/k/a.txt: ") + notRegularFileReason(S_IFIFO),
+         QStringLiteral("/k/a.txt: not a regular file (fifo)")},
+        {QStringLiteral("/k/b: ") + notRegularFileReason(S_IFLNK),
+         QStringLiteral("/k/b: not a regular file (symbolic link)")},
+        {QStringLiteral("/k/c: ") + notRegularFileReason(S_IFSOCK),
+         QStringLiteral("/k/c: not a regular file (socket)")},
+        {QStringLiteral("/k/d: bağlantı listelendiğinden beri başka bir dosyayı gösteriyor (-> /etc/passwd)"),
+         QStringLiteral("/k/d: the link names another file than when it was listed (-> /etc/passwd)")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(translateSystemStatements(c.worded, english), c.translated);
+        EXPECT_EQ(translateSystemStatements(c.worded, {}), c.worded);
     }
 }
