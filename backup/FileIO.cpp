@@ -90,8 +90,22 @@ int openFolderBeneath(int root, QByteArrayView relative, int flags) {
 }
 
 int openSourceFile(int folder, const char *name, bool followLink, struct stat *st, QString *reason) {
-    FileDescriptor fd(
-        ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+    const int nofollow = followLink ? 0 : O_NOFOLLOW;
+    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | nofollow));
+    if (!fd.valid() && errno == EWOULDBLOCK) {
+        // A regular file another program holds a lease on (a file server's oplock): without
+        // O_NONBLOCK the open waits, bounded by the kernel, for the holder to let go. The file
+        // found is opened again through its descriptor, so nothing put under the name meanwhile
+        // (a FIFO) is opened instead.
+        FileDescriptor found(::openat(folder, name, O_PATH | O_CLOEXEC | nofollow));
+        struct stat seen {};
+        if (found.valid() && ::fstat(found.get(), &seen) == 0 && S_ISREG(seen.st_mode)) {
+            const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(found.get());
+            fd.reset(::open(byDescriptor.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+        } else {
+            errno = EWOULDBLOCK;
+        }
+    }
     if (!fd.valid()) {
         const int err = errno;
         struct stat link {};

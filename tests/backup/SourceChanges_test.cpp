@@ -21,14 +21,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -465,4 +470,41 @@ TEST(SourceChanges, TheReasonsOfAChangedFileAreTranslatedLikeTheSystemsStatement
         EXPECT_EQ(translateSystemStatements(c.worded, english), c.translated);
         EXPECT_EQ(translateSystemStatements(c.worded, {}), c.worded);
     }
+}
+
+// A regular file another program holds a lease on (a file server's oplock) is not refused for it:
+// the open waits for the holder to let go, as a blocking open would, and reads the file.
+TEST(SourceChanges, AFileUnderALeaseIsReadOnceItsHolderLetsGo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("leased.txt"));
+    // The lease's break is told by SIGIO, which would end the test program; the holder watches for
+    // it instead.
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGIO, &ignore, &saved), 0);
+    const auto restore = qScopeGuard([&] { ::sigaction(SIGIO, &saved, nullptr); });
+    FileDescriptor held(::open(native(source).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::write(held.get(), "leased data", 11), 11);
+    if (::fcntl(held.get(), F_SETLEASE, F_WRLCK) != 0) {
+        if (realPartsRequired())
+            GTEST_FAIL() << "no lease: " << std::strerror(errno);
+        GTEST_SKIP() << "this system gives no leases: " << std::strerror(errno);
+    }
+    std::atomic_bool broken{false};
+    std::thread holder([&] {
+        for (int i = 0; i < 1000 && ::fcntl(held.get(), F_GETLEASE) == F_WRLCK; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        broken = ::fcntl(held.get(), F_GETLEASE) != F_WRLCK;
+        ::fcntl(held.get(), F_SETLEASE, F_UNLCK);
+    });
+    QString error;
+    const CopyOutcome outcome =
+        copyFileKeepingTime(source, dir.filePath(QStringLiteral("copy.txt")), false, &error);
+    holder.join();
+    EXPECT_TRUE(broken);
+    EXPECT_EQ(outcome, CopyOutcome::Copied) << error.toStdString();
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("copy.txt"))), QByteArray("leased data"));
 }
