@@ -57,7 +57,8 @@ struct OpenHook {
 
 // A source of many folders, and beside it what a swap brings in from outside:
 //   m000..m119/f0..f5.txt          plain files
-//   zz_f/keep.txt, plain.txt       plain files; link.txt and stays.txt links to keep.txt
+//   zz_f/keep.txt, plain.txt,      plain files (the last becomes a folder); link.txt and
+//   now_a_folder.txt               stays.txt links to keep.txt
 //   zz_lnk/etc/passwd, shadow      files of the source that look like the system's
 //   zz_o0..zz_o4/a.txt, b.txt      folders that become links to outside/o0..o4
 struct ChangingSource {
@@ -77,6 +78,7 @@ struct ChangingSource {
                     QByteArray("m") + QByteArray::number(m) + "/f" + QByteArray::number(f));
         add(QStringLiteral("zz_f/keep.txt"), "kept inside");
         add(QStringLiteral("zz_f/plain.txt"), "plain inside");
+        add(QStringLiteral("zz_f/now_a_folder.txt"), "a file when listed");
         EXPECT_EQ(::symlink("keep.txt", native(src + QStringLiteral("/zz_f/link.txt")).constData()), 0);
         EXPECT_EQ(::symlink("keep.txt", native(src + QStringLiteral("/zz_f/stays.txt")).constData()), 0);
         files.insert(QStringLiteral("zz_f/link.txt"), "kept inside");
@@ -120,6 +122,10 @@ struct ChangingSource {
             EXPECT_EQ(::symlink("/etc/passwd", path.constData()), 0);
             swapped << QStringLiteral("zz_f/") + QLatin1String(name);
         }
+        const QByteArray folder = native(src + QStringLiteral("/zz_f/now_a_folder.txt"));
+        EXPECT_EQ(::unlink(folder.constData()), 0);
+        EXPECT_EQ(::mkdir(folder.constData(), 0700), 0);
+        swapped << QStringLiteral("zz_f/now_a_folder.txt");
     }
 
     // Listed files in the middle and at the end become FIFOs.
@@ -230,6 +236,8 @@ TEST(SourceChanges, FoldersAndFilesSwappedForLinksMidRunAreNotFollowedOutOfTheSo
         EXPECT_EQ(errorOf(QStringLiteral("zz_o2/b.txt")), systemMessage(ENOTDIR));
         EXPECT_EQ(errorOf(QStringLiteral("zz_f/plain.txt")),
                   QStringLiteral("normal bir dosya değil (symbolic link)"));
+        EXPECT_EQ(errorOf(QStringLiteral("zz_f/now_a_folder.txt")),
+                  QStringLiteral("normal bir dosya değil (directory)"));
         EXPECT_EQ(
             errorOf(QStringLiteral("zz_f/link.txt")),
             QStringLiteral("bağlantı listelendiğinden beri başka bir dosyayı gösteriyor (-> /etc/passwd)"));
