@@ -3,9 +3,12 @@
 // The small file and folder helpers of the engines: an owned file descriptor, whole writes, folder
 // paths.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace zb::backup {
 
@@ -24,6 +27,27 @@ public:
 private:
     int m_fd;
 };
+
+// Opens the folder at `relative` ("a/b/c", the file system's bytes; empty: `root` itself) below the
+// open folder `root` without ever following a symbolic link on the way, nor leaving `root` by "..":
+// a level that has become a link (to "/", to any other folder) is not entered. `flags` are added to
+// O_DIRECTORY | O_CLOEXEC (O_RDONLY or O_PATH). The kernel resolves the whole path at once where it
+// can (openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS); elsewhere the path is opened one level
+// at a time. A new descriptor, or -1 with errno set; a level that is a link or no folder gives
+// ENOTDIR ("a name in the path is not a folder").
+int openFolderBeneath(int root, QByteArrayView relative, int flags);
+// The same one level at a time with openat and O_NOFOLLOW, as where the kernel has no openat2.
+int openFolderStepwise(int root, QByteArrayView relative, int flags);
+
+// Opens a file of a source for reading without ever waiting: a FIFO or a device put where a file
+// was is opened without blocking (O_NONBLOCK) and refused by its type. `folder`: an open folder or
+// AT_FDCWD; with followLink false a symbolic link under `name` is refused too (O_NOFOLLOW). The
+// descriptor of a regular file, read as any other (O_NONBLOCK cleared), with its state in *st; -1
+// with the reason (without the file's path) in *reason.
+int openSourceFile(int folder, const char *name, bool followLink, struct stat *st, QString *reason);
+// The reason a file that is not a regular file (a FIFO, a socket, a link, a folder, a device) is
+// not read: "normal bir dosya değil", with the kind of file in brackets as the system names it.
+QString notRegularFileReason(mode_t mode);
 
 // Writes all of data to fd (retrying interrupted and partial writes); false with the system's
 // message in *error.

@@ -33,27 +33,42 @@ constexpr size_t kChunk = 1 << 20;
 constexpr int kCopyThreads = 8;
 constexpr qint64 kLargeFile = qint64(8) << 20;
 
-// Streams `size` bytes, the size the file had when it was opened: a file that grows meanwhile is
-// copied as it was then, and a file whose reading does not end where its size says (the kernel's
-// own files report 0 and may read on without end) gives no more than that size. A file that
-// shrank gives what it still holds. copy_file_range lets the kernel move the data (or share
-// extents); plain reads and writes of one fixed buffer take over where the file systems do not
-// support it.
-bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QString *error) {
-    bool kernelCopy = true;
-    qint64 copied = 0;
-    std::unique_ptr<char[]> buffer;
-    while (copied < size) {
+// Writes all of data at `at`; false with the system's message.
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *error) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = systemMessage(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
+}
+
+// Copies the bytes [from, to) of `in` to the same offsets of `out`. copy_file_range lets the kernel
+// move the data (or share extents); plain reads and writes of one fixed buffer take over where the
+// file systems do not support it. *end is where the source ended if it ended before `to` (it
+// shrank), otherwise `to`.
+bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::unique_ptr<char[]> &buffer,
+               const std::atomic_bool *cancel, qint64 *end, QString *error) {
+    qint64 at = from;
+    while (at < to) {
         if (cancel && *cancel) {
             *error = status::kIptal;
             return false;
         }
-        const qint64 left = size - copied;
+        const qint64 left = to - at;
         if (kernelCopy) {
-            const ssize_t n =
-                ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<qint64>(left, kChunk * 8)), 0);
+            loff_t inAt = at, outAt = at;
+            const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt,
+                                                size_t(std::min<qint64>(left, qint64(kChunk) * 8)), 0);
             if (n > 0) {
-                copied += n;
+                at += n;
                 continue;
             }
             if (n == 0) {
@@ -63,8 +78,8 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
             }
             if (errno == EINTR)
                 continue;
-            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                                errno == EPERM || errno == EBADF)) {
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EPERM || errno == EBADF) {
                 kernelCopy = false;
                 continue;
             }
@@ -73,21 +88,89 @@ bool streamData(int in, int out, qint64 size, const std::atomic_bool *cancel, QS
         }
         if (!buffer)
             buffer = std::make_unique<char[]>(kChunk);
-        const ssize_t n = ::read(in, buffer.get(), size_t(std::min<qint64>(left, kChunk)));
-        if (n == 0)
+        const ssize_t n = ::pread(in, buffer.get(), size_t(std::min<qint64>(left, kChunk)), off_t(at));
+        if (n == 0) {
+            *end = at;
             return true;
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             *error = systemMessage(errno);
             return false;
         }
-        if (!writeAll(out, buffer.get(), n, error))
+        if (!writeAllAt(out, buffer.get(), n, at, error))
             return false;
-        copied += n;
+        at += n;
+    }
+    *end = to;
+    return true;
+}
+
+} // namespace
+
+// Streams the file's data up to `size`, the size the file had when it was opened: a file that
+// grows meanwhile is copied as it was then, and a file whose reading does not end where its size
+// says (the kernel's own files report 0 and may read on without end) gives no more than that size.
+// A file that shrank gives what it still holds. The holes of a sparse file (a disk image, a
+// preallocated database) stay holes in the copy, as cp -a keeps them: only the data the file
+// system says the file holds (SEEK_DATA / SEEK_HOLE) is copied, and the copy is given the file's
+// size at the end.
+bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error) {
+    const qint64 size = qint64(st.st_size);
+    bool kernelCopy = true;
+    std::unique_ptr<char[]> buffer;
+    qint64 end = 0;
+    // A file with as many blocks as its size needs has no holes: copied straight, without asking.
+    if (qint64(st.st_blocks) * 512 >= size)
+        return copyRange(in, out, 0, size, kernelCopy, buffer, cancel, &end, error);
+    qint64 at = 0;
+    while (at < size) {
+        const off_t data = ::lseek(in, off_t(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // no data after `at`: a hole up to the end, or the file ended
+            if (errno != EINVAL && errno != EOPNOTSUPP) {
+                *error = systemMessage(errno);
+                return false;
+            }
+            // A file system that cannot tell: the rest as it reads.
+            if (!copyRange(in, out, at, size, kernelCopy, buffer, cancel, &end, error))
+                return false;
+            if (end < size) // shrank: it holds what was read
+                return true;
+            at = size;
+            break;
+        }
+        if (qint64(data) >= size)
+            break;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = off_t(size);
+        const qint64 stop = std::min<qint64>(qint64(hole), size);
+        if (!copyRange(in, out, qint64(data), stop, kernelCopy, buffer, cancel, &end, error))
+            return false;
+        if (end < stop) { // shrank while it was read
+            at = end;
+            break;
+        }
+        at = stop;
+    }
+    // The holes at the end, and no more than the file still holds if it shrank.
+    struct stat now {};
+    qint64 length = size;
+    if (::fstat(in, &now) == 0)
+        length = std::min<qint64>(length, qint64(now.st_size));
+    if (at > length)
+        length = at;
+    if (::ftruncate(out, off_t(length)) != 0) {
+        *error = systemMessage(errno);
+        return false;
     }
     return true;
 }
+
+namespace {
 
 // The folders of a copy: made as the copy goes (readable by the user alone while it runs) and
 // given the permission bits of the source folders they mirror once the copy is done, as cp -a
@@ -136,7 +219,7 @@ template <typename TargetPath>
 bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const TargetPath &targetPath,
               const std::atomic_bool *cancel, QString *error) {
     QString reason;
-    if (!streamData(in, out.get(), qint64(st.st_size), cancel, &reason)) {
+    if (!copyFileData(in, out.get(), st, cancel, &reason)) {
         *error = reason == status::kIptal ? reason : targetPath() + QStringLiteral(": ") + reason;
         return false;
     }
@@ -149,27 +232,19 @@ bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const TargetPa
     return true;
 }
 
-// copyFileKeepingTime; with largeFileLane, files of kLargeFile bytes or more are copied while
-// holding it, one at a time.
-CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite, QString *error,
-                    const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into,
-                    std::mutex *largeFileLane) {
+// The copy of an open source file (`in`, a regular file whose state is `st`) to `target` by its
+// path, as copyFileKeepingTime words it; with largeFileLane, files of kLargeFile bytes or more are
+// copied while holding it, one at a time.
+CopyOutcome copyOpen(int in, const struct stat &st, const QString &target, bool overwrite, QString *error,
+                     const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into,
+                     std::mutex *largeFileLane) {
     QString reason;
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return CopyOutcome::Failed;
     };
-    const QByteArray src = nativeFileName(source);
     const QByteArray dst = nativeFileName(target);
-    FileDescriptor in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid())
-        return fail(source + QStringLiteral(": ") + systemMessage(errno));
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return fail(source + QStringLiteral(": ") + systemMessage(errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(source + QStringLiteral(": ") + systemMessage(EINVAL));
     // Several long streams at once would make a spinning disk seek between them all the time;
     // small files gain from company, large ones do not.
     std::unique_lock<std::mutex> lane;
@@ -182,7 +257,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
         FileDescriptor out(openInRunFolder(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.valid()) {
             if (!fillCopy(
-                    in.get(), out, st, [&] { return target; }, cancel, &reason)) {
+                    in, out, st, [&] { return target; }, cancel, &reason)) {
                 out.reset();
                 ::unlink(dst.constData());
                 return fail(reason);
@@ -208,7 +283,7 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     if (const int err = errno; !out.valid())
         return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
     if (!fillCopy(
-            in.get(), out, st, [&] { return target; }, cancel, &reason)) {
+            in, out, st, [&] { return target; }, cancel, &reason)) {
         out.reset();
         ::unlink(written.constData());
         return fail(reason);
@@ -227,23 +302,12 @@ CopyOutcome copyOne(const QString &source, const QString &target, bool overwrite
     return CopyOutcome::Copied;
 }
 
-// The copy of file `index` of `listing` into a run folder, by its name within its source folder and
-// the run folder's mirror of it (both open); as copyOne, to which it leaves a name that is taken.
-CopyOutcome copyInRunFolder(int sourceFolder, int targetFolder, const char *name, const FileListing &listing,
-                            qsizetype index, const QString &targetRoot, bool overwrite, QString *error,
-                            const std::atomic_bool *cancel, qint64 *bytes, std::mutex *largeFileLane) {
-    const auto fail = [&](const QString &path, int err) {
-        *error = path + QStringLiteral(": ") + systemMessage(err);
-        return CopyOutcome::Failed;
-    };
-    FileDescriptor in(::openat(sourceFolder, name, O_RDONLY | O_CLOEXEC));
-    if (!in.valid())
-        return fail(listing.sourcePath(index), errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return fail(listing.sourcePath(index), errno);
-    if (!S_ISREG(st.st_mode))
-        return fail(listing.sourcePath(index), EINVAL);
+// The copy of file `index` of `listing`, open as `in`, into a run folder by its name within the run
+// folder's mirror of its folder (open); as copyOpen, to which it leaves a name that is taken.
+CopyOutcome copyInRunFolder(int in, const struct stat &st, int targetFolder, const char *name,
+                            const FileListing &listing, qsizetype index, const QString &targetRoot,
+                            bool overwrite, QString *error, const std::atomic_bool *cancel, qint64 *bytes,
+                            std::mutex *largeFileLane) {
     std::unique_lock<std::mutex> lane;
     if (st.st_size >= kLargeFile)
         lane = std::unique_lock(*largeFileLane);
@@ -255,13 +319,12 @@ CopyOutcome copyInRunFolder(int sourceFolder, int targetFolder, const char *name
             return CopyOutcome::Failed;
         }
         // The name is taken already: the rules for existing targets apply.
-        in.reset();
         lane = {};
-        return copyOne(listing.sourcePath(index), listing.targetPath(index, targetRoot), overwrite, error,
-                       cancel, bytes, CopyTarget::RunOwned, largeFileLane);
+        return copyOpen(in, st, listing.targetPath(index, targetRoot), overwrite, error, cancel, bytes,
+                        CopyTarget::RunOwned, largeFileLane);
     }
     if (!fillCopy(
-            in.get(), out, st, [&] { return listing.targetPath(index, targetRoot); }, cancel, error)) {
+            in, out, st, [&] { return listing.targetPath(index, targetRoot); }, cancel, error)) {
         out.reset();
         ::unlinkat(targetFolder, name, 0);
         return CopyOutcome::Failed;
@@ -274,7 +337,15 @@ CopyOutcome copyInRunFolder(int sourceFolder, int targetFolder, const char *name
 
 CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bool overwrite, QString *error,
                                 const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into) {
-    return copyOne(source, target, overwrite, error, cancel, bytes, into, nullptr);
+    struct stat st {};
+    QString reason;
+    FileDescriptor in(openSourceFile(AT_FDCWD, nativeFileName(source).constData(), true, &st, &reason));
+    if (!in.valid()) {
+        if (error)
+            *error = source + QStringLiteral(": ") + reason;
+        return CopyOutcome::Failed;
+    }
+    return copyOpen(in.get(), st, target, overwrite, error, cancel, bytes, into, nullptr);
 }
 
 namespace {
@@ -405,10 +476,12 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
     std::mutex lock;
     std::mutex largeFileLane;
     std::vector<std::pair<qsizetype, QString>> failed;
-    const QByteArray sourceBase = nativeFileName(listing.root);
+    // The source's files are read only as the listing saw them: each run's folder opened once,
+    // level by level below the source and never through a link (ListedFileOpener), so a folder
+    // swapped for a link meanwhile leads nowhere outside the source, and no file open waits.
     const QByteArray targetBase = nativeFileName(targetRoot);
-    const auto openFolder = [](const QByteArray &base, const QByteArray &relative) {
-        QByteArray path = base;
+    const auto openTargetFolder = [&](const QByteArray &relative) {
+        QByteArray path = targetBase;
         if (!relative.isEmpty()) {
             if (!path.endsWith('/'))
                 path += '/';
@@ -417,28 +490,29 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
         return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     };
     const auto copyRun = [&](const FileRun &run) {
-        FileDescriptor sourceFolder, targetFolder;
-        if (into == CopyTarget::RunOwned) {
-            const QByteArray &folder = folders[size_t(run.folder)];
-            sourceFolder.reset(openFolder(sourceBase, folder));
-            targetFolder.reset(openFolder(targetBase, folder));
-        }
-        const bool byName = sourceFolder.valid() && targetFolder.valid();
+        ListedFileOpener sources(listing);
+        FileDescriptor targetFolder;
+        if (into == CopyTarget::RunOwned)
+            targetFolder.reset(openTargetFolder(folders[size_t(run.folder)]));
         std::string name;
         for (qsizetype i = run.begin; i < run.end; ++i) {
             if (cancelled())
                 return;
             QString error;
             qint64 bytes = 0;
-            CopyOutcome outcome;
-            if (byName) {
+            CopyOutcome outcome = CopyOutcome::Failed;
+            struct stat st {};
+            FileDescriptor in(sources.open(i, &st, &error));
+            if (!in.valid()) {
+                outcome = CopyOutcome::Failed;
+            } else if (targetFolder.valid()) {
                 const QByteArrayView base = baseName(listing.files.bytesAt(i));
                 name.assign(base.data(), size_t(base.size()));
-                outcome = copyInRunFolder(sourceFolder.get(), targetFolder.get(), name.c_str(), listing, i,
+                outcome = copyInRunFolder(in.get(), st, targetFolder.get(), name.c_str(), listing, i,
                                           targetRoot, overwrite, &error, cancel, &bytes, &largeFileLane);
             } else {
-                outcome = copyOne(listing.sourcePath(i), listing.targetPath(i, targetRoot), overwrite, &error,
-                                  cancel, &bytes, into, &largeFileLane);
+                outcome = copyOpen(in.get(), st, listing.targetPath(i, targetRoot), overwrite, &error, cancel,
+                                   &bytes, into, &largeFileLane);
             }
             switch (outcome) {
             case CopyOutcome::Copied:

@@ -2,7 +2,9 @@
 
 #include "CaseFold.h"
 #include "EngineTexts.h"
+#include "FileIO.h"
 #include "FileMask.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +126,8 @@ struct Walker {
         int mask = 0;       // the first mask that takes the file
         quint16 length = 0; // a name has at most 255 bytes
         bool ascii = false; // every byte below 0x80: compared without decoding
+        bool link = false;  // a link to a regular file, whose identity follows
+        RelativePathList::Identity target;
     };
     struct Names {
         QByteArray bytes;
@@ -170,11 +174,18 @@ struct Walker {
 
     enum class Read { Whole, Failed, PseudoFileSystem };
 
+    // The source folder, open while the walk goes: every folder below it is opened from it, one
+    // level at a time and never through a link, so a folder that became a link since its parent
+    // was read is not walked (it fails by name).
+    int rootFd = -1;
+
     // Reads one folder completely and closes it before going deeper, so the depth of the tree
-    // never holds open descriptors. `root`: the source itself.
-    Read readFolder(const QString &folder, bool root, Names &files, Names &dirs) {
+    // never holds open descriptors. `relative`: its path below the source (empty: the source).
+    Read readFolder(const QString &folder, const QString &relative, Names &files, Names &dirs) {
+        const bool root = relative.isEmpty();
         const QByteArray native = nativeFileName(folder);
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = root ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0)
+                            : openFolderBeneath(rootFd, nativeFileName(relative), O_RDONLY);
         if (fd < 0) {
             out->errors << folder + QStringLiteral(": ") + systemMessage(errno);
             return Read::Failed;
@@ -244,6 +255,8 @@ struct Walker {
                 // links that lead nowhere are not files.
                 if (::fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
                     continue;
+                e.link = true;
+                e.target = {quint64(st.st_dev), quint64(st.st_ino)};
             } else if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
@@ -269,12 +282,14 @@ struct Walker {
     // when the folder is not walked at all (a pseudo file system).
     bool walk(const QString &folder, const QString &resolvedFolder, const QString &relative) {
         Names files, dirs;
-        if (readFolder(folder, relative.isEmpty(), files, dirs) == Read::PseudoFileSystem)
+        if (readFolder(folder, relative, files, dirs) == Read::PseudoFileSystem)
             return false;
         files.sort();
         const QByteArray nativeRelative = nativeFileName(relative);
         for (const Entry &f : files.entries) {
             buckets[size_t(f.mask)].append(nativeRelative, files.at(f));
+            if (f.link)
+                buckets[size_t(f.mask)].markLastAsLink(f.target);
             out->dosyaSayisi += 1;
             out->toplamBoyut += double(f.size);
         }
@@ -318,6 +333,9 @@ void RelativePathList::append(QByteArrayView folder, QByteArrayView name) {
 
 void RelativePathList::append(const RelativePathList &other) {
     const qsizetype base = m_bytes.size();
+    const qsizetype first = size();
+    for (const auto &[index, identity] : other.m_links)
+        m_links.emplace_back(first + index, identity);
     m_bytes += other.m_bytes;
     m_ends.reserve(m_ends.size() + other.m_ends.size());
     for (const qsizetype end : other.m_ends)
@@ -327,6 +345,18 @@ void RelativePathList::append(const RelativePathList &other) {
 void RelativePathList::squeeze() {
     m_bytes.squeeze();
     m_ends.shrink_to_fit();
+    m_links.shrink_to_fit();
+}
+
+void RelativePathList::markLastAsLink(Identity target) {
+    if (!isEmpty())
+        m_links.emplace_back(size() - 1, target);
+}
+
+const RelativePathList::Identity *RelativePathList::linkTarget(qsizetype i) const {
+    const auto it = std::lower_bound(m_links.begin(), m_links.end(), i,
+                                     [](const auto &link, qsizetype index) { return link.first < index; });
+    return it != m_links.end() && it->first == i ? &it->second : nullptr;
 }
 
 QString FileListing::sourcePath(qsizetype i) const {
@@ -380,7 +410,14 @@ FileListing DosyaListesiOlustur(bool altDizin, const QString &kaynak, const QStr
     }
     if (walker.masks.empty())
         return listing;
+    // The source itself is the user's choice, also when it is reached through a link.
+    walker.rootFd = ::open(nativeFileName(listing.root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (walker.rootFd < 0) {
+        listing.errors << listing.root + QStringLiteral(": ") + systemMessage(errno);
+        return listing;
+    }
     walker.walk(listing.root, resolvedPath(listing.root), QString());
+    ::close(walker.rootFd);
 
     // One mask (the usual case) hands its list over; more are joined mask by mask.
     if (walker.buckets.size() == 1) {
@@ -405,6 +442,77 @@ bool DosyaListesiOlustur(bool AltDizin, const QString &Kaynak, const QString &He
     DosyaSayisi = listing.dosyaSayisi;
     ToplamBoyut = listing.toplamBoyut;
     return listing.complete();
+}
+
+// -------------------------------------------------------------------------------------------------
+// Reading what was listed
+
+ListedFileOpener::ListedFileOpener(const FileListing &listing) : m_listing(listing) {}
+
+ListedFileOpener::~ListedFileOpener() {
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    if (m_root >= 0)
+        ::close(m_root);
+}
+
+int ListedFileOpener::folderOf(qsizetype i, QString *error) {
+    const QByteArrayView path = m_listing.files.bytesAt(i);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArrayView folder = slash < 0 ? QByteArrayView() : path.first(slash);
+    if (!m_haveFolder || folder != QByteArrayView(m_folder)) {
+        if (m_root < 0 && m_rootError == 0) {
+            m_root = ::open(nativeFileName(m_listing.root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_root < 0)
+                m_rootError = errno;
+        }
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folder = folder.toByteArray();
+        m_folderFd = m_root < 0 ? -1 : openFolderBeneath(m_root, folder, O_PATH);
+        m_folderError = m_root < 0 ? m_rootError : m_folderFd < 0 ? errno : 0;
+        m_haveFolder = true;
+    }
+    if (m_folderFd < 0)
+        *error = m_listing.sourcePath(i) + QStringLiteral(": ") + systemMessage(m_folderError);
+    return m_folderFd;
+}
+
+ListedFileTestHooks &listedFileTestHooks() {
+    static ListedFileTestHooks hooks;
+    return hooks;
+}
+
+int ListedFileOpener::open(qsizetype i, struct stat *st, QString *error) {
+    if (const auto &hook = listedFileTestHooks().beforeOpen)
+        hook(m_listing, i);
+    const int folder = folderOf(i, error);
+    if (folder < 0)
+        return -1;
+    const QByteArrayView path = m_listing.files.bytesAt(i);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = (slash < 0 ? path : path.sliced(slash + 1)).toByteArray();
+    const RelativePathList::Identity *listed = m_listing.files.linkTarget(i);
+    QString reason;
+    const int fd = openSourceFile(folder, name.constData(), listed != nullptr, st, &reason);
+    if (fd < 0) {
+        *error = m_listing.sourcePath(i) + QStringLiteral(": ") + reason;
+        return -1;
+    }
+    // A listed link is read only while it names the file it named then: a link pointed elsewhere
+    // since (at a file outside the source, at a secret) is not followed there.
+    if (listed && (quint64(st->st_dev) != listed->device || quint64(st->st_ino) != listed->inode)) {
+        ::close(fd);
+        char target[4096];
+        const ssize_t n = ::readlinkat(folder, name.constData(), target, sizeof target - 1);
+        const QString now = n > 0 ? fileNameFromNative(QByteArrayView(target, n)) : QString();
+        *error =
+            m_listing.sourcePath(i) + QStringLiteral(": ") +
+            statementWithSystemText(kLinkChangedStatement, now.isEmpty() ? QStringLiteral("symbolic link")
+                                                                         : QStringLiteral("-> ") + now);
+        return -1;
+    }
+    return fd;
 }
 
 qint64 DosyaBoyutu(const QString &path, bool *found) {

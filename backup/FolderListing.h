@@ -10,7 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace zb::backup {
 
@@ -44,9 +48,22 @@ public:
     void squeeze();
     bool operator==(const RelativePathList &other) const = default;
 
+    // The file a listed symbolic link named when it was listed (a link to a regular file counts as
+    // that file): its device and inode. Only links carry one; a path without it was a plain file.
+    struct Identity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    // Marks the path appended last as a link to the file `target`.
+    void markLastAsLink(Identity target);
+    // The identity of a listed link's file; nullptr for a plain file.
+    const Identity *linkTarget(qsizetype i) const;
+
 private:
     QByteArray m_bytes;
     std::vector<qsizetype> m_ends;
+    std::vector<std::pair<qsizetype, Identity>> m_links; // by index, ascending
 };
 
 // What a listing found: every file once, by its path below the source folder, the counters the
@@ -73,6 +90,46 @@ struct FileListing {
     QStringList kaynakListesi() const;
     QStringList hedefListesi() const;
 };
+
+// Opens the files of a listing as the listing saw them, for reading, one after the other (one
+// opener per thread): every folder below the listing's root is opened one level at a time without
+// following a link (openFolderBeneath), the folder of consecutive files of one folder once; a file
+// listed as a plain file is opened without following a link, a listed link to a file only when it
+// still names the file it named when listed; no open waits (openSourceFile). So nothing outside
+// what the listing took is read, whatever became of the source's names since: a folder that became
+// a link, a file that became a link, a FIFO or a device fail by name. The root itself is opened by
+// its path, the user's choice, as the listing did.
+class ListedFileOpener {
+public:
+    explicit ListedFileOpener(const FileListing &listing);
+    ~ListedFileOpener();
+    ListedFileOpener(const ListedFileOpener &) = delete;
+    ListedFileOpener &operator=(const ListedFileOpener &) = delete;
+
+    // Opens the folder of file i (kept open for the next files of that folder): its descriptor, or
+    // -1 with "<file>: <reason>" in *error.
+    int folderOf(qsizetype i, QString *error);
+    // Opens file i: a descriptor of a regular file with its state in *st, or -1 with
+    // "<file>: <reason>" in *error.
+    int open(qsizetype i, struct stat *st, QString *error);
+
+private:
+    const FileListing &m_listing;
+    int m_root = -1;
+    int m_rootError = 0;
+    QByteArray m_folder; // relative path of the open folder
+    int m_folderFd = -1;
+    int m_folderError = 0;
+    bool m_haveFolder = false;
+};
+
+// A test's hold on the reading of a listing: called before each file is opened by a
+// ListedFileOpener (on the thread that opens it) with the listing and the file's index, so a test
+// changes the source at a moment of its choosing. Empty in the program.
+struct ListedFileTestHooks {
+    std::function<void(const FileListing &listing, qsizetype index)> beforeOpen;
+};
+ListedFileTestHooks &listedFileTestHooks();
 
 // Lists the files of `kaynak` that match any of the non-empty masks, each file once: those of the
 // first mask first, then those of the second mask not yet listed, and so on; within a mask a

@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h" // BackSlash
 #include "FileIO.h"
+#include "FolderCopy.h" // copyFileData
 #include "NativeFileName.h"
 #include "RunFolder.h" // renameNoReplaceAt
 #include "SystemErrorText.h"
@@ -271,43 +272,33 @@ FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironm
     }
 
     env.reportProgress(0, int(count));
+    // The backup's files are read as the listing saw them: never through a folder or a file that
+    // became a link since, never waiting on a FIFO put where a file was.
+    ListedFileOpener sources(listing);
     for (qsizetype i = 0; i < count; ++i) {
         if (cancelled())
             break;
-        const QString source = listing.sourcePath(i);
         const QStringList relative = listing.relativePath(i).split(u'/');
-        FileDescriptor in(::open(nativeFileName(source).constData(), O_RDONLY | O_CLOEXEC));
         struct stat st {};
-        if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            result.fail(restorestatus::kDosyaGeriYuklenemedi,
-                        source + QStringLiteral(": ") + systemMessage(in.valid() ? EINVAL : errno));
+        QString openError;
+        FileDescriptor in(sources.open(i, &st, &openError));
+        if (!in.valid()) {
+            result.fail(restorestatus::kDosyaGeriYuklenemedi, openError);
             env.reportProgress(int(i + 1), int(count));
             continue;
         }
         qint64 written = 0;
-        // No more than the size the file has now: a file that grows meanwhile is restored as it was.
+        // No more than the size the file has now: a file that grows meanwhile is restored as it
+        // was; the holes of a sparse file stay holes.
         const auto copy = [&](int out, QString *error) {
-            QByteArray buffer(1 << 20, Qt::Uninitialized);
-            while (written < qint64(st.st_size)) {
-                if (cancelled()) {
-                    *error = status::kIptal;
-                    return false;
-                }
-                const ssize_t n =
-                    ::read(in.get(), buffer.data(),
-                           size_t(std::min<qint64>(buffer.size(), qint64(st.st_size) - written)));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    *error = source + QStringLiteral(": ") + systemMessage(errno);
-                    return false;
-                }
-                if (n == 0)
-                    return true;
-                if (!writeAll(out, buffer.constData(), n, error))
-                    return false;
-                written += n;
+            QString reason;
+            if (!copyFileData(in.get(), out, st, env.cancelFlag, &reason)) {
+                *error =
+                    reason == status::kIptal ? reason : listing.sourcePath(i) + QStringLiteral(": ") + reason;
+                return false;
             }
+            struct stat copied {};
+            written = ::fstat(out, &copied) == 0 ? qint64(copied.st_size) : qint64(st.st_size);
             return true;
         };
         QString error;

@@ -64,14 +64,17 @@ bool zipListing(const FileListing &listing, const QString &archive, const QStrin
     options.totalBytes = qint64(listing.toplamBoyut);
     options.progress = progress;
     progress(0, 100);
-    // Unreadable files are left out and reported one by one; the archive holds the rest.
-    const ZipWriteResult written = writeZipArchive(archive,
-                                                   {listing.size(),
-                                                    [&](qsizetype i, QString &path, QString &name) {
-                                                        name = listing.relativePath(i);
-                                                        path = joinPath(listing.root, name);
-                                                    }},
-                                                   options);
+    // Unreadable files are left out and reported one by one; the archive holds the rest. The files
+    // are read as the listing saw them, never through a folder or a file that became a link since.
+    ListedFileOpener sources(listing);
+    ZipEntryList entries;
+    entries.count = listing.size();
+    entries.entry = [&](qsizetype i, QString &path, QString &name) {
+        name = listing.relativePath(i);
+        path = joinPath(listing.root, name);
+    };
+    entries.open = [&](qsizetype i, struct stat &st, QString &error) { return sources.open(i, &st, &error); };
+    const ZipWriteResult written = writeZipArchive(archive, entries, options);
     failures << written.failures;
     if (!written.ok) {
         if (!written.cancelled && !cancelled())

@@ -35,9 +35,11 @@ struct ListingZip {
 
 // Packs every file of `listing` into `archive`, every entry encrypted with `password` (as
 // zipPasswordBytes gives it), files of packed formats stored as they are; a file that cannot be read is left
-// out and named in `failures`. The archive is made readable by the user alone and checked record by record.
-// progress(done, total) is called as the bytes go in. False when the archive could not be written (nothing of
-// it is left), was cancelled or failed its check (the reason leads `failures`).
+// out and named in `failures`, as is one that is no longer what the listing saw (read as
+// ListedFileOpener reads: never through a link made since, never waiting on a FIFO). The archive is made
+// readable by the user alone and checked record by record. progress(done, total) is called as the bytes go
+// in. False when the archive could not be written (nothing of it is left), was cancelled or failed its check
+// (the reason leads `failures`).
 bool zipListing(const FileListing &listing, const QString &archive, const QString &password,
                 const std::atomic_bool *cancel, const std::function<void(qint64, qint64)> &progress,
                 ListingZip &zipped, QStringList &failures);

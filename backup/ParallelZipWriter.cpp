@@ -263,7 +263,9 @@ enum : int { kMethodUnknown = -1, kMethodStored = 0, kMethodDeflated = 8 };
 
 struct Entry {
     QString sourcePath;
-    QByteArray nativePath;
+    // The file, opened once when the entry is admitted: every block is read from it, so the entry
+    // holds what was opened whatever becomes of its name meanwhile.
+    FileDescriptor file;
     QByteArray name;
     std::int64_t size = 0;
     std::int64_t blockCount = 1;
@@ -303,11 +305,7 @@ struct Shared {
 
 // Reads a block's bytes (with the window before it when deflate is primed); false with the reason.
 bool readBlock(const Entry &e, const Block &b, size_t window, Bytes &buf, QString &error) {
-    FileDescriptor fd(::open(e.nativePath.constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        error = e.sourcePath + QStringLiteral(": ") + systemMessage(errno);
-        return false;
-    }
+    const FileDescriptor &fd = e.file;
     buf.resize(window + size_t(b.length));
     size_t got = 0;
     const off_t start = off_t(b.offset) - off_t(window);
@@ -642,7 +640,10 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
     const qsizetype blockSize = options.blockSize > 0 ? options.blockSize : kDefaultBlock;
     const std::int64_t maxBytes =
         options.maxBytesInFlight > 0 ? options.maxBytesInFlight : std::int64_t(blockSize) * 2 * threads;
-    const qsizetype maxEntries = options.maxEntriesInFlight > 0 ? options.maxEntriesInFlight : threads * 32;
+    // Every entry in flight holds its file open: the bound stays well below the usual limit of open
+    // files however many processors there are.
+    const qsizetype maxEntries =
+        options.maxEntriesInFlight > 0 ? options.maxEntriesInFlight : std::min(threads * 32, 256);
     const ZipCryptoKeys passwordKeys(options.password.constData(), size_t(options.password.size()));
 
     // The archive under a temporary name beside its final one.
@@ -696,16 +697,22 @@ ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list
                 list.entry(nextIndex++, path, name);
                 auto e = std::make_shared<Entry>(passwordKeys);
                 e->sourcePath = path;
-                e->nativePath = nativeFileName(path);
                 // The name as the file system's bytes: a name that is not UTF-8 goes in as it is,
                 // without the UTF-8 flag, and comes out under the same bytes.
                 e->name = nativeFileName(name);
+                // Opened without waiting: a FIFO or a device where a file was is refused by its type.
                 struct stat st {};
-                const int statError = ::stat(e->nativePath.constData(), &st) != 0 ? errno
-                                      : S_ISREG(st.st_mode)                       ? 0
-                                                                                  : EINVAL;
-                if (statError != 0) {
-                    result.failures << path + QStringLiteral(": ") + systemMessage(statError);
+                QString openError;
+                if (list.open) {
+                    e->file.reset(list.open(nextIndex - 1, st, openError));
+                } else {
+                    e->file.reset(
+                        openSourceFile(AT_FDCWD, nativeFileName(path).constData(), true, &st, &openError));
+                    if (!e->file.valid())
+                        openError = path + QStringLiteral(": ") + openError;
+                }
+                if (!e->file.valid()) {
+                    result.failures << openError;
                     continue;
                 }
                 e->size = std::int64_t(st.st_size);

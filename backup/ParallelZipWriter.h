@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace zb::backup {
 
 // The files to pack, in archive order. entry() is called once per index, from the writer's
@@ -23,6 +25,11 @@ namespace zb::backup {
 struct ZipEntryList {
     qsizetype count = 0;
     std::function<void(qsizetype index, QString &sourcePath, QString &entryName)> entry;
+    // Opens the file of an entry for reading, called once right after entry(): a descriptor of a
+    // regular file with its state in st, or -1 with "<file>: <reason>" in error (the entry is then
+    // left out). Empty: the source path is opened as it stands (openSourceFile, following a link).
+    // Every block of the entry is read from that one descriptor.
+    std::function<int(qsizetype index, struct stat &st, QString &error)> open = nullptr;
 };
 
 struct ZipWriteOptions {

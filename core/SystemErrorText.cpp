@@ -48,7 +48,8 @@ constexpr Statement kStatements[] = {
 };
 
 // Statements that no errno value has to itself, translated in worded texts all the same.
-const QString *const kOwnStatements[] = {&kNameNotAllowedStatement};
+const QString *const kOwnStatements[] = {&kNameNotAllowedStatement, &kNotRegularFileStatement,
+                                         &kLinkChangedStatement};
 
 QString systemText(int error) {
     return systemOwnText(error);

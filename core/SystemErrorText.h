@@ -19,6 +19,15 @@ namespace zb {
 // a log line says the same whatever locale the program was started in.
 QString systemOwnText(int error);
 
+// Statements of the program's own about a file met where the program reads (untranslated Turkish),
+// worded like a system error's (the statement, then the system's words in brackets) and
+// translated by translateSystemStatements like them: a file that is not a regular file (a FIFO, a
+// socket, a link, a device put where a file was), and a link that names another file than when it
+// was listed.
+inline const QString kNotRegularFileStatement = QStringLiteral("normal bir dosya değil");
+inline const QString kLinkChangedStatement =
+    QStringLiteral("bağlantı listelendiğinden beri başka bir dosyayı gösteriyor");
+
 // The untranslated Turkish statement of an errno value; empty for errors without one.
 QString systemErrorStatement(int error);
 
