@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace zb::backup {
@@ -85,7 +86,13 @@ const QChar kEllipsis(0x2026);
 // or file name in a server's message) would show cut off at its edges. Such a word is broken here
 // into pieces that fit, after a path separator or a punctuation mark where one falls in the second
 // half of a piece, anywhere else. Everything else, and every fitting word, stays as it is.
-QString breakLongWords(const QString &text, const QFontMetrics &fm, int width) {
+QString breakLongWords(const QString &text, const QFont &font, int width) {
+    // Measured as the label lays a line out, in fractions of a pixel rounded up: a piece that
+    // rounds down to the width would still spill a pixel over the label's edge.
+    const QFontMetricsF fm(font);
+    const auto fits = [&](QStringView piece) {
+        return std::ceil(fm.horizontalAdvance(piece.toString())) <= width;
+    };
     static const QString separators = QStringLiteral("/\\_-.,:;=");
     QString out;
     out.reserve(text.size() + text.size() / 16);
@@ -104,13 +111,12 @@ QString breakLongWords(const QString &text, const QFontMetrics &fm, int width) {
         for (;;) {
             // A short rest is measured whole; a long one cannot fit and is measured piece by piece.
             const QStringView rest = word.mid(from);
-            if (rest.size() <= 512 && fm.horizontalAdvance(rest.toString()) <= width)
+            if (rest.size() <= 512 && fits(rest))
                 break;
             // The longest beginning that fits, at least one character (a pair of surrogates stays
             // together).
             qsizetype fit = 1;
-            while (from + fit < word.size() &&
-                   fm.horizontalAdvance(word.mid(from, fit + 1).toString()) <= width)
+            while (from + fit < word.size() && fits(word.mid(from, fit + 1)))
                 ++fit;
             if (from + fit >= word.size())
                 break;
@@ -346,7 +352,7 @@ void PopupFrame::showCompletion(const QString &text) {
     done->setWordWrap(true);
     const int width = kClientWidth - 2 * done->x();
     // Shown whole: wrapped between words, and inside a word too wide for a line.
-    const QString shown = breakLongWords(text, done->fontMetrics(), width);
+    const QString shown = breakLongWords(text, done->font(), width);
     done->setText(shown);
     int top = done->y();
     for (const Place &p : m_places)
