@@ -2,6 +2,7 @@
 // that a failure is never reported as success.
 #include "BackupRunner.h"
 #include "BackupStamp.h"
+#include "CLibraryLocale.h"
 #include "EngineRunners.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdFixture.h" // realPartsRequired
@@ -385,23 +386,6 @@ TEST(FolderBackupNames, NamesThatAreNotUtf8KeepTheirBytes) {
 
 namespace {
 
-// The C library's locale of the process switched for a scope (and back), for what must not depend
-// on it. A locale the system lacks fails the test under CI and skips it elsewhere.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const char *name) : m_old(::setlocale(LC_ALL, nullptr)) {
-        m_ok = ::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { ::setlocale(LC_ALL, m_old.c_str()); }
-    ProcessLocale(const ProcessLocale &) = delete;
-    ProcessLocale &operator=(const ProcessLocale &) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_old;
-    bool m_ok = false;
-};
-
 // Files whose names begin with Turkish letters, and the masks that must name them.
 const QStringList kTurkishNames = {"Şekil.txt", "şema.txt", "istanbul.txt", "IRMAK.txt",
                                    "ılık.txt",  "ÇĞÖÜ.txt", "çğöü.TXT",     "Ärger.dat"};
@@ -436,8 +420,8 @@ QMap<QByteArray, QByteArray> turkishFiles(const QStringList &names) {
 TEST(FolderBackupNames, MasksTakeTurkishLettersInEitherCase) {
     const QMap<QByteArray, QByteArray> all = turkishFiles(kTurkishNames);
     for (const char *locale : {"C.UTF-8", "tr_TR.UTF-8"}) {
-        ProcessLocale switched(locale);
-        if (!switched.ok()) {
+        zbtest::CLibraryLocale switched(LC_ALL, locale);
+        if (!switched.set()) {
             if (realPartsRequired())
                 ADD_FAILURE() << "CI needs the locale " << locale;
             continue;

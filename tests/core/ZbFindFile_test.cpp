@@ -1,3 +1,4 @@
+#include "CLibraryLocale.h"
 #include "CaseFold.h"
 #include "FileMask.h"
 #include "FirebirdFixture.h" // realPartsRequired
@@ -101,23 +102,6 @@ TEST(FileMask, MatchesAsOnWindows) {
 
 namespace {
 
-// The C library's locale of the process switched for a scope (and back), for what must not depend
-// on it: its toupper and tolower would treat "i" and "I" the Turkish way under tr_TR.
-class ProcessLocale {
-public:
-    explicit ProcessLocale(const char *name) : m_old(::setlocale(LC_ALL, nullptr)) {
-        m_ok = ::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ProcessLocale() { ::setlocale(LC_ALL, m_old.c_str()); }
-    ProcessLocale(const ProcessLocale &) = delete;
-    ProcessLocale &operator=(const ProcessLocale &) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    std::string m_old;
-    bool m_ok = false;
-};
-
 const char *const kLocales[] = {"C.UTF-8", "tr_TR.UTF-8"};
 
 } // namespace
@@ -162,8 +146,8 @@ TEST(FileMask, EveryLetterFoldsAndTheFourILettersAreOne) {
         {"é*", "e.txt", false},
     };
     for (const char *locale : kLocales) {
-        ProcessLocale switched(locale);
-        if (!switched.ok()) {
+        zbtest::CLibraryLocale switched(LC_ALL, locale);
+        if (!switched.set()) {
             if (zbtest::realPartsRequired())
                 ADD_FAILURE() << "CI needs the locale " << locale;
             continue;
@@ -205,8 +189,8 @@ TEST(FindFileMask, TurkishLettersInEitherCase) {
         {"i*.txt", {"IRMAK.txt", "istanbul.txt", "ılık.txt"}},
     };
     for (const char *locale : kLocales) {
-        ProcessLocale switched(locale);
-        if (!switched.ok()) {
+        zbtest::CLibraryLocale switched(LC_ALL, locale);
+        if (!switched.set()) {
             if (zbtest::realPartsRequired())
                 ADD_FAILURE() << "CI needs the locale " << locale;
             continue;
