@@ -320,6 +320,20 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
     };
     if (secondMade && !runFolder2.flush(&commitError))
         secondLost(commitError);
+    // Failures name their files below the folder the run wrote into; once it has the run folder's
+    // name, they name them there, where the user finds what was and was not backed up.
+    const auto nameFilesInRunFolder = [&result](const QString &written, const QString &named) {
+        if (written == named)
+            return;
+        const QString from = written + u'/';
+        const QString to = named + u'/';
+        for (RunLogEntry &line : result.logLines)
+            line.detail.replace(from, to);
+        for (QString &error : result.errors)
+            error.replace(from, to);
+    };
+    const QString writtenIn = runFolder.workPath();
+    const QString writtenIn2 = runFolder2.workPath();
     if (!runFolders->keep(&commitError)) {
         result.logLines.clear();
         result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
@@ -328,8 +342,11 @@ FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
     }
     if (job.zipYedekle)
         result.targetPath = plan.archivePath();
+    nameFilesInRunFolder(writtenIn, runFolder.path());
     if (secondMade && !runFolder2.commit(&commitError))
         secondLost(commitError);
+    else if (secondMade)
+        nameFilesInRunFolder(writtenIn2, runFolder2.path());
 
     // A backup was made: the run is stamped, whole or not. The run queue cleans up old backups after
     // a whole one when the run closes, as it does for every kind.

@@ -389,6 +389,9 @@ TEST_P(WindowsDisk, ANameTheDiskRefusesFailsByNameAndTheRestIsBackedUp) {
 
     const QString runFolder = disk().path("USBKopya_20110320_1407");
     ASSERT_TRUE(QFileInfo(runFolder).isDir());
+    // The file is named where the user looks for it: in the run folder, not in the unfinished one.
+    EXPECT_TRUE(lines.contains(runFolder + "/soru?işareti.txt")) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(kPartialRunSuffix)) << lines.toStdString();
     QStringList expected = filesBelow(source.root());
     expected.removeAll("soru?işareti.txt");
     expected.removeAll("rapor:2011/ocak.txt");
