@@ -335,6 +335,35 @@ TEST(RestorePopups, CompactLayoutAndTheRestoreColours) {
     EXPECT_TRUE(FBGeriYukleniyor);
 }
 
+// The Firebird restore popup shows the backup file's size in megabytes with at most two decimals
+// and thousands grouped, as the folder restore's popup does, also for a file under a megabyte.
+TEST(RestorePopups, TheFirebirdRestoreCapacityIsInMegabytes) {
+    FastPopups fast;
+    QTemporaryDir work;
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {3000, "0 MB"},
+        {qint64(1024 * 1024 * 1.25), "1,25 MB"},
+        {qint64(1536.0 * 1024 * 1024 * 1.5), "2.304 MB"}, // a sparse file
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString path = work.filePath(QStringLiteral("Yedek%1.FBK").arg(c.bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.bytes));
+        file.close();
+        TRestoreFBF popup;
+        popup.KaynakDosya = path;
+        popup.HedefDosya = work.filePath(QStringLiteral("Geri.fdb"));
+        popup.RestoreAyarla();
+        const QLabel *capacity = popup.findChild<QLabel *>(QStringLiteral("LabelKAPASITE"));
+        ASSERT_NE(capacity, nullptr);
+        EXPECT_EQ(capacity->text(), QString::fromUtf8(c.text));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Firebird, against the local server
 
@@ -376,9 +405,8 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     EXPECT_TRUE(FBGeriYukleniyor);
     EXPECT_EQ(popup->labelText("LabelKYDOSYA"), backup);
     EXPECT_EQ(popup->labelText("LabelHDDOSYA"), database);
-    // A small backup file reads in kilobytes, never "0 MB".
-    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), KapasiteMetni(double(QFileInfo(backup).size())));
-    EXPECT_TRUE(popup->label("LabelKAPASITE")->text().endsWith(QStringLiteral(" kB")));
+    // In megabytes, as the folder restore's popup shows its amount.
+    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), restoreMegabytes(double(QFileInfo(backup).size())));
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));
