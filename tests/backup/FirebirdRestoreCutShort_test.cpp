@@ -437,3 +437,61 @@ TEST_F(FirebirdRestoreCutShort, AFullDiskIsToldAsAFullDisk) {
         EXPECT_EQ(entries(folder), QString());
     }
 }
+
+// A replace of a database in use fails and leaves it untouched, either way; nothing else is left.
+TEST_F(FirebirdRestoreCutShort, AReplaceOfADatabaseInUseKeepsIt) {
+    ServerFolder small;
+    QString error;
+    const QString smallBackup = makeBackup(small, small.path(QStringLiteral("Run")), 0, &error);
+    ASSERT_FALSE(smallBackup.isEmpty()) << error.toStdString();
+    for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
+        SCOPED_TRACE(wayName(way));
+        ServerFolder target;
+        const QStringList savedBefore = savedOldBackups();
+        FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
+        job.way = way;
+        ASSERT_TRUE(restoreFirebird(restoreJob(smallBackup, job.hedefDosya)).ok());
+        {
+            Connection user(job.hedefDosya);
+            ASSERT_TRUE(user.error().isEmpty()) << user.error().toStdString();
+            const FirebirdRestoreResult result = restoreFirebird(job);
+            EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+            EXPECT_FALSE(result.message.isEmpty());
+        }
+        EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the database in use was replaced";
+        EXPECT_EQ(entries(target.path()), QStringLiteral("Eski.fdb"));
+        EXPECT_EQ(savedOldBackups(), savedBefore);
+        EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    }
+}
+
+// The next restore clears what a killed one left before it starts, and logs it: the cut-short
+// restore's line, then its own.
+TEST_F(FirebirdRestoreCutShort, TheNextRestoreClearsWhatAKilledOneLeft) {
+    TempProgramDir program;
+    ServerFolder target;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::InFolder;
+    QString output;
+    ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+    ASSERT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files).size(), 1);
+    RunLogBook book;
+    {
+        RestoreRun run(RestoreKind::Firebird,
+                       makeRestoreRunner(restoreJob(backup, job.hedefDosya), RunContext{}), &book);
+        QSignalSpy finished(&run, &RestoreRun::finished);
+        run.begin();
+        ASSERT_TRUE(finished.wait(kGuardMs));
+        EXPECT_TRUE(run.result().whole());
+    }
+    ASSERT_EQ(book.restoreLines().size(), 2);
+    EXPECT_TRUE(book.restoreLines().at(0).contains(status::kBasarisiz + fbrestorestatus::kYarimKaldi))
+        << book.restoreLines().at(0).toStdString();
+    EXPECT_TRUE(book.restoreLines().at(1).contains(status::kBasarili))
+        << book.restoreLines().at(1).toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), 150000);
+    EXPECT_EQ(entries(target.path()), QStringLiteral("Geri.fdb"));
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
