@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
     };
     const FirebirdRestoreResult result = restoreFirebird(job, env);
-    std::printf("ended %d\n", result.ok() ? 1 : 0);
+    std::printf("ended %d %s\n", result.ok() ? 1 : 0, result.message.toLocal8Bit().constData());
     std::fflush(stdout);
     return result.ok() ? 0 : 1;
 }
