@@ -548,6 +548,11 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
     if (result.way == FirebirdRestoreWay::Auto)
         result.way =
             canRenameIn(job.server, folder) ? FirebirdRestoreWay::InFolder : FirebirdRestoreWay::SaveOldFirst;
+    // A database that is there and may not be replaced is left to the server to refuse under the
+    // target's own name, which it does without touching it, saying why.
+    const FileIdentity old = fileIdentity(job.hedefDosya);
+    if (result.way == FirebirdRestoreWay::InFolder && old.exists && !job.replace)
+        result.way = FirebirdRestoreWay::SaveOldFirst;
     const bool inFolder = result.way == FirebirdRestoreWay::InFolder;
 
     const auto fail = [&](const FbServices &failed) {
@@ -568,13 +573,6 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
     if (!done) {
         fail(services);
         removeMade();
-        return result;
-    }
-
-    // A database that is there and may not be replaced is refused before anything is made.
-    const FileIdentity old = fileIdentity(job.hedefDosya);
-    if (inFolder && old.exists && !job.replace) {
-        result.message = job.hedefDosya + QStringLiteral(": ") + systemMessage(EEXIST);
         return result;
     }
 
@@ -609,10 +607,11 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         fail(services);
         if (inFolder) {
             dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
-        } else if (services.serviceStarted() && !services.databaseBusy()) {
+        } else if (services.serviceStarted() && !services.databaseBusy() &&
+                   !services.refusedExistingDatabase()) {
             // The server drops the old database as a replace starts: what is at the target now is
             // the failed restore's, and the old database comes back from its backup. A database in
-            // use was refused and stays as it was.
+            // use, or one that was not to be replaced, was refused and stays as it was.
             dropHalfMadeDatabase(job, job.hedefDosya, isLocalServer(job.server) ? old : FileIdentity{});
             const bool oldStayed = old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
             if (!saved.isEmpty() && !oldStayed) {

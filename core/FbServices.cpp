@@ -163,6 +163,11 @@ bool FbServices::databaseBusy() const {
     });
 }
 
+bool FbServices::refusedExistingDatabase() const {
+    return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_gbak_db_exists)) !=
+           m_errorCodes.end();
+}
+
 FbServices::FailureKind FbServices::failureKind() const {
     const auto has = [this](std::initializer_list<ISC_STATUS> codes) {
         return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [codes](long code) {

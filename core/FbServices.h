@@ -116,6 +116,9 @@ public:
     // Whether the last failure says the database is busy: in use by another attachment, or shut
     // down for one (as a restore keeps the database it makes until it ends).
     bool databaseBusy() const;
+    // Whether the last failure is a restore that refused to create a database that exists (it was
+    // not to replace one): the existing database was not touched.
+    bool refusedExistingDatabase() const;
     // What the last failure was, told by the error codes of the server's status, never by its
     // wording: None after a success and for a failure of this program's own (a file that could not
     // be written, an answer that could not be read), whose text says it; Other for a server error

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -85,6 +86,29 @@ int largeRows(const QString &database) {
         return -1;
     return query.value(0).toInt();
 }
+
+// A temporary folder of the test's own (TMPDIR while it lives) for the old databases' backups a
+// replace keeps, so that tests running side by side do not see each other's. Made after the
+// folders the server writes into, which must stay where the server may reach them.
+class OwnTempFolder {
+public:
+    OwnTempFolder() : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~OwnTempFolder() {
+        if (m_had)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    OwnTempFolder(const OwnTempFolder &) = delete;
+    OwnTempFolder &operator=(const OwnTempFolder &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_had;
+    QByteArray m_previous;
+};
 
 // The old databases' backups a replace keeps in this user's temporary folder.
 QStringList savedOldBackups() {
@@ -217,6 +241,7 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsTheOldDatabaseEitherWay) {
         TempProgramDir program;
         RunLogBook book;
         ServerFolder target;
+        const OwnTempFolder temp;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(damaged, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
@@ -250,6 +275,7 @@ TEST_F(FirebirdRestoreCutShort, AWholeReplaceTakesTheTargetsName) {
     for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
         SCOPED_TRACE(wayName(way));
         ServerFolder target;
+        const OwnTempFolder temp;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(smallBackup, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
@@ -381,6 +407,7 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerNamesTheOldDatabas
     ServerFolder target;
     FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
     job.way = FirebirdRestoreWay::SaveOldFirst;
+    const OwnTempFolder temp;
     ASSERT_EQ(createDatabase(job.hedefDosya), QString());
     ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
     QString output;
@@ -447,6 +474,7 @@ TEST_F(FirebirdRestoreCutShort, AReplaceOfADatabaseInUseKeepsIt) {
     for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
         SCOPED_TRACE(wayName(way));
         ServerFolder target;
+        const OwnTempFolder temp;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
