@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -283,6 +284,55 @@ QMap<QString, QString> parseRecord(const QByteArray &bytes) {
     return fields;
 }
 
+QByteArray recordBytes(const QMap<QString, QString> &fields) {
+    QByteArray bytes;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        bytes += it.key().toUtf8() + '=' + it.value().toUtf8().toPercentEncoding() + '\n';
+    return bytes;
+}
+
+bool writeRecord(int fd, const QMap<QString, QString> &fields) {
+    const QByteArray bytes = recordBytes(fields);
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fdatasync(fd) == 0;
+}
+
+// A record a killed program left, locked while it is looked at.
+struct LeftRecord {
+    QByteArray path;
+    QMap<QString, QString> fields;
+    int fd = -1;
+    bool removed = false;
+    void rewrite() { writeRecord(fd, fields); }
+    void remove() {
+        ::unlink(path.constData());
+        removed = true;
+    }
+};
+
+// Calls `visit` for each record in the folder whose restore no longer works (nobody holds its
+// lock), in the order of their names.
+void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecord &)> &visit) {
+    const QStringList names =
+        QDir(folder).entryList(QStringList{QStringLiteral("*") + QLatin1String(kRecordSuffix)},
+                               QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        LeftRecord record;
+        record.path = QFile::encodeName(folder + name);
+        record.fd = ::open(record.path.constData(), O_RDWR | O_CLOEXEC);
+        if (record.fd < 0)
+            continue;
+        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0) { // otherwise its restore still works
+            QFile file;
+            if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                record.fields = parseRecord(file.readAll());
+            file.close();
+            visit(record);
+        }
+        ::close(record.fd);
+    }
+}
+
 class RestoreRecord {
 public:
     RestoreRecord() = default;
@@ -327,16 +377,7 @@ public:
     }
 
 private:
-    bool write() {
-        if (m_fd < 0)
-            return false;
-        QByteArray bytes;
-        for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
-            bytes += it.key().toUtf8() + '=' + it.value().toUtf8().toPercentEncoding() + '\n';
-        return ::ftruncate(m_fd, 0) == 0 &&
-               ::pwrite(m_fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
-               ::fdatasync(m_fd) == 0;
-    }
+    bool write() { return m_fd >= 0 && writeRecord(m_fd, m_fields); }
 
     int m_fd = -1;
     QString m_path;
@@ -345,6 +386,9 @@ private:
 
 const QString kWayInFolder = QStringLiteral("InFolder");
 const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
+// Under the target's name (SaveOldFirst): the server has not yet begun to read the backup file, so
+// a database that was not to be replaced is as it was.
+const QString kStarting = QStringLiteral("starting");
 const QString kRestoring = QStringLiteral("restoring"); // the database being made may be half
 const QString kWhole = QStringLiteral("whole");         // the temporary database is whole
 const QString kNamed = QStringLiteral("named");         // the whole database has the target's name
@@ -510,6 +554,39 @@ QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
                         job.hedefDosya, FbServices::RestoreMode::CreateOnly);
     return ok ? QString() : back.errorText();
 }
+// Whether a restore under the target's name that a killed program left may have touched what is
+// there: one that was to replace it, or one the server had begun.
+bool mayHaveTouched(const QMap<QString, QString> &fields) {
+    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") ||
+           fields.value(QStringLiteral("state")) != kStarting;
+}
+
+// What restores under the target's name (SaveOldFirst) of a killed program left on this job's
+// server, once their lines are in the restore log: with the login of this restore, the half
+// database is dropped and the old one restored back from its saved backup. A record whose old
+// database could not come back stays for another try.
+void repairLeftThroughServer(const FirebirdRestoreJob &job) {
+    forEachLeftRecord(recordFolderOf(job.recordFolder), [&job](LeftRecord &record) {
+        const QMap<QString, QString> &fields = record.fields;
+        if (fields.value(QStringLiteral("way")) != kWaySaveOld ||
+            fields.value(QStringLiteral("server")) != job.server ||
+            fields.value(QStringLiteral("logged")) != QStringLiteral("1"))
+            return;
+        FirebirdRestoreJob left = job;
+        left.hedefDosya = fields.value(QStringLiteral("target"));
+        if (left.hedefDosya.isEmpty())
+            return;
+        if (mayHaveTouched(fields))
+            dropHalfMadeDatabase(left, left.hedefDosya, FileIdentity{});
+        const QString saved = fields.value(QStringLiteral("saved"));
+        if (!saved.isEmpty() && QFileInfo::exists(saved)) {
+            if (!restoreSavedOld(left, saved).isEmpty())
+                return;
+            QFile::remove(saved);
+        }
+        record.remove();
+    });
+}
 } // namespace
 
 FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env) {
@@ -536,8 +613,10 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
     // cannot write into; that text says more than ours would.
     QStringList made;
     const QString folder = QFileInfo(job.hedefDosya).path();
-    if (done)
+    if (done) {
+        repairLeftThroughServer(job);
         makeServerFolder(folder, nullptr, &made, attachedServerAccount(services, job.server));
+    }
     // What this restore made goes again when it fails: everything in it is the failed restore's.
     const auto removeMade = [&made] {
         if (!made.isEmpty())
@@ -583,12 +662,15 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         return result;
     }
     const QString restoredName = inFolder ? temporaryDatabaseName(job.hedefDosya) : job.hedefDosya;
-    record.create(job.recordFolder, {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
-                                     {QStringLiteral("state"), kRestoring},
-                                     {QStringLiteral("backup"), job.kaynakDosya},
-                                     {QStringLiteral("target"), job.hedefDosya},
-                                     {QStringLiteral("temp"), inFolder ? restoredName : QString()},
-                                     {QStringLiteral("saved"), saved}});
+    record.create(job.recordFolder,
+                  {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
+                   {QStringLiteral("state"), inFolder ? kRestoring : kStarting},
+                   {QStringLiteral("server"), job.server},
+                   {QStringLiteral("replace"), job.replace ? QStringLiteral("1") : QStringLiteral("0")},
+                   {QStringLiteral("backup"), job.kaynakDosya},
+                   {QStringLiteral("target"), job.hedefDosya},
+                   {QStringLiteral("temp"), inFolder ? restoredName : QString()},
+                   {QStringLiteral("saved"), saved}});
 
     const auto onLine = [&env, &result](const QString &) {
         ++result.lineCount;
@@ -599,7 +681,18 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
     // it replaces as the user asked.
     const auto mode =
         (job.replace && !inFolder) ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    done = services.restoreFromStream(source.source(), restoredName, mode, onLine, job.verbose);
+    // The server asks for the backup file once it has made the database: from then on what is under
+    // the target's name may be half.
+    bool begun = inFolder;
+    const FbServices::DataSource read = source.source();
+    const auto tracked = [&begun, &record, &read](char *data, qint64 size, QString *error) -> qint64 {
+        if (!begun) {
+            begun = true;
+            record.set(QStringLiteral("state"), kRestoring);
+        }
+        return read(data, size, error);
+    };
+    done = services.restoreFromStream(tracked, restoredName, mode, onLine, job.verbose);
     source.finish();
     services.detach();
 
@@ -679,25 +772,8 @@ RunLogEntry LeftRestore::logEntry() const {
 
 QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
     QList<LeftRestore> left;
-    const QString folder = recordFolderOf(recordFolder);
-    const QStringList names =
-        QDir(folder).entryList(QStringList{QStringLiteral("*") + QLatin1String(kRecordSuffix)},
-                               QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(folder + name);
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // its restore still works
-            ::close(fd);
-            continue;
-        }
-        QFile file;
-        QByteArray bytes;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            bytes = file.readAll();
-        file.close();
-        const QMap<QString, QString> fields = parseRecord(bytes);
+    forEachLeftRecord(recordFolderOf(recordFolder), [&left](LeftRecord &record) {
+        const QMap<QString, QString> &fields = record.fields;
         LeftRestore restore;
         restore.backupFile = fields.value(QStringLiteral("backup"));
         restore.database = fields.value(QStringLiteral("target"));
@@ -717,16 +793,25 @@ QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
             } else if (tempThere) {
                 ::unlink(tempPath.constData());
             }
+            record.remove();
         } else {
+            // Logged once; the record stays until a restore with the server's login has dropped
+            // the half database and brought the old one back (repairLeftThroughServer).
+            if (fields.value(QStringLiteral("logged")) == QStringLiteral("1"))
+                return;
             const QString saved = fields.value(QStringLiteral("saved"));
             if (!saved.isEmpty() && QFileInfo::exists(saved))
                 restore.savedOld = saved;
+            if (mayHaveTouched(fields)) {
+                record.fields.insert(QStringLiteral("logged"), QStringLiteral("1"));
+                record.rewrite();
+            } else {
+                record.remove();
+            }
         }
-        ::unlink(path.constData());
-        ::close(fd);
         if (!restore.database.isEmpty())
             left << restore;
-    }
+    });
     return left;
 }
 

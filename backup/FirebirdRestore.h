@@ -143,8 +143,10 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
 // A restore a killed program left, as it was put right: its backup file and database, and whether
 // its database was whole and now has the target's name (the program was killed as it named it), or
-// the restore was cut short: its half database is gone (the way InFolder; the way SaveOldFirst
-// needs the server's login to drop one, which is never kept, so the line says what may be left).
+// the restore was cut short: its half database is gone (the way InFolder). The way SaveOldFirst
+// needs the server's login to drop a half database under the target's name, and the login is never
+// kept: the line names the old database's saved backup, and the next restore on that server
+// drops the half database and brings the old one back (its record stays until then).
 struct LeftRestore {
     QString backupFile;
     QString database;
@@ -154,8 +156,8 @@ struct LeftRestore {
 };
 // Puts right what restores of killed programs left in the record folder (empty: the program
 // folder): a temporary database in the target's folder is removed, a whole one that had not yet
-// taken the target's name takes it when nothing has it. A record whose restore still works (in
-// this or another program) is left alone.
+// taken the target's name takes it when nothing has it. Each such restore is given once. A record
+// whose restore still works (in this or another program) is left alone.
 QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder = {});
 
 } // namespace zb::backup

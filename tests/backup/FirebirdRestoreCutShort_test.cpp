@@ -400,11 +400,13 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
 }
 
 // Through the server (a target this program cannot rename in), a killed replace leaves the old
-// database's backup in this user's temporary folder, and the next start's line names it; the old
-// database comes back from it.
-TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerNamesTheOldDatabasesBackup) {
+// database's backup in this user's temporary folder, and the next start's line names it; the next
+// restore on that server, which has the server's login, drops the half database and brings the old
+// one back from that backup.
+TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNextRestore) {
     TempProgramDir program;
     ServerFolder target;
+    ServerFolder other;
     FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
     job.way = FirebirdRestoreWay::SaveOldFirst;
     const OwnTempFolder temp;
@@ -412,31 +414,31 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerNamesTheOldDatabas
     ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
     QString output;
     ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+
+    // The next start: the line names the old database's backup.
     RunLogBook book;
     EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
     ASSERT_EQ(book.restoreLines().size(), 1);
     const QString line = book.restoreLines().first();
-    EXPECT_TRUE(line.contains(fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
+    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
     const QStringList saved = savedOldBackups();
-    QString savedPath;
-    for (const QString &name : saved)
-        if (line.contains(QDir(QDir::tempPath()).filePath(name)))
-            savedPath = QDir(QDir::tempPath()).filePath(name);
-    ASSERT_FALSE(savedPath.isEmpty()) << line.toStdString();
-    // The old database comes back from the backup the line names, once the half one is dropped
-    // (the server ends the restore it was cut off from on its own, shortly after).
-    QElapsedTimer guard;
-    guard.start();
-    while (QFileInfo::exists(job.hedefDosya) && !dropDatabase(job.hedefDosya).isEmpty() &&
-           guard.elapsed() < kGuardMs)
-        QThread::msleep(200);
-    ASSERT_FALSE(QFileInfo::exists(job.hedefDosya));
-    const FirebirdRestoreResult back = restoreFirebird(restoreJob(savedPath, job.hedefDosya));
-    ASSERT_TRUE(back.ok()) << back.message.toStdString();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(line.contains(QDir(QDir::tempPath()).filePath(saved.first()))) << line.toStdString();
+    // Logged once only.
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+
+    // The next restore on the same server, into another database.
+    FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
+    next.recordFolder = program.path();
+    const FirebirdRestoreResult restored = restoreFirebird(next);
+    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the half database is still there";
+    EXPECT_EQ(savedOldBackups(), QStringList());
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
     EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
-    QFile::remove(savedPath);
+    EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
 }
 
 // A restore onto a full disk says that the disk is full, before the server's own text (which leads
