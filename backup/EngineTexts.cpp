@@ -36,6 +36,10 @@ QString firebirdFailureStatement(FbServices::FailureKind kind) {
         return serverstatus::kSunucuYok;
     case Kind::Cancelled:
         return status::kIptal;
+    case Kind::DiskFull:
+        return serverstatus::kDiskDolu;
+    case Kind::WriteFailed:
+        return serverstatus::kYazilamadi;
     case Kind::Other:
         break;
     }

@@ -29,6 +29,8 @@ inline const QString kSunucuYok = QStringLiteral("Veritabanı sunucusuna bağlan
 inline const QString kYedekProgramiBitti =
     QStringLiteral("Yedekleme programı beklenmedik biçimde sona erdi.");
 inline const QString kSunucuHatasi = QStringLiteral("Veritabanı sunucusu hata bildirdi.");
+inline const QString kDiskDolu = QStringLiteral("Veritabanının diskinde yer kalmadı.");
+inline const QString kYazilamadi = QStringLiteral("Veritabanı sunucusu diske yazamadı.");
 } // namespace serverstatus
 
 // The statement of a Firebird failure of the given kind (FbServices::failureKind): status::kIptal

@@ -4,20 +4,28 @@
 #include "RunFolder.h"
 #include "SystemErrorText.h"
 
+#include "ProgramFolders.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -185,37 +193,205 @@ FileIdentity fileIdentity(const QString &path) {
 // server ends a restore whose stream stopped on its own, shortly after.
 constexpr int kReleaseMs = 10000;
 
-// Removes the database file a restore that did not end whole left at the target: a file that was
-// not there before the restore, or that is no longer the one that was (a replace drops the old
-// database as it starts, so a failed replace has lost it already). A file the server did not touch
-// (it refused to drop a database in use, or never began) stays.
-//
-// The server drops it: the file is the server's user's, and a file removed behind the server's back
-// stays in use by it until it lets go. A server still ending the restore it was cut off from is
-// asked again for some seconds. The file goes directly, where this user may remove it, when the
-// server cannot drop it (it cannot be reached, the program's end has closed the client) or does
-// not let go in time.
-void removeHalfMadeDatabase(const FirebirdRestoreJob &job, const FileIdentity &before) {
-    // A path on another computer is not this computer's file of that name; what could not be
-    // looked at before is not known to be new.
-    if (!isLocalServer(job.server) || !before.known)
-        return;
-    const QByteArray path = QFile::encodeName(job.hedefDosya);
+// Drops a database the server made (or may have made) at `path`: the file is the server's user's,
+// and a file removed behind the server's back stays in use by it until it lets go. A server still
+// ending the restore it was cut off from is asked again for some seconds. On this computer the file
+// goes directly, where this user may remove it, when the server cannot drop it (it cannot be
+// reached, the program's end has closed the client) or does not let go in time; `before` is what
+// was at the path before the restore, which stays (the server refused to touch it).
+void dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, const FileIdentity &before) {
+    const bool local = isLocalServer(job.server) && before.known;
+    const QByteArray name = QFile::encodeName(path);
     QDeadlineTimer deadline(kReleaseMs);
     for (;;) {
-        const FileIdentity now = fileIdentity(job.hedefDosya);
-        if (!now.exists || now.sameFileAs(before))
-            return;
+        if (local) {
+            const FileIdentity now = fileIdentity(path);
+            if (!now.exists || now.sameFileAs(before))
+                return;
+        }
         FbServices server;
-        if (server.dropDatabase(job.server, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre))
+        if (server.dropDatabase(job.server, path, job.kullaniciAdi, job.kullaniciSifre))
             return;
         if (!server.databaseBusy() || deadline.hasExpired()) {
-            ::unlink(path.constData());
+            if (local)
+                ::unlink(name.constData());
             return;
         }
         QThread::msleep(100);
     }
 }
+
+// Whether this program may give a file of the server's another name in `folder`: a folder of this
+// computer it may write into, without the sticky bit that keeps other users' files (the server's)
+// from being renamed.
+bool canRenameIn(const QString &server, const QString &folder) {
+    if (!isLocalServer(server))
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(path.constData(), W_OK | X_OK) != 0)
+        return false;
+    return !(st.st_mode & S_ISVTX) || st.st_uid == ::geteuid() || ::geteuid() == 0;
+}
+
+// Whether the file system of `folder` has no room left for the server's next pages.
+bool noRoomLeft(const QString &folder) {
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    constexpr quint64 kRoomForPages = 1024 * 1024;
+    return quint64(fs.f_bavail) * quint64(fs.f_frsize) < kRoomForPages;
+}
+
+void syncFolderOf(const QString &path) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A name beside the target that no file has, for the database while it is restored.
+QString temporaryDatabaseName(const QString &target) {
+    for (;;) {
+        const QString name = target + u'.' + QString::number(QRandomGenerator::global()->generate(), 16) +
+                             QStringLiteral(".zbpart");
+        if (!fileIdentity(name).exists)
+            return name;
+    }
+}
+
+// The record of one restore at work, a file in the record folder of "key=value" lines (values
+// percent-encoded), locked while the restore works: a record nobody holds is one a killed program
+// left. It is made under a name the settling does not look at, locked, written and then named, so
+// no record is ever seen unlocked and empty.
+constexpr auto kRecordSuffix = ".zbrestore";
+
+QString recordFolderOf(const QString &folder) {
+    return folder.isEmpty() ? programFolder() : withSlash(folder);
+}
+
+QMap<QString, QString> parseRecord(const QByteArray &bytes) {
+    QMap<QString, QString> fields;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            fields.insert(QString::fromUtf8(line.left(eq)),
+                          QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(eq + 1))));
+    }
+    return fields;
+}
+
+QByteArray recordBytes(const QMap<QString, QString> &fields) {
+    QByteArray bytes;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        bytes += it.key().toUtf8() + '=' + it.value().toUtf8().toPercentEncoding() + '\n';
+    return bytes;
+}
+
+bool writeRecord(int fd, const QMap<QString, QString> &fields) {
+    const QByteArray bytes = recordBytes(fields);
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fdatasync(fd) == 0;
+}
+
+// A record a killed program left, locked while it is looked at.
+struct LeftRecord {
+    QByteArray path;
+    QMap<QString, QString> fields;
+    int fd = -1;
+    bool removed = false;
+    void rewrite() { writeRecord(fd, fields); }
+    void remove() {
+        ::unlink(path.constData());
+        removed = true;
+    }
+};
+
+// Calls `visit` for each record in the folder whose restore no longer works (nobody holds its
+// lock), in the order of their names.
+void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecord &)> &visit) {
+    const QStringList names =
+        QDir(folder).entryList(QStringList{QStringLiteral("*") + QLatin1String(kRecordSuffix)},
+                               QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        LeftRecord record;
+        record.path = QFile::encodeName(folder + name);
+        record.fd = ::open(record.path.constData(), O_RDWR | O_CLOEXEC);
+        if (record.fd < 0)
+            continue;
+        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0) { // otherwise its restore still works
+            QFile file;
+            if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                record.fields = parseRecord(file.readAll());
+            file.close();
+            visit(record);
+        }
+        ::close(record.fd);
+    }
+}
+
+class RestoreRecord {
+public:
+    RestoreRecord() = default;
+    RestoreRecord(const RestoreRecord &) = delete;
+    RestoreRecord &operator=(const RestoreRecord &) = delete;
+    ~RestoreRecord() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Without a record folder that can be written the restore still keeps its guarantees; only the
+    // clean-up after a killed program is lost.
+    void create(const QString &folder, const QMap<QString, QString> &fields) {
+        m_fields = fields;
+        const QString base = recordFolderOf(folder) + QStringLiteral("FirebirdRestore-") +
+                             QString::number(::getpid()) + u'-' +
+                             QString::number(QRandomGenerator::global()->generate(), 16);
+        const QByteArray making = QFile::encodeName(base + QStringLiteral(".making"));
+        m_fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            return;
+        m_path = base + QLatin1String(kRecordSuffix);
+        if (::flock(m_fd, LOCK_EX) != 0 || !write() ||
+            ::rename(making.constData(), QFile::encodeName(m_path).constData()) != 0) {
+            ::unlink(making.constData());
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        syncFolderOf(m_path);
+    }
+    void set(const QString &key, const QString &value) {
+        m_fields.insert(key, value);
+        write();
+    }
+    void remove() {
+        if (m_fd < 0)
+            return;
+        ::unlink(QFile::encodeName(m_path).constData());
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    bool write() { return m_fd >= 0 && writeRecord(m_fd, m_fields); }
+
+    int m_fd = -1;
+    QString m_path;
+    QMap<QString, QString> m_fields;
+};
+
+const QString kWayInFolder = QStringLiteral("InFolder");
+const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
+// Under the target's name (SaveOldFirst): the server has not yet begun to read the backup file, so
+// a database that was not to be replaced is as it was.
+const QString kStarting = QStringLiteral("starting");
+const QString kRestoring = QStringLiteral("restoring"); // the database being made may be half
+const QString kWhole = QStringLiteral("whole");         // the temporary database is whole
+const QString kNamed = QStringLiteral("named");         // the whole database has the target's name
 } // namespace
 
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
@@ -271,6 +447,148 @@ RunResult restoreRunResult(const FirebirdRestoreResult &result) {
     return run;
 }
 
+namespace {
+// Reads a backup file into the server's restore, reporting the bytes sent at most ten times a
+// second.
+struct BackupSource {
+    QFile &file;
+    const RunEnvironment &env;
+    FirebirdRestoreResult &result;
+    QElapsedTimer sinceReport;
+    qint64 reported = 0;
+
+    BackupSource(QFile &f, const RunEnvironment &e, FirebirdRestoreResult &r) : file(f), env(e), result(r) {
+        sinceReport.start();
+    }
+    FbServices::DataSource source() {
+        return [this](char *data, qint64 size, QString *error) -> qint64 {
+            const qint64 got = file.read(data, size);
+            if (got < 0) {
+                *error = file.fileName() + QStringLiteral(": ") + fileErrorText(file);
+                return -1;
+            }
+            result.bytes += got;
+            if (sinceReport.elapsed() >= 100) {
+                sinceReport.restart();
+                reported = result.bytes;
+                env.reportReceived(result.bytes);
+            }
+            return got;
+        };
+    }
+    // The last figure is what was sent in all.
+    void finish() {
+        if (result.bytes != reported)
+            env.reportReceived(result.bytes);
+    }
+};
+
+// A file of this user's own temporary folder for the old database's backup; empty when none can
+// be made.
+QString savedOldPath(QFile &out) {
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zb-eski-veritabani-XXXXXX.fbk"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    const QString path = file.fileName();
+    file.close();
+    out.setFileName(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+// Backs the old database at the target up through the server into *saved. False with the failure
+// in the result when it cannot be saved and is there; true with *saved empty when there is no old
+// database to keep.
+bool saveOldDatabase(const FirebirdRestoreJob &job, QString *saved, FirebirdRestoreResult &result) {
+    saved->clear();
+    FbServices saver;
+    QFile out;
+    const QString path = savedOldPath(out);
+    if (path.isEmpty()) {
+        result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(out);
+        return false;
+    }
+    bool ok = saver.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
+    QString writeError;
+    ok = ok && saver.backupToStream(
+                   job.hedefDosya, [&out, &writeError](const char *data, qint64 size, QString *error) {
+                       if (out.write(data, size) != size) {
+                           *error = out.fileName() + QStringLiteral(": ") + fileErrorText(out);
+                           return false;
+                       }
+                       return true;
+                   });
+    ok = ok && out.flush() && ::fsync(out.handle()) == 0;
+    out.close();
+    if (ok) {
+        *saved = path;
+        return true;
+    }
+    QFile::remove(path);
+    // No database at the target: nothing to keep.
+    if (saver.failureKind() == FbServices::FailureKind::DatabaseUnavailable)
+        return true;
+    result.message = saver.errorText();
+    result.statement = firebirdFailureStatement(saver.failureKind());
+    return false;
+}
+
+// Restores the saved old database back under the target's name; the server's text on failure.
+QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
+    QFile in(saved);
+    if (!in.open(QIODevice::ReadOnly))
+        return saved + QStringLiteral(": ") + fileErrorText(in);
+    FbServices back;
+    const bool ok = back.attach(job.server, job.kullaniciAdi, job.kullaniciSifre) &&
+                    back.restoreFromStream(
+                        [&in](char *data, qint64 size, QString *error) -> qint64 {
+                            const qint64 got = in.read(data, size);
+                            if (got < 0)
+                                *error = in.fileName() + QStringLiteral(": ") + fileErrorText(in);
+                            return got;
+                        },
+                        job.hedefDosya, FbServices::RestoreMode::CreateOnly);
+    return ok ? QString() : back.errorText();
+}
+// Whether a restore under the target's name that a killed program left may have touched what is
+// there: one that was to replace it, or one the server had begun.
+bool mayHaveTouched(const QMap<QString, QString> &fields) {
+    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") ||
+           fields.value(QStringLiteral("state")) != kStarting;
+}
+
+// What restores under the target's name (SaveOldFirst) of a killed program left on this job's
+// server, once their lines are in the restore log: with the login of this restore, the half
+// database is dropped and the old one restored back from its saved backup. A record whose old
+// database could not come back stays for another try.
+void repairLeftThroughServer(const FirebirdRestoreJob &job) {
+    forEachLeftRecord(recordFolderOf(job.recordFolder), [&job](LeftRecord &record) {
+        const QMap<QString, QString> &fields = record.fields;
+        if (fields.value(QStringLiteral("way")) != kWaySaveOld ||
+            fields.value(QStringLiteral("server")) != job.server ||
+            fields.value(QStringLiteral("logged")) != QStringLiteral("1"))
+            return;
+        FirebirdRestoreJob left = job;
+        left.hedefDosya = fields.value(QStringLiteral("target"));
+        if (left.hedefDosya.isEmpty())
+            return;
+        if (mayHaveTouched(fields))
+            dropHalfMadeDatabase(left, left.hedefDosya, FileIdentity{});
+        const QString saved = fields.value(QStringLiteral("saved"));
+        if (!saved.isEmpty() && QFileInfo::exists(saved)) {
+            if (!restoreSavedOld(left, saved).isEmpty())
+                return;
+            QFile::remove(saved);
+        }
+        record.remove();
+    });
+}
+} // namespace
+
 FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env) {
     FirebirdRestoreResult result;
     result.backupFile = job.kaynakDosya;
@@ -286,8 +604,6 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         return result;
     }
 
-    // What is at the target now, so that what the restore leaves there can be told from it.
-    const FileIdentity before = fileIdentity(job.hedefDosya);
     FbServices services;
     services.setCancelFlag(env.cancelFlag);
     bool done = services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
@@ -296,59 +612,207 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
     // server's own folders take its group (makeServerFolder). The server reports a folder it
     // cannot write into; that text says more than ours would.
     QStringList made;
-    if (done)
-        makeServerFolder(QFileInfo(job.hedefDosya).path(), nullptr, &made,
-                         attachedServerAccount(services, job.server));
+    const QString folder = QFileInfo(job.hedefDosya).path();
+    if (done) {
+        repairLeftThroughServer(job);
+        makeServerFolder(folder, nullptr, &made, attachedServerAccount(services, job.server));
+    }
     // What this restore made goes again when it fails: everything in it is the failed restore's.
     const auto removeMade = [&made] {
         if (!made.isEmpty())
             QDir(made.first()).removeRecursively();
     };
 
+    result.way = job.way;
+    if (result.way == FirebirdRestoreWay::Auto)
+        result.way =
+            canRenameIn(job.server, folder) ? FirebirdRestoreWay::InFolder : FirebirdRestoreWay::SaveOldFirst;
+    // A database that is there and may not be replaced is left to the server to refuse under the
+    // target's own name, which it does without touching it, saying why.
+    const FileIdentity old = fileIdentity(job.hedefDosya);
+    if (result.way == FirebirdRestoreWay::InFolder && old.exists && !job.replace)
+        result.way = FirebirdRestoreWay::SaveOldFirst;
+    const bool inFolder = result.way == FirebirdRestoreWay::InFolder;
+
+    const auto fail = [&](const FbServices &failed) {
+        result.outcome =
+            failed.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
+        if (failed.isCancelled()) {
+            result.statement = status::kIptal;
+        } else {
+            result.message = failed.errorText();
+            result.statement = firebirdFailureStatement(failed.failureKind());
+            // A write that failed on a disk of this computer with no room left is a full disk
+            // (looked at before the half database goes and gives its room back).
+            if (failed.failureKind() == FbServices::FailureKind::WriteFailed && isLocalServer(job.server) &&
+                noRoomLeft(folder))
+                result.statement = serverstatus::kDiskDolu;
+        }
+    };
+    if (!done) {
+        fail(services);
+        removeMade();
+        return result;
+    }
+
+    RestoreRecord record;
+    QString saved; // SaveOldFirst: the old database's backup in this user's temporary folder
+    if (!inFolder && job.replace && !saveOldDatabase(job, &saved, result)) {
+        removeMade();
+        return result;
+    }
+    const QString restoredName = inFolder ? temporaryDatabaseName(job.hedefDosya) : job.hedefDosya;
+    record.create(job.recordFolder,
+                  {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
+                   {QStringLiteral("state"), inFolder ? kRestoring : kStarting},
+                   {QStringLiteral("server"), job.server},
+                   {QStringLiteral("replace"), job.replace ? QStringLiteral("1") : QStringLiteral("0")},
+                   {QStringLiteral("backup"), job.kaynakDosya},
+                   {QStringLiteral("target"), job.hedefDosya},
+                   {QStringLiteral("temp"), inFolder ? restoredName : QString()},
+                   {QStringLiteral("saved"), saved}});
+
     const auto onLine = [&env, &result](const QString &) {
         ++result.lineCount;
         env.reportProgress(result.lineCount, 0);
     };
-    // A popup needs no more than ten reports a second, however small the portions the server asks.
-    QElapsedTimer sinceReport;
-    sinceReport.start();
-    qint64 reported = 0;
-    const auto source = [&job, &env, &backup, &result, &sinceReport, &reported](char *data, qint64 size,
-                                                                                QString *error) -> qint64 {
-        const qint64 got = backup.read(data, size);
-        if (got < 0) {
-            *error = job.kaynakDosya + QStringLiteral(": ") + fileErrorText(backup);
-            return -1;
+    BackupSource source(backup, env, result);
+    // Under a temporary name the server only ever creates; under the target's name (SaveOldFirst)
+    // it replaces as the user asked.
+    const auto mode =
+        (job.replace && !inFolder) ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
+    // The server asks for the backup file once it has made the database: from then on what is under
+    // the target's name may be half.
+    bool begun = inFolder;
+    const FbServices::DataSource read = source.source();
+    const auto tracked = [&begun, &record, &read](char *data, qint64 size, QString *error) -> qint64 {
+        if (!begun) {
+            begun = true;
+            record.set(QStringLiteral("state"), kRestoring);
         }
-        result.bytes += got;
-        if (sinceReport.elapsed() >= 100) {
-            sinceReport.restart();
-            reported = result.bytes;
-            env.reportReceived(result.bytes);
-        }
-        return got;
+        return read(data, size, error);
     };
-    const auto mode = job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    done = done && services.restoreFromStream(source, job.hedefDosya, mode, onLine, job.verbose);
-    if (result.bytes != reported) // the last figure is what was sent in all
-        env.reportReceived(result.bytes);
+    done = services.restoreFromStream(tracked, restoredName, mode, onLine, job.verbose);
+    source.finish();
+    services.detach();
+
     if (!done) {
-        result.outcome =
-            services.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
-        if (services.isCancelled()) {
-            result.statement = status::kIptal;
-        } else {
-            result.message = services.errorText();
-            result.statement = firebirdFailureStatement(services.failureKind());
+        fail(services);
+        if (inFolder) {
+            dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
+        } else if (services.serviceStarted() && !services.databaseBusy() &&
+                   !services.refusedExistingDatabase()) {
+            // The server drops the old database as a replace starts: what is at the target now is
+            // the failed restore's, and the old database comes back from its backup. A database in
+            // use, or one that was not to be replaced, was refused and stays as it was.
+            dropHalfMadeDatabase(job, job.hedefDosya, isLocalServer(job.server) ? old : FileIdentity{});
+            const bool oldStayed = old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
+            if (!saved.isEmpty() && !oldStayed) {
+                const QString backError = restoreSavedOld(job, saved);
+                if (!backError.isEmpty()) {
+                    // Its backup is all that is left of the old database: it stays, and the line
+                    // says where.
+                    result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
+                    result.message = saved + u'\n' + result.message + u'\n' + backError;
+                    saved.clear();
+                }
+            }
         }
-        services.detach();
-        removeHalfMadeDatabase(job, before);
+        if (!saved.isEmpty())
+            QFile::remove(saved);
+        record.remove();
         removeMade();
         return result;
     }
-    services.detach();
+
+    if (inFolder) {
+        record.set(QStringLiteral("state"), kWhole);
+        // The old database goes only now that the new one is whole; one in use stays untouched.
+        if (fileIdentity(job.hedefDosya).exists) {
+            FbServices dropper;
+            QDeadlineTimer deadline(3000);
+            bool dropped = false;
+            while (!(dropped = dropper.dropDatabase(job.server, job.hedefDosya, job.kullaniciAdi,
+                                                    job.kullaniciSifre)) &&
+                   dropper.openedByAnotherEngine() && !deadline.hasExpired())
+                QThread::msleep(100);
+            if (!dropped) {
+                fail(dropper);
+                record.set(QStringLiteral("state"), kRestoring);
+                dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
+                record.remove();
+                return result;
+            }
+        }
+        if (::renameat2(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
+                        QFile::encodeName(job.hedefDosya).constData(), RENAME_NOREPLACE) != 0) {
+            // The new database is whole but keeps its temporary name: the line names it.
+            result.message =
+                job.hedefDosya + QStringLiteral(": ") + systemMessage(errno) + u'\n' + restoredName;
+            record.remove();
+            return result;
+        }
+        syncFolderOf(job.hedefDosya);
+        record.set(QStringLiteral("state"), kNamed);
+    }
+    if (!saved.isEmpty())
+        QFile::remove(saved);
+    record.remove();
     result.outcome = FirebirdRestoreOutcome::Succeeded;
     return result;
+}
+
+RunLogEntry LeftRestore::logEntry() const {
+    if (whole)
+        return {backupFile, database, true, {}, {}};
+    if (!savedOld.isEmpty())
+        return {backupFile, database, false, fbrestorestatus::kYarimEskiYedekte, savedOld};
+    return {backupFile, database, false, fbrestorestatus::kYarimKaldi, {}};
+}
+
+QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
+    QList<LeftRestore> left;
+    forEachLeftRecord(recordFolderOf(recordFolder), [&left](LeftRecord &record) {
+        const QMap<QString, QString> &fields = record.fields;
+        LeftRestore restore;
+        restore.backupFile = fields.value(QStringLiteral("backup"));
+        restore.database = fields.value(QStringLiteral("target"));
+        const QString state = fields.value(QStringLiteral("state"));
+        if (fields.value(QStringLiteral("way")) == kWayInFolder) {
+            const QString temp = fields.value(QStringLiteral("temp"));
+            const QByteArray tempPath = QFile::encodeName(temp);
+            const bool tempThere = !temp.isEmpty() && fileIdentity(temp).exists;
+            if (state == kNamed || (state == kWhole && !tempThere)) {
+                restore.whole = true;
+            } else if (state == kWhole && !fileIdentity(restore.database).exists &&
+                       ::renameat2(AT_FDCWD, tempPath.constData(), AT_FDCWD,
+                                   QFile::encodeName(restore.database).constData(), RENAME_NOREPLACE) == 0) {
+                // Killed between the old database's drop and the new one's naming.
+                syncFolderOf(restore.database);
+                restore.whole = true;
+            } else if (tempThere) {
+                ::unlink(tempPath.constData());
+            }
+            record.remove();
+        } else {
+            // Logged once; the record stays until a restore with the server's login has dropped
+            // the half database and brought the old one back (repairLeftThroughServer).
+            if (fields.value(QStringLiteral("logged")) == QStringLiteral("1"))
+                return;
+            const QString saved = fields.value(QStringLiteral("saved"));
+            if (!saved.isEmpty() && QFileInfo::exists(saved))
+                restore.savedOld = saved;
+            if (mayHaveTouched(fields)) {
+                record.fields.insert(QStringLiteral("logged"), QStringLiteral("1"));
+                record.rewrite();
+            } else {
+                record.remove();
+            }
+        }
+        if (!restore.database.isEmpty())
+            left << restore;
+    });
+    return left;
 }
 
 } // namespace zb::backup

@@ -12,6 +12,24 @@
 
 namespace zb::backup {
 
+// How a restore keeps an old database until the new one is whole, and keeps a half database from
+// the target's name.
+enum class FirebirdRestoreWay {
+    // Chosen by the target: InFolder where this program may rename files in the target's folder on
+    // the local server, otherwise SaveOldFirst.
+    Auto,
+    // The server restores under a temporary name in the target's folder; only a whole database
+    // takes the target's name (an old database, for a replace, is dropped by the server just
+    // before, and stays when it is in use). A restore that ends any other way drops the temporary
+    // database.
+    InFolder,
+    // For a target this program cannot rename in (a folder of the server's own, a server on another
+    // computer): a replace first backs the old database up through the server into this user's
+    // temporary folder and restores it back when the replace does not end whole. The server
+    // restores under the target's name itself.
+    SaveOldFirst,
+};
+
 // What one Firebird restore is given.
 struct FirebirdRestoreJob {
     QString kaynakDosya;    // the backup file (".fbk"), read by this program and sent to the server
@@ -23,11 +41,24 @@ struct FirebirdRestoreJob {
     QString server = kLocalFirebirdServer;
     bool replace = true;  // replace an existing database (the dialog has asked); else only create
     bool verbose = false; // have the server report each step as an output line
+    FirebirdRestoreWay way = FirebirdRestoreWay::Auto;
+    // Where the record of a restore at work is kept until it ends (empty: the program folder), so
+    // that what a killed program left is found again (settleCutShortFirebirdRestores).
+    QString recordFolder;
 };
 
 // What the Firebird restore popup says once the database has been restored.
 namespace fbrestorestatus {
 inline const QString kTamamlandi = QStringLiteral("Geri Yükleme İşlemi Tamamlandı...");
+// A restore that a killed program left, told at the next start or restore.
+inline const QString kYarimKaldi = QStringLiteral("Geri yükleme sonuçlanmadan sona erdi.");
+// The same, when the old database it was replacing may be lost: its backup is named after it.
+inline const QString kYarimEskiYedekte =
+    QStringLiteral("Geri yükleme sonuçlanmadan sona erdi. Eski veritabanının yedeği:");
+// A replace that failed and whose old database could not be restored back: its backup is named
+// after it.
+inline const QString kEskiGeriYuklenemedi =
+    QStringLiteral("Geri yükleme başarısız; eski veritabanı da geri yüklenemedi. Yedeği:");
 } // namespace fbrestorestatus
 
 enum class FirebirdRestoreOutcome { Succeeded, Failed, Cancelled };
@@ -39,7 +70,8 @@ struct FirebirdRestoreResult {
     QString message;    // the server's text when the restore failed; empty on success
     QString statement;  // the statement that leads it (EngineTexts.h), untranslated; may be empty
     int lineCount = 0;
-    qint64 bytes = 0; // bytes of the backup file sent
+    qint64 bytes = 0;                                  // bytes of the backup file sent
+    FirebirdRestoreWay way = FirebirdRestoreWay::Auto; // the way the restore took
 
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
     // The popup's text: empty on success (the popup's own completion text), otherwise why: the
@@ -97,12 +129,35 @@ ServerTargetCheck checkServerTarget(const QString &server, const QString &userNa
 // attaches to the server, creates the folder of the database (with its parents, as
 // makeServerFolder makes them for the server's user; a failure shows in the server's answer), then
 // sends the file to the server's restore service, which reads it as its standard input. Any backup
-// file this program's user can read restores, whoever the server runs as. A restore that fails or
-// is cancelled removes the database file it made (one that was not there before, or that replaced
-// the one that was: the server drops the old database as a replace starts) and the folders it
-// made; a database the server left as it was stays. Each output line of the server is reported as env's
-// progress (the lines so far, no maximum), the bytes of the backup file sent so far as env's received (at
-// most ten times a second, and once at the end); the restore stops once env's cancel flag is set.
+// file this program's user can read restores, whoever the server runs as.
+//
+// A database that looks whole under the target's name is whole: the restore takes one of the ways
+// above (FirebirdRestoreWay), and a replace keeps the old database until the new one is whole; an
+// old database in use stays untouched and the restore fails. A restore that fails or is cancelled
+// removes the database it made and the folders it made. While it works, a record in the record
+// folder says what it is doing, so that what a killed program left is put right afterwards.
+// Each output line of the server is reported as env's progress (the lines so far, no maximum), the
+// bytes of the backup file sent so far as env's received (at most ten times a second, and once at
+// the end); the restore stops once env's cancel flag is set.
 FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env = {});
+
+// A restore a killed program left, as it was put right: its backup file and database, and whether
+// its database was whole and now has the target's name (the program was killed as it named it), or
+// the restore was cut short: its half database is gone (the way InFolder). The way SaveOldFirst
+// needs the server's login to drop a half database under the target's name, and the login is never
+// kept: the line names the old database's saved backup, and the next restore on that server
+// drops the half database and brings the old one back (its record stays until then).
+struct LeftRestore {
+    QString backupFile;
+    QString database;
+    bool whole = false;
+    QString savedOld; // SaveOldFirst: where the old database's backup was kept; empty: none
+    RunLogEntry logEntry() const;
+};
+// Puts right what restores of killed programs left in the record folder (empty: the program
+// folder): a temporary database in the target's folder is removed, a whole one that had not yet
+// taken the target's name takes it when nothing has it. Each such restore is given once. A record
+// whose restore still works (in this or another program) is left alone.
+QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder = {});
 
 } // namespace zb::backup

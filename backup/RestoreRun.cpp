@@ -1,5 +1,7 @@
 #include "RestoreRun.h"
 
+#include "FirebirdRestore.h"
+
 #include "RunLog.h"
 #include "RunLogBook.h"
 
@@ -25,7 +27,24 @@ QString restoreModulText(RestoreKind kind, const Translator &tr) {
     }
     return {};
 }
+void writeRestoreLine(RunLogBook *book, RestoreKind kind, const RunContext &context,
+                      const RunLogEntry &entry) {
+    const QDateTime reading = context.clock ? context.clock() : QDateTime::currentDateTime();
+    book->write(false, restoreModulText(kind, context.tr), translated(context.tr, QStringLiteral("Manuel")),
+                entry.source, entry.target, runLogDate(reading.date()), runLogTime(reading.time()),
+                entry.statusText(context.tr));
+}
 } // namespace
+
+int settleLeftRestores(RunLogBook *book, const RunContext &context, const QString &recordFolder) {
+    const QList<LeftRestore> left = settleCutShortFirebirdRestores(recordFolder);
+    if (left.isEmpty())
+        return 0;
+    RunLogBook own;
+    for (const LeftRestore &restore : left)
+        writeRestoreLine(book ? book : &own, RestoreKind::Firebird, context, restore.logEntry());
+    return int(left.size());
+}
 
 RestoreRun::RestoreRun(RestoreKind kind, std::unique_ptr<WorkerRunner> runner, RunLogBook *book,
                        QObject *parent)
@@ -46,6 +65,9 @@ void RestoreRun::begin() {
     if (m_started || m_closed)
         return;
     m_started = true;
+    // A Firebird restore first puts right what one of a killed program left.
+    if (m_kind == RestoreKind::Firebird)
+        settleLeftRestores(m_book.data() ? m_book.data() : ownBook(), m_runner->context());
     try {
         m_runner->start();
     } catch (const std::exception &e) {
@@ -86,18 +108,14 @@ void RestoreRun::acknowledgeClose() {
     writeLine({m_runner->logSource(), m_runner->logTarget(), false, kCutShort, {}});
 }
 
+RunLogBook *RestoreRun::ownBook() {
+    if (!m_ownBook)
+        m_ownBook = new RunLogBook(this);
+    return m_ownBook;
+}
+
 void RestoreRun::writeLine(const RunLogEntry &entry) {
-    const RunContext &context = m_runner->context();
-    const QDateTime reading = context.clock ? context.clock() : QDateTime::currentDateTime();
-    RunLogBook *book = m_book.data();
-    if (!book) {
-        if (!m_ownBook)
-            m_ownBook = new RunLogBook(this);
-        book = m_ownBook;
-    }
-    book->write(false, restoreModulText(m_kind, context.tr), translated(context.tr, QStringLiteral("Manuel")),
-                entry.source, entry.target, runLogDate(reading.date()), runLogTime(reading.time()),
-                entry.statusText(context.tr));
+    writeRestoreLine(m_book.data() ? m_book.data() : ownBook(), m_kind, m_runner->context(), entry);
 }
 
 } // namespace zb::backup

@@ -14,6 +14,7 @@
 namespace zb::backup {
 
 class RunLogBook;
+struct RunContext;
 
 enum class RestoreKind { Folder, Zip, Firebird };
 
@@ -58,6 +59,7 @@ private:
     void runFinished(const RunResult &result);
     void fail(const RunReason &reason);
     void writeLine(const RunLogEntry &entry);
+    RunLogBook *ownBook();
 
     RestoreKind m_kind;
     std::unique_ptr<WorkerRunner> m_runner;
@@ -68,5 +70,12 @@ private:
     bool m_ended = false;
     bool m_closed = false;
 };
+
+// What Firebird restores of killed programs left is put right (settleCutShortFirebirdRestores,
+// in the record folder; empty: the program folder), and each gets its line in the restore log
+// through the book (none: the log file alone), dated and worded as a restore's line: a restore
+// cut short, or one whose whole database took its name only now. Called at the program's start and
+// before each Firebird restore. The number of lines written.
+int settleLeftRestores(RunLogBook *book, const RunContext &context, const QString &recordFolder = {});
 
 } // namespace zb::backup

@@ -269,6 +269,15 @@ int main(int argc, char **argv) {
             note("engine restore", double(timer.nsecsElapsed()) / 1e9);
         else
             std::printf("    engine restore failed: %s\n", result.message.toLocal8Bit().constData());
+        // A replace where the program cannot rename in the target's folder: the old database is
+        // backed up through the server first, so it can come back if the replace fails.
+        job.way = FirebirdRestoreWay::SaveOldFirst;
+        timer.restart();
+        const FirebirdRestoreResult saving = restoreFirebird(job);
+        if (saving.ok())
+            note("engine restore, old saved first", double(timer.nsecsElapsed()) / 1e9);
+        else
+            std::printf("    engine restore failed: %s\n", saving.message.toLocal8Bit().constData());
         note("gbak -c -se stdin",
              timeGbak({QStringLiteral("-c"), QStringLiteral("-rep"), QStringLiteral("-se"), service,
                        QStringLiteral("stdin"), restored},
@@ -291,6 +300,8 @@ int main(int argc, char **argv) {
                 m("gbak -b -se stdout") / m("gbak -b remote"));
     std::printf("  %-48s %6.2f\n", "engine backup / server-side gbak -b",
                 m("engine") / m("server-side gbak -b"));
+    std::printf("  %-48s %6.2f\n", "engine restore, old saved first / engine restore",
+                m("engine restore, old saved first") / m("engine restore"));
     std::printf("  %-48s %6.2f\n", "engine restore / server-side gbak -c",
                 m("engine restore") / m("server-side gbak -c"));
     std::printf("\ngoals\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -162,6 +163,11 @@ bool FbServices::databaseBusy() const {
     });
 }
 
+bool FbServices::refusedExistingDatabase() const {
+    return std::find(m_errorCodes.begin(), m_errorCodes.end(), long(isc_gbak_db_exists)) !=
+           m_errorCodes.end();
+}
+
 FbServices::FailureKind FbServices::failureKind() const {
     const auto has = [this](std::initializer_list<ISC_STATUS> codes) {
         return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [codes](long code) {
@@ -176,6 +182,15 @@ FbServices::FailureKind FbServices::failureKind() const {
         return FailureKind::Login;
     if (has({isc_network_error, isc_net_connect_err, isc_unavailable}))
         return FailureKind::Unreachable;
+    // A write that found no room leads the server's status with the file operation ("I/O error
+    // during write"), which alone would read as a database that cannot be opened.
+    if (std::any_of(m_systemErrors.begin(), m_systemErrors.end(),
+                    [](long error) { return error == ENOSPC || error == EDQUOT; }))
+        return FailureKind::DiskFull;
+    // A server over the network sends its system error as text only: what is known is that a
+    // write failed.
+    if (has({isc_io_write_err}))
+        return FailureKind::WriteFailed;
     // The database file: missing, unreadable, or not a database.
     if (has({isc_io_error, isc_io_open_err, isc_bad_db_format}))
         return FailureKind::DatabaseUnavailable;
@@ -186,6 +201,7 @@ bool FbServices::failFromStatus(const void *statusVector) {
     const auto *status = static_cast<const ISC_STATUS *>(statusVector);
     m_errorCode = (status[0] == isc_arg_gds) ? long(status[1]) : 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
     for (const ISC_STATUS *s = status; *s != isc_arg_end;) {
         const ISC_STATUS type = *s++;
         if (type == isc_arg_cstring) { // a length and a pointer
@@ -194,6 +210,8 @@ bool FbServices::failFromStatus(const void *statusVector) {
         }
         if (type == isc_arg_gds)
             m_errorCodes.push_back(long(*s));
+        else if (type == isc_arg_unix)
+            m_systemErrors.push_back(long(*s));
         ++s;
     }
     m_errorText = interpret(status);
@@ -205,6 +223,7 @@ bool FbServices::failFromStatus(const void *statusVector) {
 bool FbServices::fail(const QString &text) {
     m_errorCode = 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
     m_errorText = text;
     return false;
 }
@@ -215,6 +234,7 @@ bool FbServices::attach(const QString &server, const QString &userName, const QS
     m_errorText.clear();
     m_errorCode = 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
 
     const QByteArray serviceName = (server.isEmpty() ? QString() : server + u':').toUtf8() + "service_mgr";
     const SecretBytes user(userName);
@@ -248,6 +268,7 @@ bool FbServices::dropDatabase(const QString &server, const QString &database, co
     m_errorText.clear();
     m_errorCode = 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
     const QByteArray name = (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(database);
     const SecretBytes user(userName);
     const SecretBytes secret(password);
@@ -329,9 +350,11 @@ bool FbServices::cancelledFail() {
 }
 
 bool FbServices::startService(const QByteArray &startBuffer) {
+    m_started = false;
     m_errorText.clear();
     m_errorCode = 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     if (isCancelled())
@@ -341,6 +364,7 @@ bool FbServices::startService(const QByteArray &startBuffer) {
                       startBuffer.constData());
     if (status[0] == 1 && status[1] != 0)
         return failFromStatus(status);
+    m_started = true;
     return true;
 }
 
@@ -570,6 +594,7 @@ bool FbServices::queryText(char item, QString *text) {
     m_errorText.clear();
     m_errorCode = 0;
     m_errorCodes.clear();
+    m_systemErrors.clear();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     ISC_STATUS_ARRAY status{};

@@ -101,6 +101,10 @@ public:
     // outlive this object.
     void setCancelFlag(const std::atomic_bool *flag) { m_externalCancel = flag; }
 
+    // Whether the last backup or restore was started on the server: a failure before it (no
+    // attachment, a refused start) left every database as it was.
+    bool serviceStarted() const { return m_started; }
+
     // The text of the last failure (empty after a success) and its first error code (0 when the
     // failure did not come from the client library).
     QString errorText() const { return m_errorText; }
@@ -112,11 +116,27 @@ public:
     // Whether the last failure says the database is busy: in use by another attachment, or shut
     // down for one (as a restore keeps the database it makes until it ends).
     bool databaseBusy() const;
+    // Whether the last failure is a restore that refused to create a database that exists (it was
+    // not to replace one): the existing database was not touched.
+    bool refusedExistingDatabase() const;
     // What the last failure was, told by the error codes of the server's status, never by its
     // wording: None after a success and for a failure of this program's own (a file that could not
     // be written, an answer that could not be read), whose text says it; Other for a server error
     // of any other kind.
-    enum class FailureKind { None, Login, DatabaseUnavailable, Unreachable, Cancelled, Other };
+    // DiskFull: the server could not write for want of space (its system error is "no space" or
+    // "quota exceeded"), whatever file operation the server names first. WriteFailed: the server
+    // could not write into a file and its system error did not come as a code (a server over the
+    // network sends it as text); the caller may tell a full disk by looking at it.
+    enum class FailureKind {
+        None,
+        Login,
+        DatabaseUnavailable,
+        Unreachable,
+        Cancelled,
+        DiskFull,
+        WriteFailed,
+        Other
+    };
     FailureKind failureKind() const;
 
     // Shuts the client library down before the program ends: every attachment of the process is
@@ -147,10 +167,12 @@ private:
     struct Handle;
     std::unique_ptr<Handle> m_svc; // the client library's service handle
     std::atomic_bool m_cancel{false};
+    bool m_started = false;
     const std::atomic_bool *m_externalCancel = nullptr;
     QString m_errorText;
     long m_errorCode = 0;
-    std::vector<long> m_errorCodes; // every error code of the last failure's status
+    std::vector<long> m_errorCodes;   // every error code of the last failure's status
+    std::vector<long> m_systemErrors; // every system error (errno) the last failure's status carries
 };
 
 } // namespace zb

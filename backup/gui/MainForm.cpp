@@ -10,6 +10,7 @@
 #include "ProgramSettings.h"
 #include "QtTranslation.h"
 #include "RestoreDialog.h"
+#include "RestoreRun.h"
 #include "RunLog.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
@@ -282,6 +283,13 @@ void TAnaFormF::FormCreate() {
 
     // 13-14. Log copies.
     readLogCopies();
+    // Firebird restores a killed program left are put right, each with its restore log line.
+    RunContext leftRestores;
+    leftRestores.tr = [this](const QString &text) { return m_genelCmp->_(text); };
+    leftRestores.clock = [queue = QPointer<RunQueue>(m_scheduler->queue())] {
+        return queue && queue->clock ? queue->clock() : QDateTime::currentDateTime();
+    };
+    settleLeftRestores(m_scheduler->logBook(), leftRestores, m_genelCmp->ProgramDizini());
 
     // Files of the start that are there but cannot be read (a FIFO, a folder, no rights) were
     // passed over without waiting; the user hears which.

@@ -233,7 +233,8 @@ TRestoreFBF::~TRestoreFBF() {
 void TRestoreFBF::RestoreAyarla() {
     setText(*this, "LabelKYDOSYA", KaynakDosya);
     setText(*this, "LabelHDDOSYA", HedefDosya);
-    setText(*this, "LabelKAPASITE", KapasiteMetni(double(DosyaBoyutu(KaynakDosya))));
+    // In megabytes as the folder restore's popup shows its amount.
+    setText(*this, "LabelKAPASITE", restoreMegabytes(double(DosyaBoyutu(KaynakDosya))));
     setText(*this, "LabelSURE", QStringLiteral(" "));
     slideIn();
 }

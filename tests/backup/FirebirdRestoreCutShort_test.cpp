@@ -1,18 +1,26 @@
 #include "EngineRunners.h"
+#include "EngineTexts.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
 #include "RestoreRun.h"
 #include "RunContexts.h"
 #include "RunLogBook.h"
+#include "SmallFileSystem.h"
 #include "TempProgramDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -65,7 +73,50 @@ FirebirdRestoreJob restoreJob(const QString &backup, const QString &database) {
 }
 
 QString entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ');
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ');
+}
+
+// The rows of table BUYUK of a database; -1 when it has no such table or cannot be opened.
+int largeRows(const QString &database) {
+    Connection connection(database);
+    if (!connection.error().isEmpty())
+        return -1;
+    QSqlQuery query(connection.db());
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM BUYUK")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// A temporary folder of the test's own (TMPDIR while it lives) for the old databases' backups a
+// replace keeps, so that tests running side by side do not see each other's. Made after the
+// folders the server writes into, which must stay where the server may reach them.
+class OwnTempFolder {
+public:
+    OwnTempFolder() : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~OwnTempFolder() {
+        if (m_had)
+            qputenv("TMPDIR", m_previous);
+        else
+            qunsetenv("TMPDIR");
+    }
+    OwnTempFolder(const OwnTempFolder &) = delete;
+    OwnTempFolder &operator=(const OwnTempFolder &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// The old databases' backups a replace keeps in this user's temporary folder.
+QStringList savedOldBackups() {
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("zb-eski-veritabani-*")}, QDir::Files);
+}
+
+const char *wayName(FirebirdRestoreWay way) {
+    return way == FirebirdRestoreWay::InFolder ? "infolder" : "saveold";
 }
 
 class FirebirdRestoreCutShort : public ::testing::Test {
@@ -158,8 +209,8 @@ TEST_F(FirebirdRestoreCutShort, AClosedWindowLeavesNoDatabaseFileBehind) {
     EXPECT_TRUE(book.restoreLines().first().contains(status::kBasarisiz));
 }
 
-// A replace whose old database the server has already dropped leaves no half-made file in its
-// place; an old database the server could not drop (it is in use) stays as it was.
+// A failed replace leaves no half-made file in the old database's place: the old database stays as
+// it was, in use or not.
 TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsWhatTheServerKept) {
     ServerFolder target;
     for (const bool inUse : {false, true}) {
@@ -175,13 +226,302 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsWhatTheServerKept) {
         EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
         EXPECT_FALSE(restoreRunResult(result).whole());
         user.reset();
-        if (inUse) {
-            QString error;
-            EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
-            EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
-        } else {
-            EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "a half-made database is left";
-        }
+        QString error;
+        EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
         EXPECT_EQ(entries(target.path()), QString());
     }
+}
+
+// A replace from a backup file cut in the middle keeps the old database, whichever way the target
+// is reached, and the restore log says it failed; no temporary database or saved backup is left.
+TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsTheOldDatabaseEitherWay) {
+    for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
+        SCOPED_TRACE(wayName(way));
+        TempProgramDir program;
+        RunLogBook book;
+        ServerFolder target;
+        const OwnTempFolder temp;
+        const QStringList savedBefore = savedOldBackups();
+        FirebirdRestoreJob job = restoreJob(damaged, target.path(QStringLiteral("Eski.fdb")));
+        job.way = way;
+        const FirebirdRestoreResult first = restoreFirebird(restoreJob(backup, job.hedefDosya));
+        ASSERT_TRUE(first.ok()) << first.message.toStdString();
+        {
+            RestoreRun run(RestoreKind::Firebird, makeRestoreRunner(job, RunContext{}), &book);
+            QSignalSpy finished(&run, &RestoreRun::finished);
+            run.begin();
+            ASSERT_TRUE(finished.wait(kGuardMs));
+            EXPECT_FALSE(run.result().whole());
+        }
+        ASSERT_EQ(book.restoreLines().size(), 1);
+        EXPECT_TRUE(book.restoreLines().first().contains(status::kBasarisiz))
+            << book.restoreLines().first().toStdString();
+        QString error;
+        EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(largeRows(job.hedefDosya), 150000);
+        EXPECT_EQ(entries(target.path()), QStringLiteral("Eski.fdb"));
+        EXPECT_EQ(savedOldBackups(), savedBefore);
+        EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    }
+}
+
+// A whole replace gives the new database the target's name, either way; nothing else is left.
+TEST_F(FirebirdRestoreCutShort, AWholeReplaceTakesTheTargetsName) {
+    ServerFolder small;
+    QString error;
+    const QString smallBackup = makeBackup(small, small.path(QStringLiteral("Run")), 0, &error);
+    ASSERT_FALSE(smallBackup.isEmpty()) << error.toStdString();
+    for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
+        SCOPED_TRACE(wayName(way));
+        ServerFolder target;
+        const OwnTempFolder temp;
+        const QStringList savedBefore = savedOldBackups();
+        FirebirdRestoreJob job = restoreJob(smallBackup, target.path(QStringLiteral("Eski.fdb")));
+        job.way = way;
+        ASSERT_TRUE(restoreFirebird(restoreJob(backup, job.hedefDosya)).ok());
+        ASSERT_EQ(largeRows(job.hedefDosya), 150000);
+        const FirebirdRestoreResult result = restoreFirebird(job);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(result.way, way);
+        EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the old database is still there";
+        EXPECT_EQ(entries(target.path()), QStringLiteral("Eski.fdb"));
+        EXPECT_EQ(savedOldBackups(), savedBefore);
+        EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    }
+}
+
+// A restore the program cannot name in its folder takes the way through the server: a server
+// given by address is not this computer's file system.
+TEST_F(FirebirdRestoreCutShort, TheWayFollowsTheTarget) {
+    ServerFolder target;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Yeni.fdb")));
+    const FirebirdRestoreResult local = restoreFirebird(job);
+    ASSERT_TRUE(local.ok()) << local.message.toStdString();
+    EXPECT_EQ(local.way, FirebirdRestoreWay::InFolder);
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    // The same server by this computer's name: a name the program does not take for the local server.
+    job.server = QSysInfo::machineHostName();
+    const FirebirdRestoreResult remote = restoreFirebird(job);
+    ASSERT_TRUE(remote.ok()) << remote.message.toStdString();
+    EXPECT_EQ(remote.way, FirebirdRestoreWay::SaveOldFirst);
+    EXPECT_EQ(largeRows(job.hedefDosya), 150000);
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
+
+namespace {
+// Runs a restore in a child process and kills it (SIGKILL) once it has sent `fraction` of the
+// backup file; true when the child was killed before its restore ended.
+bool killRestoreAt(const FirebirdRestoreJob &job, double fraction, const QString &recordFolder,
+                   QString *output) {
+    QProcess child;
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
+                {job.kaynakDosya, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre, recordFolder,
+                 QString::fromLatin1(wayName(job.way))});
+    if (!child.waitForStarted(kGuardMs))
+        return false;
+    const qint64 at = qint64(double(QFileInfo(job.kaynakDosya).size()) * fraction);
+    bool killed = false;
+    QElapsedTimer guard;
+    guard.start();
+    while (!killed && guard.elapsed() < kGuardMs && child.state() != QProcess::NotRunning) {
+        if (!child.canReadLine() && !child.waitForReadyRead(1000))
+            continue;
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            *output += QString::fromUtf8(line) + u'\n';
+            if (line.startsWith("ended"))
+                break;
+            if (line.startsWith("sent ") && line.mid(5).toLongLong() >= at) {
+                child.kill();
+                killed = true;
+                break;
+            }
+        }
+    }
+    if (!killed)
+        child.kill();
+    child.waitForFinished(kGuardMs);
+    *output += QString::fromUtf8(child.readAll());
+    return killed && !output->contains(QStringLiteral("ended"));
+}
+} // namespace
+
+// kill -9 of the program at several moments of a restore (a new database, and a replace), then the
+// next start: no database under the target's name that opens with part of the rows, the old
+// database of a replace as it was, nothing else left in the folder, and a restore log line for the
+// cut-short restore.
+TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
+    struct Moment {
+        double fraction;
+        bool replace;
+    } const moments[] = {{0.05, false}, {0.4, false}, {0.7, false}, {0.9, false},
+                         {0.2, true},   {0.6, true},  {0.9, true}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(testing::Message() << (m.replace ? "replace" : "new") << " killed at " << m.fraction);
+        TempProgramDir program;
+        ServerFolder target;
+        FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+        job.way = FirebirdRestoreWay::InFolder;
+        if (m.replace) {
+            ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+            ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+        }
+        QString output;
+        const bool killed = killRestoreAt(job, m.fraction, program.path(), &output);
+        if (!killed) {
+            ADD_FAILURE() << "the restore ended before it was killed: " << output.toStdString();
+            continue;
+        }
+        // The next start.
+        RunLogBook book;
+        EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+        ASSERT_EQ(book.restoreLines().size(), 1);
+        const QString line = book.restoreLines().first();
+        EXPECT_TRUE(line.contains(job.hedefDosya)) << line.toStdString();
+        EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimKaldi)) << line.toStdString();
+        EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files),
+                  QStringList());
+        if (m.replace) {
+            QString error;
+            EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+            EXPECT_EQ(largeRows(job.hedefDosya), -1);
+            EXPECT_EQ(entries(target.path()), QStringLiteral("Geri.fdb"));
+            EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "a half database has the target's name";
+            EXPECT_EQ(entries(target.path()), QString());
+        }
+        // A second start finds nothing more.
+        EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+    }
+}
+
+// Through the server (a target this program cannot rename in), a killed replace leaves the old
+// database's backup in this user's temporary folder, and the next start's line names it; the next
+// restore on that server, which has the server's login, drops the half database and brings the old
+// one back from that backup.
+TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNextRestore) {
+    TempProgramDir program;
+    ServerFolder target;
+    ServerFolder other;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    const OwnTempFolder temp;
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+    QString output;
+    ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+
+    // The next start: the line names the old database's backup.
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
+    const QStringList saved = savedOldBackups();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(line.contains(QDir(QDir::tempPath()).filePath(saved.first()))) << line.toStdString();
+    // Logged once only.
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+
+    // The next restore on the same server, into another database.
+    FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
+    next.recordFolder = program.path();
+    const FirebirdRestoreResult restored = restoreFirebird(next);
+    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the half database is still there";
+    EXPECT_EQ(savedOldBackups(), QStringList());
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
+}
+
+// A restore onto a full disk says that the disk is full, before the server's own text (which leads
+// with the write that failed), and leaves nothing behind, either way.
+TEST_F(FirebirdRestoreCutShort, AFullDiskIsToldAsAFullDisk) {
+    SmallFileSystem disk(4096);
+    REQUIRE_SMALL_FILE_SYSTEM(disk);
+    // The server writes as its own user.
+    const QString folder = disk.path(QStringLiteral("Veri"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
+        SCOPED_TRACE(wayName(way));
+        FirebirdRestoreJob job = restoreJob(backup, folder + QStringLiteral("/Geri.fdb"));
+        job.way = way;
+        const FirebirdRestoreResult result = restoreFirebird(job);
+        ASSERT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+        EXPECT_EQ(result.statement, serverstatus::kDiskDolu) << result.message.toStdString();
+        const QString status = result.logEntry().statusText();
+        EXPECT_TRUE(status.startsWith(status::kBasarisiz + serverstatus::kDiskDolu)) << status.toStdString();
+        EXPECT_FALSE(status.contains(serverstatus::kVeritabaniYok)) << status.toStdString();
+        EXPECT_EQ(entries(folder), QString());
+    }
+}
+
+// A replace of a database in use fails and leaves it untouched, either way; nothing else is left.
+TEST_F(FirebirdRestoreCutShort, AReplaceOfADatabaseInUseKeepsIt) {
+    ServerFolder small;
+    QString error;
+    const QString smallBackup = makeBackup(small, small.path(QStringLiteral("Run")), 0, &error);
+    ASSERT_FALSE(smallBackup.isEmpty()) << error.toStdString();
+    for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
+        SCOPED_TRACE(wayName(way));
+        ServerFolder target;
+        const OwnTempFolder temp;
+        const QStringList savedBefore = savedOldBackups();
+        FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
+        job.way = way;
+        ASSERT_TRUE(restoreFirebird(restoreJob(smallBackup, job.hedefDosya)).ok());
+        {
+            Connection user(job.hedefDosya);
+            ASSERT_TRUE(user.error().isEmpty()) << user.error().toStdString();
+            const FirebirdRestoreResult result = restoreFirebird(job);
+            EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+            EXPECT_FALSE(result.message.isEmpty());
+        }
+        EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the database in use was replaced";
+        EXPECT_EQ(entries(target.path()), QStringLiteral("Eski.fdb"));
+        EXPECT_EQ(savedOldBackups(), savedBefore);
+        EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    }
+}
+
+// The next restore clears what a killed one left before it starts, and logs it: the cut-short
+// restore's line, then its own.
+TEST_F(FirebirdRestoreCutShort, TheNextRestoreClearsWhatAKilledOneLeft) {
+    TempProgramDir program;
+    ServerFolder target;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::InFolder;
+    QString output;
+    ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+    ASSERT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files).size(), 1);
+    RunLogBook book;
+    {
+        RestoreRun run(RestoreKind::Firebird,
+                       makeRestoreRunner(restoreJob(backup, job.hedefDosya), RunContext{}), &book);
+        QSignalSpy finished(&run, &RestoreRun::finished);
+        run.begin();
+        ASSERT_TRUE(finished.wait(kGuardMs));
+        EXPECT_TRUE(run.result().whole());
+    }
+    ASSERT_EQ(book.restoreLines().size(), 2);
+    EXPECT_TRUE(book.restoreLines().at(0).contains(status::kBasarisiz + fbrestorestatus::kYarimKaldi))
+        << book.restoreLines().at(0).toStdString();
+    EXPECT_TRUE(book.restoreLines().at(1).contains(status::kBasarili))
+        << book.restoreLines().at(1).toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), 150000);
+    EXPECT_EQ(entries(target.path()), QStringLiteral("Geri.fdb"));
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
 }

@@ -24,11 +24,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -159,7 +161,9 @@ TEST(RestorePopups, ZipOfAFolderJobRestoresThroughTheDialogAndLogsSuccess) {
 
     EXPECT_EQ(filesBelow(target), (QStringList{"Alt/Derin/c.doc", "Alt/b.txt", "a.txt"}));
     EXPECT_EQ(readFile(target + "/Alt/Derin/c.doc"), QByteArray(5000, 'c'));
-    const QStringList log = program.restoreLog();
+    QString text;
+    ASSERT_TRUE(readTextFile(program.dir.file(kRestoreLogFile), TextFallback::Ansi, &text));
+    const QStringList log = splitLines(text);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(logLine("Geri Yükleme(ZIP)", archive, target + "/", "Başarılı", from, QDate::currentDate())
                     .match(log.first())
@@ -186,7 +190,9 @@ TEST(RestorePopups, AWrongZipPasswordIsLoggedAndShownAsAFailure) {
     EXPECT_EQ(result.reason.text, restorestatus::kParolaHatali);
     EXPECT_TRUE(filesBelow(target).isEmpty());
 
-    const QStringList log = program.restoreLog();
+    QString text;
+    ASSERT_TRUE(readTextFile(program.dir.file(kRestoreLogFile), TextFallback::Ansi, &text));
+    const QStringList log = splitLines(text);
     ASSERT_EQ(log.size(), 1);
     const QRegularExpression failed(QStringLiteral("\\|DURUMU=Başarısız\\.Zip parolası hatalı\\. .+$"));
     EXPECT_TRUE(failed.match(log.first()).hasMatch()) << log.first().toStdString();
@@ -244,7 +250,9 @@ TEST(RestorePopups, AnArchiveEntryLeavingTheTargetWritesNothingOutsideAndIsLogge
     ASSERT_TRUE(runToEnd(popup));
 
     EXPECT_EQ(filesBelow(work.path()), (QStringList{"Hedef/iyi.txt", "kotu.zip"}));
-    const QStringList log = program.restoreLog();
+    QString text;
+    ASSERT_TRUE(readTextFile(program.dir.file(kRestoreLogFile), TextFallback::Ansi, &text));
+    const QStringList log = splitLines(text);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().endsWith(QStringLiteral(
         "|DURUMU=Başarısız.Hedef dizinin dışına yazacak girişler reddedildi. ../kacak.txt: \"..\" "
@@ -335,6 +343,35 @@ TEST(RestorePopups, CompactLayoutAndTheRestoreColours) {
     EXPECT_TRUE(FBGeriYukleniyor);
 }
 
+// The Firebird restore popup shows the backup file's size in megabytes with at most two decimals
+// and thousands grouped, as the folder restore's popup does, also for a file under a megabyte.
+TEST(RestorePopups, TheFirebirdRestoreCapacityIsInMegabytes) {
+    FastPopups fast;
+    QTemporaryDir work;
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {3000, "0 MB"},
+        {qint64(1024 * 1024 * 1.25), "1,25 MB"},
+        {qint64(1536.0 * 1024 * 1024 * 1.5), "2.304 MB"}, // a sparse file
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString path = work.filePath(QStringLiteral("Yedek%1.FBK").arg(c.bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.bytes));
+        file.close();
+        TRestoreFBF popup;
+        popup.KaynakDosya = path;
+        popup.HedefDosya = work.filePath(QStringLiteral("Geri.fdb"));
+        popup.RestoreAyarla();
+        const QLabel *capacity = popup.findChild<QLabel *>(QStringLiteral("LabelKAPASITE"));
+        ASSERT_NE(capacity, nullptr);
+        EXPECT_EQ(capacity->text(), QString::fromUtf8(c.text));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Firebird, against the local server
 
@@ -376,9 +413,8 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
     EXPECT_TRUE(FBGeriYukleniyor);
     EXPECT_EQ(popup->labelText("LabelKYDOSYA"), backup);
     EXPECT_EQ(popup->labelText("LabelHDDOSYA"), database);
-    // A small backup file reads in kilobytes, never "0 MB".
-    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), KapasiteMetni(double(QFileInfo(backup).size())));
-    EXPECT_TRUE(popup->label("LabelKAPASITE")->text().endsWith(QStringLiteral(" kB")));
+    // In megabytes, as the folder restore's popup shows its amount.
+    EXPECT_EQ(popup->label("LabelKAPASITE")->text(), restoreMegabytes(double(QFileInfo(backup).size())));
     QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
     QSignalSpy destroyed(popup, &QObject::destroyed);
     ASSERT_TRUE(finished.wait(kWaitMs));
@@ -389,7 +425,9 @@ TEST(RestoreFirebirdServer, BackupFileRestoresIntoANewDatabaseThroughTheDialog) 
 
     QString error;
     EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
-    const QStringList log = program.restoreLog();
+    QString text;
+    ASSERT_TRUE(readTextFile(program.dir.file(kRestoreLogFile), TextFallback::Ansi, &text));
+    const QStringList log = splitLines(text);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(logLine("Firebird Geri Yükleme", backup, database, "Başarılı", from, QDate::currentDate())
                     .match(log.first())
@@ -566,4 +604,64 @@ TEST(RestorePopups, ARestoreCutShortByItsPopupClosingIsLoggedAsAFailure) {
                         .hasMatch())
             << log.last().toStdString();
     }
+}
+
+// A Firebird restore killed with the program (kill -9) leaves no half database under the target's
+// name, and the next start of the program removes what it left and says so in the restore log.
+TEST(RestoreFirebirdServer, TheNextStartClearsAndLogsARestoreKilledWithTheProgram) {
+    SKIP_WITHOUT_FIREBIRD();
+    ProgramFixture program;
+    ServerFolder folder;
+    const QString database = sampleDatabase(folder);
+    ASSERT_EQ(fillLargeTable(database, 150000), QString());
+    const QString backup = folder.path("BUYUK.FBK");
+    {
+        FbServices services;
+        ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password) &&
+                    services.backup(database, backup, {}, false))
+            << services.errorText().toStdString();
+    }
+    const QString target = folder.path("Geri/BUYUK.FDB");
+    QProcess child;
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
+                {backup, target, serverLogin().user, serverLogin().password, program.dir.path(),
+                 QStringLiteral("auto")});
+    ASSERT_TRUE(child.waitForStarted(kWaitMs));
+    const qint64 half = QFileInfo(backup).size() / 2;
+    QByteArray output;
+    bool killed = false;
+    QElapsedTimer guard;
+    guard.start();
+    while (!killed && guard.elapsed() < kWaitMs && child.state() != QProcess::NotRunning) {
+        if (!child.canReadLine() && !child.waitForReadyRead(1000))
+            continue;
+        while (!killed && child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            output += line;
+            if (line.startsWith("sent ") && line.mid(5).trimmed().toLongLong() >= half) {
+                child.kill();
+                killed = true;
+            }
+        }
+    }
+    child.waitForFinished(kWaitMs);
+    output += child.readAll();
+    ASSERT_TRUE(killed && !output.contains("ended")) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target)) << "a half database has the target's name";
+
+    program.start();
+    EXPECT_EQ(QDir(folder.path("Geri")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    QString text;
+    ASSERT_TRUE(readTextFile(program.dir.file(kRestoreLogFile), TextFallback::Ansi, &text));
+    const QStringList log = splitLines(text);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(logLine("Firebird Geri Yükleme", backup, target,
+                        status::kBasarisiz + fbrestorestatus::kYarimKaldi, QDate::currentDate(),
+                        QDate::currentDate())
+                    .match(log.first())
+                    .hasMatch())
+        << log.first().toStdString();
+    EXPECT_EQ(program.form->RichRestore, log);
 }
