@@ -3,6 +3,7 @@
 // <way> is "auto", "infolder" or "saveold". Prints "sent <bytes>" each time the restore reports the
 // bytes of the backup file it has sent, and "ended <0|1>" when the restore has ended (1: whole).
 #include "FirebirdRestore.h"
+#include "ProcessLocale.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +13,8 @@ using namespace zb::backup;
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // The C library's locale the program has (see app/main.cpp).
+    zb::useCCaseAndNumbersInProcess();
     const QStringList args = app.arguments();
     if (args.size() != 7) {
         std::fprintf(stderr,
