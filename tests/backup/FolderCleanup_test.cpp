@@ -9,6 +9,7 @@
 #include "RunLog.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
+#include "RunService.h"
 #include "Schedule.h"
 #include "TempProgramDir.h"
 #include "TextFile.h"
@@ -37,25 +38,14 @@ const QDate kDate(2011, 3, 12);
 struct Service {
     TempProgramDir dir;
     QDateTime now;
-    std::map<JobKind, std::unique_ptr<TMemTable>> tables;
+    JobTableSet tables = emptyJobTables();
     RunLogBook book;
     RunQueue queue;
 
     Service() {
-        for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
-            tables[k] = std::make_unique<TMemTable>();
-            tables[k]->setFieldDefs(jobFields(k));
-            tables[k]->open();
-        }
-        installRunners(queue);
-        queue.clock = [this] { return now; };
-        queue.tables = [this](JobKind k) { return tables[k].get(); };
-        queue.setLogBook(&book);
+        wireRunQueue(queue, tables, book, [this] { return now; });
     }
-    void load() {
-        for (auto &[k, t] : tables)
-            TabloYukle(*t, jobFilePath(k));
-    }
+    void load() { loadJobTables(tables); }
     // Runs the folder job by hand with the clock at the given time of kDate (the run folder's stamp
     // is that minute) and waits until its run has closed.
     bool run(const QString &name, const QTime &at) {
@@ -64,12 +54,7 @@ struct Service {
             return false;
         return QTest::qWaitFor([this] { return queue.idle(); }, 30000);
     }
-    QStringList statuses() const {
-        QStringList s;
-        for (const QString &line : book.backupLines())
-            s << line.section(QStringLiteral("DURUMU="), 1);
-        return s;
-    }
+    QStringList statuses() const { return backupStatuses(book); }
 };
 
 // An hourly folder job over a small source tree, with the given extra fields.

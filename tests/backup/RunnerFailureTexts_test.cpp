@@ -9,6 +9,7 @@
 #include "JobTables.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
+#include "RunService.h"
 #include "Schedule.h"
 #include "TempProgramDir.h"
 
@@ -37,7 +38,7 @@ namespace {
 // translation marks every text it translates.
 struct Service {
     TempProgramDir dir;
-    std::map<JobKind, std::unique_ptr<TMemTable>> tables;
+    JobTableSet tables = emptyJobTables();
     RunLogBook book;
     // The translator is the queue's from its making, as the windows hand theirs over.
     RunQueue queue{[this](const QString &text) {
@@ -47,26 +48,9 @@ struct Service {
     QStringList translatedTexts;
     QHash<QString, QString> translations;
 
-    Service() {
-        for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
-            tables[k] = std::make_unique<TMemTable>();
-            tables[k]->setFieldDefs(jobFields(k));
-            tables[k]->open();
-        }
-        installRunners(queue);
-        queue.tables = [this](JobKind k) { return tables[k].get(); };
-        queue.setLogBook(&book);
-    }
-    void load() {
-        for (auto &[k, t] : tables)
-            TabloYukle(*t, jobFilePath(k));
-    }
-    QStringList statuses() const {
-        QStringList s;
-        for (const QString &line : book.backupLines())
-            s << line.section(QStringLiteral("DURUMU="), 1);
-        return s;
-    }
+    Service() { wireRunQueue(queue, tables, book); }
+    void load() { loadJobTables(tables); }
+    QStringList statuses() const { return backupStatuses(book); }
 };
 
 QVariantMap folderJob(const QString &name, const QString &source, const QString &target) {

@@ -9,6 +9,7 @@
 #include "RunFolder.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
+#include "RunService.h"
 #include "Schedule.h"
 #include "SmallFileSystem.h"
 #include "TempProgramDir.h"
@@ -41,28 +42,17 @@ const QDate kDay(2011, 3, 12);
 // begins at once and closes when it has finished. The clock is the test's.
 struct Service {
     QDateTime now{kDay, QTime(12, 0)};
-    std::map<JobKind, std::unique_ptr<TMemTable>> tables;
+    JobTableSet tables = emptyJobTables();
     RunLogBook book;
     RunQueue queue;
     QStringList notices; // what the tray would show
 
     Service() {
-        for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
-            tables[k] = std::make_unique<TMemTable>();
-            tables[k]->setFieldDefs(jobFields(k));
-            tables[k]->open();
-        }
-        installRunners(queue);
-        queue.clock = [this] { return now; };
-        queue.tables = [this](JobKind k) { return tables[k].get(); };
-        queue.setLogBook(&book);
+        wireRunQueue(queue, tables, book, [this] { return now; });
         QObject::connect(&queue, &RunQueue::lastRunNotSaved, &queue,
                          [this](const QString &text) { notices << text; });
     }
-    void load() {
-        for (auto &[k, t] : tables)
-            TabloYukle(*t, jobFilePath(k));
-    }
+    void load() { loadJobTables(tables); }
     bool tickAt(const QDateTime &at) {
         now = at;
         queue.tick();
@@ -76,13 +66,7 @@ struct Service {
         return QTest::qWaitFor([this] { return queue.idle(); }, 60000);
     }
     // The status texts of the job's log lines, in order.
-    QStringList statusesOf(const QString &job) const {
-        QStringList statuses;
-        for (const QString &line : book.backupLines())
-            if (line.contains("|YEDEKADI=" + job + "|"))
-                statuses << line.section(QStringLiteral("DURUMU="), 1);
-        return statuses;
-    }
+    QStringList statusesOf(const QString &job) const { return backupStatuses(book, job); }
     // A tick every 5 minutes from `from` to `to`, each one's runs closed before the next.
     bool tickEvery5Minutes(const QDateTime &from, const QDateTime &to) {
         for (QDateTime at = from; at <= to; at = at.addSecs(300))

@@ -18,6 +18,7 @@
 #include "RunFolder.h"
 #include "RunLogBook.h"
 #include "RunQueue.h"
+#include "RunService.h"
 #include "Schedule.h"
 #include "SyscallTrace.h"
 #include "SystemErrorText.h"
@@ -56,45 +57,22 @@ const QString kSizeLimit = QStringLiteral("hedef dosya sisteminde dosya boyutu s
 struct Service {
     TempProgramDir dir;
     QDateTime now{kDay, QTime(12, 0)};
-    std::map<JobKind, std::unique_ptr<TMemTable>> tables;
+    JobTableSet tables = emptyJobTables();
     RunLogBook book;
     RunQueue queue;
 
     Service() {
-        for (JobKind k : {JobKind::Folder, JobKind::Firebird, JobKind::MSSQL}) {
-            tables[k] = std::make_unique<TMemTable>();
-            tables[k]->setFieldDefs(jobFields(k));
-            tables[k]->open();
-        }
-        installRunners(queue);
-        queue.clock = [this] { return now; };
-        queue.tables = [this](JobKind k) { return tables[k].get(); };
-        queue.setLogBook(&book);
+        wireRunQueue(queue, tables, book, [this] { return now; });
     }
-    void load() {
-        for (auto &[k, t] : tables)
-            TabloYukle(*t, jobFilePath(k));
-    }
+    void load() { loadJobTables(tables); }
     // A tick of the scheduler at the time of kDay; every due job runs and closes.
     bool tickAt(const QTime &at) {
         now = QDateTime(kDay, at);
         queue.tick();
         return QTest::qWaitFor([this] { return queue.idle(); }, 120000);
     }
-    QStringList statusesOf(const QString &job) const {
-        QStringList statuses;
-        for (const QString &line : book.backupLines())
-            if (line.contains("|YEDEKADI=" + job + "|"))
-                statuses << line.section(QStringLiteral("DURUMU="), 1);
-        return statuses;
-    }
-    QString linesOf(const QString &job) const {
-        QStringList lines;
-        for (const QString &line : book.backupLines())
-            if (line.contains("|YEDEKADI=" + job + "|"))
-                lines << line;
-        return lines.join(u'\n');
-    }
+    QStringList statusesOf(const QString &job) const { return backupStatuses(book, job); }
+    QString linesOf(const QString &job) const { return backupLinesOf(book, job); }
 };
 
 // An hourly folder job keeping the last run only (rule "1", one run).
