@@ -133,6 +133,20 @@ void expectProgressRisesTo100(const QList<int> &percents) {
     }
 }
 
+namespace {
+
+// Reads an opened entry to its end and closes it; false when a read or the close (the checksum)
+// failed.
+bool readEntryAndClose(zip_file_t *f, QByteArray *data) {
+    char buf[4096];
+    zip_int64_t got = 0;
+    while ((got = zip_fread(f, buf, sizeof buf)) > 0)
+        data->append(buf, qsizetype(got));
+    return zip_fclose(f) == 0 && got == 0;
+}
+
+} // namespace
+
 QMap<QString, ZipEntry> readZip(const QString &path, const QByteArray &password) {
     QMap<QString, ZipEntry> out;
     int err = 0;
@@ -145,16 +159,8 @@ QMap<QString, ZipEntry> readZip(const QString &path, const QByteArray &password)
         zip_stat_index(za, zip_uint64_t(i), 0, &st);
         ZipEntry e;
         e.encrypted = st.encryption_method == ZIP_EM_TRAD_PKWARE;
-        zip_file_t *f = zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, password.constData());
-        if (f) {
-            char buf[4096];
-            zip_int64_t got = 0;
-            bool ok = true;
-            while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-                e.data.append(buf, qsizetype(got));
-            ok = got == 0;
-            e.readOk = (zip_fclose(f) == 0) && ok;
-        }
+        if (zip_file_t *f = zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, password.constData()))
+            e.readOk = readEntryAndClose(f, &e.data);
         out.insert(QString::fromUtf8(st.name), e);
     }
     zip_discard(za);
@@ -173,11 +179,7 @@ QMap<QByteArray, QByteArray> readZipByRawName(const QString &path, const QByteAr
         QByteArray data("<unreadable>");
         if (zip_file_t *f = zip_fopen_index_encrypted(za, zip_uint64_t(i), 0, password.constData())) {
             data.clear();
-            char buf[4096];
-            zip_int64_t got = 0;
-            while ((got = zip_fread(f, buf, sizeof buf)) > 0)
-                data.append(buf, qsizetype(got));
-            if (zip_fclose(f) != 0 || got < 0)
+            if (!readEntryAndClose(f, &data))
                 data = "<damaged>";
         }
         out.insert(name, data);
