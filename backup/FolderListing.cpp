@@ -126,8 +126,8 @@ struct Walker {
         int mask = 0;       // the first mask that takes the file
         quint16 length = 0; // a name has at most 255 bytes
         bool ascii = false; // every byte below 0x80: compared without decoding
-        bool link = false;  // a link to a regular file, whose identity follows
-        RelativePathList::Identity target;
+        bool link = false;  // a link to a regular file, whose text follows
+        QByteArray linkText;
     };
     struct Names {
         QByteArray bytes;
@@ -252,11 +252,16 @@ struct Walker {
             e.mask = int(taken - masks.begin());
             if (type == DT_LNK) {
                 // A link counts as the file it names; links to folders are never followed and
-                // links that lead nowhere are not files.
-                if (::fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                // links that lead nowhere are not files. What the link says is what the listing
+                // saw: a link pointed elsewhere since is told by its text, while the file it names
+                // may be saved anew meanwhile.
+                char text[4096];
+                const ssize_t n = ::readlinkat(fd, raw, text, sizeof text);
+                if (n <= 0 || n == ssize_t(sizeof text) || ::fstatat(fd, raw, &st, 0) != 0 ||
+                    !S_ISREG(st.st_mode))
                     continue;
                 e.link = true;
-                e.target = {quint64(st.st_dev), quint64(st.st_ino)};
+                e.linkText = QByteArray(text, n);
             } else if (!haveStat && ::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
@@ -289,7 +294,7 @@ struct Walker {
         for (const Entry &f : files.entries) {
             buckets[size_t(f.mask)].append(nativeRelative, files.at(f));
             if (f.link)
-                buckets[size_t(f.mask)].markLastAsLink(f.target);
+                buckets[size_t(f.mask)].markLastAsLink(f.linkText);
             out->dosyaSayisi += 1;
             out->toplamBoyut += double(f.size);
         }
@@ -334,8 +339,8 @@ void RelativePathList::append(QByteArrayView folder, QByteArrayView name) {
 void RelativePathList::append(const RelativePathList &other) {
     const qsizetype base = m_bytes.size();
     const qsizetype first = size();
-    for (const auto &[index, identity] : other.m_links)
-        m_links.emplace_back(first + index, identity);
+    for (const auto &[index, target] : other.m_links)
+        m_links.emplace_back(first + index, target);
     m_bytes += other.m_bytes;
     m_ends.reserve(m_ends.size() + other.m_ends.size());
     for (const qsizetype end : other.m_ends)
@@ -348,12 +353,12 @@ void RelativePathList::squeeze() {
     m_links.shrink_to_fit();
 }
 
-void RelativePathList::markLastAsLink(Identity target) {
+void RelativePathList::markLastAsLink(QByteArray target) {
     if (!isEmpty())
-        m_links.emplace_back(size() - 1, target);
+        m_links.emplace_back(size() - 1, std::move(target));
 }
 
-const RelativePathList::Identity *RelativePathList::linkTarget(qsizetype i) const {
+const QByteArray *RelativePathList::linkTarget(qsizetype i) const {
     const auto it = std::lower_bound(m_links.begin(), m_links.end(), i,
                                      [](const auto &link, qsizetype index) { return link.first < index; });
     return it != m_links.end() && it->first == i ? &it->second : nullptr;
@@ -492,24 +497,29 @@ int ListedFileOpener::open(qsizetype i, struct stat *st, QString *error) {
     const QByteArrayView path = m_listing.files.bytesAt(i);
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray name = (slash < 0 ? path : path.sliced(slash + 1)).toByteArray();
-    const RelativePathList::Identity *listed = m_listing.files.linkTarget(i);
+    const QByteArray *listed = m_listing.files.linkTarget(i);
     QString reason;
-    const int fd = openSourceFile(folder, name.constData(), listed != nullptr, st, &reason);
+    int fd = -1;
+    if (!listed) {
+        fd = openSourceFile(folder, name.constData(), false, st, &reason);
+    } else {
+        // A listed link is read only while it says what it said then, and through that text: a
+        // link pointed elsewhere since (at a file outside the source, at a secret) is not followed
+        // there.
+        char target[4096];
+        const ssize_t n = ::readlinkat(folder, name.constData(), target, sizeof target);
+        if (n < 0 || QByteArrayView(target, n) != *listed) {
+            *error = m_listing.sourcePath(i) + QStringLiteral(": ") +
+                     statementWithSystemText(kLinkChangedStatement,
+                                             n > 0 ? QStringLiteral("-> ") +
+                                                         fileNameFromNative(QByteArrayView(target, n))
+                                                   : QStringLiteral("no longer a symbolic link"));
+            return -1;
+        }
+        fd = openSourceFile(folder, listed->constData(), true, st, &reason);
+    }
     if (fd < 0) {
         *error = m_listing.sourcePath(i) + QStringLiteral(": ") + reason;
-        return -1;
-    }
-    // A listed link is read only while it names the file it named then: a link pointed elsewhere
-    // since (at a file outside the source, at a secret) is not followed there.
-    if (listed && (quint64(st->st_dev) != listed->device || quint64(st->st_ino) != listed->inode)) {
-        ::close(fd);
-        char target[4096];
-        const ssize_t n = ::readlinkat(folder, name.constData(), target, sizeof target - 1);
-        const QString now = n > 0 ? fileNameFromNative(QByteArrayView(target, n)) : QString();
-        *error =
-            m_listing.sourcePath(i) + QStringLiteral(": ") +
-            statementWithSystemText(kLinkChangedStatement, now.isEmpty() ? QStringLiteral("symbolic link")
-                                                                         : QStringLiteral("-> ") + now);
         return -1;
     }
     return fd;

@@ -48,22 +48,18 @@ public:
     void squeeze();
     bool operator==(const RelativePathList &other) const = default;
 
-    // The file a listed symbolic link named when it was listed (a link to a regular file counts as
-    // that file): its device and inode. Only links carry one; a path without it was a plain file.
-    struct Identity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const Identity &) const = default;
-    };
-    // Marks the path appended last as a link to the file `target`.
-    void markLastAsLink(Identity target);
-    // The identity of a listed link's file; nullptr for a plain file.
-    const Identity *linkTarget(qsizetype i) const;
+    // What a listed symbolic link said when it was listed (a link to a regular file counts as that
+    // file, read through what the link says). Only links carry it; a path without it was a plain
+    // file.
+    // Marks the path appended last as a link that says `target`.
+    void markLastAsLink(QByteArray target);
+    // What a listed link said; nullptr for a plain file.
+    const QByteArray *linkTarget(qsizetype i) const;
 
 private:
     QByteArray m_bytes;
     std::vector<qsizetype> m_ends;
-    std::vector<std::pair<qsizetype, Identity>> m_links; // by index, ascending
+    std::vector<std::pair<qsizetype, QByteArray>> m_links; // by index, ascending
 };
 
 // What a listing found: every file once, by its path below the source folder, the counters the

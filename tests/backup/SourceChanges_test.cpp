@@ -246,6 +246,43 @@ TEST(SourceChanges, FoldersAndFilesSwappedForLinksMidRunAreNotFollowedOutOfTheSo
     }
 }
 
+// A link is taken as the file it names while it says what it said when listed, whatever happened
+// to that file meanwhile: an editor that saves a file by writing a new one and renaming it over the
+// old gives it a new inode, and the link still names it. A link made anew with the same text is
+// the same link.
+TEST(SourceChanges, ALinkThatStillSaysWhatItSaidIsTakenAsTheFileItNamesNow) {
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString src = dir.filePath(QStringLiteral("kaynak"));
+        writeFile(src + QStringLiteral("/rapor.txt"), "eski rapor");
+        writeFile(src + QStringLiteral("/not.txt"), "eski not");
+        ASSERT_EQ(::symlink("rapor.txt", native(src + QStringLiteral("/son_rapor.txt")).constData()), 0);
+        ASSERT_EQ(::symlink("not.txt", native(src + QStringLiteral("/son_not.txt")).constData()), 0);
+        const FolderBackupPlan plan =
+            planFor(namesJob(src, dir.filePath(QStringLiteral("hedef")), zip, {QStringLiteral("son_*.txt")}));
+        ASSERT_EQ(plan.listing.size(), 2);
+        std::once_flag once;
+        OpenHook hook([&](const FileListing &, qsizetype) {
+            std::call_once(once, [&] {
+                writeFile(src + QStringLiteral("/rapor.txt.yeni"), "yeni rapor");
+                EXPECT_EQ(::rename(native(src + QStringLiteral("/rapor.txt.yeni")).constData(),
+                                   native(src + QStringLiteral("/rapor.txt")).constData()),
+                          0);
+                const QByteArray link = native(src + QStringLiteral("/son_not.txt"));
+                EXPECT_EQ(::unlink(link.constData()), 0);
+                EXPECT_EQ(::symlink("not.txt", link.constData()), 0);
+            });
+        });
+        const FolderBackupResult r = backUpFolder(plan, {});
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Success) << r.errors.join(u'\n').toStdString();
+        const QMap<QString, QByteArray> backedUp = backupOf(plan, zip);
+        EXPECT_EQ(backedUp.value(QStringLiteral("son_rapor.txt")), QByteArray("yeni rapor"));
+        EXPECT_EQ(backedUp.value(QStringLiteral("son_not.txt")), QByteArray("eski not"));
+    }
+}
+
 // Listed files become FIFOs mid-run: no open waits on one, each fails by name as no regular file,
 // the others are backed up and the run ends with its line, in copy and zip mode alike.
 TEST(SourceChanges, FilesSwappedForFifosMidRunFailByNameAndTheRunEnds) {
