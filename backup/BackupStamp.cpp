@@ -179,18 +179,28 @@ bool foldsLetterCase(const QString &folder) {
     return folds;
 }
 
+namespace {
+
+// Letters past A-Z fold as case-blind file systems fold them: by their simple case folding, which
+// keeps "ı" and "İ" apart from "i" as exFAT does.
+QString caseFoldedPrefix(const QString &yedekAdi) {
+    QString key = runFolderPrefix(yedekAdi);
+    for (QChar &c : key)
+        c = c.toCaseFolded();
+    return key;
+}
+
+} // namespace
+
 bool runFolderNamesMeet(const QString &yedekAdi, const QString &otherYedekAdi, const QString &targetFolder) {
     if (runFolderKey(yedekAdi) == runFolderKey(otherYedekAdi))
         return true;
-    // Letters past A-Z fold as such file systems fold them: by their simple case folding, which
-    // keeps "ı" and "İ" apart from "i" as exFAT does.
-    const auto folded = [](const QString &name) {
-        QString key = runFolderPrefix(name);
-        for (QChar &c : key)
-            c = c.toCaseFolded();
-        return key;
-    };
-    return folded(yedekAdi) == folded(otherYedekAdi) && foldsLetterCase(targetFolder);
+    return caseFoldedPrefix(yedekAdi) == caseFoldedPrefix(otherYedekAdi) && foldsLetterCase(targetFolder);
+}
+
+bool runFolderNamesMayMeet(const QString &yedekAdi, const QString &otherYedekAdi) {
+    return runFolderKey(yedekAdi) == runFolderKey(otherYedekAdi) ||
+           caseFoldedPrefix(yedekAdi) == caseFoldedPrefix(otherYedekAdi);
 }
 
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time) {

@@ -36,6 +36,9 @@ bool foldsLetterCase(const QString &folder);
 // are one (runFolderKey), or the folder's file system folds letter case (foldsLetterCase) and their
 // names differ only in letter case (also of letters past A-Z: "Şube" and "şube").
 bool runFolderNamesMeet(const QString &yedekAdi, const QString &otherYedekAdi, const QString &targetFolder);
+// Whether two jobs' run folders can take one name in some target folder: their run-folder keys are
+// one, or their names differ only in letter case. Reads no file system.
+bool runFolderNamesMayMeet(const QString &yedekAdi, const QString &otherYedekAdi);
 // The run folder's name: the prefix followed by the stamp, e.g. "Muhasebe_20110312_1405".
 QString runFolderName(const QString &yedekAdi, const QDate &date, const QTime &time);
 

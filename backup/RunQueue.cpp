@@ -253,7 +253,11 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     // target carry that job's run-folder names just as well.
     const QStringList targets{ctx.job.targetFolder(), ctx.job.secondTargetFolder()};
     // A target whose file system folds letter case also takes names that differ only in case for one.
+    // The names are compared first: only a job whose names can meet this one's costs a look at the
+    // disks (a target on a network share that does not answer would hold every start up).
     const auto sharesATarget = [&targets, &name](const JobRecord &job) {
+        if (!runFolderNamesMayMeet(name, job.name()))
+            return false;
         for (const QString &mine : targets)
             for (const QString &theirs : {job.targetFolder(), job.secondTargetFolder()})
                 if (sameTargetFolder(mine, theirs) && runFolderNamesMeet(name, job.name(), mine))
