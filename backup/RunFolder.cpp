@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zb::backup {
@@ -202,37 +201,8 @@ int renameInRunFolder(const char *from, const char *to, unsigned flags) {
 }
 
 namespace {
-// The file systems (by device and kind) that refused the no-replace rename: names on them are taken
-// the other way at once.
-struct NoReplaceRefusals {
-    std::mutex lock;
-    std::set<std::pair<dev_t, long>> fileSystems;
-};
-NoReplaceRefusals &noReplaceRefusals() {
-    static NoReplaceRefusals refusals;
-    return refusals;
-}
-
-// The file system of the folder `path` names (relative to `folder`), as the refusals know it; {0, 0}
-// when it cannot be told.
-std::pair<dev_t, long> fileSystemOf(int folder, const char *path) {
-    const FileDescriptor opened(::openat(folder, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    struct statfs fs {};
-    if (!opened.valid() || ::fstat(opened.get(), &st) != 0 || ::fstatfs(opened.get(), &fs) != 0)
-        return {0, 0};
-    return {st.st_dev, long(fs.f_type)};
-}
-
-// The folder a path is in.
-QByteArray folderOf(const char *path) {
-    const QByteArray whole(path);
-    const qsizetype slash = whole.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : whole.left(slash);
-}
-
+// Where the file system has no no-replace rename (exFAT and NTFS through FUSE, NFS), the kernel
+// answers the flag at once, without asking the file system: trying it first costs one call.
 bool refusedNoReplace(int err) {
     return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
 }
@@ -280,28 +250,11 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
 } // namespace
 
 int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to) {
-    // The file system the name is taken on: the folder `to` is made in.
-    const std::pair<dev_t, long> fileSystem = fileSystemOf(toFolder, folderOf(to).constData());
-    NoReplaceRefusals &refusals = noReplaceRefusals();
-    bool refuses = false;
-    if (fileSystem.first != 0) {
-        const std::lock_guard hold(refusals.lock);
-        refuses = refusals.fileSystems.count(fileSystem) != 0;
-    }
-    if (!refuses) {
-        if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
-            return 0;
-        if (!refusedNoReplace(errno))
-            return -1;
-    }
-    const int taken = renameByClaim(fromFolder, from, toFolder, to);
-    if (taken == 0 && !refuses && fileSystem.first != 0) {
-        // The file system took the name the other way: it has no such rename (a name it does not
-        // allow is refused by the claim as well, and teaches nothing).
-        const std::lock_guard hold(refusals.lock);
-        refusals.fileSystems.insert(fileSystem);
-    }
-    return taken;
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!refusedNoReplace(errno))
+        return -1;
+    return renameByClaim(fromFolder, from, toFolder, to);
 }
 
 RunFolder::~RunFolder() {

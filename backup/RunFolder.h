@@ -153,8 +153,9 @@ int renameInRunFolder(const char *from, const char *to, unsigned flags = 0);
 // one that appears meanwhile. A folder claims its name with mkdir and then replaces the empty folder
 // so claimed; a file takes the name as a second link and drops the first, or where the file system
 // has no links, claims the name with an empty file it then replaces. What the claim made goes again
-// when the rename fails. Whether a file system refuses the no-replace rename is learnt once, at the
-// first name taken on it. 0, or -1 with errno (EEXIST when the name exists).
+// when the rename fails. The kernel refuses the flag for such a file system at once, without asking
+// it, so the no-replace rename is tried first every time. 0, or -1 with errno (EEXIST when the name
+// exists).
 int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to);
 
 } // namespace zb::backup
