@@ -181,7 +181,10 @@ QString cutToFit(QLabel *label, const QString &text, int width, int height) {
         if (label->heightForWidth(width) <= height)
             return shown;
     }
-    return fm.elidedText(lines.value(0), Qt::ElideRight, width);
+    // Not even one line with its "…" fits the height: the first line, shortened, is what shows.
+    const QString first = fm.elidedText(lines.value(0), Qt::ElideRight, width);
+    label->setText(first);
+    return first;
 }
 } // namespace
 
