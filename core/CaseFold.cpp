@@ -23,12 +23,8 @@ bool equalsAZ(const QString &a, const QString &b) {
 QString foldForMask(QStringView text) {
     constexpr char16_t kDotlessI = 0x0131, kDottedCapitalI = 0x0130, kCombiningDotAbove = 0x0307;
     // Most names are plain ASCII, where only A-Z have a case: folded in place, as foldAZ does.
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        QString out = text.toString();
-        for (QChar &c : out)
-            c = foldAZ(c);
-        return out;
-    }
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return foldAZ(text.toString());
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();

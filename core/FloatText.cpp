@@ -35,13 +35,10 @@ QString floatToText(double value) {
     }
     // value = d.ddd * 10^exp10
     const char *e = *p ? p + 1 : p;
-    const bool negativeExponent = *e == '-';
-    if (*e == '+' || *e == '-')
-        ++e;
+    if (*e == '+')
+        ++e; // from_chars takes a "-" but no "+"
     int exp10 = 0;
     std::from_chars(e, buf + sizeof buf, exp10);
-    if (negativeExponent)
-        exp10 = -exp10;
     while (digits.size() > 1 && digits.endsWith(u'0'))
         digits.chop(1);
 

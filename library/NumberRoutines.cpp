@@ -91,12 +91,9 @@ DecimalNumber parseScientific(const char *text) {
     int exp = 0;
     if (*p) {
         const char *e = p + 1;
-        const bool negativeExponent = *e == '-';
-        if (*e == '+' || *e == '-')
-            ++e;
+        if (*e == '+')
+            ++e; // from_chars takes a "-" but no "+"
         std::from_chars(e, e + std::char_traits<char>::length(e), exp);
-        if (negativeExponent)
-            exp = -exp;
     }
     d.exponent = exp - pointShift;
     const size_t first = d.digits.find_first_not_of('0');
