@@ -53,9 +53,9 @@ bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *error
 // Copies the bytes [from, to) of `in` to the same offsets of `out`. copy_file_range lets the kernel
 // move the data (or share extents); plain reads and writes of one fixed buffer take over where the
 // file systems do not support it. *end is where the source ended if it ended before `to` (it
-// shrank), otherwise `to`.
+// shrank), otherwise `to`. A failure sets *sourceFailed when it was the source's.
 bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::unique_ptr<char[]> &buffer,
-               const std::atomic_bool *cancel, qint64 *end, QString *error) {
+               const std::atomic_bool *cancel, qint64 *end, QString *error, bool *sourceFailed) {
     qint64 at = from;
     while (at < to) {
         if (cancel && *cancel) {
@@ -83,6 +83,9 @@ bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::u
                 kernelCopy = false;
                 continue;
             }
+            // The kernel's copy does not say which side failed: a full or read-only disk is the
+            // copy's, anything else is taken for the source's.
+            *sourceFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG && errno != EROFS;
             *error = systemMessage(errno);
             return false;
         }
@@ -96,6 +99,7 @@ bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::u
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            *sourceFailed = true;
             *error = systemMessage(errno);
             return false;
         }
@@ -116,14 +120,19 @@ bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::u
 // preallocated database) stay holes in the copy, as cp -a keeps them: only the data the file
 // system says the file holds (SEEK_DATA / SEEK_HOLE) is copied, and the copy is given the file's
 // size at the end.
-bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error) {
+bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error,
+                  bool *sourceFailed) {
+    bool sourceSide = false;
+    if (!sourceFailed)
+        sourceFailed = &sourceSide;
+    *sourceFailed = false;
     const qint64 size = qint64(st.st_size);
     bool kernelCopy = true;
     std::unique_ptr<char[]> buffer;
     qint64 end = 0;
     // A file with as many blocks as its size needs has no holes: copied straight, without asking.
     if (qint64(st.st_blocks) * 512 >= size)
-        return copyRange(in, out, 0, size, kernelCopy, buffer, cancel, &end, error);
+        return copyRange(in, out, 0, size, kernelCopy, buffer, cancel, &end, error, sourceFailed);
     qint64 at = 0;
     while (at < size) {
         const off_t data = ::lseek(in, off_t(at), SEEK_DATA);
@@ -131,11 +140,12 @@ bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool
             if (errno == ENXIO)
                 break; // no data after `at`: a hole up to the end, or the file ended
             if (errno != EINVAL && errno != EOPNOTSUPP) {
+                *sourceFailed = true;
                 *error = systemMessage(errno);
                 return false;
             }
             // A file system that cannot tell: the rest as it reads.
-            if (!copyRange(in, out, at, size, kernelCopy, buffer, cancel, &end, error))
+            if (!copyRange(in, out, at, size, kernelCopy, buffer, cancel, &end, error, sourceFailed))
                 return false;
             if (end < size) // shrank: it holds what was read
                 return true;
@@ -148,7 +158,7 @@ bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool
         if (hole < 0)
             hole = off_t(size);
         const qint64 stop = std::min<qint64>(qint64(hole), size);
-        if (!copyRange(in, out, qint64(data), stop, kernelCopy, buffer, cancel, &end, error))
+        if (!copyRange(in, out, qint64(data), stop, kernelCopy, buffer, cancel, &end, error, sourceFailed))
             return false;
         if (end < stop) { // shrank while it was read
             at = end;

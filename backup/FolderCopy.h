@@ -40,7 +40,9 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
 // that grows is copied as it was, a file that shrank gives what it still holds), the holes of a
 // sparse file kept as holes as cp -a keeps them. Stops with status::kIptal in *error once *cancel
 // is set; otherwise false with the system's message.
-bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error);
+// A failure sets *sourceFailed (when given) when it was the source's, not the copy's.
+bool copyFileData(int in, int out, const struct stat &st, const std::atomic_bool *cancel, QString *error,
+                  bool *sourceFailed = nullptr);
 
 // What a copy of a listing did.
 struct ListingCopyCounts {

@@ -292,9 +292,11 @@ FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironm
         // was; the holes of a sparse file stay holes.
         const auto copy = [&](int out, QString *error) {
             QString reason;
-            if (!copyFileData(in.get(), out, st, env.cancelFlag, &reason)) {
-                *error =
-                    reason == status::kIptal ? reason : listing.sourcePath(i) + QStringLiteral(": ") + reason;
+            bool sourceFailed = false;
+            if (!copyFileData(in.get(), out, st, env.cancelFlag, &reason, &sourceFailed)) {
+                // A read of the backup names the backup's file; a write is the restored file's, whose
+                // path the placing gives.
+                *error = sourceFailed ? listing.sourcePath(i) + QStringLiteral(": ") + reason : reason;
                 return false;
             }
             struct stat copied {};

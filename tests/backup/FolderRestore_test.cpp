@@ -1,6 +1,8 @@
 #include "FileTreeHelpers.h"
 #include "FolderRestore.h"
 #include "QtPrinters.h"
+#include "SmallFileSystem.h"
+#include "SystemErrorText.h"
 #include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,26 @@ TEST(FolderRestore, FailuresAreReportedWithTheirReasonNeverAsSuccess) {
     result = restoreFolder(FolderRestorePlan::prepare({b.dir.filePath("Yok"), target, "*.*", true, true}));
     EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
     EXPECT_EQ(result.reason, status::kKaynakYok);
+}
+
+// A restore onto a full disk names each file that could not be written by where it was to go, with
+// the disk's reason: the backup's own file was read, its path is no part of the failure.
+TEST(FolderRestore, AFullTargetNamesTheRestoredFileNotTheBackupsFile) {
+    BackupFolder b;
+    SmallFileSystem disk(512);
+    REQUIRE_SMALL_FILE_SYSTEM(disk);
+    disk.fill();
+    const QString target = disk.path(QStringLiteral("Hedef"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const FileRestoreResult result = b.restore(target, "*.*", true, true);
+    EXPECT_EQ(result.outcome, FileRestoreOutcome::Failed);
+    ASSERT_FALSE(result.errors.isEmpty());
+    const QString full = zb::systemErrorText(ENOSPC);
+    for (const QString &error : result.errors) {
+        EXPECT_TRUE(error.startsWith(target + u'/')) << error.toStdString();
+        EXPECT_FALSE(error.contains(b.source)) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(full)) << error.toStdString();
+    }
 }
 
 TEST(FolderRestore, ATargetInsideTheBackupFolderIsNotCopiedIntoItself) {
