@@ -158,6 +158,22 @@ bool writeAll(int fd, const char *data, qint64 size, QString *error) {
     return true;
 }
 
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *error) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = systemMessage(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= n;
+        at += n;
+    }
+    return true;
+}
+
 bool makeFolderPath(const QString &path, QString *error) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);

@@ -52,6 +52,8 @@ QString notRegularFileReason(mode_t mode);
 // Writes all of data to fd (retrying interrupted and partial writes); false with the system's
 // message in *error.
 bool writeAll(int fd, const char *data, qint64 size, QString *error);
+// The same at the offset `at` of fd (pwrite); a write that takes nothing counts as a full disk.
+bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *error);
 
 // Creates a folder with its parents; false with "<path>: <reason>" when it does not exist
 // afterwards.

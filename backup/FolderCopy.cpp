@@ -33,23 +33,6 @@ constexpr size_t kChunk = 1 << 20;
 constexpr int kCopyThreads = 8;
 constexpr qint64 kLargeFile = qint64(8) << 20;
 
-// Writes all of data at `at`; false with the system's message.
-bool writeAllAt(int fd, const char *data, qint64 size, qint64 at, QString *error) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = systemMessage(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        data += n;
-        size -= n;
-        at += n;
-    }
-    return true;
-}
-
 // Copies the bytes [from, to) of `in` to the same offsets of `out`. copy_file_range lets the kernel
 // move the data (or share extents); plain reads and writes of one fixed buffer take over where the
 // file systems do not support it. *end is where the source ended if it ended before `to` (it

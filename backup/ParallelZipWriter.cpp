@@ -219,18 +219,7 @@ public:
 
 private:
     void writeAt(std::uint64_t at, const char *data, size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::pwrite(m_fd, data, size, off_t(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_error = systemMessage(n < 0 ? errno : ENOSPC);
-                return;
-            }
-            data += n;
-            size -= size_t(n);
-            at += std::uint64_t(n);
-        }
+        writeAllAt(m_fd, data, qint64(size), qint64(at), &m_error);
     }
 
     int m_fd = -1;
