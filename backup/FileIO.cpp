@@ -99,7 +99,12 @@ int openSourceFile(int folder, const char *name, bool followLink, struct stat *s
         // (a FIFO) is opened instead.
         FileDescriptor found(::openat(folder, name, O_PATH | O_CLOEXEC | nofollow));
         struct stat seen {};
-        if (found.valid() && ::fstat(found.get(), &seen) == 0 && S_ISREG(seen.st_mode)) {
+        const bool known = found.valid() && ::fstat(found.get(), &seen) == 0;
+        if (known && !S_ISREG(seen.st_mode)) {
+            *reason = notRegularFileReason(seen.st_mode); // put there meanwhile
+            return -1;
+        }
+        if (known) {
             const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(found.get());
             fd.reset(::open(byDescriptor.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
         } else {
