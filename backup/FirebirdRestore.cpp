@@ -744,8 +744,8 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
                 return result;
             }
         }
-        if (::renameat2(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
-                        QFile::encodeName(job.hedefDosya).constData(), RENAME_NOREPLACE) != 0) {
+        if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
+                              QFile::encodeName(job.hedefDosya).constData()) != 0) {
             // The new database is whole but keeps its temporary name: the line names it.
             result.message =
                 job.hedefDosya + QStringLiteral(": ") + systemMessage(errno) + u'\n' + restoredName;
@@ -785,8 +785,8 @@ QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
             if (state == kNamed || (state == kWhole && !tempThere)) {
                 restore.whole = true;
             } else if (state == kWhole && !fileIdentity(restore.database).exists &&
-                       ::renameat2(AT_FDCWD, tempPath.constData(), AT_FDCWD,
-                                   QFile::encodeName(restore.database).constData(), RENAME_NOREPLACE) == 0) {
+                       renameNoReplaceAt(AT_FDCWD, tempPath.constData(), AT_FDCWD,
+                                         QFile::encodeName(restore.database).constData()) == 0) {
                 // Killed between the old database's drop and the new one's naming.
                 syncFolderOf(restore.database);
                 restore.whole = true;
