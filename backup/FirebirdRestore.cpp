@@ -322,7 +322,13 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
         record.fd = ::open(record.path.constData(), O_RDWR | O_CLOEXEC);
         if (record.fd < 0)
             continue;
-        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0) { // otherwise its restore still works
+        struct stat opened {};
+        struct stat named {};
+        // Otherwise its restore still works, or the record went (another start settled it) or
+        // another file has its name now, while this waited for it.
+        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(record.fd, &opened) == 0 &&
+            opened.st_nlink > 0 && ::lstat(record.path.constData(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             QFile file;
             if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 record.fields = parseRecord(file.readAll());
