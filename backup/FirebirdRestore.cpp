@@ -17,7 +17,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -291,10 +293,14 @@ QByteArray recordBytes(const QMap<QString, QString> &fields) {
     return bytes;
 }
 
+// The new bytes are written over the old ones before the rest is cut off, so that a kill in between
+// leaves a record that can still be read (the last lines of the old one after the new ones at
+// worst: pieces of lines, whose keys are none of a record's, and whole lines that the new bytes
+// have too), never an empty one.
 bool writeRecord(int fd, const QMap<QString, QString> &fields) {
     const QByteArray bytes = recordBytes(fields);
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fdatasync(fd) == 0;
+    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
+           ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
 }
 
 // A record a killed program left, locked while it is looked at.
@@ -336,6 +342,27 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
             visit(record);
         }
         ::close(record.fd);
+    }
+}
+
+// Removes the records a program was killed while making (RestoreRecord::create): a name only a
+// program that no longer runs can have left, which nobody holds.
+void removeLeftMakings(const QString &folder) {
+    const QStringList names = QDir(folder).entryList(QStringList{QStringLiteral("FirebirdRestore-*.making")},
+                                                     QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        bool isNumber = false;
+        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        const QByteArray path = QFile::encodeName(folder + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
     }
 }
 
@@ -778,13 +805,21 @@ RunLogEntry LeftRestore::logEntry() const {
 
 QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
     QList<LeftRestore> left;
-    forEachLeftRecord(recordFolderOf(recordFolder), [&left](LeftRecord &record) {
+    const QString folder = recordFolderOf(recordFolder);
+    removeLeftMakings(folder);
+    forEachLeftRecord(folder, [&left](LeftRecord &record) {
         const QMap<QString, QString> &fields = record.fields;
         LeftRestore restore;
         restore.backupFile = fields.value(QStringLiteral("backup"));
         restore.database = fields.value(QStringLiteral("target"));
         const QString state = fields.value(QStringLiteral("state"));
-        if (fields.value(QStringLiteral("way")) == kWayInFolder) {
+        const QString way = fields.value(QStringLiteral("way"));
+        if ((way != kWayInFolder && way != kWaySaveOld) || restore.database.isEmpty()) {
+            // Nothing a restore could be put right by (a record a kill left unreadable).
+            record.remove();
+            return;
+        }
+        if (way == kWayInFolder) {
             const QString temp = fields.value(QStringLiteral("temp"));
             const QByteArray tempPath = QFile::encodeName(temp);
             const bool tempThere = !temp.isEmpty() && fileIdentity(temp).exists;
