@@ -200,8 +200,9 @@ constexpr int kReleaseMs = 10000;
 // ending the restore it was cut off from is asked again for some seconds. On this computer the file
 // goes directly, where this user may remove it, when the server cannot drop it (it cannot be
 // reached, the program's end has closed the client) or does not let go in time; `before` is what
-// was at the path before the restore, which stays (the server refused to touch it).
-void dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, const FileIdentity &before) {
+// was at the path before the restore, which stays (the server refused to touch it). True when
+// nothing the restore made is left at the path.
+bool dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, const FileIdentity &before) {
     const bool local = isLocalServer(job.server) && before.known;
     const QByteArray name = QFile::encodeName(path);
     QDeadlineTimer deadline(kReleaseMs);
@@ -209,15 +210,19 @@ void dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, co
         if (local) {
             const FileIdentity now = fileIdentity(path);
             if (!now.exists || now.sameFileAs(before))
-                return;
+                return true;
         }
         FbServices server;
         if (server.dropDatabase(job.server, path, job.kullaniciAdi, job.kullaniciSifre))
-            return;
+            return true;
         if (!server.databaseBusy() || deadline.hasExpired()) {
-            if (local)
+            if (local) {
                 ::unlink(name.constData());
-            return;
+                const FileIdentity now = fileIdentity(path);
+                return now.known && (!now.exists || now.sameFileAs(before));
+            }
+            // A database the server cannot find is not there.
+            return server.noSuchFile();
         }
         QThread::msleep(100);
     }
@@ -731,15 +736,22 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     if (!done) {
         fail(services);
+        // Whether the target is as it was before, or has nothing: otherwise the record stays (its
+        // lock goes with this restore), so that the next start logs it with the old database's
+        // backup and the next restore on this server drops the half database and brings the old
+        // one back.
+        bool putRight = true;
         if (inFolder) {
             dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
         } else if (services.serviceStarted() && !services.databaseBusy() &&
                    !services.refusedExistingDatabase()) {
             // The server drops the old database as a replace starts: what is at the target now is
             // the failed restore's, and the old database comes back from its backup. A database in
-            // use, or one that was not to be replaced, was refused and stays as it was.
-            dropHalfMadeDatabase(job, job.hedefDosya, isLocalServer(job.server) ? old : FileIdentity{});
-            const bool oldStayed = old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
+            // use, or one that was not to be replaced, was refused and stays as it was. Only on
+            // this computer does the file at the target tell whether the old database stayed.
+            const bool local = isLocalServer(job.server);
+            putRight = dropHalfMadeDatabase(job, job.hedefDosya, local ? old : FileIdentity{});
+            const bool oldStayed = local && old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
             if (!saved.isEmpty() && !oldStayed) {
                 const QString backError = restoreSavedOld(job, saved);
                 if (!backError.isEmpty()) {
@@ -747,13 +759,15 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
                     // says where.
                     result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
                     result.message = saved + u'\n' + result.message + u'\n' + backError;
-                    saved.clear();
+                    putRight = false;
                 }
             }
         }
-        if (!saved.isEmpty())
-            QFile::remove(saved);
-        record.remove();
+        if (putRight) {
+            if (!saved.isEmpty())
+                QFile::remove(saved);
+            record.remove();
+        }
         removeMade();
         return result;
     }

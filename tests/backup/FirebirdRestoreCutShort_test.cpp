@@ -441,6 +441,53 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNex
     EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
 }
 
+// A replace through the server whose old database cannot be brought back (its saved backup was
+// damaged meanwhile) keeps its record: the failure names the saved backup, the next start logs it
+// with that backup's path, and the record stays for the next restore on the server.
+TEST_F(FirebirdRestoreCutShort, AReplaceWhoseOldDatabaseDidNotComeBackKeepsItsRecord) {
+    TempProgramDir program;
+    ServerFolder target;
+    const OwnTempFolder temp;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    job.recordFolder = program.path();
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+    std::atomic_bool cancel{false};
+    RunEnvironment env;
+    env.cancelFlag = &cancel;
+    const qint64 size = QFileInfo(job.kaynakDosya).size();
+    QString damagedSaved;
+    env.received = [&](qint64 bytes) {
+        if (bytes <= size / 4 || cancel.load())
+            return;
+        const QStringList saved = savedOldBackups();
+        if (saved.size() == 1) {
+            damagedSaved = QDir(QDir::tempPath()).filePath(saved.first());
+            QFile file(damagedSaved);
+            file.resize(file.size() / 2);
+        }
+        cancel.store(true);
+    };
+    const FirebirdRestoreResult result = restoreFirebird(job, env);
+    ASSERT_FALSE(damagedSaved.isEmpty()) << "no saved backup of the old database was seen";
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.statement, fbrestorestatus::kEskiGeriYuklenemedi) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(damagedSaved)) << result.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(damagedSaved));
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files).size(), 1);
+
+    // The next start names the saved backup.
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
+    EXPECT_TRUE(line.contains(damagedSaved)) << line.toStdString();
+    dropDatabase(job.hedefDosya);
+    QFile::remove(damagedSaved);
+}
+
 // A restore onto a full disk says that the disk is full, before the server's own text (which leads
 // with the write that failed), and leaves nothing behind, either way.
 TEST_F(FirebirdRestoreCutShort, AFullDiskIsToldAsAFullDisk) {
