@@ -7,6 +7,7 @@
 #include "ProgramFolders.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -424,12 +425,16 @@ private:
 
 const QString kWayInFolder = QStringLiteral("InFolder");
 const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
+// Under the target's name (SaveOldFirst): the old database is being backed up into the saved file;
+// it is untouched, and the saved file is not yet a whole backup.
+const QString kSaving = QStringLiteral("saving");
 // Under the target's name (SaveOldFirst): the server has not yet begun to read the backup file, so
 // a database that was not to be replaced is as it was.
 const QString kStarting = QStringLiteral("starting");
 const QString kRestoring = QStringLiteral("restoring"); // the database being made may be half
-const QString kWhole = QStringLiteral("whole");         // the temporary database is whole
-const QString kNamed = QStringLiteral("named");         // the whole database has the target's name
+// InFolder: the temporary database is whole; SaveOldFirst: the database under the target's name is.
+const QString kWhole = QStringLiteral("whole");
+const QString kNamed = QStringLiteral("named"); // the whole database has the target's name
 } // namespace
 
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
@@ -538,18 +543,15 @@ QString savedOldPath(QFile &out) {
     return path;
 }
 
-// Backs the old database at the target up through the server into *saved. False with the failure
-// in the result when it cannot be saved and is there; true with *saved empty when there is no old
-// database to keep.
-bool saveOldDatabase(const FirebirdRestoreJob &job, QString *saved, FirebirdRestoreResult &result) {
-    saved->clear();
+// Backs the old database at the target up through the server into `out` (opened by savedOldPath);
+// `old` is what this computer sees at the target. False with the failure in the result when it
+// cannot be saved and may be there; true with *there false when there is no old database to keep.
+// A database the server cannot read (a damaged file, one it may not open) is there: it is never
+// replaced without a copy.
+bool saveOldDatabase(const FirebirdRestoreJob &job, QFile &out, const FileIdentity &old, bool *there,
+                     FirebirdRestoreResult &result) {
+    *there = true;
     FbServices saver;
-    QFile out;
-    const QString path = savedOldPath(out);
-    if (path.isEmpty()) {
-        result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(out);
-        return false;
-    }
     bool ok = saver.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
     QString writeError;
     ok = ok && saver.backupToStream(
@@ -562,14 +564,15 @@ bool saveOldDatabase(const FirebirdRestoreJob &job, QString *saved, FirebirdRest
                    });
     ok = ok && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
-    if (ok) {
-        *saved = path;
+    if (ok)
+        return true;
+    // No database at the target: nothing to keep. On this computer the file tells; a server on
+    // another computer says that it found no such file.
+    if (saver.failureKind() == FbServices::FailureKind::DatabaseUnavailable &&
+        ((isLocalServer(job.server) && old.known) ? !old.exists : saver.noSuchFile())) {
+        *there = false;
         return true;
     }
-    QFile::remove(path);
-    // No database at the target: nothing to keep.
-    if (saver.failureKind() == FbServices::FailureKind::DatabaseUnavailable)
-        return true;
     result.message = saver.errorText();
     result.statement = firebirdFailureStatement(saver.failureKind());
     return false;
@@ -595,8 +598,10 @@ QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
 // Whether a restore under the target's name that a killed program left may have touched what is
 // there: one that was to replace it, or one the server had begun.
 bool mayHaveTouched(const QMap<QString, QString> &fields) {
-    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") ||
-           fields.value(QStringLiteral("state")) != kStarting;
+    const QString state = fields.value(QStringLiteral("state"));
+    if (state == kSaving)
+        return false;
+    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") || state != kStarting;
 }
 
 // What restores under the target's name (SaveOldFirst) of a killed program left on this job's
@@ -614,10 +619,27 @@ void repairLeftThroughServer(const FirebirdRestoreJob &job) {
         left.hedefDosya = fields.value(QStringLiteral("target"));
         if (left.hedefDosya.isEmpty())
             return;
+        const QString saved = fields.value(QStringLiteral("saved"));
+        const QString state = fields.value(QStringLiteral("state"));
+        if (state == kWhole || state == kSaving) {
+            // The database under the target's name is whole, or the old one was never touched.
+            if (!saved.isEmpty())
+                QFile::remove(saved);
+            record.remove();
+            return;
+        }
+        if (!saved.isEmpty() && !QFileInfo::exists(saved)) {
+            // The old database's backup is gone (the temporary folder was cleared, or the user
+            // restored it by hand after the line named it): what is at the target may be the old
+            // database or the user's own restore, and stays.
+            qWarning().noquote() << "The saved backup" << saved << "of the database" << left.hedefDosya
+                                 << "is gone; the database is left as it is.";
+            record.remove();
+            return;
+        }
         if (mayHaveTouched(fields))
             dropHalfMadeDatabase(left, left.hedefDosya, FileIdentity{});
-        const QString saved = fields.value(QStringLiteral("saved"));
-        if (!saved.isEmpty() && QFileInfo::exists(saved)) {
+        if (!saved.isEmpty()) {
             if (!restoreSavedOld(left, saved).isEmpty())
                 return;
             QFile::remove(saved);
@@ -695,20 +717,43 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     RestoreRecord record;
     QString saved; // SaveOldFirst: the old database's backup in this user's temporary folder
-    if (!inFolder && job.replace && !saveOldDatabase(job, &saved, result)) {
-        removeMade();
-        return result;
+    QFile savedFile;
+    const bool saveOld = !inFolder && job.replace;
+    if (saveOld) {
+        saved = savedOldPath(savedFile);
+        if (saved.isEmpty()) {
+            result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(savedFile);
+            removeMade();
+            return result;
+        }
     }
     const QString restoredName = inFolder ? temporaryDatabaseName(job.hedefDosya) : job.hedefDosya;
+    // The record is there before the old database is saved, so that a saved file a kill leaves
+    // half-written is found and removed again.
     record.create(job.recordFolder,
                   {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
-                   {QStringLiteral("state"), inFolder ? kRestoring : kStarting},
+                   {QStringLiteral("state"), inFolder ? kRestoring : (saveOld ? kSaving : kStarting)},
                    {QStringLiteral("server"), job.server},
                    {QStringLiteral("replace"), job.replace ? QStringLiteral("1") : QStringLiteral("0")},
                    {QStringLiteral("backup"), job.kaynakDosya},
                    {QStringLiteral("target"), job.hedefDosya},
                    {QStringLiteral("temp"), inFolder ? restoredName : QString()},
                    {QStringLiteral("saved"), saved}});
+    if (saveOld) {
+        bool there = true;
+        if (!saveOldDatabase(job, savedFile, old, &there, result)) {
+            QFile::remove(saved);
+            record.remove();
+            removeMade();
+            return result;
+        }
+        if (!there) {
+            QFile::remove(saved);
+            saved.clear();
+            record.set(QStringLiteral("saved"), saved);
+        }
+        record.set(QStringLiteral("state"), kStarting);
+    }
 
     const auto onLine = [&env, &result](const QString &) {
         ++result.lineCount;
@@ -774,8 +819,10 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     if (inFolder) {
         record.set(QStringLiteral("state"), kWhole);
-        // The old database goes only now that the new one is whole; one in use stays untouched.
-        if (fileIdentity(job.hedefDosya).exists) {
+        // The old database goes only now that the new one is whole; one in use stays untouched. A
+        // database that appeared meanwhile at a target that was not to be replaced stays: the
+        // naming below refuses it and names the whole restore's file.
+        if (job.replace && fileIdentity(job.hedefDosya).exists) {
             FbServices dropper;
             QDeadlineTimer deadline(3000);
             bool dropped = false;
@@ -801,6 +848,9 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         }
         syncFolderOf(job.hedefDosya);
         record.set(QStringLiteral("state"), kNamed);
+    } else {
+        // Before its old database's backup goes: a kill from here on leaves a whole restore.
+        record.set(QStringLiteral("state"), kWhole);
     }
     if (!saved.isEmpty())
         QFile::remove(saved);
@@ -855,9 +905,16 @@ QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
             if (fields.value(QStringLiteral("logged")) == QStringLiteral("1"))
                 return;
             const QString saved = fields.value(QStringLiteral("saved"));
-            if (!saved.isEmpty() && QFileInfo::exists(saved))
-                restore.savedOld = saved;
-            if (mayHaveTouched(fields)) {
+            if (state == kWhole || state == kSaving) {
+                // Whole under the target's name, or killed while the old database, untouched, was
+                // being saved: the saved file is of no more use.
+                restore.whole = state == kWhole;
+                if (!saved.isEmpty())
+                    QFile::remove(saved);
+                record.remove();
+            } else if (mayHaveTouched(fields)) {
+                if (!saved.isEmpty() && QFileInfo::exists(saved))
+                    restore.savedOld = saved;
                 record.fields.insert(QStringLiteral("logged"), QStringLiteral("1"));
                 record.rewrite();
             } else {
