@@ -7,6 +7,7 @@
 #include "ProgramFolders.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +18,9 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -198,8 +201,9 @@ constexpr int kReleaseMs = 10000;
 // ending the restore it was cut off from is asked again for some seconds. On this computer the file
 // goes directly, where this user may remove it, when the server cannot drop it (it cannot be
 // reached, the program's end has closed the client) or does not let go in time; `before` is what
-// was at the path before the restore, which stays (the server refused to touch it).
-void dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, const FileIdentity &before) {
+// was at the path before the restore, which stays (the server refused to touch it). True when
+// nothing the restore made is left at the path.
+bool dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, const FileIdentity &before) {
     const bool local = isLocalServer(job.server) && before.known;
     const QByteArray name = QFile::encodeName(path);
     QDeadlineTimer deadline(kReleaseMs);
@@ -207,15 +211,19 @@ void dropHalfMadeDatabase(const FirebirdRestoreJob &job, const QString &path, co
         if (local) {
             const FileIdentity now = fileIdentity(path);
             if (!now.exists || now.sameFileAs(before))
-                return;
+                return true;
         }
         FbServices server;
         if (server.dropDatabase(job.server, path, job.kullaniciAdi, job.kullaniciSifre))
-            return;
+            return true;
         if (!server.databaseBusy() || deadline.hasExpired()) {
-            if (local)
+            if (local) {
                 ::unlink(name.constData());
-            return;
+                const FileIdentity now = fileIdentity(path);
+                return now.known && (!now.exists || now.sameFileAs(before));
+            }
+            // A database the server cannot find is not there.
+            return server.noSuchFile();
         }
         QThread::msleep(100);
     }
@@ -291,10 +299,14 @@ QByteArray recordBytes(const QMap<QString, QString> &fields) {
     return bytes;
 }
 
+// The new bytes are written over the old ones before the rest is cut off, so that a kill in between
+// leaves a record that can still be read (the last lines of the old one after the new ones at
+// worst: pieces of lines, whose keys are none of a record's, and whole lines that the new bytes
+// have too), never an empty one.
 bool writeRecord(int fd, const QMap<QString, QString> &fields) {
     const QByteArray bytes = recordBytes(fields);
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fdatasync(fd) == 0;
+    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
+           ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
 }
 
 // A record a killed program left, locked while it is looked at.
@@ -322,7 +334,13 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
         record.fd = ::open(record.path.constData(), O_RDWR | O_CLOEXEC);
         if (record.fd < 0)
             continue;
-        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0) { // otherwise its restore still works
+        struct stat opened {};
+        struct stat named {};
+        // Otherwise its restore still works, or the record went (another start settled it) or
+        // another file has its name now, while this waited for it.
+        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(record.fd, &opened) == 0 &&
+            opened.st_nlink > 0 && ::lstat(record.path.constData(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             QFile file;
             if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 record.fields = parseRecord(file.readAll());
@@ -330,6 +348,27 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
             visit(record);
         }
         ::close(record.fd);
+    }
+}
+
+// Removes the records a program was killed while making (RestoreRecord::create): a name only a
+// program that no longer runs can have left, which nobody holds.
+void removeLeftMakings(const QString &folder) {
+    const QStringList names = QDir(folder).entryList(QStringList{QStringLiteral("FirebirdRestore-*.making")},
+                                                     QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        bool isNumber = false;
+        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        const QByteArray path = QFile::encodeName(folder + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
     }
 }
 
@@ -386,12 +425,16 @@ private:
 
 const QString kWayInFolder = QStringLiteral("InFolder");
 const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
+// Under the target's name (SaveOldFirst): the old database is being backed up into the saved file;
+// it is untouched, and the saved file is not yet a whole backup.
+const QString kSaving = QStringLiteral("saving");
 // Under the target's name (SaveOldFirst): the server has not yet begun to read the backup file, so
 // a database that was not to be replaced is as it was.
 const QString kStarting = QStringLiteral("starting");
 const QString kRestoring = QStringLiteral("restoring"); // the database being made may be half
-const QString kWhole = QStringLiteral("whole");         // the temporary database is whole
-const QString kNamed = QStringLiteral("named");         // the whole database has the target's name
+// InFolder: the temporary database is whole; SaveOldFirst: the database under the target's name is.
+const QString kWhole = QStringLiteral("whole");
+const QString kNamed = QStringLiteral("named"); // the whole database has the target's name
 } // namespace
 
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
@@ -500,18 +543,15 @@ QString savedOldPath(QFile &out) {
     return path;
 }
 
-// Backs the old database at the target up through the server into *saved. False with the failure
-// in the result when it cannot be saved and is there; true with *saved empty when there is no old
-// database to keep.
-bool saveOldDatabase(const FirebirdRestoreJob &job, QString *saved, FirebirdRestoreResult &result) {
-    saved->clear();
+// Backs the old database at the target up through the server into `out` (opened by savedOldPath);
+// `old` is what this computer sees at the target. False with the failure in the result when it
+// cannot be saved and may be there; true with *there false when there is no old database to keep.
+// A database the server cannot read (a damaged file, one it may not open) is there: it is never
+// replaced without a copy.
+bool saveOldDatabase(const FirebirdRestoreJob &job, QFile &out, const FileIdentity &old, bool *there,
+                     FirebirdRestoreResult &result) {
+    *there = true;
     FbServices saver;
-    QFile out;
-    const QString path = savedOldPath(out);
-    if (path.isEmpty()) {
-        result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(out);
-        return false;
-    }
     bool ok = saver.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
     QString writeError;
     ok = ok && saver.backupToStream(
@@ -524,14 +564,15 @@ bool saveOldDatabase(const FirebirdRestoreJob &job, QString *saved, FirebirdRest
                    });
     ok = ok && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
-    if (ok) {
-        *saved = path;
+    if (ok)
+        return true;
+    // No database at the target: nothing to keep. On this computer the file tells; a server on
+    // another computer says that it found no such file.
+    if (saver.failureKind() == FbServices::FailureKind::DatabaseUnavailable &&
+        ((isLocalServer(job.server) && old.known) ? !old.exists : saver.noSuchFile())) {
+        *there = false;
         return true;
     }
-    QFile::remove(path);
-    // No database at the target: nothing to keep.
-    if (saver.failureKind() == FbServices::FailureKind::DatabaseUnavailable)
-        return true;
     result.message = saver.errorText();
     result.statement = firebirdFailureStatement(saver.failureKind());
     return false;
@@ -557,8 +598,10 @@ QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
 // Whether a restore under the target's name that a killed program left may have touched what is
 // there: one that was to replace it, or one the server had begun.
 bool mayHaveTouched(const QMap<QString, QString> &fields) {
-    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") ||
-           fields.value(QStringLiteral("state")) != kStarting;
+    const QString state = fields.value(QStringLiteral("state"));
+    if (state == kSaving)
+        return false;
+    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") || state != kStarting;
 }
 
 // What restores under the target's name (SaveOldFirst) of a killed program left on this job's
@@ -576,10 +619,27 @@ void repairLeftThroughServer(const FirebirdRestoreJob &job) {
         left.hedefDosya = fields.value(QStringLiteral("target"));
         if (left.hedefDosya.isEmpty())
             return;
+        const QString saved = fields.value(QStringLiteral("saved"));
+        const QString state = fields.value(QStringLiteral("state"));
+        if (state == kWhole || state == kSaving) {
+            // The database under the target's name is whole, or the old one was never touched.
+            if (!saved.isEmpty())
+                QFile::remove(saved);
+            record.remove();
+            return;
+        }
+        if (!saved.isEmpty() && !QFileInfo::exists(saved)) {
+            // The old database's backup is gone (the temporary folder was cleared, or the user
+            // restored it by hand after the line named it): what is at the target may be the old
+            // database or the user's own restore, and stays.
+            qWarning().noquote() << "The saved backup" << saved << "of the database" << left.hedefDosya
+                                 << "is gone; the database is left as it is.";
+            record.remove();
+            return;
+        }
         if (mayHaveTouched(fields))
             dropHalfMadeDatabase(left, left.hedefDosya, FileIdentity{});
-        const QString saved = fields.value(QStringLiteral("saved"));
-        if (!saved.isEmpty() && QFileInfo::exists(saved)) {
+        if (!saved.isEmpty()) {
             if (!restoreSavedOld(left, saved).isEmpty())
                 return;
             QFile::remove(saved);
@@ -657,20 +717,43 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     RestoreRecord record;
     QString saved; // SaveOldFirst: the old database's backup in this user's temporary folder
-    if (!inFolder && job.replace && !saveOldDatabase(job, &saved, result)) {
-        removeMade();
-        return result;
+    QFile savedFile;
+    const bool saveOld = !inFolder && job.replace;
+    if (saveOld) {
+        saved = savedOldPath(savedFile);
+        if (saved.isEmpty()) {
+            result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(savedFile);
+            removeMade();
+            return result;
+        }
     }
     const QString restoredName = inFolder ? temporaryDatabaseName(job.hedefDosya) : job.hedefDosya;
+    // The record is there before the old database is saved, so that a saved file a kill leaves
+    // half-written is found and removed again.
     record.create(job.recordFolder,
                   {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
-                   {QStringLiteral("state"), inFolder ? kRestoring : kStarting},
+                   {QStringLiteral("state"), inFolder ? kRestoring : (saveOld ? kSaving : kStarting)},
                    {QStringLiteral("server"), job.server},
                    {QStringLiteral("replace"), job.replace ? QStringLiteral("1") : QStringLiteral("0")},
                    {QStringLiteral("backup"), job.kaynakDosya},
                    {QStringLiteral("target"), job.hedefDosya},
                    {QStringLiteral("temp"), inFolder ? restoredName : QString()},
                    {QStringLiteral("saved"), saved}});
+    if (saveOld) {
+        bool there = true;
+        if (!saveOldDatabase(job, savedFile, old, &there, result)) {
+            QFile::remove(saved);
+            record.remove();
+            removeMade();
+            return result;
+        }
+        if (!there) {
+            QFile::remove(saved);
+            saved.clear();
+            record.set(QStringLiteral("saved"), saved);
+        }
+        record.set(QStringLiteral("state"), kStarting);
+    }
 
     const auto onLine = [&env, &result](const QString &) {
         ++result.lineCount;
@@ -698,15 +781,22 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     if (!done) {
         fail(services);
+        // Whether the target is as it was before, or has nothing: otherwise the record stays (its
+        // lock goes with this restore), so that the next start logs it with the old database's
+        // backup and the next restore on this server drops the half database and brings the old
+        // one back.
+        bool putRight = true;
         if (inFolder) {
             dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
         } else if (services.serviceStarted() && !services.databaseBusy() &&
                    !services.refusedExistingDatabase()) {
             // The server drops the old database as a replace starts: what is at the target now is
             // the failed restore's, and the old database comes back from its backup. A database in
-            // use, or one that was not to be replaced, was refused and stays as it was.
-            dropHalfMadeDatabase(job, job.hedefDosya, isLocalServer(job.server) ? old : FileIdentity{});
-            const bool oldStayed = old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
+            // use, or one that was not to be replaced, was refused and stays as it was. Only on
+            // this computer does the file at the target tell whether the old database stayed.
+            const bool local = isLocalServer(job.server);
+            putRight = dropHalfMadeDatabase(job, job.hedefDosya, local ? old : FileIdentity{});
+            const bool oldStayed = local && old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
             if (!saved.isEmpty() && !oldStayed) {
                 const QString backError = restoreSavedOld(job, saved);
                 if (!backError.isEmpty()) {
@@ -714,21 +804,25 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
                     // says where.
                     result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
                     result.message = saved + u'\n' + result.message + u'\n' + backError;
-                    saved.clear();
+                    putRight = false;
                 }
             }
         }
-        if (!saved.isEmpty())
-            QFile::remove(saved);
-        record.remove();
+        if (putRight) {
+            if (!saved.isEmpty())
+                QFile::remove(saved);
+            record.remove();
+        }
         removeMade();
         return result;
     }
 
     if (inFolder) {
         record.set(QStringLiteral("state"), kWhole);
-        // The old database goes only now that the new one is whole; one in use stays untouched.
-        if (fileIdentity(job.hedefDosya).exists) {
+        // The old database goes only now that the new one is whole; one in use stays untouched. A
+        // database that appeared meanwhile at a target that was not to be replaced stays: the
+        // naming below refuses it and names the whole restore's file.
+        if (job.replace && fileIdentity(job.hedefDosya).exists) {
             FbServices dropper;
             QDeadlineTimer deadline(3000);
             bool dropped = false;
@@ -744,8 +838,8 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
                 return result;
             }
         }
-        if (::renameat2(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
-                        QFile::encodeName(job.hedefDosya).constData(), RENAME_NOREPLACE) != 0) {
+        if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
+                              QFile::encodeName(job.hedefDosya).constData()) != 0) {
             // The new database is whole but keeps its temporary name: the line names it.
             result.message =
                 job.hedefDosya + QStringLiteral(": ") + systemMessage(errno) + u'\n' + restoredName;
@@ -754,6 +848,9 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
         }
         syncFolderOf(job.hedefDosya);
         record.set(QStringLiteral("state"), kNamed);
+    } else {
+        // Before its old database's backup goes: a kill from here on leaves a whole restore.
+        record.set(QStringLiteral("state"), kWhole);
     }
     if (!saved.isEmpty())
         QFile::remove(saved);
@@ -772,21 +869,29 @@ RunLogEntry LeftRestore::logEntry() const {
 
 QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
     QList<LeftRestore> left;
-    forEachLeftRecord(recordFolderOf(recordFolder), [&left](LeftRecord &record) {
+    const QString folder = recordFolderOf(recordFolder);
+    removeLeftMakings(folder);
+    forEachLeftRecord(folder, [&left](LeftRecord &record) {
         const QMap<QString, QString> &fields = record.fields;
         LeftRestore restore;
         restore.backupFile = fields.value(QStringLiteral("backup"));
         restore.database = fields.value(QStringLiteral("target"));
         const QString state = fields.value(QStringLiteral("state"));
-        if (fields.value(QStringLiteral("way")) == kWayInFolder) {
+        const QString way = fields.value(QStringLiteral("way"));
+        if ((way != kWayInFolder && way != kWaySaveOld) || restore.database.isEmpty()) {
+            // Nothing a restore could be put right by (a record a kill left unreadable).
+            record.remove();
+            return;
+        }
+        if (way == kWayInFolder) {
             const QString temp = fields.value(QStringLiteral("temp"));
             const QByteArray tempPath = QFile::encodeName(temp);
             const bool tempThere = !temp.isEmpty() && fileIdentity(temp).exists;
             if (state == kNamed || (state == kWhole && !tempThere)) {
                 restore.whole = true;
             } else if (state == kWhole && !fileIdentity(restore.database).exists &&
-                       ::renameat2(AT_FDCWD, tempPath.constData(), AT_FDCWD,
-                                   QFile::encodeName(restore.database).constData(), RENAME_NOREPLACE) == 0) {
+                       renameNoReplaceAt(AT_FDCWD, tempPath.constData(), AT_FDCWD,
+                                         QFile::encodeName(restore.database).constData()) == 0) {
                 // Killed between the old database's drop and the new one's naming.
                 syncFolderOf(restore.database);
                 restore.whole = true;
@@ -800,9 +905,16 @@ QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
             if (fields.value(QStringLiteral("logged")) == QStringLiteral("1"))
                 return;
             const QString saved = fields.value(QStringLiteral("saved"));
-            if (!saved.isEmpty() && QFileInfo::exists(saved))
-                restore.savedOld = saved;
-            if (mayHaveTouched(fields)) {
+            if (state == kWhole || state == kSaving) {
+                // Whole under the target's name, or killed while the old database, untouched, was
+                // being saved: the saved file is of no more use.
+                restore.whole = state == kWhole;
+                if (!saved.isEmpty())
+                    QFile::remove(saved);
+                record.remove();
+            } else if (mayHaveTouched(fields)) {
+                if (!saved.isEmpty() && QFileInfo::exists(saved))
+                    restore.savedOld = saved;
                 record.fields.insert(QStringLiteral("logged"), QStringLiteral("1"));
                 record.rewrite();
             } else {

@@ -50,7 +50,8 @@ struct FirebirdRestoreJob {
 // What the Firebird restore popup says once the database has been restored.
 namespace fbrestorestatus {
 inline const QString kTamamlandi = QStringLiteral("Geri Yükleme İşlemi Tamamlandı...");
-// A restore that a killed program left, told at the next start or restore.
+// A restore that a killed program left, told at the next start or restore; also any restore that
+// ended without its result (its window closed while it worked).
 inline const QString kYarimKaldi = QStringLiteral("Geri yükleme sonuçlanmadan sona erdi.");
 // The same, when the old database it was replacing may be lost: its backup is named after it.
 inline const QString kYarimEskiYedekte =

@@ -11,9 +11,6 @@
 
 namespace zb::backup {
 namespace {
-// A restore that ended without its runner's result.
-const QString kCutShort = QStringLiteral("Geri yükleme sonuçlanmadan sona erdi.");
-
 // The module of a restore's log line, translated: "Geri Yükleme" directly followed by "Dosya"
 // (folder) or "(ZIP)" (zip), each translated by itself, or "Firebird Geri Yükleme".
 QString restoreModulText(RestoreKind kind, const Translator &tr) {
@@ -105,7 +102,7 @@ void RestoreRun::acknowledgeClose() {
     // the log says that it brought no result.
     m_ended = true;
     m_runner->cancel();
-    writeLine({m_runner->logSource(), m_runner->logTarget(), false, kCutShort, {}});
+    writeLine({m_runner->logSource(), m_runner->logTarget(), false, fbrestorestatus::kYarimKaldi, {}});
 }
 
 RunLogBook *RestoreRun::ownBook() {

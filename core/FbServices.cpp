@@ -168,6 +168,17 @@ bool FbServices::refusedExistingDatabase() const {
            m_errorCodes.end();
 }
 
+bool FbServices::noSuchFile() const {
+    if (!m_systemErrors.empty())
+        return std::find(m_systemErrors.begin(), m_systemErrors.end(), long(ENOENT)) != m_systemErrors.end();
+    // Without the system error's code, what is known is that the server could not open the file,
+    // and not that it opened one it could not read as a database.
+    const auto has = [this](long code) {
+        return std::find(m_errorCodes.begin(), m_errorCodes.end(), code) != m_errorCodes.end();
+    };
+    return has(isc_io_open_err) && !has(isc_bad_db_format) && !has(isc_io_read_err);
+}
+
 FbServices::FailureKind FbServices::failureKind() const {
     const auto has = [this](std::initializer_list<ISC_STATUS> codes) {
         return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [codes](long code) {

@@ -119,6 +119,11 @@ public:
     // Whether the last failure is a restore that refused to create a database that exists (it was
     // not to replace one): the existing database was not touched.
     bool refusedExistingDatabase() const;
+    // Whether the last failure says the database file is not there: its status carries the system
+    // error "no such file". A server over the network sends its system error as text only; then
+    // whether the server could not open the file at all (rather than open one that is no database
+    // or could not be read), as a file it may not open, which it cannot replace either, also says.
+    bool noSuchFile() const;
     // What the last failure was, told by the error codes of the server's status, never by its
     // wording: None after a success and for a failure of this program's own (a file that could not
     // be written, an answer that could not be read), whose text says it; Other for a server error

@@ -441,6 +441,53 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNex
     EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
 }
 
+// A replace through the server whose old database cannot be brought back (its saved backup was
+// damaged meanwhile) keeps its record: the failure names the saved backup, the next start logs it
+// with that backup's path, and the record stays for the next restore on the server.
+TEST_F(FirebirdRestoreCutShort, AReplaceWhoseOldDatabaseDidNotComeBackKeepsItsRecord) {
+    TempProgramDir program;
+    ServerFolder target;
+    const OwnTempFolder temp;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    job.recordFolder = program.path();
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+    std::atomic_bool cancel{false};
+    RunEnvironment env;
+    env.cancelFlag = &cancel;
+    const qint64 size = QFileInfo(job.kaynakDosya).size();
+    QString damagedSaved;
+    env.received = [&](qint64 bytes) {
+        if (bytes <= size / 4 || cancel.load())
+            return;
+        const QStringList saved = savedOldBackups();
+        if (saved.size() == 1) {
+            damagedSaved = QDir(QDir::tempPath()).filePath(saved.first());
+            QFile file(damagedSaved);
+            file.resize(file.size() / 2);
+        }
+        cancel.store(true);
+    };
+    const FirebirdRestoreResult result = restoreFirebird(job, env);
+    ASSERT_FALSE(damagedSaved.isEmpty()) << "no saved backup of the old database was seen";
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.statement, fbrestorestatus::kEskiGeriYuklenemedi) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(damagedSaved)) << result.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(damagedSaved));
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files).size(), 1);
+
+    // The next start names the saved backup.
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
+    EXPECT_TRUE(line.contains(damagedSaved)) << line.toStdString();
+    dropDatabase(job.hedefDosya);
+    QFile::remove(damagedSaved);
+}
+
 // A restore onto a full disk says that the disk is full, before the server's own text (which leads
 // with the write that failed), and leaves nothing behind, either way.
 TEST_F(FirebirdRestoreCutShort, AFullDiskIsToldAsAFullDisk) {
@@ -524,4 +571,161 @@ TEST_F(FirebirdRestoreCutShort, TheNextRestoreClearsWhatAKilledOneLeft) {
     EXPECT_EQ(entries(target.path()), QStringLiteral("Geri.fdb"));
     EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
     EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+}
+
+namespace {
+// Records a killed program may leave in the record folder, and the small backup the next restore
+// takes.
+class FirebirdRestoreLeftRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_FIREBIRD();
+        QString error;
+        backup = makeBackup(data, backups.path(QStringLiteral("Run")), 0, &error);
+        ASSERT_FALSE(backup.isEmpty()) << error.toStdString();
+    }
+
+    // Writes a record as a restore writes it ("key=value" lines, values percent-encoded).
+    static void writeRecord(const QString &path, const QList<QPair<QString, QString>> &fields) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        for (const auto &[key, value] : fields)
+            file.write(key.toUtf8() + '=' + value.toUtf8().toPercentEncoding() + '\n');
+    }
+
+    ServerFolder data;
+    ServerFolder backups;
+    QString backup;
+};
+
+QStringList leftRecords(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("*.zbrestore"), QStringLiteral("*.making")}, QDir::Files);
+}
+} // namespace
+
+// What a killed program left in a restore's record is put right without losing a database: the
+// next start logs it rightly and removes what is of no more use, and the next restore on the server
+// leaves a database that is whole, or may be the user's own, where it is.
+TEST_F(FirebirdRestoreLeftRecords, NoWholeDatabaseIsDroppedForARecord) {
+    struct Case {
+        const char *what;
+        QString state;   // empty: no record fields at all
+        bool logged;     // the start before has logged it
+        bool savedThere; // the old database's saved backup is still there
+        QString lineHas; // what the start's line says; empty: no line
+    } const cases[] = {
+        {"killed while the old database was saved", QStringLiteral("saving"), false, true,
+         status::kBasarisiz + fbrestorestatus::kYarimKaldi},
+        {"killed after a whole replace, before its record went", QStringLiteral("whole"), false, true,
+         status::kBasarili},
+        {"logged, and its saved backup is gone since", QStringLiteral("restoring"), true, false, {}},
+        {"logged at the state starting, its saved backup gone", QStringLiteral("starting"), true, false, {}},
+        {"an empty record", {}, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir program;
+        ServerFolder target;
+        ServerFolder other;
+        const OwnTempFolder temp;
+        const QString database = target.path(QStringLiteral("Eski.fdb"));
+        ASSERT_EQ(createDatabase(database), QString());
+        ASSERT_EQ(fillDatabase(database, sampleRows()), QString());
+        const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("zb-eski-veritabani-test.fbk"));
+        if (c.savedThere) {
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("yedek");
+        }
+        const QString record = program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore"));
+        if (c.state.isEmpty()) {
+            writeRecord(record, {});
+        } else {
+            QList<QPair<QString, QString>> fields{{QStringLiteral("backup"), backup}};
+            if (c.logged)
+                fields.append({QStringLiteral("logged"), QStringLiteral("1")});
+            fields.append({{QStringLiteral("replace"), QStringLiteral("1")},
+                           {QStringLiteral("saved"), saved},
+                           {QStringLiteral("server"), kLocalFirebirdServer},
+                           {QStringLiteral("state"), c.state},
+                           {QStringLiteral("target"), database},
+                           {QStringLiteral("temp"), QString()},
+                           {QStringLiteral("way"), QStringLiteral("SaveOldFirst")}});
+            writeRecord(record, fields);
+        }
+        // A record a program was killed while making.
+        writeRecord(program.file(QStringLiteral("FirebirdRestore-99999999-test.making")), {});
+
+        // The next start.
+        RunLogBook book;
+        settleLeftRestores(&book, RunContext{}, program.path());
+        if (c.lineHas.isEmpty()) {
+            EXPECT_EQ(book.restoreLines(), QStringList());
+        } else {
+            ASSERT_EQ(book.restoreLines().size(), 1);
+            EXPECT_TRUE(book.restoreLines().first().contains(c.lineHas))
+                << book.restoreLines().first().toStdString();
+            EXPECT_TRUE(book.restoreLines().first().contains(database))
+                << book.restoreLines().first().toStdString();
+            EXPECT_EQ(leftRecords(program.path()), QStringList());
+            EXPECT_FALSE(QFileInfo::exists(saved)) << "the saved file of no more use is left";
+        }
+
+        // The next restore on the same server, into another database.
+        FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
+        next.recordFolder = program.path();
+        const FirebirdRestoreResult restored = restoreFirebird(next);
+        ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+        QString error;
+        EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+        EXPECT_EQ(leftRecords(program.path()), QStringList());
+        EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+        EXPECT_EQ(dropDatabase(database), QString());
+        EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
+        QFile::remove(saved);
+    }
+}
+
+// A replace through the server never goes on without a copy of the old database: a file at the
+// target that the server cannot read as a database, or cannot open, stays as it was and the restore
+// fails, on this computer's server as on one it reaches by name.
+TEST_F(FirebirdRestoreLeftRecords, AnOldDatabaseTheServerCannotReadIsNotReplaced) {
+    struct Case {
+        const char *what;
+        bool byName;        // the server by this computer's name: not taken for the local server
+        bool serverMayRead; // the file lets the server's user read and write it
+    } const cases[] = {
+        {"the local server, a file that is no database", false, true},
+        {"a server by name, a file that is no database", true, true},
+        {"the local server, a file it may not open", false, false},
+        {"a server by name, a file it may not open", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerFolder target;
+        const OwnTempFolder temp;
+        FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
+        job.way = FirebirdRestoreWay::SaveOldFirst;
+        if (c.byName)
+            job.server = QSysInfo::machineHostName();
+        const QByteArray bytes(64 * 1024, 'x');
+        {
+            QFile file(job.hedefDosya);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ASSERT_TRUE(QFile::setPermissions(
+            job.hedefDosya, c.serverMayRead ? owner | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::WriteOther
+                                            : owner));
+        const FirebirdRestoreResult result = restoreFirebird(job);
+        EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+        EXPECT_FALSE(result.message.isEmpty());
+        QFile file(job.hedefDosya);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the old file is gone";
+        EXPECT_EQ(file.readAll(), bytes) << "the old file was replaced";
+        EXPECT_EQ(entries(target.path()), QStringLiteral("Eski.fdb"));
+        EXPECT_EQ(savedOldBackups(), QStringList());
+    }
 }
