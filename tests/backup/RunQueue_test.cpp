@@ -445,3 +445,26 @@ TEST(RunQueue, EveryRunIsHandedItsRunFoldersAndOneThatMadeNothingLeavesNone) {
         EXPECT_FALSE(lastRunInFile(kind, "Bos").isValid());
     }
 }
+
+// Every start reads the clock for its own stamp: a job that starts a minute after the scan's first
+// one is stamped with the minute it starts, not with the tick's.
+TEST(RunQueue, EachStartOfAScanStampsItsRunWithTheMinuteItStarts) {
+    Service s;
+    writeJobs(JobKind::Folder, {job("A"), job("B")});
+    s.load();
+    FakeView view;
+    view.attach(s.queue);
+    std::map<QString, QDateTime> stamps;
+    for (const QString name : {"A", "B"})
+        s.during[name] = [&s, &stamps, name](ScriptedRunner &r) {
+            stamps[name] = r.context().stamp;
+            s.now = s.now.addSecs(60); // the run takes a minute
+        };
+
+    s.queue.tick();
+    ASSERT_TRUE(s.waitIdle());
+
+    EXPECT_EQ(stamps["A"], kNow.addSecs(-5));
+    EXPECT_EQ(stamps["B"], kNow.addSecs(60 - 5));
+    EXPECT_EQ(s.queue.stamp(), kNow.addSecs(60 - 5));
+}
