@@ -148,7 +148,7 @@ void TZbCalculator::keyPressEvent(QKeyEvent *e) {
 namespace {
 
 // What the user may make of the edit's text, by typing, pasting or dropping: digits, one decimal
-// comma and a leading minus, so that what is shown always reads as the number it filters by (a
+// comma and a leading minus, so that what is shown always reads as the number the edit holds (a
 // lone "-" or "," on the way to one reads as no number). A number the edit writes itself in
 // exponent form (1E-5) may stay. A change that would break this is refused whole.
 class NumberTextValidator : public QValidator {
