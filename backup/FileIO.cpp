@@ -3,6 +3,7 @@
 #include "EngineTexts.h"
 #include "SystemErrorText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -193,6 +194,41 @@ QString withoutTrailingSlash(const QString &path) {
     while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
         trimmed.chop(1);
     return trimmed;
+}
+
+namespace {
+
+// How many letters of two names of one length differ (in letter case).
+qsizetype differingLetters(const QString &a, const QString &b) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
+}
+
+} // namespace
+
+QString existingFileIgnoringCase(const QString &path) {
+    const QFileInfo wanted(path);
+    const QString name = wanted.fileName();
+    if (name.isEmpty() || wanted.exists())
+        return path;
+    QString best;
+    qsizetype bestDistance = 0;
+    const QStringList names = wanted.dir().entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QString &candidate : names) {
+        if (candidate.size() != name.size() || candidate.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype distance = differingLetters(candidate, name);
+        if (best.isEmpty() || distance < bestDistance || (distance == bestDistance && candidate < best)) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    if (best.isEmpty())
+        return path;
+    // The folder as given, only the name replaced.
+    return path.left(path.size() - name.size()) + best;
 }
 
 } // namespace zb::backup

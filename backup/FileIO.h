@@ -62,4 +62,12 @@ bool makeFolderPath(const QString &path, QString *error);
 // The path without trailing "/" (the root folder stays "/").
 QString withoutTrailingSlash(const QString &path);
 
+// The file `path` names as a user who does not tell letter case apart means it: `path` itself when
+// it exists or when its folder holds no file whose name differs from its name only in letter case;
+// otherwise that file. Names compare as Qt's case-blind comparison does (Unicode case folding: "Ş"
+// and "ş", "I" and "i" are one letter; "ı" and "İ" only themselves, as the exFAT disks of this
+// system keep them apart). Of several such files the one whose name differs from `path`'s in the
+// fewest letters is taken, and of those the first in the order of their characters' codes.
+QString existingFileIgnoringCase(const QString &path);
+
 } // namespace zb::backup

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +145,26 @@ void TZbCalculator::keyPressEvent(QKeyEvent *e) {
 // ---------------------------------------------------------------------------------------------
 // TZbCalcEdit
 
+namespace {
+
+// What the user may make of the edit's text, by typing, pasting or dropping: digits, one decimal
+// comma and a leading minus, so that what is shown always reads as the number the edit holds (a
+// lone "-" or "," on the way to one reads as no number). A number the edit writes itself in
+// exponent form (1E-5) may stay. A change that would break this is refused whole.
+class NumberTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override {
+        static const QRegularExpression typed(QStringLiteral("^-?[0-9]*(,[0-9]*)?$"));
+        if (typed.match(input).hasMatch())
+            return Acceptable;
+        const std::optional<double> number = TZbCalcEdit::parse(input);
+        return number && TZbCalcEdit::numberText(*number) == input ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
+
 TZbCalcEdit::TZbCalcEdit(QWidget *parent) : QLineEdit(parent), m_button(new QToolButton(this)) {
     m_button->setObjectName(QStringLiteral("Button"));
     m_button->setText(QStringLiteral("..."));
@@ -151,6 +173,7 @@ TZbCalcEdit::TZbCalcEdit(QWidget *parent) : QLineEdit(parent), m_button(new QToo
     m_button->resize(19, 19);
     connect(m_button, &QToolButton::clicked, this, &TZbCalcEdit::DropDown);
     setAlignment(Qt::AlignRight);
+    setValidator(new NumberTextValidator(this));
     // Any text set from outside is the number again, not the display format's picture.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!m_settingText)
@@ -240,9 +263,13 @@ void TZbCalcEdit::focusInEvent(QFocusEvent *e) {
 }
 
 void TZbCalcEdit::focusOutEvent(QFocusEvent *e) {
-    QLineEdit::focusOutEvent(e);
     // The calculator taking the focus is still editing.
-    if (e->reason() == Qt::PopupFocusReason || DroppedDown())
+    const bool stillEditing = e->reason() == Qt::PopupFocusReason || DroppedDown();
+    // A lone "-" or "," left behind is no number: the edit shows nothing, as it filters nothing.
+    if (!stillEditing && !text().isEmpty() && !value())
+        showNumber(std::nullopt);
+    QLineEdit::focusOutEvent(e);
+    if (stillEditing)
         return;
     if (m_decimalPlaces >= 0 || !m_displayFormat.isEmpty())
         if (const std::optional<double> number = value())
@@ -255,18 +282,23 @@ void TZbCalcEdit::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
-    // Digits, one decimal separator and a leading minus; other characters are dropped.
+    // Digits, one decimal separator and a leading minus; other characters are dropped, and a
+    // character in the wrong place is refused by the validator.
     const QString typed = e->text();
     const bool withCommand = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (typed.size() == 1 && !withCommand && typed[0].unicode() >= 0x20 && typed[0].unicode() != 0x7f) {
         const QChar c = typed[0];
-        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-') {
+        if (c == u'.' && (e->modifiers() & Qt::KeypadModifier)) {
+            // The decimal key of the numeric keypad, which types a full stop on some layouts: the
+            // decimal comma.
+            QKeyEvent comma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","));
+            QLineEdit::keyPressEvent(&comma);
             e->accept();
             return;
         }
-        if (c == u'.') { // the user sees a decimal comma
-            QKeyEvent comma(e->type(), Qt::Key_Comma, e->modifiers(), QStringLiteral(","));
-            QLineEdit::keyPressEvent(&comma);
+        // A full stop is the thousands separator of the numbers the user sees (1.234,50), which
+        // the typed text never holds: 1.234,5 is typed as 1234,5.
+        if (!c.isDigit() && c != u',' && c != u'-') {
             e->accept();
             return;
         }

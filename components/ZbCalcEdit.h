@@ -45,8 +45,10 @@ private:
 };
 
 // A number edit with a calculator drop-down. Its value is empty or a number: an empty edit holds
-// no value, which is not the same as 0. The user sees "," as decimal separator and may type "," or
-// "."; no thousands separators while editing. With DecimalPlaces of 0 or more a number is rounded
+// no value, which is not the same as 0. The user sees "," as decimal separator; what the user types
+// or pastes is kept to digits, one decimal comma and a leading minus (a full stop, the thousands
+// separator of the numbers shown, is not taken; the keypad's decimal key types the comma), so the
+// text shown is always the number the edit holds. With DecimalPlaces of 0 or more a number is rounded
 // to that many decimals (halves away from zero) when it is set and when the user leaves the edit
 // (-1: as many as it has). With a DisplayFormat (",0.00") the number is shown by that pattern
 // while the edit has no focus, and plain again while the user edits it.

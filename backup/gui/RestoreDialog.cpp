@@ -1,6 +1,7 @@
 #include "RestoreDialog.h"
 
 #include "BackupStamp.h"
+#include "FileIO.h"
 #include "FirebirdRestore.h"
 #include "FormHeader.h"
 #include "Globals.h"
@@ -299,7 +300,11 @@ QString TK_YedekGirF::hedefDosyaAdi(const QString &backupFile, const QString &fo
 
 void TK_YedekGirF::HedefDosyaHesapla() {
     const QString extension = ComboEXT->currentIndex() >= 0 ? ComboEXT->currentText() : QString();
-    EditHDDOSYA->setText(hedefDosyaAdi(fileNameOf(FilenameEdit1), DirectoryEdit1->text(), extension));
+    const QString built = hedefDosyaAdi(fileNameOf(FilenameEdit1), DirectoryEdit1->text(), extension);
+    // The extensions of the list are in capitals while databases here are mostly named in small
+    // letters: the user's "musteri.fdb" is the database meant by "musteri.FDB", and is the one to
+    // be told of, asked about and replaced, never a second database beside it.
+    EditHDDOSYA->setText(built.isEmpty() ? built : existingFileIgnoringCase(built));
 }
 
 bool TK_YedekGirF::askOverwrite(const QString &text) {

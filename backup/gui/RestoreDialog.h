@@ -43,7 +43,8 @@ public:
     // is missing.
     static QString hedefDosyaAdi(const QString &backupFile, const QString &folder, const QString &extension);
     // Recomputes EditHDDOSYA; runs on every change of the backup file, the target folder and the
-    // extension.
+    // extension, and again when the restore is asked for. A file of the folder whose name differs
+    // from the computed one only in letter case is the target (existingFileIgnoringCase).
     void HedefDosyaHesapla();
 
     // The three "Geri Yükleme" buttons. Each returns the popup it started, or nullptr when a check

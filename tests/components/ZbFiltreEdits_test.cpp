@@ -1,12 +1,20 @@
 #include "ScriptedGenel.h"
+#include "TurkishLocaleChild.h"
 #include "ZbDateTime.h"
 #include "ZbFiltreEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <clocale>
+#include <string>
 
 using namespace zb;
 using namespace zb::Filtre;
@@ -148,10 +156,10 @@ TEST_F(FiltreEditTest, CalcEditAsksForANumberButNotForZeroOrNothing) {
     calc.SetF_FilterType(dftKucuk);
     EXPECT_EQ(calc.FiltreKoduBul("5"), "T.TUTAR<5");
 
-    // Typing: digits, one comma (a full stop becomes one), letters dropped.
+    // Typing: digits, one comma, letters dropped.
     calc.show();
     calc.setFocus();
-    QTest::keyClicks(&calc, "1a2.5");
+    QTest::keyClicks(&calc, "1a2,5");
     EXPECT_EQ(calc.text(), "12,5");
     EXPECT_EQ(calc.value(), 12.5);
 }
@@ -170,7 +178,7 @@ TEST_F(FiltreEditTest, CalcEditTypedValues) {
         {"0,00", dftBuyukEsit, "", ""},
         {"", dftEsit, "", ""},
         {"12,5", dftBuyukEsit, "", " AND T.TUTAR>=12.5"},
-        {"12.5", dftBuyukEsit, "X.TUTAR", " AND X.TUTAR>=12.5"},
+        {"12,5", dftBuyukEsit, "X.TUTAR", " AND X.TUTAR>=12.5"},
         {"0", dftIsNull, "X.TUTAR", " AND X.TUTAR IS NULL"},
         {"0", dftIsNotNull, "", " AND T.TUTAR IS NOT NULL"},
     };
@@ -184,6 +192,108 @@ TEST_F(FiltreEditTest, CalcEditTypedValues) {
         QTest::keyClicks(&calc, c.keys);
         EXPECT_EQ(calc.GetFilterCode(c.fieldName, ""), c.fragment);
     }
+}
+
+namespace {
+
+// Typed into a number filter with QTest's keys: what it shows while the user types and after the
+// user has left it, and the condition it gives at both moments, which is always that of the number
+// shown. The numbers shown are in the Turkish form whatever the locale: a decimal comma and, by a
+// display format, a thousands dot; a typed full stop (the thousands dot) is not taken.
+void checkTypedNumbers() {
+    struct Case {
+        const char *keys;
+        int decimals;             // DecimalPlaces
+        const char *format;       // DisplayFormat
+        const char *typed, *left; // shown while typing, and after leaving
+        const char *fragment;     // the same while typing and after leaving
+    };
+    const Case cases[] = {
+        {"1.234,5", -1, "", "1234,5", "1234,5", " AND T.TUTAR>=1234.5"},
+        {"12-3", -1, "", "123", "123", " AND T.TUTAR>=123"},
+        {"--5", -1, "", "-5", "-5", " AND T.TUTAR>=-5"},
+        {"5-", -1, "", "5", "5", " AND T.TUTAR>=5"},
+        {"-1.000.000,25", -1, "", "-1000000,25", "-1000000,25", " AND T.TUTAR>=-1000000.25"},
+        {"1,2,3", -1, "", "1,23", "1,23", " AND T.TUTAR>=1.23"},
+        {"12.5", -1, "", "125", "125", " AND T.TUTAR>=125"},
+        {",5", -1, "", ",5", ",5", " AND T.TUTAR>=0.5"},
+        {"1a2 3", -1, "", "123", "123", " AND T.TUTAR>=123"},
+        {"1.234,5", 2, ",0.00", "1234,5", "1.234,50", " AND T.TUTAR>=1234.5"},
+        {"-", -1, "", "-", "", ""},
+        {"-,", -1, "", "-,", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        QWidget window;
+        auto *calc = new TZbFiltreCalcEdit(&window);
+        auto *next = new QLineEdit(&window);
+        next->move(0, 40);
+        calc->SetF_FieldName("T.TUTAR");
+        calc->SetF_FilterType(dftBuyukEsit);
+        calc->SetDecimalPlaces(c.decimals);
+        calc->SetDisplayFormat(QString::fromUtf8(c.format));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        calc->setFocus();
+        QTest::keyClicks(calc, c.keys);
+        EXPECT_EQ(calc->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(calc->GetFilterCode("", ""), QString::fromUtf8(c.fragment));
+        next->setFocus();
+        ASSERT_FALSE(calc->hasFocus());
+        EXPECT_EQ(calc->text(), QString::fromUtf8(c.left));
+        EXPECT_EQ(calc->GetFilterCode("", ""), QString::fromUtf8(c.fragment));
+    }
+
+    // The keypad's decimal key is the decimal comma, also where it types a full stop.
+    TZbFiltreCalcEdit calc;
+    calc.SetF_FieldName("T.TUTAR");
+    calc.SetF_FilterType(dftBuyukEsit);
+    calc.show();
+    calc.setFocus();
+    QTest::keyClicks(&calc, "12");
+    QTest::keyClick(&calc, Qt::Key_Period, Qt::KeypadModifier);
+    QTest::keyClicks(&calc, "5");
+    EXPECT_EQ(calc.text(), "12,5");
+    EXPECT_EQ(calc.GetFilterCode("", ""), " AND T.TUTAR>=12.5");
+
+    // Pasted text that is not such a number is refused whole; a number is taken.
+    calc.clear();
+    QTest::keyClicks(&calc, "7");
+    for (const char *pasted : {"1.234,5", "12-3", "5-", "abc"}) {
+        SCOPED_TRACE(pasted);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(pasted));
+        calc.paste();
+        EXPECT_EQ(calc.text(), "7");
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("-3,25"));
+    calc.selectAll();
+    calc.paste();
+    EXPECT_EQ(calc.text(), "-3,25");
+    EXPECT_EQ(calc.GetFilterCode("", ""), " AND T.TUTAR>=-3.25");
+}
+
+} // namespace
+
+TEST_F(FiltreEditTest, CalcEditShowsTheNumberItFiltersByUnderTheCLocale) {
+    // The C library's and Qt's locales of a process started under C, whatever this one was.
+    const std::string savedC = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(saved);
+        std::setlocale(LC_ALL, savedC.c_str());
+    });
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral("."));
+    checkTypedNumbers();
+}
+
+// Run in a child started under the Turkish locale, as the program's users run it.
+TEST_F(FiltreEditTest, CalcEditShowsTheNumberItFiltersByUnderTheTurkishLocale) {
+    RUN_UNDER_TURKISH_LOCALE_OR_CONTINUE();
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    checkTypedNumbers();
 }
 
 TEST_F(FiltreEditTest, CalculatorWorksOutTheNumber) {

@@ -1,3 +1,4 @@
+#include "FbServices.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
@@ -8,6 +9,7 @@
 #include "ProgramFixture.h"
 #include "RestoreDialog.h"
 #include "RestorePopups.h"
+#include "RunResult.h"
 #include "ZbButtons.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -176,6 +179,139 @@ TEST(YedekGirForm, FirebirdTargetIsFolderBaseNameAndTheChosenExtension) {
     EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/veri/Kasa.GDB"));
     dialog.FilenameEdit1->clear();
     EXPECT_EQ(dialog.EditHDDOSYA->text(), QString());
+}
+
+// Databases here are mostly named in small letters while the extensions of the list are capitals:
+// a file of the target folder whose name differs from the computed one only in letter case is the
+// target the window shows (and checks, asks about and restores into).
+TEST(YedekGirForm, FirebirdTargetIsTheFolderFileDifferingOnlyInLetterCase) {
+    struct Case {
+        const char *label;
+        QStringList files; // in the target folder; a name ending in "/" is a folder
+        const char *backup;
+        int extension; // 0: FDB, 1: GDB
+        const char *target;
+    };
+    const Case cases[] = {
+        {"small letters", {"musteri.fdb"}, "musteri.fbk", 0, "musteri.fdb"},
+        {"nothing there", {}, "musteri.fbk", 0, "musteri.FDB"},
+        {"another extension only", {"musteri.gdb"}, "musteri.fbk", 0, "musteri.FDB"},
+        {"the other list entry", {"musteri.fdb", "musteri.gdb"}, "musteri.fbk", 1, "musteri.gdb"},
+        {"the name as built is there too", {"musteri.fdb", "musteri.FDB"}, "musteri.fbk", 0, "musteri.FDB"},
+        {"fewest letters differing",
+         {"MUSTERI.FDB", "Musteri.fdb", "musteri.fdb"},
+         "musteri.fbk",
+         0,
+         "musteri.fdb"},
+        {"fewest letters differing, in the name",
+         {"Musteri.FDB", "musteri.fdb"},
+         "musteri.fbk",
+         0,
+         "Musteri.FDB"},
+        {"a tie goes by the characters' codes", {"aB.FDB", "Ab.FDB"}, "ab.fbk", 0, "Ab.FDB"},
+        {"a folder is no database", {"musteri.fdb/"}, "musteri.fbk", 0, "musteri.FDB"},
+        {"capital backup name", {"muhasebe.fdb"}, "MUHASEBE.FBK", 0, "muhasebe.fdb"},
+        {"Turkish letters with cases", {"şube_özgür.fdb"}, "ŞUBE_ÖZGÜR.FBK", 0, "şube_özgür.fdb"},
+        {"I and i", {"irmak.fdb"}, "IRMAK.FBK", 0, "irmak.fdb"},
+        {"dotless ı is not I", {"kırmızı.fdb"}, "KIRMIZI.FBK", 0, "KIRMIZI.FDB"},
+        {"İ is not i", {"izmir.fdb"}, "İZMİR.FBK", 0, "İZMİR.FDB"},
+    };
+    Program program;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir work;
+        const QString folder = work.filePath("Hedef");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &file : c.files) {
+            if (file.endsWith(u'/'))
+                ASSERT_TRUE(QDir().mkpath(folder + u'/' + file));
+            else
+                writeFile(folder + u'/' + file, "database");
+        }
+        writeFile(work.filePath(QString::fromUtf8(c.backup)), "backup");
+        TK_YedekGirF dialog;
+        dialog.FilenameEdit1->setText(work.filePath(QString::fromUtf8(c.backup)));
+        dialog.DirectoryEdit1->setText(folder);
+        dialog.ComboEXT->setCurrentIndex(c.extension);
+        EXPECT_EQ(dialog.EditHDDOSYA->text(), folder + u'/' + QString::fromUtf8(c.target));
+    }
+
+    // A missing folder gives the name as built.
+    TK_YedekGirF dialog;
+    dialog.FilenameEdit1->setText("/y/musteri.fbk");
+    dialog.DirectoryEdit1->setText("/yok/hedef");
+    dialog.ComboEXT->setCurrentIndex(0);
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), QStringLiteral("/yok/hedef/musteri.FDB"));
+}
+
+// The user's "musteri.fdb" is the database the window knows as "musteri.FDB": it is not replaced
+// without "Üzerine Yaz", and with it (after the question) the server restores into it, leaving no
+// second database beside it.
+TEST(YedekGirForm, AFirebirdRestoreReplacesTheDatabaseNamedInSmallLetters) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder folder;
+    const QString source = sampleDatabase(folder, QStringLiteral("Kaynak.fdb"));
+    const QString backup = folder.path("musteri.fbk");
+    {
+        FbServices services;
+        ASSERT_TRUE(services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password) &&
+                    services.backup(source, backup, {}, false))
+            << services.errorText().toStdString();
+    }
+    const QString database = folder.path("musteri.fdb");
+    const Rows usersRows = {{10, QStringLiteral("Ali")},
+                            {11, QStringLiteral("Ayşe")},
+                            {12, QStringLiteral("Işık")},
+                            {13, QStringLiteral("İnci")}};
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillDatabase(database, usersRows), QString());
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QString &made : {source, database, folder.path("musteri.FDB")})
+            if (QFileInfo::exists(made))
+                dropDatabase(made);
+    });
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(backup);
+    dialog.DirectoryEdit1->setText(folder.path());
+    dialog.ComboEXT->setCurrentIndex(0); // "FDB"
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), database);
+
+    // Without "Üzerine Yaz" it is refused, and the database keeps its rows.
+    program.prompt->expect(QStringLiteral("Hedef dosya mevcut."));
+    EXPECT_EQ(dialog.FBGeriYukleClick(), nullptr);
+    EXPECT_EQ(program.lastPrompt().text, QStringLiteral("Hedef dosya mevcut."));
+    EXPECT_FALSE(FBGeriYukleniyor);
+    QString error;
+    EXPECT_EQ(readRows(database, &error), usersRows) << error.toStdString();
+
+    // With it, the question comes first, then the restore into the user's database.
+    dialog.CheckUZYAZ->setChecked(true);
+    const QString question =
+        QStringLiteral("Hedef dosya mevcut.\r\nİşleme devam ederseniz hedef dosyanın üzerine geri yükleme "
+                       "yapılacaktır.\r\nGeri yükleme yapılsın mı?");
+    program.prompt->expect(question, zb::IdYes);
+    TRestoreFBF *popup = dialog.FBGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(program.lastPrompt().text, question);
+    EXPECT_EQ(popup->HedefDosya, database);
+    EXPECT_TRUE(popup->UzerineYaz);
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    const RunResult result = finished.first().at(0).value<RunResult>();
+    EXPECT_TRUE(result.whole()) << (result.logEntries.isEmpty()
+                                        ? std::string()
+                                        : result.logEntries.first().statusText().toStdString());
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path("musteri.FDB")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), before);
 }
 
 TEST(YedekGirForm, FirebirdChecksTellWhatIsMissingAndStartNothing) {
