@@ -72,6 +72,15 @@ void BackupRun::begin() {
         fail({QStringLiteral("Yedekleme kaydı bulunamadı."), {}});
         return;
     }
+    // A target on a disk that is not there (unplugged, unmounted) would be made below its empty
+    // mount folder on the system disk: nothing is made, and the job stays due as for a missing
+    // target.
+    if (m_context.runFolders) {
+        if (const QString absent = m_context.runFolders->absentDisk(); !absent.isEmpty()) {
+            fail({kTargetDiskAbsent, absent});
+            return;
+        }
+    }
     try {
         m_runner->start();
     } catch (const SilentAbort &) {

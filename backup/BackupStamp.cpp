@@ -48,6 +48,11 @@ bool deleteRunFolder(const QString &hedefDizin, const QString &yedekAdi, const Q
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
+    // Not while a run of another program works in it (a run of that minute that may overwrite);
+    // held until it is gone.
+    FileDescriptor held;
+    if (holdFolder(QFile::decodeName(native), held) == FolderHold::Busy)
+        return false;
     // The folder first loses its run folder's name, so a deletion cut short never leaves a
     // half-deleted folder that still looks like a backup; the job's next run removes the rest.
     const QByteArray doomed = native + QFile::encodeName(kDeletingSuffix);
@@ -252,31 +257,45 @@ QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedek
     if (hedefDizin.isEmpty() || yedekAdi.isEmpty() || !QDir::isAbsolutePath(hedefDizin))
         return removed;
     const QString prefix = runFolderPrefix(yedekAdi);
-    QDirIterator it(hedefDizin, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The run folders whose runs left an unfinished folder or a claim of the name.
+    QStringList leftRuns;
+    QDirIterator it(hedefDizin,
+                    QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
         if (!name.startsWith(prefix))
             continue;
-        for (const QString &suffix : {kPartialRunSuffix, kDeletingSuffix}) {
+        const bool folder = it.fileInfo().isDir();
+        for (const QString &suffix : {kPartialRunSuffix, kDeletingSuffix, kRunClaimSuffix}) {
             if (!name.endsWith(suffix))
                 continue;
             const QString stamp = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
             if (!isRunFolderStamp(stamp))
                 continue;
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(it.filePath()).toStdString()),
-                                        ec);
-            if (!ec)
-                removed << it.filePath();
-            // Where the file system has no no-replace rename, a run claims its run folder's name with
-            // an empty folder just before its unfinished folder takes it: a run killed between the two
-            // left that empty folder beside its unfinished one. Only an empty folder goes.
-            const QString claim = it.filePath().chopped(suffix.size());
-            if (suffix == kPartialRunSuffix && QDir().rmdir(claim))
-                removed << claim;
+            if (suffix == kDeletingSuffix) {
+                // Not one a deletion of another program is removing now.
+                FileDescriptor held;
+                if (!folder || holdFolder(it.filePath(), held) == FolderHold::Busy)
+                    continue;
+                std::error_code ec;
+                std::filesystem::remove_all(
+                    std::filesystem::path(QFile::encodeName(it.filePath()).toStdString()), ec);
+                if (!ec)
+                    removed << it.filePath();
+                continue;
+            }
+            if (folder != (suffix == kPartialRunSuffix))
+                continue;
+            const QString runFolder = it.filePath().chopped(suffix.size());
+            if (!leftRuns.contains(runFolder))
+                leftRuns << runFolder;
         }
     }
+    // Only what runs that no longer live left goes, with the empty folder such a run claimed the
+    // run folder's name with (RunFolder::commit on a file system without a no-replace rename).
+    for (const QString &runFolder : std::as_const(leftRuns))
+        removed << removeLeftRun(runFolder);
     return removed;
 }
 

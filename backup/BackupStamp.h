@@ -66,8 +66,9 @@ inline const QString kDeletingSuffix = QStringLiteral(".zbdel");
 // Removes what runs of the job cut short left in a base folder: folders named the job's prefix, a
 // valid stamp and ".zbpart" (a run that did not end) or ".zbdel" (a deletion that did not end), and
 // beside a ".zbpart" folder the empty folder of its run folder's name that such a run claimed the
-// name with (RunFolder::commit on a file system without a no-replace rename). Nothing else is
-// touched; symbolic links are not followed. Returns the folders removed.
+// name with (RunFolder::commit on a file system without a no-replace rename), with the run's claim
+// of the name (".zblock"). What a live run of this or another program holds is left (removeLeftRun,
+// holdFolder). Nothing else is touched; symbolic links are not followed. Returns the folders removed.
 QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedekAdi);
 
 // Removes the temporary files ("<name>.zbtmp-" and six letters or digits) that copies cut short

@@ -1,5 +1,6 @@
 #include "RunFolder.h"
 
+#include "BackupStamp.h"
 #include "EngineTexts.h"
 #include "SystemErrorText.h"
 
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +123,198 @@ bool makeLevels(const QString &path, const ServerAccount *server, QString *error
 }
 } // namespace
 
+namespace {
+// Makes the claim file of a run folder's name (O_EXCL) unless the process is ending, and keeps it
+// among this process's claims, which the end removes; forgetClaimFile lets it go again, removing it
+// (remove) while the path still names it.
+int createClaimFile(const QByteArray &path);
+void forgetClaimFile(const QByteArray &path, int fd, bool remove);
+
+// Whether this process now holds the lock of an open file or folder alone: Busy when another
+// process (or another descriptor of this one) holds it, Unsupported where the file system has no
+// locks.
+enum class LockState { Held, Busy, Unsupported };
+LockState lockAlone(int fd) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return LockState::Held;
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? LockState::Busy : LockState::Unsupported;
+    }
+}
+
+// Whether a path still names the file or folder open as fd.
+bool namesOpenFile(int fd, const QByteArray &path, bool followLink) {
+    struct stat open {};
+    struct stat named {};
+    const int found = followLink ? ::stat(path.constData(), &named) : ::lstat(path.constData(), &named);
+    return ::fstat(fd, &open) == 0 && found == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+QByteArray fileContents(const QByteArray &path) {
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray thisComputer() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return QByteArray(name);
+}
+
+QByteArray thisBoot() {
+    return fileContents("/proc/sys/kernel/random/boot_id").trimmed();
+}
+
+// When a process started, in clock ticks after the boot (the 22nd field of its stat); empty when no
+// such process runs. Its number alone may have passed to another process since.
+QByteArray processStart(const QByteArray &pid) {
+    bool number = false;
+    pid.toLongLong(&number);
+    if (!number)
+        return {};
+    const QByteArray stat = fileContents("/proc/" + pid + "/stat");
+    const qsizetype end = stat.lastIndexOf(')'); // the program's name may hold blanks and brackets
+    if (end < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(end + 2).split(' '); // from the third field on
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+// What a claim says of its owner: "computer=", "boot=", "pid=" and "start=" lines.
+QByteArray ownerText() {
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    return "computer=" + thisComputer() + "\nboot=" + thisBoot() + "\npid=" + pid +
+           "\nstart=" + processStart(pid) + "\n";
+}
+
+// Whether the run that made a claim no longer lives. lockHeld: this program holds the claim's lock
+// now, which its owner holds as long as it lives (where the file system has locks).
+bool ownerGone(int fd, bool lockHeld) {
+    QByteArray text(1024, '\0');
+    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+    text.truncate(got > 0 ? got : 0);
+    QByteArray computer, boot, pid, start;
+    for (const QByteArray &line : text.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (key == "computer")
+            computer = value;
+        else if (key == "boot")
+            boot = value;
+        else if (key == "pid")
+            pid = value;
+        else if (key == "start")
+            start = value;
+    }
+    // Not written yet (or a kill came before it was): its maker, if it lives, has not locked it yet
+    // and gives up when it finds the lock taken.
+    if (computer.isEmpty() || pid.isEmpty())
+        return lockHeld;
+    if (computer != thisComputer())
+        return false; // another computer's run: that computer's program removes what it left
+    if (boot != thisBoot())
+        return true;
+    // The process is asked too: a lock may not reach every name of a file (letter case on exFAT).
+    const QByteArray now = processStart(pid);
+    return now.isEmpty() || now != start;
+}
+
+// Removes what a run that no longer lives left of the run folder's name: its unfinished folder,
+// and the empty folder of the run folder's name it claimed the name with where the file system has
+// no no-replace rename (killed between the two), unless a live run holds that folder.
+void removeLeftParts(const QString &runFolder, QStringList *removed) {
+    const QString work = runFolder + kPartialRunSuffix;
+    const QByteArray native = QFile::encodeName(work);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        removeTree(work);
+    else
+        ::unlink(native.constData());
+    if (removed && ::lstat(native.constData(), &st) != 0)
+        *removed << work;
+    FileDescriptor claimed;
+    if (holdFolder(runFolder, claimed) == FolderHold::Held &&
+        ::rmdir(QFile::encodeName(runFolder).constData()) == 0 && removed)
+        *removed << runFolder;
+}
+
+enum class Claim { Taken, Busy, Failed };
+
+// Takes the claim of a run folder's name (kRunClaimSuffix) into `claim`, after removing what a run
+// that no longer lives left of the name (removed: the folders). Busy while a live run holds it;
+// Failed with the errno in *err when the claim cannot be made.
+Claim takeClaim(const QString &runFolder, FileDescriptor &claim, QStringList *removed, int *err) {
+    const QByteArray path = QFile::encodeName(runFolder + kRunClaimSuffix);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FileDescriptor made(createClaimFile(path));
+        if (made.valid()) {
+            // A program that found the claim before it was locked takes it for a dead run's and
+            // removes it: it is then not this run's.
+            if (lockAlone(made.get()) == LockState::Busy || !namesOpenFile(made.get(), path, false)) {
+                forgetClaimFile(path, made.get(), false);
+                return Claim::Busy;
+            }
+            const QByteArray owner = ownerText();
+            QString ignored;
+            if (!writeAll(made.get(), owner.constData(), owner.size(), &ignored)) {
+                *err = errno;
+                forgetClaimFile(path, made.get(), true);
+                return Claim::Failed;
+            }
+            removeLeftParts(runFolder, removed);
+            claim.reset(made.release());
+            return Claim::Taken;
+        }
+        if (errno != EEXIST) {
+            *err = errno;
+            return Claim::Failed;
+        }
+        FileDescriptor found(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!found.valid()) {
+            if (errno == ENOENT)
+                continue;       // gone meanwhile
+            return Claim::Busy; // another user's, which this one cannot judge
+        }
+        const LockState lock = lockAlone(found.get());
+        if (lock == LockState::Busy)
+            return Claim::Busy;
+        if (!namesOpenFile(found.get(), path, false))
+            continue; // replaced meanwhile: judged again
+        if (!ownerGone(found.get(), lock == LockState::Held))
+            return Claim::Busy;
+        // Its run is gone, and the claim is held here while what it left goes.
+        removeLeftParts(runFolder, removed);
+        ::unlink(path.constData());
+    }
+    return Claim::Busy;
+}
+} // namespace
+
+FolderHold holdFolder(const QString &folder, FileDescriptor &held) {
+    const QByteArray path = QFile::encodeName(folder);
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return FolderHold::Failed;
+    if (lockAlone(fd.get()) == LockState::Busy || !namesOpenFile(fd.get(), path, true))
+        return FolderHold::Busy;
+    held.reset(fd.release());
+    return FolderHold::Held;
+}
+
+QStringList removeLeftRun(const QString &runFolder) {
+    QStringList removed;
+    FileDescriptor claim;
+    int err = 0;
+    if (takeClaim(runFolder, claim, &removed, &err) == Claim::Taken)
+        forgetClaimFile(QFile::encodeName(runFolder + kRunClaimSuffix), claim.get(), true);
+    return removed;
+}
+
 bool makeServerFolder(const QString &path, QString *error, QStringList *created,
                       const ServerAccount &server) {
     return makeLevels(path, &server, error, created);
@@ -143,7 +337,8 @@ namespace {
 struct UnfinishedFolders {
     std::mutex lock;
     std::multiset<QByteArray> paths;
-    bool removed = false; // the process is ending: no run may commit any more
+    std::multiset<QByteArray> claims; // the claims of run folders' names this process holds
+    bool removed = false;             // the process is ending: no run may commit any more
     // What the runs' workers make inside the folders holds this shared while the system makes it;
     // the end's removal sets `ending` and then takes it alone, so it removes the folders only when
     // no worker is making anything in them, and none does afterwards.
@@ -175,6 +370,30 @@ template <typename Call> int makeInRunFolder(Call call) {
 
 int openFolder(const QString &folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int createClaimFile(const QByteArray &path) {
+    UnfinishedFolders &u = unfinishedFolders();
+    const std::lock_guard guard(u.lock);
+    if (u.removed) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        u.claims.insert(path);
+    return fd;
+}
+
+void forgetClaimFile(const QByteArray &path, int fd, bool remove) {
+    UnfinishedFolders &u = unfinishedFolders();
+    const std::lock_guard guard(u.lock);
+    const auto it = u.claims.find(path);
+    if (it == u.claims.end())
+        return; // removed by the program's end
+    u.claims.erase(it);
+    if (remove && namesOpenFile(fd, path, false))
+        ::unlink(path.constData());
 }
 } // namespace
 
@@ -216,6 +435,21 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
         // mkdir fails where the name exists; a rename over an empty folder replaces it at once.
         if (::mkdirat(toFolder, to, 0700) != 0)
             return -1;
+        // The empty folder is held until it is replaced: a run of another program that found it
+        // first and works in it as it stands keeps it, and this rename does not happen.
+        const FileDescriptor claim(::openat(toFolder, to, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!claim.valid() || lockAlone(claim.get()) == LockState::Busy) {
+            errno = EEXIST;
+            return -1;
+        }
+        struct stat claimed {};
+        struct stat named {};
+        if (::fstat(claim.get(), &claimed) != 0 ||
+            ::fstatat(toFolder, to, &named, AT_SYMLINK_NOFOLLOW) != 0 || claimed.st_dev != named.st_dev ||
+            claimed.st_ino != named.st_ino) {
+            errno = EEXIST;
+            return -1;
+        }
         if (::renameat(fromFolder, from, toFolder, to) == 0)
             return 0;
         const int err = errno;
@@ -259,6 +493,15 @@ int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char
 
 RunFolder::~RunFolder() {
     forgetWork();
+    dropClaim();
+}
+
+void RunFolder::dropClaim() {
+    if (!m_claim.valid())
+        return;
+    forgetClaimFile(QFile::encodeName(m_claimPath), m_claim.get(), true);
+    m_claim.reset();
+    m_claimPath.clear();
 }
 
 void RunFolder::forgetWork() {
@@ -281,11 +524,16 @@ void RunFolder::removeUnfinished() {
     (void)quiet.try_lock_for(kMakingPatience);
     for (const QByteArray &path : u.paths)
         removeTree(QFile::decodeName(path));
+    // The claims of their names go with them (the process holds them until it ends).
+    for (const QByteArray &claim : u.claims)
+        ::unlink(claim.constData());
+    u.claims.clear();
     u.paths.clear();
 }
 
 bool RunFolder::make(bool forServer, QString *error) {
     forgetWork();
+    dropClaim();
     m_created.clear();
     m_work.clear();
     m_folderFile.reset();
@@ -304,43 +552,81 @@ bool RunFolder::make(bool forServer, QString *error) {
         if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
             return refuseShared();
     }
+    // Below the empty mount folder of a disk that is not there, the folder would be made on the
+    // system disk.
+    if (!m_path.isEmpty()) {
+        if (const QString absent = absentDiskOf(absolute, m_mounts); !absent.isEmpty()) {
+            if (error)
+                *error = m_path + QStringLiteral(": ") + kTargetDiskAbsent + u' ' + absent;
+            return false;
+        }
+    }
     const ServerAccount unknownServer;
     if (m_existed || forServer || m_path.isEmpty()) {
         if (!makeLevels(m_path, forServer ? &unknownServer : nullptr, error, &m_created))
             return false;
-        // A folder another job made between the look above and the making is not this run's either.
-        if (m_nameShared && !m_path.isEmpty() && (m_created.isEmpty() || m_created.last() != absolute))
+        const bool madeHere = !m_created.isEmpty() && m_created.last() == absolute;
+        // A folder another job made between the look above and the making is not this run's either,
+        // nor is one that a run of another program made meanwhile.
+        if ((m_nameShared || !m_existed) && !madeHere)
             return refuseShared();
-        m_folderFile.reset(openFolder(m_path));
+        // Held from here on; one that a live run of another program holds (it works in it, or is
+        // giving it its name) is not worked in, and not removed when this run makes nothing.
+        if (holdFolder(m_path, m_folderFile) == FolderHold::Busy) {
+            if (madeHere)
+                m_created.removeLast();
+            return refuseShared();
+        }
+        // What copies cut short left in it goes now that no other run can be making it.
+        if (m_existed && m_leftTemporaries != LeftTemporaries::None)
+            removeLeftTemporaries(absolute, m_leftTemporaries == LeftTemporaries::Tree);
         m_made = true;
         return true;
     }
     if (!makeLevels(QFileInfo(absolute).path(), nullptr, error, &m_created))
         return false;
+    // The name is claimed first, and what a run that no longer lives left of it goes (a run of
+    // this minute that was killed: nothing in its unfinished folder is a backup).
+    FileDescriptor claim;
+    int claimError = 0;
+    switch (takeClaim(absolute, claim, nullptr, &claimError)) {
+    case Claim::Busy:
+        return refuseShared();
+    case Claim::Failed:
+        if (error)
+            *error = m_path + QStringLiteral(": ") + targetErrorText(claimError, m_path);
+        return false;
+    case Claim::Taken:
+        break;
+    }
+    m_claim.reset(claim.release());
+    m_claimPath = absolute + kRunClaimSuffix;
     const QString work = absolute + kPartialRunSuffix;
     const QByteArray native = QFile::encodeName(work);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) == 0) {
-        // Left by a run of this minute that was killed: nothing in it is a backup.
-        if (S_ISDIR(st.st_mode))
-            removeTree(work);
-        else
-            ::unlink(native.constData());
-    }
+    int madeError = 0;
     {
         UnfinishedFolders &u = unfinishedFolders();
         const std::lock_guard guard(u.lock);
-        if (u.removed || ::mkdir(native.constData(), 0700) != 0) {
-            const int err = u.removed ? ECANCELED : errno;
-            if (error)
-                *error = m_path + QStringLiteral(": ") + targetErrorText(err, m_path);
-            return false;
-        }
-        u.paths.insert(native);
+        if (u.removed || ::mkdir(native.constData(), 0700) != 0)
+            madeError = u.removed ? ECANCELED : errno;
+        else
+            u.paths.insert(native);
+    }
+    if (madeError != 0) {
+        dropClaim();
+        if (madeError == EEXIST) // made by a program that does not claim names
+            return refuseShared();
+        if (error)
+            *error = m_path + QStringLiteral(": ") + targetErrorText(madeError, m_path);
+        return false;
     }
     m_work = work;
     m_created.append(work);
     m_folderFile.reset(openFolder(work));
+    // Held as well, so that once it has the run folder's name no run of another program works in
+    // it before this run is done with it.
+    if (m_folderFile.valid())
+        (void)lockAlone(m_folderFile.get());
     m_made = true;
     return true;
 }
@@ -406,6 +692,8 @@ bool RunFolder::commit(QString *error) {
         m_committed = true;
     }
     if (renaming) {
+        // The name is the run's own now; the folder stays held until the run is done with it.
+        dropClaim();
         if (!m_created.isEmpty() && m_created.last() == m_work)
             m_created.last() = absolute;
         m_work.clear();
@@ -421,11 +709,14 @@ bool RunFolder::commit(QString *error) {
 }
 
 void RunFolder::discard() {
-    m_folderFile.reset();
+    // Held until what this run made is gone, so no run of another program takes it meanwhile.
+    const FileDescriptor held(m_folderFile.release());
     m_made = false;
     m_flushed = false;
-    if (m_created.isEmpty())
+    if (m_created.isEmpty()) {
+        dropClaim();
         return;
+    }
     // The innermost level is the folder the run worked in when this run made it.
     const QString inner = m_work.isEmpty() ? QDir::cleanPath(QDir(m_path).absolutePath()) : m_work;
     if (m_created.last() == inner) {
@@ -445,6 +736,7 @@ void RunFolder::discard() {
         m_created.removeLast();
     }
     forgetWork();
+    dropClaim();
     // Parents made for it go only when nothing else has come into them.
     for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
         QDir().rmdir(*it);

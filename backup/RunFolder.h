@@ -5,6 +5,7 @@
 // server writes into.
 
 #include "FileIO.h"
+#include "TargetDisk.h"
 
 #include <QList>
 #include <QString>
@@ -56,11 +57,35 @@ inline const QString kRunFolderOfAnotherJob =
     QStringLiteral("Aynı yedek klasörü adını kullanan başka bir yedekleme var ve bu klasör zaten var ya da "
                    "yapılıyor; içine yazılmadı.");
 
+// What marks the name of a run folder that a run makes under its unfinished name: the file
+// "<run folder>.zblock" beside it, made only where none exists, locked while its run lives and
+// naming its owner (the computer, its boot, the process and when the process started). Through it
+// a program tells a run of its own or of another live program (two users, two computers writing to
+// one share) from one that a kill or a power cut left, also where the file system has no rename
+// that refuses to replace a name.
+inline const QString kRunClaimSuffix = QStringLiteral(".zblock");
+
+// Removes what a run that no longer lives left of a run folder (an absolute path without a trailing
+// slash): its unfinished folder, the empty folder it claimed the name with and its claim. Nothing
+// goes while a live run, of this program or of another, holds the claim; a claim another computer
+// made is left to that computer. Returns the folders removed.
+QStringList removeLeftRun(const QString &runFolder);
+
+// Holds a folder that a run works in, or that a deletion removes, for as long as `held` stays open:
+// another program's run neither works in it nor removes it meanwhile. Busy when a live run of
+// another program (or another run of this one) holds it, Failed when it cannot be opened; Held also
+// where the file system cannot tell.
+enum class FolderHold { Held, Busy, Failed };
+FolderHold holdFolder(const QString &folder, FileDescriptor &held);
+
 // The run folder of one run, and what its making created. A run that has not ended works in the
 // folder under a temporary name (the run folder's name + ".zbpart", readable by the user alone)
 // and commit() gives it the run folder's name once the run is done, so only a completed run ever
 // carries a run folder's name. A run folder that exists already (a second run of the same minute
-// that may overwrite) is worked in as it is, unless another job's run folders share its name. A run that made
+// that may overwrite) is worked in as it is, unless another job's run folders share its name or a
+// run of another program works in it. Between the programs that may write into one target, a run
+// claims its run folder's name before it makes its unfinished folder (kRunClaimSuffix) and holds the
+// folder it works in, so no run takes, fills or removes a folder another live run works in. A run that made
 // nothing leaves nothing behind: discard() removes the folder it worked in with everything in it when this
 // run created it, and the parents it created when they are empty; a folder that existed before is never
 // touched.
@@ -93,10 +118,19 @@ public:
     // job's backup or its work in progress, which cannot be told from one of this job's. make()
     // then neither works in it nor removes it, and fails.
     void setNameShared(bool shared) { m_nameShared = shared; }
+    // Where the system says which disks are mounted: a run folder on a disk that is not there is
+    // not made (on the system disk below its empty mount folder).
+    void setMounts(MountTables mounts) { m_mounts = std::move(mounts); }
+    // What copies cut short left in a run folder of the name that exists and is worked in as it
+    // stands goes when make() takes it: nothing, its own files, or its whole tree.
+    enum class LeftTemporaries { None, Files, Tree };
+    void setLeftTemporaries(LeftTemporaries left) { m_leftTemporaries = left; }
     // Makes the folder with its parents; forServer: as makeServerFolder, under the run folder's
     // own name (a database server that runs as another user writes into it and names it), else
-    // under the temporary name, readable by the user alone. A temporary folder of this name left
-    // by a killed run is removed first.
+    // under the temporary name, readable by the user alone, after claiming the name. What a run
+    // that no longer lives left of the name is removed first; a name a live run has claimed, or a
+    // folder a live run works in, fails with kRunFolderOfAnotherJob. A folder on a disk that is not
+    // mounted fails with kTargetDiskAbsent and nothing is made.
     bool make(bool forServer, QString *error);
     // Puts what the run wrote into the folder on the disk (done by commit() when not done before);
     // false with the reason when the system reports that it could not. Nothing after it may write
@@ -122,16 +156,23 @@ public:
 
 private:
     void forgetWork();
+    void dropClaim();
 
     QString m_path;
     QString m_work;
     QStringList m_created;
     bool m_existed = false;
     bool m_nameShared = false;
+    MountTables m_mounts;
+    LeftTemporaries m_leftTemporaries = LeftTemporaries::None;
+    // The claim of the run folder's name while the run works under the unfinished name.
+    FileDescriptor m_claim;
+    QString m_claimPath;
     bool m_forServer = false;
-    bool m_made = false;         // made by make() and neither committed nor discarded since
-    bool m_flushed = false;      // what the run wrote is on the disk
-    FileDescriptor m_folderFile; // the folder worked in, open from its making on, for the flush
+    bool m_made = false;    // made by make() and neither committed nor discarded since
+    bool m_flushed = false; // what the run wrote is on the disk
+    // The folder worked in, open and held from its making on, for the flush.
+    FileDescriptor m_folderFile;
     // Guarded by the lock of the unfinished folders, since another thread may ask.
     bool m_committed = false;
     bool m_refused = false;

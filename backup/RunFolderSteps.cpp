@@ -16,7 +16,7 @@ QString runFolderIn(JobKind kind, const QString &baseFolder, const QString &runF
 }
 
 RunFolderTargets runFolderTargets(const JobRecord &job, const QString &runFolderName,
-                                  const QStringList &sharedBy) {
+                                  const QStringList &sharedBy, const MountTables &mounts) {
     RunFolderTargets targets;
     targets.jobName = job.name();
     targets.baseFolder = job.targetFolder();
@@ -28,6 +28,7 @@ RunFolderTargets runFolderTargets(const JobRecord &job, const QString &runFolder
     targets.sharedBy = sharedBy;
     targets.writer = job.kind() == JobKind::MSSQL ? RunFolderWriter::Server : RunFolderWriter::Program;
     targets.wholeTree = job.kind() == JobKind::Folder;
+    targets.mounts = mounts;
     return targets;
 }
 
@@ -37,15 +38,31 @@ RunFolderSteps::RunFolderSteps(RunFolderTargets targets)
     // exists is worked in (RunFolder::setNameShared).
     m_first.setNameShared(!m_targets.sharedBy.isEmpty());
     m_second.setNameShared(!m_targets.sharedBy.isEmpty());
+    m_first.setMounts(m_targets.mounts);
+    m_second.setMounts(m_targets.mounts);
+    // A run folder of this minute is worked in again as it stands only with overwrite. The server's
+    // files in a run folder it writes into are none of the program's copies.
+    if (m_targets.overwrite) {
+        const RunFolder::LeftTemporaries left =
+            m_targets.wholeTree ? RunFolder::LeftTemporaries::Tree : RunFolder::LeftTemporaries::Files;
+        if (m_targets.writer == RunFolderWriter::Program)
+            m_first.setLeftTemporaries(left);
+        m_second.setLeftTemporaries(left);
+    }
 }
 
 std::shared_ptr<RunFolderSteps> RunFolderSteps::forRun(const JobRecord &job, const QString &runFolderName,
-                                                       const QStringList &sharedBy) {
-    return std::make_shared<RunFolderSteps>(runFolderTargets(job, runFolderName, sharedBy));
+                                                       const QStringList &sharedBy,
+                                                       const MountTables &mounts) {
+    return std::make_shared<RunFolderSteps>(runFolderTargets(job, runFolderName, sharedBy, mounts));
 }
 
 bool RunFolderSteps::usableTarget() const {
     return isUsableTarget(m_targets.runFolder);
+}
+
+QString RunFolderSteps::absentDisk() const {
+    return usableTarget() ? absentDiskOf(m_targets.baseFolder, m_targets.mounts) : QString();
 }
 
 void RunFolderSteps::removeLeftovers() {
@@ -54,14 +71,6 @@ void RunFolderSteps::removeLeftovers() {
     removeLeftRunFolders(m_targets.baseFolder, m_targets.jobName);
     if (!m_targets.secondBaseFolder.isEmpty())
         removeLeftRunFolders(m_targets.secondBaseFolder, m_targets.jobName);
-    if (!m_targets.overwrite)
-        return;
-    // A run folder of this minute that is worked in again as it stands. The server's files in a
-    // run folder it writes into are none of the program's copies.
-    if (m_targets.writer == RunFolderWriter::Program)
-        removeLeftTemporaries(m_targets.runFolder, m_targets.wholeTree);
-    if (!m_targets.secondRunFolder.isEmpty())
-        removeLeftTemporaries(m_targets.secondRunFolder, m_targets.wholeTree);
 }
 
 RunFolderSteps::Opening RunFolderSteps::check() const {

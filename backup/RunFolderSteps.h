@@ -45,6 +45,8 @@ struct RunFolderTargets {
     // What copies cut short left is looked for in the run folder's whole tree (folder jobs copy
     // trees), not only among its own files (server backups write one file).
     bool wholeTree = false;
+    // Where the system says which disks are mounted (RunFolder::setMounts).
+    MountTables mounts;
 };
 
 // The run folder of a run in a base folder as the kind's engine names it: a folder job's without a
@@ -53,7 +55,7 @@ QString runFolderIn(JobKind kind, const QString &baseFolder, const QString &runF
 
 // The targets of a run of the job whose run folders take the given name.
 RunFolderTargets runFolderTargets(const JobRecord &job, const QString &runFolderName,
-                                  const QStringList &sharedBy = {});
+                                  const QStringList &sharedBy = {}, const MountTables &mounts = {});
 
 // The run folders of one run and the steps around the engine's work. Each step is taken by one
 // thread at a time: the engine's worker while it works, the run queue's run once its result came.
@@ -71,18 +73,23 @@ public:
     RunFolderSteps &operator=(const RunFolderSteps &) = delete;
 
     static std::shared_ptr<RunFolderSteps> forRun(const JobRecord &job, const QString &runFolderName,
-                                                  const QStringList &sharedBy);
+                                                  const QStringList &sharedBy,
+                                                  const MountTables &mounts = {});
 
     const RunFolderTargets &targets() const { return m_targets; }
 
     // Whether the run folder names a folder here: an empty or relative base folder (such as
     // "D:\Yedek" from an old Windows job) would put it below whatever the working folder is.
     bool usableTarget() const;
+    // The mount point of the disk the first target lies on when that disk is not there (see
+    // absentDiskOf); empty otherwise. Such a run makes nothing and fails with kTargetDiskAbsent.
+    QString absentDisk() const;
     // What killed runs of this job left: in both base folders the job's folders of runs that did
-    // not end (".zbpart") and of deletions that did not end (".zbdel"); with overwrite, what copies
-    // cut short left in this minute's run folders, which a run works in as they stand (only the
-    // folders the program writes into). Nothing where another job's run folders share the names
-    // or the run folder names no folder here.
+    // not end (".zbpart", with their claims, while no live run of any program holds them) and of
+    // deletions that did not end (".zbdel"). With overwrite, what copies cut short left in this
+    // minute's run folders, which a run works in as they stand (only the folders the program writes
+    // into), goes when the run folder is taken (RunFolder::make). Nothing where another job's run
+    // folders share the names or the run folder names no folder here.
     void removeLeftovers();
     // Whether the run folder may be made: InvalidTarget, Exists or Ready; nothing is made.
     Opening check() const;

@@ -284,7 +284,7 @@ RunContext RunQueue::makeContext(JobKind kind, const QString &name, bool manual)
     }
     ctx.stamp = m_stamp;
     // The run's folders belong to the run: every kind's engine takes them from here.
-    ctx.runFolders = RunFolderSteps::forRun(ctx.job, ctx.runFolderName(), ctx.sharedBy);
+    ctx.runFolders = RunFolderSteps::forRun(ctx.job, ctx.runFolderName(), ctx.sharedBy, mounts);
     QPointer<const RunQueue> self(this);
     ctx.clock = [self] { return self ? self->now() : QDateTime::currentDateTime(); };
     ctx.tr = m_translator;

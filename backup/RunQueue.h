@@ -3,6 +3,7 @@
 #include "BackupRun.h"
 #include "BackupRunner.h"
 #include "JobTables.h"
+#include "TargetDisk.h"
 #include "Translator.h"
 
 #include <QDateTime>
@@ -43,6 +44,7 @@ public:
 
     Clock clock;        // the clock of every due check, stamp and log line
     TableLookup tables; // the main table of each kind
+    MountTables mounts; // where the runs find which disks are mounted (the system's own tables)
 
     const Translator &translator() const { return m_translator; }
 

@@ -22,7 +22,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zb::backup;
 
@@ -365,4 +368,96 @@ TEST(RunsCutShort, ARunNeverWorksInARunFolderThatAJobSharingItsNamesMadeOrIsMaki
         EXPECT_TRUE(QFileInfo(tmp.filePath("T/Zip_1_20110312_1400")).isDir());
         EXPECT_TRUE(QFileInfo(tmp.filePath("T2/Zip_1_20110312_1400")).isDir());
     }
+}
+
+namespace {
+QByteArray procText(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+// The 22nd field of a process's stat: when it started.
+QByteArray startOf(qint64 pid) {
+    const QByteArray stat = procText(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19);
+}
+} // namespace
+
+// What a run left of its run folder's name (its unfinished folder, the empty folder it claimed the
+// name with, its claim) goes only once the run is known to be gone: killed (its process no longer
+// runs, or the computer has started again since), or killed before it wrote its claim. A claim
+// whose run lives (its lock held, or its process still running), one being made, and one of
+// another computer (whose own program cleans up) stay with everything of the name.
+TEST(RunsCutShort, WhatARunLeftOfItsNameGoesOnlyWhenTheRunIsGone) {
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(30000));
+    const QByteArray deadPid = QByteArray::number(ended.processId());
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QByteArray computer(host);
+    const QByteArray boot = procText(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QByteArray ownPid = QByteArray::number(qint64(::getpid()));
+    const QByteArray ownStart = startOf(::getpid());
+    const auto owner = [](const QByteArray &c, const QByteArray &b, const QByteArray &p,
+                          const QByteArray &s) {
+        return "computer=" + c + "\nboot=" + b + "\npid=" + p + "\nstart=" + s + "\n";
+    };
+    const struct {
+        const char *what;
+        QByteArray claim; // what the claim says; none: no claim
+        bool locked;      // its lock is held
+        bool gone;
+    } cases[] = {
+        {"killed", owner(computer, boot, deadPid, "1"), false, true},
+        {"from before the computer started again", owner(computer, "eski-acilis", ownPid, ownStart), false,
+         true},
+        {"killed before its claim was written", "", false, true},
+        {"running, its lock held", owner(computer, boot, ownPid, ownStart), true, false},
+        {"running, its lock not reaching the name", owner(computer, boot, ownPid, ownStart), false, false},
+        {"being made", "", true, false},
+        {"of another computer", owner("baska-bilgisayar", boot, deadPid, "1"), false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir base;
+        const QString runFolder = base.filePath(QStringLiteral("Yedek_20110101_1000"));
+        writeFile(runFolder + kPartialRunSuffix + QStringLiteral("/f"), "yarim");
+        ASSERT_TRUE(QDir().mkdir(runFolder)); // the empty folder the name was claimed with
+        writeFile(runFolder + kRunClaimSuffix, c.claim);
+        const int held =
+            ::open(QFile::encodeName(runFolder + kRunClaimSuffix).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        if (c.locked) {
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        const QStringList removed = removeLeftRunFolders(base.path(), QStringLiteral("Yedek"));
+        ::close(held);
+        const QStringList left =
+            QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        if (c.gone) {
+            EXPECT_EQ(removed, (QStringList{runFolder + kPartialRunSuffix, runFolder}));
+            EXPECT_EQ(left, QStringList());
+        } else {
+            EXPECT_EQ(removed, QStringList());
+            EXPECT_EQ(left, (QStringList{"Yedek_20110101_1000", "Yedek_20110101_1000.zblock",
+                                         "Yedek_20110101_1000.zbpart"}));
+        }
+    }
+
+    // A run of this program that works under its unfinished name: nothing of it goes, nor is its
+    // name taken by a second run; once it has ended, its name is free and nothing is left.
+    QTemporaryDir base;
+    RunFolder working(base.filePath(QStringLiteral("Yedek_20110101_1100")));
+    QString error;
+    ASSERT_TRUE(working.make(false, &error)) << error.toStdString();
+    writeFile(working.workPath() + QStringLiteral("/f"), "yarim");
+    EXPECT_EQ(removeLeftRunFolders(base.path(), QStringLiteral("Yedek")), QStringList());
+    RunFolder second(base.filePath(QStringLiteral("Yedek_20110101_1100")));
+    EXPECT_FALSE(second.make(false, &error));
+    EXPECT_TRUE(error.contains(kRunFolderOfAnotherJob)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(working.workPath() + QStringLiteral("/f")));
+    ASSERT_TRUE(working.commit(&error)) << error.toStdString();
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Yedek_20110101_1100"});
 }

@@ -113,7 +113,7 @@ QStringList leftovers(const QString &base) {
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains(".zbpart") || path.contains(".zbdel") || path.contains(".zbtmp-") ||
-            path.contains(".zbrestore-") || path.contains(".zbcase-"))
+            path.contains(".zbrestore-") || path.contains(".zbcase-") || path.contains(".zblock"))
             found << path;
     }
     return found;

@@ -1,0 +1,156 @@
+#include "TargetDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace zb::backup {
+namespace {
+
+// A path field of the mount table or the fstab: blanks, tabs, line breaks and backslashes are
+// written as a backslash and three octal digits ("/mnt/usb\040disk").
+QString decodedPathField(const QByteArray &field) {
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto octal = [&](qsizetype at) {
+            return at < field.size() && field[at] >= '0' && field[at] <= '7';
+        };
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out.append(
+                char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
+            i += 3;
+            continue;
+        }
+        out.append(field[i]);
+    }
+    return QDir::cleanPath(QFile::decodeName(out));
+}
+
+// The fields of a line split at blanks and tabs.
+QList<QByteArray> fieldsOf(const QByteArray &line) {
+    QList<QByteArray> fields;
+    for (const QByteArray &part : line.simplified().split(' '))
+        if (!part.isEmpty())
+            fields << part;
+    return fields;
+}
+
+// The mount points of the mount table (its fifth field); nothing when it cannot be read.
+std::optional<QStringList> mountedPoints(const QString &mountInfo) {
+    QFile file(mountInfo);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList points;
+    // The kernel reports no size for the table: it is read to its end.
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = fieldsOf(line);
+        if (fields.size() > 4)
+            points << decodedPathField(fields.at(4));
+    }
+    if (points.isEmpty())
+        return std::nullopt;
+    return points;
+}
+
+// The mount points the fstab lists (its second field): absolute folders, not swap.
+QStringList listedPoints(const QString &fstab) {
+    QStringList points;
+    QFile file(fstab);
+    if (!file.open(QIODevice::ReadOnly))
+        return points;
+    for (const QByteArray &read : file.readAll().split('\n')) {
+        const QByteArray line = read.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = fieldsOf(line);
+        if (fields.size() < 2 || !fields.at(1).startsWith('/'))
+            continue;
+        if (fields.size() > 2 && fields.at(2) == "swap")
+            continue;
+        points << decodedPathField(fields.at(1));
+    }
+    return points;
+}
+
+// Whether `path` is `point` or lies below it.
+bool covers(const QString &point, const QString &path) {
+    if (point == u"/")
+        return path.startsWith(u'/');
+    return path == point || path.startsWith(point + u'/');
+}
+
+// The folder as the system reaches it: the longest part of the path that exists with its symbolic
+// links resolved, followed by the rest as written.
+QString resolvedPath(const QString &folder) {
+    QString path = QDir::cleanPath(folder);
+    QStringList rest;
+    for (;;) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            rest.prepend(canonical);
+            return QDir::cleanPath(rest.join(u'/'));
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0 || path == u"/")
+            return QDir::cleanPath(folder);
+        rest.prepend(path.mid(slash + 1));
+        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    }
+}
+
+// The removable disk's folder <root>/<user>/<disk> that covers the path, if any, and its user's
+// folder in *userFolder.
+QString mediaFolderOf(const QString &path, const QStringList &mediaRoots, QString *userFolder) {
+    for (const QString &root : mediaRoots) {
+        const QString clean = QDir::cleanPath(root);
+        if (!covers(clean, path) || path == clean)
+            continue;
+        const QStringList below =
+            path.mid(clean.size() + (clean == u"/" ? 0 : 1)).split(u'/', Qt::SkipEmptyParts);
+        if (below.size() < 2)
+            continue;
+        *userFolder = (clean == u"/" ? QString() : clean) + u'/' + below.at(0);
+        return *userFolder + u'/' + below.at(1);
+    }
+    return {};
+}
+
+} // namespace
+
+QString absentDiskOf(const QString &folder, const MountTables &tables) {
+    if (folder.trimmed().isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    const std::optional<QStringList> mounted = mountedPoints(tables.mountInfo);
+    if (!mounted)
+        return {};
+    const QString path = resolvedPath(folder);
+    // The mount the folder falls on now: the deepest mount point that covers it.
+    QString fallsOn;
+    for (const QString &point : *mounted)
+        if (covers(point, path) && point.size() > fallsOn.size())
+            fallsOn = point;
+    QStringList expected = listedPoints(tables.fstab);
+    // A disk mounted at the user's level itself (/media/usb0) holds the folder: no disk below it is
+    // expected.
+    QString userFolder;
+    const QString media = mediaFolderOf(path, tables.mediaRoots, &userFolder);
+    if (!media.isEmpty() && fallsOn.size() < userFolder.size())
+        expected << media;
+    // The outermost disk expected above the folder that is not there: the folder falls through to a
+    // file system mounted above it.
+    std::sort(expected.begin(), expected.end(),
+              [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    for (const QString &point : std::as_const(expected)) {
+        if (!covers(point, path) || mounted->contains(point))
+            continue;
+        if (fallsOn.size() < point.size() && covers(fallsOn, point))
+            return point;
+    }
+    return {};
+}
+
+} // namespace zb::backup
