@@ -21,6 +21,7 @@
 #include "RunQueue.h"
 #include "RunService.h"
 #include "Schedule.h"
+#include "SmallFileSystem.h"
 #include "SyscallTrace.h"
 #include "SystemErrorText.h"
 #include "TargetNames.h"
@@ -861,4 +862,33 @@ TEST(FailingSourceDisk, AFileThatCannotBeReadIsNamedByItsSourcePath) {
     EXPECT_TRUE(r.errors.first().contains(unreadable)) << r.errors.first().toStdString();
     EXPECT_EQ(readFile(target.filePath("geri/iyi.txt")), "iyi");
     EXPECT_GT(disk.failedReads(), 0);
+}
+
+// The other side: a copy or zip run into a disk that is full names the file of the backup it could
+// not write (the archive in zip mode), never the source's file it read.
+TEST(FailingSourceDisk, AFileThatCannotBeWrittenIsNamedByItsPathInTheBackup) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("Adlar/büyük.txt"), QByteArray(256 * 1024, 'b'));
+    SmallFileSystem disk(128);
+    REQUIRE_SMALL_FILE_SYSTEM(disk);
+    disk.fill();
+    Service s;
+    writeJobs(JobKind::Folder, {hourlyJob("Adlar", folder.filePath("Adlar"), disk.path()),
+                                hourlyJob("AdlarZip", folder.filePath("Adlar"), disk.path(),
+                                          {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}})});
+    s.load();
+    ASSERT_TRUE(s.tickAt(QTime(14, 5, 30)));
+    const QString full = QStringLiteral(": Diskte yer kalmadı (No space left on device)");
+    for (const auto &[job, file] :
+         {std::pair<QString, QString>{"Adlar", "/büyük.txt"}, {"AdlarZip", "/Adlar.Zip"}}) {
+        SCOPED_TRACE(job.toStdString());
+        const QString lines = s.linesOf(job);
+        ASSERT_EQ(s.statusesOf(job).size(), 1) << lines.toStdString();
+        EXPECT_TRUE(s.statusesOf(job).first().startsWith("Başarısız.")) << lines.toStdString();
+        // The run folder it worked in, which it removed again as it made nothing.
+        const QString written = disk.path(job + "_20110320_1405" + kPartialRunSuffix + file);
+        EXPECT_TRUE(lines.contains(written + full)) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(folder.filePath("Adlar/"))) << lines.toStdString();
+    }
+    disk.drain();
 }
