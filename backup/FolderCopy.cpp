@@ -5,6 +5,7 @@
 #include "NativeFileName.h"
 #include "RunFolder.h"
 #include "SystemErrorText.h"
+#include "TargetNames.h"
 #include "WorkerPool.h"
 
 #include <QHash>
@@ -67,10 +68,13 @@ bool copyRange(int in, int out, qint64 from, qint64 to, bool &kernelCopy, std::u
                 continue;
             }
             // The kernel's copy does not say which side failed: a full or read-only disk is the
-            // copy's, anything else is taken for the source's.
-            *sourceFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG && errno != EROFS;
-            *error = systemMessage(errno);
-            return false;
+            // copy's; anything else is tried again with plain reads and writes, which tell.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EROFS) {
+                *error = systemMessage(errno);
+                return false;
+            }
+            kernelCopy = false;
+            continue;
         }
         if (!buffer)
             buffer = std::make_unique<char[]>(kChunk);
@@ -168,28 +172,73 @@ namespace {
 // The folders of a copy: made as the copy goes (readable by the user alone while it runs) and
 // given the permission bits of the source folders they mirror once the copy is done, as cp -a
 // does, so a private source folder stays private in the backup. The owner always keeps full
-// access, so the cleanup can delete the backup later.
+// access, so the cleanup can delete the backup later. A folder whose name the target holds under
+// the name of another folder this copy made or entered (Docs and docs where letter case is folded)
+// is not entered: its files would join the other's.
 struct FolderMirror {
-    QString sourceRoot;
-    QString targetRoot;
-    std::vector<std::pair<QString, QString>> made; // target folder, source folder
+    QByteArray sourceRoot; // the file system's bytes, no trailing "/"
+    QByteArray targetRoot;
+    TargetNames &names;
+    std::vector<std::pair<QByteArray, QByteArray>> made; // target folder, source folder
+    QHash<QByteArray, QString> known;                    // relative folder: empty, or why it is not entered
 
-    bool ensure(const QString &targetFolder, const QString &sourceFolder) {
-        QStringList targets, sources;
-        QString t = targetFolder, src = sourceFolder;
-        struct stat st {};
-        while (t.size() > targetRoot.size() && ::lstat(nativeFileName(t).constData(), &st) != 0) {
-            targets.prepend(t);
-            sources.prepend(src);
-            t = t.left(t.lastIndexOf(u'/'));
-            src = src.left(src.lastIndexOf(u'/'));
+    static QByteArray below(const QByteArray &root, QByteArrayView relative) {
+        if (relative.isEmpty())
+            return root;
+        return (root.endsWith('/') ? root : root + '/') + relative.toByteArray();
+    }
+    QByteArray targetOf(QByteArrayView relative) const { return below(targetRoot, relative); }
+
+    enum class Level { Ready, NotEntered, Failed };
+    // Makes the missing levels of the folder at `relative` below the target, level by level. A
+    // level that is not entered gives NotEntered with the reason in *why; one that cannot be made
+    // Failed, and its files fail with their own reason.
+    Level ensure(QByteArrayView relative, QString *why) {
+        qsizetype at = 0;
+        while (at < relative.size()) {
+            qsizetype slash = relative.indexOf('/', at);
+            if (slash < 0)
+                slash = relative.size();
+            const QByteArrayView parentPart = relative.first(at > 0 ? at - 1 : 0);
+            const QByteArrayView level = relative.sliced(at, slash - at);
+            const QByteArray prefix = relative.first(slash).toByteArray();
+            at = slash + 1;
+            if (const auto it = known.constFind(prefix); it != known.cend()) {
+                if (!it.value().isEmpty()) {
+                    *why = it.value();
+                    return Level::NotEntered;
+                }
+                continue;
+            }
+            const QByteArray parent = targetOf(parentPart);
+            const QByteArray path = targetOf(prefix);
+            const QByteArray name = level.toByteArray();
+            if (makeDirInRunFolder(path.constData(), 0700) == 0) {
+                made.emplace_back(path, below(sourceRoot, prefix));
+                names.enter(path, -1, true);
+                names.wrote(parent, name);
+                known.insert(prefix, {});
+                continue;
+            }
+            if (errno != EEXIST)
+                return Level::Failed;
+            const FileDescriptor parentFolder(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!parentFolder.valid())
+                return Level::Failed;
+            if (names.holderOf(parentFolder.get(), parent, name, true) == NameHolder::RunsOwn) {
+                *why = caseTwinReason(parentFolder.get(), name);
+                known.insert(prefix, *why);
+                return Level::NotEntered;
+            }
+            const FileDescriptor folder(
+                ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!folder.valid())
+                return Level::Failed; // a file of the name: the files below fail by themselves
+            names.enter(path, folder.get(), false);
+            names.wrote(parent, name);
+            known.insert(prefix, {});
         }
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            if (makeDirInRunFolder(nativeFileName(targets.at(i)).constData(), 0700) != 0 && errno != EEXIST)
-                return false;
-            made.emplace_back(targets.at(i), sources.at(i));
-        }
-        return true;
+        return Level::Ready;
     }
 
     void applyModes() {
@@ -198,22 +247,35 @@ struct FolderMirror {
                   [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
         for (const auto &[target, source] : made) {
             struct stat st {};
-            if (::stat(nativeFileName(source).constData(), &st) == 0)
-                ::chmod(nativeFileName(target).constData(), (st.st_mode & 07777) | S_IRWXU);
+            if (::stat(source.constData(), &st) == 0)
+                ::chmod(target.constData(), (st.st_mode & 07777) | S_IRWXU);
         }
         made.clear();
     }
 };
 
+// Where a copy's file goes, for a copy that asks which name holds it when it is taken: the folder
+// by the key the copy's names know it by (its path) and the file's name there.
+struct NameCheck {
+    TargetNames &names;
+    QByteArray folder;
+    QByteArray name;
+};
+
 // Fills a created copy from the source: the data, the permission bits and the times, then closes
-// it. False with the cancel text, or "<target>: <reason>" with the target's path asked of
-// targetPath() only then, in *error; the caller removes the file.
-template <typename TargetPath>
-bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const TargetPath &targetPath,
-              const std::atomic_bool *cancel, QString *error) {
+// it. False with the cancel text, or "<file>: <reason>" in *error: a failed read names the source
+// file (sourcePath()), a failed write the copy (targetPath()), each path asked for only then; the
+// caller removes the file.
+template <typename SourcePath, typename TargetPath>
+bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const SourcePath &sourcePath,
+              const TargetPath &targetPath, const std::atomic_bool *cancel, QString *error) {
     QString reason;
-    if (!copyFileData(in, out.get(), st, cancel, &reason)) {
-        *error = reason == status::kIptal ? reason : targetPath() + QStringLiteral(": ") + reason;
+    bool sourceFailed = false;
+    if (!copyFileData(in, out.get(), st, cancel, &reason, &sourceFailed)) {
+        if (reason == status::kIptal)
+            *error = reason;
+        else
+            *error = (sourceFailed ? sourcePath() : targetPath()) + QStringLiteral(": ") + reason;
         return false;
     }
     ::fchmod(out.get(), st.st_mode & 07777);
@@ -225,19 +287,38 @@ bool fillCopy(int in, FileDescriptor &out, const struct stat &st, const TargetPa
     return true;
 }
 
-// The copy of an open source file (`in`, a regular file whose state is `st`) to `target` by its
-// path, as copyFileKeepingTime words it; with largeFileLane, files of kLargeFile bytes or more are
-// copied while holding it, one at a time.
-CopyOutcome copyOpen(int in, const struct stat &st, const QString &target, bool overwrite, QString *error,
-                     const std::atomic_bool *cancel, qint64 *bytes, CopyTarget into,
-                     std::mutex *largeFileLane) {
+// The copy of an open source file (`in`, a regular file whose state is `st`, read from `source`) to
+// `target` by its path, as copyFileKeepingTime words it; with largeFileLane, files of kLargeFile
+// bytes or more are copied while holding it, one at a time. With a name check, a target name that
+// is taken by another name the copy wrote (names that differ only in letter case where the file
+// system folds it) fails with that reason: it neither replaces nor is kept for that file.
+CopyOutcome copyOpen(int in, const struct stat &st, const QString &source, const QString &target,
+                     bool overwrite, QString *error, const std::atomic_bool *cancel, qint64 *bytes,
+                     CopyTarget into, std::mutex *largeFileLane, const NameCheck *check = nullptr) {
     QString reason;
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;
         return CopyOutcome::Failed;
     };
+    const auto sourcePath = [&] { return source; };
+    const auto targetPath = [&] { return target; };
     const QByteArray dst = nativeFileName(target);
+    // Whether the taken name is held by another name of the copy's (then `reason` says so); asked
+    // once, since the answer claims the name for the copy where it overwrites.
+    bool asked = false, twin = false;
+    const auto takenByTwin = [&] {
+        if (!check || asked)
+            return twin;
+        asked = true;
+        const FileDescriptor folder(::open(check->folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.valid() && check->names.holderOf(folder.get(), check->folder, check->name, overwrite) ==
+                                  NameHolder::RunsOwn) {
+            twin = true;
+            reason = target + QStringLiteral(": ") + caseTwinReason(folder.get(), check->name);
+        }
+        return twin;
+    };
     // Several long streams at once would make a spinning disk seek between them all the time;
     // small files gain from company, large ones do not.
     std::unique_lock<std::mutex> lane;
@@ -249,8 +330,7 @@ CopyOutcome copyOpen(int in, const struct stat &st, const QString &target, bool 
     if (into == CopyTarget::RunOwned) {
         FileDescriptor out(openInRunFolder(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.valid()) {
-            if (!fillCopy(
-                    in, out, st, [&] { return target; }, cancel, &reason)) {
+            if (!fillCopy(in, out, st, sourcePath, targetPath, cancel, &reason)) {
                 out.reset();
                 ::unlink(dst.constData());
                 return fail(reason);
@@ -262,27 +342,43 @@ CopyOutcome copyOpen(int in, const struct stat &st, const QString &target, bool 
         if (const int err = errno; err != EEXIST)
             return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
         // The name is taken already: the rules for existing targets below apply.
+        if (takenByTwin())
+            return fail(reason);
     }
 
     // The data goes to a temporary file beside the target that takes the target's name only when
     // complete, so a copy cut short (a kill, a full disk) never leaves a file that looks finished.
     // Without overwrite an existing target is kept: it is looked for first, and the final rename
-    // never replaces one that appeared meanwhile.
+    // never replaces one that appeared meanwhile; nor, with a name check, does it replace a name
+    // that was free when it was looked for.
     struct stat existing {};
-    if (!overwrite && ::lstat(dst.constData(), &existing) == 0)
+    const bool taken = ::lstat(dst.constData(), &existing) == 0;
+    if (taken && takenByTwin())
+        return fail(reason);
+    if (taken && !overwrite)
         return CopyOutcome::Kept;
     QByteArray written = dst + ".zbtmp-XXXXXX";
     FileDescriptor out(makeTempInRunFolder(written.data(), O_CLOEXEC));
     if (const int err = errno; !out.valid())
         return fail(target + QStringLiteral(": ") + targetErrorText(err, target));
-    if (!fillCopy(
-            in, out, st, [&] { return target; }, cancel, &reason)) {
+    if (!fillCopy(in, out, st, sourcePath, targetPath, cancel, &reason)) {
         out.reset();
         ::unlink(written.constData());
         return fail(reason);
     }
-    const int renamed =
-        renameInRunFolder(written.constData(), dst.constData(), overwrite ? 0 : RENAME_NOREPLACE);
+    const bool replace = overwrite && (taken || !check);
+    int renamed = renameInRunFolder(written.constData(), dst.constData(), replace ? 0 : RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EEXIST && !replace) {
+        // Taken meanwhile: by another name of the copy's, or by a name overwriting may replace.
+        if (takenByTwin()) {
+            ::unlink(written.constData());
+            return fail(reason);
+        }
+        if (overwrite)
+            renamed = renameInRunFolder(written.constData(), dst.constData(), 0);
+        else
+            errno = EEXIST;
+    }
     if (renamed != 0) {
         const int err = errno;
         ::unlink(written.constData());
@@ -296,28 +392,36 @@ CopyOutcome copyOpen(int in, const struct stat &st, const QString &target, bool 
 }
 
 // The copy of file `index` of `listing`, open as `in`, into a run folder by its name within the run
-// folder's mirror of its folder (open); as copyOpen, to which it leaves a name that is taken.
+// folder's mirror of its folder (open, known to `names` as folderKey); as copyOpen, to which it
+// leaves a name that is taken by anything but another name of the copy's.
 CopyOutcome copyInRunFolder(int in, const struct stat &st, int targetFolder, const char *name,
                             const FileListing &listing, qsizetype index, const QString &targetRoot,
                             bool overwrite, QString *error, const std::atomic_bool *cancel, qint64 *bytes,
-                            std::mutex *largeFileLane) {
+                            std::mutex *largeFileLane, TargetNames &names, const QByteArray &folderKey) {
     std::unique_lock<std::mutex> lane;
     if (st.st_size >= kLargeFile)
         lane = std::unique_lock(*largeFileLane);
+    const auto sourcePath = [&] { return listing.sourcePath(index); };
+    const auto targetPath = [&] { return listing.targetPath(index, targetRoot); };
     FileDescriptor out(openAtInRunFolder(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) {
         if (const int err = errno; err != EEXIST) {
-            const QString target = listing.targetPath(index, targetRoot);
+            const QString target = targetPath();
             *error = target + QStringLiteral(": ") + targetErrorText(err, target);
             return CopyOutcome::Failed;
         }
-        // The name is taken already: the rules for existing targets apply.
+        // The name is taken already: by another name of this copy's (a letter-case twin where the
+        // file system folds letter case), which stays as it is, or the rules for existing targets
+        // apply.
+        if (names.holderOf(targetFolder, folderKey, name, overwrite) == NameHolder::RunsOwn) {
+            *error = targetPath() + QStringLiteral(": ") + caseTwinReason(targetFolder, name);
+            return CopyOutcome::Failed;
+        }
         lane = {};
-        return copyOpen(in, st, listing.targetPath(index, targetRoot), overwrite, error, cancel, bytes,
+        return copyOpen(in, st, sourcePath(), targetPath(), overwrite, error, cancel, bytes,
                         CopyTarget::RunOwned, largeFileLane);
     }
-    if (!fillCopy(
-            in, out, st, [&] { return listing.targetPath(index, targetRoot); }, cancel, error)) {
+    if (!fillCopy(in, out, st, sourcePath, targetPath, cancel, error)) {
         out.reset();
         ::unlinkat(targetFolder, name, 0);
         return CopyOutcome::Failed;
@@ -338,7 +442,7 @@ CopyOutcome copyFileKeepingTime(const QString &source, const QString &target, bo
             *error = source + QStringLiteral(": ") + reason;
         return CopyOutcome::Failed;
     }
-    return copyOpen(in.get(), st, target, overwrite, error, cancel, bytes, into, nullptr);
+    return copyOpen(in.get(), st, source, target, overwrite, error, cancel, bytes, into, nullptr);
 }
 
 namespace {
@@ -431,9 +535,22 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
 
     // The folders first, in the listing's order, so the copies below never wait on each other; and
     // the runs of files, each within one folder.
-    FolderMirror mirror{listing.root, targetRoot, {}};
+    // The names the copy writes, so that a name the target takes for another of the copy's (letter
+    // case where the file system folds it) never replaces nor joins it: everything in a run folder
+    // the run made is the run's, what an existing one held was there before.
+    TargetNames names;
+    FolderMirror mirror{nativeFileName(withoutTrailingSlash(listing.root)),
+                        nativeFileName(withoutTrailingSlash(targetRoot)),
+                        names,
+                        {},
+                        {}};
+    {
+        const FileDescriptor root(::open(mirror.targetRoot.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        names.enter(mirror.targetRoot, root.get(), into == CopyTarget::RunOwned);
+    }
     const auto modes = qScopeGuard([&mirror] { mirror.applyModes(); });
     std::vector<QByteArray> folders; // relative, as the file system's bytes
+    std::vector<QString> notEntered; // by folder: why its files are not copied, or empty
     std::vector<FileRun> runs;
     {
         QHash<QByteArrayView, qsizetype> known;
@@ -448,10 +565,10 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
             if (it == known.end()) {
                 folders.emplace_back(folder.toByteArray());
                 it = known.insert(QByteArrayView(folders.back()), qsizetype(folders.size() - 1));
-                if (!folder.isEmpty()) {
-                    const QString name = fileNameFromNative(folder);
-                    mirror.ensure(joinPath(targetRoot, name), joinPath(listing.root, name));
-                }
+                QString why;
+                if (mirror.ensure(folder, &why) != FolderMirror::Level::NotEntered)
+                    why.clear();
+                notEntered.push_back(why);
             }
             runs.push_back(FileRun{i, i + 1, it.value()});
         }
@@ -472,21 +589,13 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
     // The source's files are read only as the listing saw them: each run's folder opened once,
     // level by level below the source and never through a link (ListedFileOpener), so a folder
     // swapped for a link meanwhile leads nowhere outside the source, and no file open waits.
-    const QByteArray targetBase = nativeFileName(targetRoot);
-    const auto openTargetFolder = [&](const QByteArray &relative) {
-        QByteArray path = targetBase;
-        if (!relative.isEmpty()) {
-            if (!path.endsWith('/'))
-                path += '/';
-            path += relative;
-        }
-        return ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    };
     const auto copyRun = [&](const FileRun &run) {
         ListedFileOpener sources(listing);
+        const QByteArray folderKey = mirror.targetOf(folders[size_t(run.folder)]);
+        const QString &folderNotEntered = notEntered[size_t(run.folder)];
         FileDescriptor targetFolder;
-        if (into == CopyTarget::RunOwned)
-            targetFolder.reset(openTargetFolder(folders[size_t(run.folder)]));
+        if (into == CopyTarget::RunOwned && folderNotEntered.isEmpty())
+            targetFolder.reset(::open(folderKey.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         std::string name;
         for (qsizetype i = run.begin; i < run.end; ++i) {
             if (cancelled())
@@ -495,17 +604,22 @@ bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarg
             qint64 bytes = 0;
             CopyOutcome outcome = CopyOutcome::Failed;
             struct stat st {};
-            FileDescriptor in(sources.open(i, &st, &error));
-            if (!in.valid()) {
+            const QByteArrayView base = baseName(listing.files.bytesAt(i));
+            name.assign(base.data(), size_t(base.size()));
+            if (!folderNotEntered.isEmpty()) {
+                // Its folder would join another of the copy's: the file is named, not copied.
+                error = listing.targetPath(i, targetRoot) + QStringLiteral(": ") + folderNotEntered;
+                outcome = CopyOutcome::Failed;
+            } else if (FileDescriptor in(sources.open(i, &st, &error)); !in.valid()) {
                 outcome = CopyOutcome::Failed;
             } else if (targetFolder.valid()) {
-                const QByteArrayView base = baseName(listing.files.bytesAt(i));
-                name.assign(base.data(), size_t(base.size()));
-                outcome = copyInRunFolder(in.get(), st, targetFolder.get(), name.c_str(), listing, i,
-                                          targetRoot, overwrite, &error, cancel, &bytes, &largeFileLane);
+                outcome =
+                    copyInRunFolder(in.get(), st, targetFolder.get(), name.c_str(), listing, i, targetRoot,
+                                    overwrite, &error, cancel, &bytes, &largeFileLane, names, folderKey);
             } else {
-                outcome = copyOpen(in.get(), st, listing.targetPath(i, targetRoot), overwrite, &error, cancel,
-                                   &bytes, into, &largeFileLane);
+                const NameCheck check{names, folderKey, QByteArray(name.data(), qsizetype(name.size()))};
+                outcome = copyOpen(in.get(), st, listing.sourcePath(i), listing.targetPath(i, targetRoot),
+                                   overwrite, &error, cancel, &bytes, into, &largeFileLane, &check);
             }
             switch (outcome) {
             case CopyOutcome::Copied:

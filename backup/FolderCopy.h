@@ -59,7 +59,11 @@ struct ListingCopyCounts {
 // while the copy runs, and with the whole count at the end. The failures are appended to `failures`
 // in the listing's order. The source's files are read as the listing saw them (ListedFileOpener):
 // a folder or file that became a link, a FIFO or a device since fails by name, and nothing outside
-// the source is read. False, with nothing counted or appended, when *cancel is set.
+// the source is read. A file or folder whose name the target takes for another name this copy
+// wrote (names that differ only in letter case where the file system folds it, TargetNames.h)
+// fails by name, a folder with each of its files: it neither replaces nor joins the other. A file
+// that cannot be read is named by its source path, one that cannot be written by its target path.
+// False, with nothing counted or appended, when *cancel is set.
 bool copyListing(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
                  const std::atomic_bool *cancel, const std::function<void(qint64, qint64)> &progress,
                  ListingCopyCounts &counts, QStringList &failures);

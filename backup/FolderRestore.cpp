@@ -38,6 +38,8 @@ RestoreTarget::RestoreTarget(const QString &root) : m_rootPath(withoutTrailingSl
     m_root = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_root < 0)
         m_error = root + QStringLiteral(": ") + systemMessage(errno);
+    else
+        m_names.enter({}, m_root, false);
 }
 
 RestoreTarget::~RestoreTarget() {
@@ -52,6 +54,7 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
     }
     FileDescriptor current(::dup(m_root));
     QString shown = m_rootPath;
+    QByteArray key; // the folder's key among the restore's names
     for (const QString &level : levels) {
         shown += u'/' + level;
         if (!plainLevel(level)) {
@@ -59,8 +62,17 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
             return -1;
         }
         const QByteArray name = nativeFileName(level);
-        if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
+        const QByteArray parentKey = key;
+        key = key.isEmpty() ? name : key + '/' + name;
+        const bool made = ::mkdirat(current.get(), name.constData(), 0777) == 0;
+        if (!made && errno != EEXIST) {
             *error = shown + QStringLiteral(": ") + targetErrorText(errno, shown);
+            return -1;
+        }
+        // A folder of the name that is another of the restore's own is not entered: the two would
+        // be one.
+        if (!made && m_names.holderOf(current.get(), parentKey, name, true) == NameHolder::RunsOwn) {
+            *error = shown + QStringLiteral(": ") + caseTwinReason(current.get(), name);
             return -1;
         }
         // O_NOFOLLOW: a link in place of a folder is refused, never entered.
@@ -70,6 +82,8 @@ int RestoreTarget::openFolder(const QStringList &levels, QString *error) {
             *error = shown + QStringLiteral(": ") + systemMessage(errno);
             return -1;
         }
+        m_names.enter(key, next, made);
+        m_names.wrote(parentKey, name);
         current.reset(next);
     }
     return current.release();
@@ -97,9 +111,18 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     if (!folder.valid())
         return Placed::Failed;
     const QByteArray name = nativeFileName(relative.last());
+    QByteArray folderKey;
+    for (qsizetype i = 0; i + 1 < relative.size(); ++i)
+        folderKey += (i > 0 ? "/" : "") + nativeFileName(relative.at(i));
+    // A name taken by another name this restore wrote (its letter-case twin) stays as it is.
+    const auto takenByTwin = [&] {
+        return m_names.holderOf(folder.get(), folderKey, name, overwrite) == NameHolder::RunsOwn;
+    };
 
     struct stat existing {};
     const bool exists = ::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && takenByTwin())
+        return fail(caseTwinReason(folder.get(), name));
     if (exists && S_ISDIR(existing.st_mode))
         return fail(systemMessage(EISDIR));
     if (exists && !overwrite)
@@ -145,6 +168,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         renamed = renameNoReplaceAt(folder.get(), temp.constData(), folder.get(), name.constData());
         if (renamed != 0 && errno == EEXIST) {
             ::unlinkat(folder.get(), temp.constData(), 0);
+            if (takenByTwin())
+                return fail(caseTwinReason(folder.get(), name));
             return Placed::Kept;
         }
     }
@@ -153,6 +178,7 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         ::unlinkat(folder.get(), temp.constData(), 0);
         return fail(targetErrorText(err, shown));
     }
+    m_names.wrote(folderKey, name);
     return Placed::Written;
 }
 

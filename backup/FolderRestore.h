@@ -4,6 +4,7 @@
 #include "FolderListing.h"
 #include "RunEnvironment.h"
 #include "RunResult.h"
+#include "TargetNames.h"
 #include "Translator.h"
 
 #include <QString>
@@ -33,7 +34,10 @@ inline const QString kTamamlandi = QStringLiteral("Geri yükleme işlemi tamamla
 // folder level is created and opened relative to the level above it, a link (or a file) where a
 // folder should be is refused, and every file is written under a temporary name in its folder and
 // renamed into place only once it is complete. A failed or cancelled file therefore leaves neither
-// a partial file nor a damaged older one, and nothing can be written outside the root.
+// a partial file nor a damaged older one, and nothing can be written outside the root. A name that
+// the target's file system takes for another name this restore wrote (names that differ only in
+// letter case where it folds it) fails with that reason: a restored file never replaces another,
+// nor a restored folder joins another, that the same restore wrote.
 class RestoreTarget {
 public:
     // Opens root, which must be an existing folder (it may itself be reached through a link: it is
@@ -67,6 +71,7 @@ private:
     int m_root = -1;
     QString m_rootPath;
     QString m_error;
+    TargetNames m_names; // by folder: the relative path's levels joined by "/"
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -49,7 +49,8 @@ constexpr Statement kStatements[] = {
 
 // Statements that no errno value has to itself, translated in worded texts all the same.
 const QString *const kOwnStatements[] = {&kNameNotAllowedStatement, &kNotRegularFileStatement,
-                                         &kLinkChangedStatement};
+                                         &kLinkChangedStatement, &kCaseTwinFileStatement,
+                                         &kCaseTwinFolderStatement};
 
 QString systemText(int error) {
     return systemOwnText(error);

@@ -57,6 +57,14 @@ inline QString fileErrorText(const QFileDevice &file, const Translator &tr = {})
 // FAT, NTFS as Windows keeps it) give no error of their own for it, only "no such file" or "invalid
 // argument". A file past the file system's size limit gets its statement from EFBIG.
 inline const QString kNameNotAllowedStatement = QStringLiteral("hedef dosya sisteminde bu ad kullanılamaz");
+// The statements of a name that the file system written to takes for another name the same run
+// wrote there (files or folders whose names differ only in letter case, on a file system that folds
+// it: exFAT, FAT, Windows shares, case-folding folders of ext4), by what holds the name there: the
+// later name is not written, so neither replaces nor joins the other.
+inline const QString kCaseTwinFileStatement =
+    QStringLiteral("hedef dosya sisteminde harf büyüklüğü dışında aynı ada sahip bir dosya var");
+inline const QString kCaseTwinFolderStatement =
+    QStringLiteral("hedef dosya sisteminde harf büyüklüğü dışında aynı ada sahip bir klasör var");
 // Whether Windows' file systems refuse the name (exFAT, FAT and NTFS as Windows writes it): it holds
 // one of \ / : * ? " < > | or a control character, ends in a dot or a blank, or is a device name
 // (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).

@@ -6,6 +6,7 @@
 #include "BackupStamp.h"
 #include "DiskImage.h"
 #include "EngineRunners.h"
+#include "FailingDisk.h"
 #include "FileTreeHelpers.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
@@ -20,8 +21,10 @@
 #include "RunQueue.h"
 #include "RunService.h"
 #include "Schedule.h"
+#include "SmallFileSystem.h"
 #include "SyscallTrace.h"
 #include "SystemErrorText.h"
+#include "TargetNames.h"
 #include "TempProgramDir.h"
 #include "ZipRestore.h"
 
@@ -51,6 +54,11 @@ namespace {
 const QDate kDay(2011, 3, 20);
 const QString kNameNotAllowed = QStringLiteral("hedef dosya sisteminde bu ad kullanılamaz");
 const QString kSizeLimit = QStringLiteral("hedef dosya sisteminde dosya boyutu sınırı aşıldı");
+const QString kCaseTwin = QStringLiteral("hedef dosya sisteminde harf büyüklüğü dışında aynı ada sahip bir");
+const QString kCaseTwinFile = QStringLiteral(
+    "hedef dosya sisteminde harf büyüklüğü dışında aynı ada sahip bir dosya var (File exists)");
+const QString kCaseTwinFolder = QStringLiteral(
+    "hedef dosya sisteminde harf büyüklüğü dışında aynı ada sahip bir klasör var (File exists)");
 
 // The job tables of a program folder and the run queue with the real runners, no window: each run
 // begins at once and closes when it has finished. The clock is the test's.
@@ -103,6 +111,54 @@ struct Source {
         setModified(root() + "/rapor.txt", QDateTime(QDate(2010, 5, 6), QTime(7, 8, 9)));
     }
 };
+
+// A source whose names are one name where letter case is folded: files ("case.txt" and "CASE.txt";
+// "Şube.txt" and "şube.txt", beside "ı.txt" and "i.txt", which exFAT keeps apart) and folders ("Docs"
+// and "docs", whose files would join).
+struct TwinSource {
+    QTemporaryDir dir;
+    QString root() const { return dir.filePath("Adlar"); }
+    explicit TwinSource(bool folders = true) {
+        writeFile(root() + "/case.txt", "c1");
+        writeFile(root() + "/CASE.txt", "c2");
+        writeFile(root() + "/Şube.txt", "a1");
+        writeFile(root() + "/şube.txt", "a2");
+        writeFile(root() + "/ı.txt", "noktasız");
+        writeFile(root() + "/i.txt", "noktalı");
+        if (!folders)
+            return;
+        writeFile(root() + "/Docs/rapor.txt", "büyük D");
+        writeFile(root() + "/docs/not.txt", "küçük d");
+        writeFile(root() + "/docs/alt/derin.txt", "derin");
+    }
+};
+
+// The source's files a copy of it misses. Every file the copy holds (as its folder lists it) has
+// the bytes of the source's file of that very name: none holds another's bytes, none is a file the
+// source does not have.
+QStringList missingFromCopy(const QString &source, const QString &copy) {
+    const QMap<QByteArray, QByteArray> want = nativeFilesBelow(source);
+    const QMap<QByteArray, QByteArray> have = nativeFilesBelow(copy);
+    for (auto it = have.cbegin(); it != have.cend(); ++it)
+        EXPECT_EQ(want.value(it.key(), "<not in the source>"), it.value()) << it.key().constData();
+    QStringList missing;
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        if (!have.contains(it.key()))
+            missing << QString::fromUtf8(it.key());
+    return missing;
+}
+
+// Failures that name the missing files below `folder`, one each, each with the letter-case reason.
+void expectNamedAsTwins(const QStringList &failures, const QString &folder, const QStringList &missing) {
+    EXPECT_EQ(failures.size(), missing.size()) << failures.join(u'\n').toStdString();
+    for (const QString &file : missing) {
+        const QString named = folder + u'/' + file + QStringLiteral(": ");
+        const auto it = std::find_if(failures.cbegin(), failures.cend(),
+                                     [&](const QString &f) { return f.startsWith(named); });
+        ASSERT_NE(it, failures.cend()) << named.toStdString() << "\n" << failures.join(u'\n').toStdString();
+        EXPECT_TRUE(it->endsWith(kCaseTwinFile) || it->endsWith(kCaseTwinFolder)) << it->toStdString();
+    }
+}
 
 // What a run left in a base folder that is no backup: unfinished run folders, deletions, claims and
 // temporary files.
@@ -557,4 +613,282 @@ TEST(FileSystemSizeLimit, AFileOrArchivePastTheLimitFailsWithThatReason) {
         }
         EXPECT_EQ(leftovers(target.path()), QStringList());
     }
+}
+
+// The file system itself tells which names are one: on exFAT letter case, also of "Ş" and "ş", but
+// not "ı" and "i"; on NTFS (through ntfs-3g) no two names. Nothing of the asking is left.
+TEST_P(WindowsDisk, TheFileSystemTellsWhichNamesAreOne) {
+    REQUIRE_DISK_IMAGE(disk());
+    const bool foldsCase = disk().kind() == DiskImage::Kind::ExFat;
+    ASSERT_TRUE(QDir().mkpath(disk().path("Sorgu")));
+    const FileDescriptor folder(
+        ::open(QFile::encodeName(disk().path("Sorgu")).constData(), O_PATH | O_DIRECTORY));
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        const char *name;
+        const char *other;
+        bool one;
+    };
+    for (const Case &c : {Case{"case.txt", "CASE.txt", foldsCase}, Case{"Şube.txt", "şube.txt", foldsCase},
+                          Case{"Docs", "dOCS", foldsCase}, Case{"ı.txt", "i.txt", false},
+                          Case{"rapor.txt", "rapor.txt.bak", false}}) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.other);
+        bool failed = true;
+        const QByteArray found =
+            nameTakenFor(folder.get(), c.other, {QByteArray(c.name), "başka.txt"}, &failed);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(found, c.one ? QByteArray(c.name) : QByteArray());
+    }
+    EXPECT_EQ(entriesBelow(disk().path("Sorgu")), QStringList());
+}
+
+// A copy job whose source holds names that are one on the disk, with and without overwriting: each
+// file is in the run folder with its own bytes, or named among the run's failures with the reason
+// (a folder's files with the folder's); no run that misses a file is "Başarılı". A zip job keeps
+// every file in its archive, and a second target on the disk fails like the first. On NTFS every
+// file is backed up.
+TEST_P(WindowsDisk, NamesThatAreOneOnTheDiskAreEachBackedUpOrNamed) {
+    REQUIRE_DISK_IMAGE(disk());
+    const bool foldsCase = disk().kind() == DiskImage::Kind::ExFat;
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "no overwrite");
+        TwinSource source;
+        QTemporaryDir first;
+        const QString base = disk().path(overwrite ? "Üzerine" : "Korunan");
+        Service s;
+        const QVariantMap options{{"UZERINE_YAZ", overwrite}};
+        writeJobs(JobKind::Folder,
+                  {hourlyJob("Adlar", source.root(), base, options),
+                   hourlyJob("Zipli", source.root(), base,
+                             {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}, {"UZERINE_YAZ", overwrite}}),
+                   hourlyJob("İkili", source.root(), first.path(),
+                             {{"HEDEFDIZIN2", base + "/İkinci"}, {"UZERINE_YAZ", overwrite}})});
+        s.load();
+        ASSERT_TRUE(s.tickAt(QTime(14, 5, 30)));
+
+        const QString runFolder = base + "/Adlar_20110320_1405";
+        const QStringList missing = missingFromCopy(source.root(), runFolder);
+        const QString lines = s.linesOf("Adlar");
+        ASSERT_EQ(s.statusesOf("Adlar").size(), 1) << lines.toStdString();
+        if (!foldsCase) {
+            EXPECT_EQ(missing, QStringList());
+            EXPECT_EQ(s.statusesOf("Adlar"), QStringList{"Başarılı"}) << lines.toStdString();
+        } else {
+            // One of each pair of files, and the files of one of the two folders.
+            EXPECT_GE(missing.size(), 3) << missing.join(", ").toStdString();
+            EXPECT_TRUE(missing.contains("case.txt") != missing.contains("CASE.txt"));
+            EXPECT_TRUE(missing.contains("Şube.txt") != missing.contains("şube.txt"));
+            EXPECT_TRUE(missing.contains("Docs/rapor.txt") != missing.contains("docs/not.txt"));
+            EXPECT_FALSE(missing.contains("ı.txt") || missing.contains("i.txt"));
+            EXPECT_TRUE(s.statusesOf("Adlar").first().startsWith("Başarısız.")) << lines.toStdString();
+            EXPECT_FALSE(lines.contains("Başarılı")) << lines.toStdString();
+            EXPECT_TRUE(lines.contains(kCaseTwin)) << lines.toStdString();
+            EXPECT_TRUE(lines.contains(runFolder + u'/')) << lines.toStdString();
+            // Each missing file counts as a failure: the first named, the others counted.
+            EXPECT_TRUE(lines.contains(QStringLiteral("(+%1)").arg(missing.size() - 1)))
+                << lines.toStdString();
+        }
+
+        // The archive holds both names of each pair.
+        EXPECT_EQ(s.statusesOf("Zipli"), QStringList{"Başarılı"}) << s.linesOf("Zipli").toStdString();
+        const QMap<QString, ZipEntry> entries = readZip(base + "/Zipli_20110320_1405/Adlar.Zip", "p");
+        EXPECT_EQ(entries.size(), filesBelow(source.root()).size());
+        for (const QString &file : filesBelow(source.root()))
+            EXPECT_EQ(entries.value(file).data, readFile(source.root() + u'/' + file)) << file.toStdString();
+
+        // The second target gets what the first holds, or names what it could not take.
+        const QString second = base + "/İkinci/İkili_20110320_1405";
+        expectSameFiles(source.root(), first.filePath("İkili_20110320_1405"));
+        const QStringList missing2 = missingFromCopy(source.root(), second);
+        const QString lines2 = s.linesOf("İkili");
+        EXPECT_EQ(lines2.contains(kCaseTwin), foldsCase) << lines2.toStdString();
+        EXPECT_EQ(lines2.contains("Başarısız."), foldsCase) << lines2.toStdString();
+        if (foldsCase) {
+            EXPECT_GE(missing2.size(), 3) << lines2.toStdString();
+        } else {
+            EXPECT_EQ(missing2, QStringList());
+        }
+
+        // The same run made again by its engine names every file it missed.
+        const FolderBackupPlan plan =
+            folderPlan(FolderJob::fromJob(
+                           jobRecord(JobKind::Folder, hourlyJob("Yeniden", source.root(), base, options))),
+                       QDateTime(kDay, QTime(14, 6)));
+        const FolderBackupResult result = backUpFolder(plan, {});
+        const QStringList missingAgain = missingFromCopy(source.root(), plan.HedefDizin);
+        EXPECT_EQ(result.outcome, foldsCase ? FolderBackupOutcome::Partial : FolderBackupOutcome::Success);
+        expectNamedAsTwins(result.errors, plan.HedefDizin, missingAgain);
+        EXPECT_EQ(leftovers(disk().path()), QStringList());
+    }
+}
+
+// A run of the same minute made again with overwriting, into the run folder the first left: a
+// file the first wrote may be overwritten, one of the run's own never is.
+TEST_P(WindowsDisk, ARunMadeAgainIntoItsRunFolderNeverOverwritesItsOwnFiles) {
+    REQUIRE_DISK_IMAGE(disk());
+    const bool foldsCase = disk().kind() == DiskImage::Kind::ExFat;
+    TwinSource source(false);
+    FolderJob job;
+    job.yedekAdi = "Adlar";
+    job.kaynakDizin = source.root();
+    job.hedefDizin = disk().path("Yedek");
+    job.altDizin = true;
+    job.uzerineYaz = true;
+    job.dosyaTurleri = QStringList{"*.*"};
+    const FolderBackupPlan plan = folderPlan(job, QDateTime(kDay, QTime(14, 7)));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "again");
+        const FolderBackupResult result = backUpFolder(plan, {});
+        const QStringList missing = missingFromCopy(source.root(), plan.HedefDizin);
+        EXPECT_EQ(missing.size(), foldsCase ? 2 : 0) << missing.join(", ").toStdString();
+        EXPECT_EQ(result.outcome, foldsCase ? FolderBackupOutcome::Partial : FolderBackupOutcome::Success);
+        expectNamedAsTwins(result.errors, plan.HedefDizin, missing);
+    }
+    EXPECT_EQ(leftovers(disk().path()), QStringList());
+}
+
+// A folder restore and a zip restore onto the disk of a backup whose names are one there: each file
+// is restored with its own bytes or named with the reason. Into a folder that holds a file of
+// another spelling already, overwriting replaces that one, but a restored file never replaces
+// another restored file.
+TEST_P(WindowsDisk, ARestoreOfNamesThatAreOneOnTheDiskRestoresOrNamesEach) {
+    REQUIRE_DISK_IMAGE(disk());
+    const bool foldsCase = disk().kind() == DiskImage::Kind::ExFat;
+    TwinSource backup;
+    QTemporaryDir archives;
+    ListingZip zipped;
+    QStringList zipFailures;
+    const QString archive = archives.filePath("Adlar.Zip");
+    ASSERT_TRUE(zipListing(
+        DosyaListesiOlustur(true, backup.root(), archives.path(), {"*.*"}), archive, "p", nullptr,
+        [](qint64, qint64) {}, zipped, zipFailures))
+        << zipFailures.join(u'\n').toStdString();
+    for (const bool zip : {false, true}) {
+        for (const bool userFile : {false, true}) {
+            SCOPED_TRACE(std::string(zip ? "zip" : "folder") +
+                         (userFile ? ", over a file of the user's" : ""));
+            const QString target =
+                disk().path(QStringLiteral("Geri_%1_%2").arg(zip ? "zip" : "klasör").arg(userFile ? 1 : 0));
+            if (userFile)
+                writeFile(target + "/Case.txt", "kullanıcının");
+            FileRestoreResult r;
+            if (zip) {
+                ZipRestoreJob job;
+                job.zipDosyasi = archive;
+                job.hedefDizin = target;
+                job.zipSifre = "p";
+                job.uzerineYaz = userFile;
+                r = restoreZip(job);
+            } else {
+                FolderRestoreJob job;
+                job.kaynakDizin = backup.root();
+                job.hedefDizin = target;
+                job.maske = "*.*";
+                job.uzerineYaz = userFile;
+                r = restoreFolder(FolderRestorePlan::prepare(job));
+            }
+            if (userFile) {
+                // Replaced by a restored file where the names are one; kept beside them elsewhere.
+                EXPECT_EQ(readFile(target + "/Case.txt") == "kullanıcının", !foldsCase);
+                if (!foldsCase) {
+                    ASSERT_TRUE(QFile::remove(target + "/Case.txt"));
+                }
+            }
+            const QStringList missing = missingFromCopy(backup.root(), target);
+            EXPECT_EQ(r.ok(), !foldsCase) << r.statusText().toStdString();
+            if (foldsCase) {
+                EXPECT_GE(missing.size(), 3) << missing.join(", ").toStdString();
+                EXPECT_TRUE(missing.contains("case.txt") != missing.contains("CASE.txt"));
+                EXPECT_TRUE(missing.contains("Şube.txt") != missing.contains("şube.txt"));
+                EXPECT_FALSE(missing.contains("ı.txt") || missing.contains("i.txt"));
+                EXPECT_EQ(r.reason, restorestatus::kDosyaGeriYuklenemedi);
+            }
+            // A file in a folder that was not entered is named by that folder.
+            QStringList named = missing;
+            for (QString &file : named)
+                if (file.contains(u'/'))
+                    file = file.section(u'/', 0, 0);
+            named.removeDuplicates();
+            QStringList errors = r.errors;
+            errors.removeDuplicates();
+            expectNamedAsTwins(errors, withoutTrailingSlash(target), named);
+            EXPECT_EQ(r.filesDone, filesBelow(backup.root()).size() - missing.size());
+        }
+    }
+    EXPECT_EQ(leftovers(disk().path()), QStringList());
+}
+
+// A source file the disk cannot read (EIO, as a bad sector gives it) fails by its own path in copy
+// and zip mode, as a folder restore names the backup's file it could not read: the user is sent to
+// the disk that failed, not to the backup. The other files are backed up.
+TEST(FailingSourceDisk, AFileThatCannotBeReadIsNamedByItsSourcePath) {
+    QTemporaryDir folder, target;
+    writeFile(folder.filePath("Adlar/BADSRC.txt"), "okunamaz");
+    writeFile(folder.filePath("Adlar/iyi.txt"), "iyi");
+    FailingDisk disk(folder.path(), {"Adlar/BADSRC.txt"});
+    REQUIRE_FAILING_DISK(disk);
+    ASSERT_EQ(readFile(disk.path("Adlar/iyi.txt")), "iyi");
+    const QString source = disk.path("Adlar");
+    const QString unreadable =
+        source + "/BADSRC.txt: Disk okunurken ya da yazılırken hata oluştu (Input/output error)";
+
+    Service s;
+    const QString hedef = target.filePath("hedef");
+    writeJobs(JobKind::Folder,
+              {hourlyJob("Adlar", source, hedef),
+               hourlyJob("AdlarZip", source, hedef, {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}})});
+    s.load();
+    ASSERT_TRUE(s.tickAt(QTime(14, 5, 30)));
+    for (const QString &job : {QStringLiteral("Adlar"), QStringLiteral("AdlarZip")}) {
+        SCOPED_TRACE(job.toStdString());
+        const QString lines = s.linesOf(job);
+        ASSERT_EQ(s.statusesOf(job).size(), 1) << lines.toStdString();
+        EXPECT_TRUE(s.statusesOf(job).first().startsWith("Başarısız.")) << lines.toStdString();
+        EXPECT_TRUE(lines.contains(unreadable)) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(hedef + "/" + job + "_20110320_1405/BADSRC")) << lines.toStdString();
+    }
+    EXPECT_EQ(filesBelow(hedef + "/Adlar_20110320_1405"), QStringList{"iyi.txt"});
+    EXPECT_EQ(readFile(hedef + "/Adlar_20110320_1405/iyi.txt"), "iyi");
+    const QMap<QString, ZipEntry> entries = readZip(hedef + "/AdlarZip_20110320_1405/Adlar.Zip", "p");
+    EXPECT_EQ(entries.keys(), QStringList{"iyi.txt"});
+
+    FolderRestoreJob restore;
+    restore.kaynakDizin = source;
+    restore.hedefDizin = target.filePath("geri");
+    restore.maske = "*.*";
+    const FileRestoreResult r = restoreFolder(FolderRestorePlan::prepare(restore));
+    EXPECT_FALSE(r.ok());
+    ASSERT_EQ(r.errors.size(), 1) << r.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(r.errors.first().contains(unreadable)) << r.errors.first().toStdString();
+    EXPECT_EQ(readFile(target.filePath("geri/iyi.txt")), "iyi");
+    EXPECT_GT(disk.failedReads(), 0);
+}
+
+// The other side: a copy or zip run into a disk that is full names the file of the backup it could
+// not write (the archive in zip mode), never the source's file it read.
+TEST(FailingSourceDisk, AFileThatCannotBeWrittenIsNamedByItsPathInTheBackup) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("Adlar/büyük.txt"), QByteArray(256 * 1024, 'b'));
+    SmallFileSystem disk(128);
+    REQUIRE_SMALL_FILE_SYSTEM(disk);
+    disk.fill();
+    Service s;
+    writeJobs(JobKind::Folder, {hourlyJob("Adlar", folder.filePath("Adlar"), disk.path()),
+                                hourlyJob("AdlarZip", folder.filePath("Adlar"), disk.path(),
+                                          {{"ZIP_YEDEKLE", true}, {"ZIP_PAROLA1", "p"}})});
+    s.load();
+    ASSERT_TRUE(s.tickAt(QTime(14, 5, 30)));
+    const QString full = QStringLiteral(": Diskte yer kalmadı (No space left on device)");
+    for (const auto &[job, file] :
+         {std::pair<QString, QString>{"Adlar", "/büyük.txt"}, {"AdlarZip", "/Adlar.Zip"}}) {
+        SCOPED_TRACE(job.toStdString());
+        const QString lines = s.linesOf(job);
+        ASSERT_EQ(s.statusesOf(job).size(), 1) << lines.toStdString();
+        EXPECT_TRUE(s.statusesOf(job).first().startsWith("Başarısız.")) << lines.toStdString();
+        // The run folder it worked in, which it removed again as it made nothing.
+        const QString written = disk.path(job + "_20110320_1405" + kPartialRunSuffix + file);
+        EXPECT_TRUE(lines.contains(written + full)) << lines.toStdString();
+        EXPECT_FALSE(lines.contains(folder.filePath("Adlar/"))) << lines.toStdString();
+    }
+    disk.drain();
 }

@@ -161,6 +161,22 @@ TEST(SystemErrorText, TargetFailuresSayWhatTheFileSystemRefused) {
                   u')');
 }
 
+// The statements of a name the target takes for another the run wrote, worded on a worker thread,
+// are translated where they are shown like the system's.
+TEST(SystemErrorText, TwinNameStatementsAreTranslatedWhereShown) {
+    for (const QString &statement : {kCaseTwinFileStatement, kCaseTwinFolderStatement}) {
+        SCOPED_TRACE(statement.toStdString());
+        const auto english = [&](const QString &text) {
+            return text == statement ? QStringLiteral("a name differing only in letter case exists") : text;
+        };
+        const QString worded =
+            QStringLiteral("/x/CASE.txt: ") + statementWithSystemText(statement, systemText(EEXIST));
+        EXPECT_EQ(translateSystemStatements(worded, english),
+                  QStringLiteral("/x/CASE.txt: a name differing only in letter case exists (") +
+                      systemText(EEXIST) + u')');
+    }
+}
+
 // On a Turkish desktop the C library words its errors in Turkish and Qt words some of them in its
 // own English: the statement is found either way, and the program's own wording keeps the text
 // that reads under C.
