@@ -176,6 +176,9 @@ QStringList JobLoadReport::messageLines(const Translator &tr) const {
         lines << t(QStringLiteral(
                      "Alanına sığmayan değeri olan kayıt yüklenmedi (dosyada olduğu gibi kalır):")) +
                      u' ' + r;
+    for (const QString &r : cutRecords)
+        lines << t(QStringLiteral("Yarım kalmış kayıt yüklenmedi (adı yok, dosyada olduğu gibi kalır):")) +
+                     u' ' + r;
     for (const QString &v : badValues)
         lines << t(QStringLiteral("Geçersiz değer yok sayıldı:")) + u' ' + v;
     for (const QString &h : damagedHeaders)

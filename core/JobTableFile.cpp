@@ -109,7 +109,7 @@ std::vector<IniFile::Section> tableSections(const QString &text, TableLoadReport
 
 QString recordLabel(const IniFile::Section &section) {
     for (const IniFile::Entry &e : section.entries)
-        if (e.key.compare(QLatin1String("YEDEK_ADI"), Qt::CaseInsensitive) == 0)
+        if (e.key.compare(QLatin1String("YEDEK_ADI"), Qt::CaseInsensitive) == 0 && !e.value.isEmpty())
             return QStringLiteral("%1 (%2)").arg(section.name, e.value);
     return section.name;
 }
@@ -213,10 +213,23 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
             // A key too long for its field would load the record under another key (cut or
             // empty): the record stays out of the table instead, as it stands in the file.
             QStringList keysTooLong;
+            QStringList keysMissing = keyFields;
             for (const IniFile::Entry &e : section.entries) {
                 const TField *f = dataSet.findField(e.key);
                 if (tooLong(f, e.value) && keyFields.contains(f->fieldName(), Qt::CaseInsensitive))
                     keysTooLong << tooLongText(f, e.value);
+                if (!e.value.isEmpty())
+                    keysMissing.removeIf(
+                        [&e](const QString &k) { return k.compare(e.key, Qt::CaseInsensitive) == 0; });
+            }
+            // A record without its key is one cut short before its end (the name comes last but
+            // one in a record, and no version wrote a record without it): what it holds is a part
+            // of a job that cannot be found by its name, and it would run as a job without one.
+            if (!keysMissing.isEmpty()) {
+                if (report)
+                    report->cutRecords
+                        << recordLabel(section) + QStringLiteral(": ") + keysMissing.join(u", ");
+                continue;
             }
             if (!keysTooLong.isEmpty()) {
                 if (report)
