@@ -270,9 +270,15 @@ void FileRestoreRecord::noteFolder(const QStringList &levels) {
     append(kFolder, levelsText(levels));
 }
 
-ClaimSteps FileRestoreRecord::claimSteps(const QStringList &levels, const QByteArray &temporary) {
+ClaimSteps FileRestoreRecord::claimSteps(const QStringList &levels, int folder, const QByteArray &name,
+                                         const QByteArray &temporary) {
     ClaimSteps steps;
-    steps.before = [this, levels, temporary] {
+    steps.before = [this, levels, folder, name, temporary] {
+        // A name that has appeared since the restore looked (the user's file) is not claimed: the
+        // claim fails on it, and it is never written down as one.
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return;
         append(kClaim, levelsText(levels).toPercentEncoding() + ' ' + temporary.toPercentEncoding());
     };
     steps.made = [levels] { holdAtClaimForTests(levels); };

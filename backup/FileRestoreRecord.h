@@ -45,9 +45,11 @@ public:
     // Writes down the folder (levels below the target folder; none: the target folder itself)
     // before the restore makes its first temporary file there.
     void noteFolder(const QStringList &levels);
-    // What a claim of the file at `levels` by an empty file is told (RunFolder.h): the name and the
-    // temporary file `temporary` that is to replace it are written down before the claim is made.
-    ClaimSteps claimSteps(const QStringList &levels, const QByteArray &temporary);
+    // What a claim of the file at `levels` (`name` in the open folder `folder`) by an empty file is
+    // told (RunFolder.h): the name and the temporary file `temporary` that is to replace it are
+    // written down just before the claim is made, while nothing has the name.
+    ClaimSteps claimSteps(const QStringList &levels, int folder, const QByteArray &name,
+                          const QByteArray &temporary);
 
 private:
     void append(const QByteArray &key, const QByteArray &value);

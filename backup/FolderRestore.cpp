@@ -147,7 +147,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
     } else {
         // No replacement even if the name appeared meanwhile, on every file system.
         renamed = renameNoReplaceAt(folder.get(), temp.constData(), folder.get(), name.constData(),
-                                    m_record ? m_record->claimSteps(relative, temp) : ClaimSteps{});
+                                    m_record ? m_record->claimSteps(relative, folder.get(), name, temp)
+                                             : ClaimSteps{});
         if (renamed != 0 && errno == EEXIST) {
             ::unlinkat(folder.get(), temp.constData(), 0);
             return Placed::Kept;

@@ -37,6 +37,7 @@ namespace {
 constexpr int kHeldGuardMs = 60000; // only for a child that never gets to its claim
 const QString kName = QStringLiteral("Türkçe ğüşİı.txt");
 const QString kSecond = QStringLiteral("alt/İkinci dosya.txt");
+const QString kEmpty = QStringLiteral("0 boş.txt"); // restored first: a file empty in the backup
 
 QByteArray content(int size, char seed) {
     QByteArray bytes(size, '\0');
@@ -135,6 +136,22 @@ public:
         ::close(fd);
         return got.endsWith('\n') ? QString::fromUtf8(got.chopped(1)) : QString();
     }
+    // Lets the restore go on from its claim.
+    bool release() {
+        QElapsedTimer guard;
+        guard.start();
+        while (guard.elapsed() < kHeldGuardMs) {
+            // The restore reads until the end once a writer has come and gone.
+            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return true;
+            }
+            if (errno != ENXIO || m_child.waitForFinished(10))
+                return false;
+        }
+        return false;
+    }
     // kill -9 while it is held.
     void kill() {
         m_child.kill();
@@ -166,8 +183,9 @@ struct KilledRestore {
         backup = work.filePath("Yedek");
         writeFile(backup + u'/' + kName, first);
         writeFile(backup + u'/' + kSecond, second);
+        writeFile(backup + u'/' + kEmpty, {});
         archive = work.filePath("Yedek.zip");
-        EXPECT_TRUE(makeArchive(archive, {{kName, first}, {kSecond, second}}));
+        EXPECT_TRUE(makeArchive(archive, {{kEmpty, {}}, {kName, first}, {kSecond, second}}));
         target = disk.path(QStringLiteral("Geri Yüklenen"));
         const QString fifo = work.filePath("tut");
         EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -176,6 +194,14 @@ struct KilledRestore {
         if (zip)
             arguments << QString();
         HeldRestore restore(arguments, fifo);
+        // The empty file is restored whole (its claim replaced by its empty temporary file).
+        const QString firstClaim = restore.claimed();
+        EXPECT_EQ(firstClaim, kEmpty);
+        if (firstClaim.isEmpty() || !restore.release()) {
+            ADD_FAILURE() << "the restore was not held at its first claim: "
+                          << restore.output().toStdString();
+            return false;
+        }
         claimed = restore.claimed();
         if (claimed.isEmpty()) {
             ADD_FAILURE() << "the restore was not held at a claim: " << restore.output().toStdString();
@@ -195,9 +221,9 @@ struct KilledRestore {
 
 // kill -9 between claim and rename on exFAT, for a folder and a zip restore: the empty claim and the
 // hidden temporary are what the kill leaves. Then the next start (or, without one, the next
-// restore) removes both, leaves the user's own empty file and a temporary of another restore
-// alone, and logs the restore as cut short; the next restore with overwrite restores the file whole
-// and leaves no hidden temporary.
+// restore) removes both, leaves alone a file empty in the backup that was restored before the kill,
+// the user's own empty file and a temporary of another restore, and logs the restore as cut short; the next
+// restore with overwrite restores the file whole and leaves no hidden temporary.
 TEST(RestoreLeftovers, ARestoreKilledBetweenClaimAndRenameOnExFatLeavesNothingAfterTheNextStartOrRestore) {
     const struct {
         const char *what;
@@ -245,6 +271,8 @@ TEST(RestoreLeftovers, ARestoreKilledBetweenClaimAndRenameOnExFatLeavesNothingAf
             EXPECT_FALSE(QFileInfo::exists(k.claimedPath())) << "an empty claim is left under the name";
             EXPECT_EQ(hiddenTemporaries(target), QStringList{".zbrestore-baskasi 0"});
             EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/boş.txt")));
+            EXPECT_TRUE(QFileInfo::exists(target + u'/' + kEmpty))
+                << "a restored empty file was taken for a claim";
             EXPECT_EQ(recordsIn(k.program.path()), QStringList());
             EXPECT_EQ(settleLeftFileRestores(&book, RunContext{}, k.program.path()), 0);
         }
@@ -270,6 +298,7 @@ TEST(RestoreLeftovers, ARestoreKilledBetweenClaimAndRenameOnExFatLeavesNothingAf
         ASSERT_TRUE(k.disk.remount()) << k.disk.skipReason().toStdString();
         EXPECT_EQ(readFile(target + u'/' + kName), k.first);
         EXPECT_EQ(readFile(target + u'/' + kSecond), k.second);
+        EXPECT_EQ(readFile(target + u'/' + kEmpty), QByteArray());
         EXPECT_EQ(hiddenTemporaries(target), QStringList{".zbrestore-baskasi 0"});
         EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/boş.txt")));
         EXPECT_EQ(recordsIn(k.program.path()), QStringList());
@@ -306,6 +335,7 @@ TEST(RestoreLeftovers, TheProgramsNextStartRemovesWhatAKilledRestoreLeft) {
 
     EXPECT_FALSE(QFileInfo::exists(k.claimedPath())) << "an empty claim is left under the name";
     EXPECT_EQ(hiddenTemporaries(k.target), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(k.target + u'/' + kEmpty)) << "a restored empty file was taken for a claim";
     EXPECT_FALSE(readFile(k.program.file(QStringLiteral("restore2.ask"))).isEmpty());
 }
 #endif
