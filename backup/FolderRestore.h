@@ -151,9 +151,9 @@ struct FolderRestorePlan {
 // below the backup folder, their modification times and permission bits. Existing files are
 // replaced only with uzerineYaz; every file is written as RestoreTarget writes. What restores of
 // killed programs left is removed first, and the restore keeps its own record in the program folder
-// while it works (settleCutShortFileRestores, FileRestoreRecord). Files done out of
-// files to do are reported as env's progress, from 0 before the first file; the restore stops
-// before its next file (and within a buffer of the file it copies) once env's cancel flag is set.
+// while it works (settleCutShortFileRestores, FileRestoreRecord). Files done out of files to do are
+// reported as env's progress, from 0 before the first file; the restore stops before its next file
+// (and within a buffer of the file it copies) once env's cancel flag is set.
 FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironment &env = {});
 
 // Megabytes as the popups show them: thousands grouped, at most two decimals ("1.234,5 MB").

@@ -50,10 +50,9 @@ QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnU
 // entry or a file that cannot be written makes the restore fail with that reason; the other entries
 // are still extracted. An archive that cannot be opened leaves the target folder untouched. What
 // restores of killed programs left is removed first, and the restore keeps its own record while it
-// works, as a folder restore does. Entries
-// done out of the archive's entries are reported as env's progress, from 0 before the first; the
-// restore stops before its next entry (and within a buffer of the entry it extracts) once env's
-// cancel flag is set.
+// works, as a folder restore does. Entries done out of the archive's entries are reported as env's
+// progress, from 0 before the first; the restore stops before its next entry (and within a buffer
+// of the entry it extracts) once env's cancel flag is set.
 FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env = {});
 
 } // namespace zb::backup
