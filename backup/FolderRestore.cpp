@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h" // BackSlash
 #include "FileIO.h"
+#include "FileRestoreRecord.h"
 #include "FolderCopy.h" // copyFileData
 #include "NativeFileName.h"
 #include "RunFolder.h" // renameNoReplaceAt
@@ -130,8 +131,11 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
 
     QByteArray temp;
     FileDescriptor out;
+    if (m_record)
+        m_record->noteFolder(relative.mid(0, relative.size() - 1));
+    const QByteArray tempPrefix = m_record ? m_record->temporaryPrefix() : QByteArray(".zbrestore-");
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temp = ".zbrestore-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temp = tempPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         out.reset(::openat(folder.get(), temp.constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid() && errno != EEXIST)
@@ -165,7 +169,9 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
         renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
     } else {
         // No replacement even if the name appeared meanwhile, on every file system.
-        renamed = renameNoReplaceAt(folder.get(), temp.constData(), folder.get(), name.constData());
+        renamed = renameNoReplaceAt(folder.get(), temp.constData(), folder.get(), name.constData(),
+                                    m_record ? m_record->claimSteps(relative, folder.get(), name, temp)
+                                             : ClaimSteps{});
         if (renamed != 0 && errno == EEXIST) {
             ::unlinkat(folder.get(), temp.constData(), 0);
             if (takenByTwin())
@@ -274,6 +280,9 @@ FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironm
         result.fail(status::kKaynakYok, plan.job.kaynakDizin + QStringLiteral(": ") + systemMessage(ENOENT));
         return result;
     }
+    // What a killed restore left is gone before the target is looked at: its empty claims would
+    // otherwise stand for restored files.
+    settleCutShortFileRestores();
     if (QFileInfo::exists(plan.hedefDizin) && !plan.job.uzerineYaz) {
         result.outcome = FileRestoreOutcome::TargetExists;
         return result;
@@ -296,6 +305,9 @@ FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironm
         result.fail(status::kHedefOlusturulamadi, target.error());
         return result;
     }
+    FileRestoreRecord record;
+    record.create({}, false, plan.job.kaynakDizin, plan.hedefDizin);
+    target.keepRecord(&record);
 
     env.reportProgress(0, int(count));
     // The backup's files are read as the listing saw them: never through a folder or a file that

@@ -15,6 +15,8 @@
 
 namespace zb::backup {
 
+class FileRestoreRecord;
+
 // The status texts of the restore log lines and popups, untranslated (beside the shared ones); the
 // popups pass them through the translation.
 namespace restorestatus {
@@ -64,10 +66,15 @@ public:
     // mtime: its modification time (null: now).
     Placed placeFile(const QStringList &relative, const Writer &write, bool overwrite, int mode,
                      const struct timespec *mtime, QString *error);
+    // The restore's record (none: nothing written down), which learns each folder before a
+    // temporary file is made in it and each name before it is claimed, and gives the temporary
+    // files their names; it outlives the placing.
+    void keepRecord(FileRestoreRecord *record) { m_record = record; }
 
 private:
     int openFolder(const QStringList &levels, QString *error); // a new descriptor, or -1
 
+    FileRestoreRecord *m_record = nullptr;
     int m_root = -1;
     QString m_rootPath;
     QString m_error;
@@ -147,9 +154,11 @@ struct FolderRestorePlan {
 
 // Copies the listed files back into the target folder on the calling thread, keeping their paths
 // below the backup folder, their modification times and permission bits. Existing files are
-// replaced only with uzerineYaz; every file is written as RestoreTarget writes. Files done out of
-// files to do are reported as env's progress, from 0 before the first file; the restore stops
-// before its next file (and within a buffer of the file it copies) once env's cancel flag is set.
+// replaced only with uzerineYaz; every file is written as RestoreTarget writes. What restores of
+// killed programs left is removed first, and the restore keeps its own record in the program folder
+// while it works (settleCutShortFileRestores, FileRestoreRecord). Files done out of files to do are
+// reported as env's progress, from 0 before the first file; the restore stops before its next file
+// (and within a buffer of the file it copies) once env's cancel flag is set.
 FileRestoreResult restoreFolder(const FolderRestorePlan &plan, const RunEnvironment &env = {});
 
 // Megabytes as the popups show them: thousands grouped, at most two decimals ("1.234,5 MB").

@@ -176,6 +176,9 @@ QStringList JobLoadReport::messageLines(const Translator &tr) const {
         lines << t(QStringLiteral(
                      "Alanına sığmayan değeri olan kayıt yüklenmedi (dosyada olduğu gibi kalır):")) +
                      u' ' + r;
+    for (const QString &r : cutRecords)
+        lines << t(QStringLiteral("Yarım kalmış kayıt yüklenmedi (adı yok, dosyada olduğu gibi kalır):")) +
+                     u' ' + r;
     for (const QString &v : badValues)
         lines << t(QStringLiteral("Geçersiz değer yok sayıldı:")) + u' ' + v;
     for (const QString &h : damagedHeaders)
@@ -210,7 +213,10 @@ void TabloYukle(TDataSet &table, const QString &fileName, JobLoadReport *report)
         HeldHooks held(table);
         // A job is found again by its name (in its file, by its runs): one whose name does not fit
         // stays out rather than running under another name.
-        loadDataSetFromFile(table, fileName, report, {QStringLiteral("YEDEK_ADI")});
+        // A record without a name is a part of one (cut short as a file was written): it would run
+        // at every tick as a job that cannot be found by its name.
+        loadDataSetFromFile(table, fileName, report, {QStringLiteral("YEDEK_ADI")},
+                            {QStringLiteral("YEDEK_ADI")});
     }
     if (report) {
         if (const TField *name = table.findField(QStringLiteral("YEDEK_ADI"))) {

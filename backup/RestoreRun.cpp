@@ -1,5 +1,6 @@
 #include "RestoreRun.h"
 
+#include "FileRestoreRecord.h"
 #include "FirebirdRestore.h"
 
 #include "RunLog.h"
@@ -43,6 +44,17 @@ int settleLeftRestores(RunLogBook *book, const RunContext &context, const QStrin
     return int(left.size());
 }
 
+int settleLeftFileRestores(RunLogBook *book, const RunContext &context, const QString &recordFolder) {
+    const QList<LeftFileRestore> left = settleCutShortFileRestores(recordFolder);
+    if (left.isEmpty())
+        return 0;
+    RunLogBook own;
+    for (const LeftFileRestore &restore : left)
+        writeRestoreLine(book ? book : &own, restore.zip ? RestoreKind::Zip : RestoreKind::Folder, context,
+                         restore.logEntry());
+    return int(left.size());
+}
+
 RestoreRun::RestoreRun(RestoreKind kind, std::unique_ptr<WorkerRunner> runner, RunLogBook *book,
                        QObject *parent)
     : QObject(parent), m_kind(kind), m_runner(std::move(runner)), m_book(book) {
@@ -62,9 +74,11 @@ void RestoreRun::begin() {
     if (m_started || m_closed)
         return;
     m_started = true;
-    // A Firebird restore first puts right what one of a killed program left.
+    // A restore first puts right what restores of its kind left when a program was killed.
     if (m_kind == RestoreKind::Firebird)
         settleLeftRestores(m_book.data() ? m_book.data() : ownBook(), m_runner->context());
+    else
+        settleLeftFileRestores(m_book.data() ? m_book.data() : ownBook(), m_runner->context());
     try {
         m_runner->start();
     } catch (const std::exception &e) {

@@ -77,5 +77,9 @@ private:
 // cut short, or one whose whole database took its name only now. Called at the program's start and
 // before each Firebird restore. The number of lines written.
 int settleLeftRestores(RunLogBook *book, const RunContext &context, const QString &recordFolder = {});
+// The same for folder and zip restores (settleCutShortFileRestores): their temporary files and the
+// empty files that claimed names for them are removed from their target folders, and each gets its
+// line of a restore cut short. Called at the program's start and before each folder or zip restore.
+int settleLeftFileRestores(RunLogBook *book, const RunContext &context, const QString &recordFolder = {});
 
 } // namespace zb::backup

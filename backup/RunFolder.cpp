@@ -427,7 +427,7 @@ bool refusedNoReplace(int err) {
 }
 
 // The no-replace rename without RENAME_NOREPLACE.
-int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to) {
+int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to, const ClaimSteps &steps) {
     struct stat source {};
     if (::fstatat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
@@ -465,12 +465,16 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK && errno != EXDEV)
         return -1;
     // No links here (exFAT, FAT): an empty file claims the name, and the rename replaces it.
+    if (steps.before)
+        steps.before();
     const int claim = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim < 0)
         return -1;
     struct stat claimed {};
     const bool known = ::fstat(claim, &claimed) == 0;
     ::close(claim);
+    if (steps.made)
+        steps.made();
     if (::renameat(fromFolder, from, toFolder, to) == 0)
         return 0;
     const int err = errno;
@@ -483,12 +487,13 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
 }
 } // namespace
 
-int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to) {
+int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to,
+                      const ClaimSteps &steps) {
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (!refusedNoReplace(errno))
         return -1;
-    return renameByClaim(fromFolder, from, toFolder, to);
+    return renameByClaim(fromFolder, from, toFolder, to, steps);
 }
 
 RunFolder::~RunFolder() {

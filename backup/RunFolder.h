@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 #include <sys/types.h>
@@ -197,6 +198,15 @@ int renameInRunFolder(const char *from, const char *to, unsigned flags = 0);
 // when the rename fails. The kernel refuses the flag for such a file system at once, without asking
 // it, so the no-replace rename is tried first every time. 0, or -1 with errno (EEXIST when the name
 // exists).
-int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to);
+//
+// A claim by an empty file is told to the caller: `before` just before the empty file is made,
+// `made` once it stands and the rename is still to come (a kill in between leaves the empty file
+// under the name, which only a caller that wrote down what it claims can tell from a real file).
+struct ClaimSteps {
+    std::function<void()> before;
+    std::function<void()> made;
+};
+int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to,
+                      const ClaimSteps &steps = {});
 
 } // namespace zb::backup

@@ -2,6 +2,7 @@
 
 #include "BackupStamp.h" // BackSlash
 #include "FileIO.h"
+#include "FileRestoreRecord.h"
 #include "FolderZip.h"
 #include "NativeFileName.h"
 #include "SystemErrorText.h"
@@ -122,6 +123,7 @@ FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env
     result.target = job.targetFolder();
     const auto cancelled = [&env] { return env.cancelled(); };
 
+    settleCutShortFileRestores();
     if (QFileInfo::exists(result.target) && !job.uzerineYaz) {
         result.outcome = FileRestoreOutcome::TargetExists;
         return result;
@@ -159,6 +161,9 @@ FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env
         result.fail(status::kHedefOlusturulamadi, target.error());
         return result;
     }
+    FileRestoreRecord record;
+    record.create({}, true, job.zipDosyasi, result.target);
+    target.keepRecord(&record);
     const auto noteLevels = [&](const QStringList &levels, qsizetype count) {
         QString path = withoutTrailingSlash(result.target);
         for (qsizetype i = 0; i < count && i < levels.size(); ++i) {

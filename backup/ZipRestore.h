@@ -48,10 +48,11 @@ QString zipEntryText(const QByteArray &raw, const QString &guessed, bool madeOnU
 // links and other special files are refused and reported; every file is placed as RestoreTarget
 // places it, so nothing is ever written outside the target folder. A wrong password, a damaged
 // entry or a file that cannot be written makes the restore fail with that reason; the other entries
-// are still extracted. An archive that cannot be opened leaves the target folder untouched. Entries
-// done out of the archive's entries are reported as env's progress, from 0 before the first; the
-// restore stops before its next entry (and within a buffer of the entry it extracts) once env's
-// cancel flag is set.
+// are still extracted. An archive that cannot be opened leaves the target folder untouched. What
+// restores of killed programs left is removed first, and the restore keeps its own record while it
+// works, as a folder restore does. Entries done out of the archive's entries are reported as env's
+// progress, from 0 before the first; the restore stops before its next entry (and within a buffer
+// of the entry it extracts) once env's cancel flag is set.
 FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env = {});
 
 } // namespace zb::backup

@@ -196,7 +196,7 @@ bool storeValue(TField &field, const QString &value) {
 } // namespace
 
 void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report,
-                         const QStringList &keyFields) {
+                         const QStringList &keyFields, const QStringList &requiredFields) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
@@ -213,10 +213,23 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
             // A key too long for its field would load the record under another key (cut or
             // empty): the record stays out of the table instead, as it stands in the file.
             QStringList keysTooLong;
+            QStringList keysMissing = requiredFields;
             for (const IniFile::Entry &e : section.entries) {
                 const TField *f = dataSet.findField(e.key);
                 if (tooLong(f, e.value) && keyFields.contains(f->fieldName(), Qt::CaseInsensitive))
                     keysTooLong << tooLongText(f, e.value);
+                if (!e.value.isEmpty())
+                    keysMissing.removeIf(
+                        [&e](const QString &k) { return k.compare(e.key, Qt::CaseInsensitive) == 0; });
+            }
+            // A record without a required value is one cut short before its end (a job's name is
+            // among the last keys of its record, and no version wrote a record without it): what
+            // it holds is a part of a record that cannot be found by its key, and it would load as
+            // a record without one.
+            if (!keysMissing.isEmpty()) {
+                if (report)
+                    report->cutRecords << section.name + QStringLiteral(": ") + keysMissing.join(u", ");
+                continue;
             }
             if (!keysTooLong.isEmpty()) {
                 if (report)
@@ -254,14 +267,14 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
 }
 
 void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report,
-                         const QStringList &keyFields) {
+                         const QStringList &keyFields, const QStringList &requiredFields) {
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
     QString text;
     if (!readTableFile(fileName, &text))
         return;
-    loadDataSetFromText(dataSet, text, report, keyFields);
+    loadDataSetFromText(dataSet, text, report, keyFields, requiredFields);
 }
 
 // ---- JobTableText ----

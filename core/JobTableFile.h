@@ -31,6 +31,10 @@ struct TableLoadReport {
     // A record left out of the table because the value of one of its key fields is longer than
     // its field: "RecNo3 (MMM...): YEDEK_ADI, 40 > 30". The file keeps the record as it is.
     QStringList skippedRecords;
+    // A record left out of the table because it has no value for one of its required fields, as a
+    // record cut short has (a full disk or a power cut while a file was written): "RecNo2:
+    // YEDEK_ADI". Without its key it could be found by no name. The file keeps the record as it is.
+    QStringList cutRecords;
     // A value that is no value of its field's type ("RecNo2 (Muhasebe): SILGUN=abc"); the field
     // keeps its default, the file keeps the value.
     QStringList badValues;
@@ -39,8 +43,8 @@ struct TableLoadReport {
     QStringList damagedHeaders;
     QStringList repeatedHeaders;
     bool clean() const {
-        return leftOutValues.isEmpty() && skippedRecords.isEmpty() && badValues.isEmpty() &&
-               damagedHeaders.isEmpty() && repeatedHeaders.isEmpty();
+        return leftOutValues.isEmpty() && skippedRecords.isEmpty() && cutRecords.isEmpty() &&
+               badValues.isEmpty() && damagedHeaders.isEmpty() && repeatedHeaders.isEmpty();
     }
 };
 
@@ -54,14 +58,15 @@ QString tableFileProblem(const QString &text);
 // field, or not of its field's type, costs only that value: the record is loaded without it (the
 // field keeps what it had, never a cut text) and the value is named in the report. A record whose
 // value of one of keyFields is too long stays out whole (it would be another record under a cut or
-// empty key) and is named. Only a file that is not there at all leaves the table empty. Anything
+// empty key) and is named; so does a record without a value for one of requiredFields (a record
+// cut short). Only a file that is not there at all leaves the table empty. Anything
 // else that cannot be read (a folder without rights, a file where the folder should be, a
 // symbolic-link loop, a FIFO) or is not a table file throws FileError, and an error raised while
 // posting a record (a before-post check) reaches the caller. Loading never writes the file.
 void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr,
-                         const QStringList &keyFields = {});
+                         const QStringList &keyFields = {}, const QStringList &requiredFields = {});
 void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr,
-                         const QStringList &keyFields = {});
+                         const QStringList &keyFields = {}, const QStringList &requiredFields = {});
 
 // The records of a table file exactly as they stand in it, changed one record at a time: every
 // record not changed is written back with its keys and values as read, values the program's tables

@@ -290,6 +290,8 @@ void TAnaFormF::FormCreate() {
         return queue && queue->clock ? queue->clock() : QDateTime::currentDateTime();
     };
     settleLeftRestores(m_scheduler->logBook(), leftRestores, m_genelCmp->ProgramDizini());
+    // So are the folder and zip restores a killed program left in their target folders.
+    settleLeftFileRestores(m_scheduler->logBook(), leftRestores, m_genelCmp->ProgramDizini());
 
     // Files of the start that are there but cannot be read (a FIFO, a folder, no rights) were
     // passed over without waiting; the user hears which.

@@ -525,3 +525,62 @@ TEST(OverLongValue, AJobWhoseDescriptionDoesNotFitRunsAtItsTimeAndItsFileKeepsTh
     EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Saatlik").size(), 2);
     EXPECT_EQ(jobFileText(JobKind::Folder, "Saatlik", "ACIKLAMA"), description);
 }
+
+// A job file cut in its second record (a full disk or a power cut while another tool wrote it): the
+// cut record is reported at the load and left out, so no job without a name runs at the ticks; the
+// whole job runs and is stamped, and neither the load nor the stamp changes the cut record's text.
+TEST(CutJobFile, ARecordCutBeforeItsEndIsReportedAndNeverRunsTheWholeJobsDo) {
+    const struct {
+        const char *what;
+        const char *cutBefore; // the file ends just before this text of the second record
+        qsizetype keep;        // ... and keeps this many characters of it
+    } cases[] = {
+        {"after a whole line", "YEDEK_ZAMANI=", 0},
+        {"inside a key", "GHA_YEDEK_SAATI=", 7},
+        {"inside a value", "KAYNAK_DIZIN=", 16},
+        {"right after the name's key", "YEDEK_ADI=", 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir dir;
+        Trees t;
+        writeJobs(JobKind::Folder, {folderJob("Alfa", t, SuHours), folderJob("Beta", t, SuHours)});
+        const QByteArray whole = fileBytes(jobFilePath(JobKind::Folder));
+        const qsizetype second = whole.indexOf("[RecNo2]");
+        ASSERT_GT(second, 0);
+        const qsizetype at = whole.indexOf(c.cutBefore, second);
+        ASSERT_GT(at, second);
+        const QByteArray cut = whole.left(at + c.keep);
+        writeFile(jobFilePath(JobKind::Folder), cut);
+
+        Service s;
+        JobLoadReport report;
+        TabloYukle(*s.tables[JobKind::Folder], jobFilePath(JobKind::Folder), &report);
+        EXPECT_EQ(report.cutRecords, QStringList{"RecNo2: YEDEK_ADI"});
+        EXPECT_FALSE(report.clean());
+        const QStringList lines = report.messageLines({});
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("RecNo2"))) << lines.first().toStdString();
+        ASSERT_EQ(s.tables[JobKind::Folder]->recordCount(), 1);
+        EXPECT_EQ(fileBytes(jobFilePath(JobKind::Folder)), cut); // loading writes nothing
+
+        const QDateTime first(kDay, QTime(12, 0));
+        ASSERT_TRUE(s.tickAt(first));
+        ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+        const QString log = s.book.backupLines().join(u'\n');
+        EXPECT_FALSE(log.contains(QStringLiteral("YEDEKADI=|"))) << log.toStdString();
+        EXPECT_EQ(s.statusesOf("Alfa"), QStringList{"Başarılı"});
+        EXPECT_EQ(YedekListesiOlustur(t.target.path(), "Alfa"), QStringList{"20110312_1159"});
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, "Alfa"), first);
+        // The stamp of the whole job keeps the cut record with what it holds.
+        const auto entries = [](const JobTableText &file) {
+            QStringList out;
+            for (const auto &e : file.record(file.recordCount() - 1).entries)
+                out << e.key + u'=' + e.value;
+            return out;
+        };
+        const JobTableText after = JobTableText::readFile(jobFilePath(JobKind::Folder));
+        EXPECT_EQ(after.recordCount(), 2);
+        EXPECT_EQ(entries(after), entries(JobTableText::fromText(QString::fromUtf8(cut))));
+    }
+}
