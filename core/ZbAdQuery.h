@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "SqlDialect.h"
+#include "SqlExec.h"            // drainResults, queryErrorText
 #include "SqlServerDiscovery.h" // SqlQueryError
 
 #include <QList>
@@ -126,7 +127,8 @@ public:
 
     QString SQL() const { return m_sql; }
     // Sets the text; the parameters become those its ":NAME" placeholders name, in the order they
-    // first appear (placeholderNames). A parameter the text still names keeps its type and value.
+    // first appear (placeholderNames in the connection's dialect, read again when the connection
+    // is set). A parameter the text still names keeps its type and value.
     void setSQL(const QString &sql);
 
     QList<TZbParam> &Params() { return m_params; }
@@ -194,6 +196,8 @@ private:
     std::unique_ptr<QSqlQuery> execute(bool forRows);
     static ResultSet readResult(QSqlQuery &query);
     void showResult(const ResultSet &result);
+    // The parameters become those the text's placeholders name in the connection's dialect.
+    void takeParamsFromText();
     QString updateTable() const;
 
     QPointer<TZbConnection> m_zbConnection;
@@ -206,15 +210,5 @@ private:
     QList<TZbParam> m_params;
     int m_rowsAffected = -1;
 };
-
-// Reads every remaining row and result of an executed statement (SQL Server sends its messages and
-// errors as further results, and a batch can fail after its first result). False with the
-// database's message when any of them failed.
-bool drainResults(QSqlQuery &query, QString *error = nullptr);
-
-// The text of a statement that failed: the database's and the driver's words, else the database's
-// error code, else a statement of the program's own, so that no failure is raised without words
-// (Qt's Firebird driver refuses a count of values it did not expect with a warning alone).
-QString queryErrorText(const QSqlQuery &query);
 
 } // namespace zb
