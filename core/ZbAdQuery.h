@@ -31,8 +31,11 @@ bool SQLUnicode();
 
 // SQL written in the Firebird dialect, rewritten for the dialect DriverName ("IB" or "MSSQL").
 // The first form uses the program-wide Unicode flag; the second is given it. Rewriting the result
-// again changes nothing. A text between two "#005" marks (a filter's starts-with value) loses the
-// marks; under SQL Server its "%", "_" and "[" are bracketed, since STARTING WITH becomes LIKE.
+// again changes nothing. The steps change the statement around its literals, quoted names and
+// comments (as the server of the dialect reads them: quotedPartsAndComments) and never inside
+// them; the program's markers below are replaced inside literals too. A text between two "#005"
+// marks (a filter's starts-with value) loses the marks; under SQL Server its "%", "_" and "[" are
+// bracketed, since STARTING WITH becomes LIKE.
 QString TranslateSQL(const QString &DriverName, const QString &SQL);
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode);
 
@@ -174,7 +177,8 @@ public:
     // The SQL text as the rewrite before open leaves it (steps that do not touch parameters).
     static QString rewriteQueryText(const QString &DriverName, const QString &SQL, bool unicode);
     // A text parameter's value as the rewrite before open leaves it. Bound values are data, not
-    // SQL text, so they are not given Unicode literal marks (an apostrophe in a name stays as is).
+    // SQL text, so they are not given Unicode literal marks (an apostrophe in a name stays as is),
+    // and an apostrophe in one opens no literal: the whole value goes through the steps.
     static QString rewriteParamValue(const QString &DriverName, const QString &value);
     // The text of the debug dump: the SQL, then "//Parameters" and one masked line per parameter.
     static QString debugDumpText(const QString &SQL, const QList<TZbParam> &params);
