@@ -381,7 +381,7 @@ TEST(QueryConnection, FirebirdStoresQuotedTextAsWritten) {
         auto read = c.createQuery(QStringLiteral("SELECT A, S FROM T WHERE ID = 1"));
         read->Open();
         EXPECT_EQ(read->fieldByName("A")->asInteger(), value) << c2.sql;
-        EXPECT_EQ(read->fieldByName("S")->asString(), QString::fromUtf8(c2.stored)) << c2.sql;
+        EXPECT_EQ(read->fieldByName("S")->asString().toStdString(), c2.stored) << c2.sql;
     }
 }
 
