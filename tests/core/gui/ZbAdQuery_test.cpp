@@ -415,6 +415,17 @@ TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
     EXPECT_EQ(q.Params()[0].name, QStringLiteral("B"));
     EXPECT_EQ(q.Params()[1].value, QVariant(7));
     EXPECT_EQ(q.Params()[1].dataType, TZbParamType::Integer);
+
+    // What is quoted depends on the dialect: a text set before its connection is read again in the
+    // connection's dialect, and a parameter it still names keeps its value.
+    TZbAdQuery early;
+    early.setSQL(QStringLiteral("SELECT [a:b], :k FROM T"));
+    early.ParamByName(QStringLiteral("k")).setAsInteger(9);
+    EXPECT_EQ(early.Params().size(), 2); // Firebird: brackets quote nothing
+    early.setConnection(QSqlDatabase(), TZbConnectionKind::SQLServer);
+    ASSERT_EQ(early.Params().size(), 1);
+    EXPECT_EQ(early.Params()[0].name, QStringLiteral("k"));
+    EXPECT_EQ(early.Params()[0].value, QVariant(9));
 }
 
 // The text the driver is handed: "?" only where the program's scan found a placeholder, one name per
