@@ -172,6 +172,114 @@ QString resolveLikeLiterals(const QString &S, bool mssql) {
     }
 }
 
+// The quoted parts and comments of a statement, put aside while the steps of the rewrite work on
+// the rest, so that no step changes a literal or a quoted name (a "||" or a "FIRST" in a text, a
+// line break in a literal that a step splits lines at). Each becomes a token that no step matches
+// (a character the text does not hold, the part's number, the character again) between the part's
+// own quotes, so the Unicode step still sees a literal where one is; the steps may move a token
+// (a voucher-number call's argument), and it comes back whole wherever it stands. A text that holds
+// every character tokens could use is rewritten whole.
+class QuotedPartsAside {
+public:
+    QuotedPartsAside(const QString &sql, TZbConnectionKind dialect) {
+        m_text = sql;
+        for (char16_t c = 0xE000; c <= 0xF8FF && m_mark.isNull(); ++c) // the private use area
+            if (!sql.contains(QChar(c)))
+                m_mark = QChar(c);
+        if (m_mark.isNull())
+            return;
+        const QList<SqlTextPart> parts = quotedPartsAndComments(sql, dialect);
+        QString text;
+        qsizetype copied = 0;
+        for (const SqlTextPart &part : parts) {
+            // A quoted part keeps its opening quote (q' for q'...') and its closing one.
+            qsizetype open = 0;
+            if (part.kind == SqlTextPart::Quoted)
+                open = sql[part.at] == u'q' || sql[part.at] == u'Q' ? 2 : 1;
+            const qsizetype close = part.kind == SqlTextPart::Quoted && part.closed ? 1 : 0;
+            const qsizetype innerLength = std::max<qsizetype>(0, part.length - open - close);
+            text += QStringView(sql).sliced(copied, part.at + open - copied);
+            text += m_mark + QString::number(m_inner.size()) + m_mark;
+            m_inner.append(sql.mid(part.at + open, innerLength));
+            copied = part.at + open + innerLength;
+        }
+        text += QStringView(sql).sliced(copied);
+        m_text = text;
+    }
+
+    const QString &text() const { return m_text; }
+
+    QString restored(const QString &rewritten) const {
+        if (m_inner.isEmpty())
+            return rewritten;
+        QString out;
+        out.reserve(rewritten.size() + m_text.size());
+        qsizetype i = 0;
+        while (i < rewritten.size()) {
+            const qsizetype start = rewritten.indexOf(m_mark, i);
+            const qsizetype end = start < 0 ? -1 : rewritten.indexOf(m_mark, start + 1);
+            if (end < 0)
+                break;
+            bool number = false;
+            const qsizetype index =
+                QStringView(rewritten).sliced(start + 1, end - start - 1).toLongLong(&number);
+            if (!number || index < 0 || index >= m_inner.size()) {
+                out += QStringView(rewritten).sliced(i, start + 1 - i); // not a token: kept
+                i = start + 1;
+                continue;
+            }
+            out += QStringView(rewritten).sliced(i, start - i);
+            out += m_inner[index];
+            i = end + 1;
+        }
+        out += QStringView(rewritten).sliced(i);
+        return out;
+    }
+
+private:
+    QChar m_mark;
+    QString m_text;
+    QStringList m_inner; // what each token stands for
+};
+
+// The steps of the rewrite before its dialect markers, in their order.
+QString translateOutsideQuotes(const QString &DriverName, QString S, bool unicode) {
+    if (DriverName == kDialectMSSQL) {
+        S = replaceOneRowTable(S);
+        S = replaceAll(S, {{u"SAYIYUVARLA(", u"dbo.SAYIYUVARLA1("},
+                           {u"TELEFONDUZENLE(", u"dbo.TELEFONDUZENLE1("},
+                           {u"FIRST", u"TOP"},
+                           {u"LEFT JOIN1", u"OUTER APPLY"},
+                           {u"||", u"+"},
+                           {u"STARTING WITH", u"LIKE"},
+                           {u"ANALIZGUNBUL(", u"dbo.ANALIZGUNBUL1("},
+                           {u"ANALIZGUNBULSIRA(", u"dbo.ANALIZGUNBULSIRA1("},
+                           {u"MAXMINVAL(", u"dbo.MAXMINVAL1("},
+                           {u"ENDECRYPT(", u"dbo.ENDECRYPT1("},
+                           {u"NUMARAURET(", u"dbo.NUMARAURET1("}});
+        if (S.contains(u"INSERT INTO"))
+            S = TZbAdQuery::ConvertInsertGenIds(S);
+        if (S.contains(u"EXTRACT("))
+            S = TZbAdQuery::ConvertExtract(S);
+        S = TZbAdQuery::ConvertSubstring(S);
+        S = replaceAll(S, {{u"PTMP_", u"##"},
+                           {u"EXECUTE PROCEDURE", u"EXEC"},
+                           {u"STRLEN(", u"LEN("},
+                           {u"CHAR_LENGTH(", u"LEN("},
+                           {u"AS TIMESTAMP)", u"AS DATETIME)"}});
+        if (unicode) {
+            S = TZbAdQuery::AddUnicodePrefix(S);
+            S.replace(QStringLiteral(" VARCHAR("), QStringLiteral(" NVARCHAR("));
+        }
+        return TZbAdQuery::ConvertFisNoUret(S);
+    }
+    S = replaceAll(S, {{u"LEFT JOIN1", u"LEFT JOIN"},
+                       {u"!GEN_ID(", u"GEN_ID("},
+                       {u"#3GEN_ID(", u"GEN_ID("},
+                       {u"GM_FISNOURET(", u"(SELECT FIS_NO FROM FISNO_URET("}});
+    return TZbAdQuery::ConvertGenIdToSelect(S);
+}
+
 } // namespace
 
 void setSQLUnicode(bool unicode) {
@@ -227,42 +335,12 @@ QString TranslateSQL(const QString &DriverName, const QString &SQL) {
 }
 
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode) {
-    QString S = resolveLikeLiterals(SQL, DriverName == kDialectMSSQL);
-    if (DriverName == kDialectMSSQL) {
-        S = replaceOneRowTable(S);
-        S = replaceAll(S, {{u"SAYIYUVARLA(", u"dbo.SAYIYUVARLA1("},
-                           {u"TELEFONDUZENLE(", u"dbo.TELEFONDUZENLE1("},
-                           {u"FIRST", u"TOP"},
-                           {u"LEFT JOIN1", u"OUTER APPLY"},
-                           {u"||", u"+"},
-                           {u"STARTING WITH", u"LIKE"},
-                           {u"ANALIZGUNBUL(", u"dbo.ANALIZGUNBUL1("},
-                           {u"ANALIZGUNBULSIRA(", u"dbo.ANALIZGUNBULSIRA1("},
-                           {u"MAXMINVAL(", u"dbo.MAXMINVAL1("},
-                           {u"ENDECRYPT(", u"dbo.ENDECRYPT1("},
-                           {u"NUMARAURET(", u"dbo.NUMARAURET1("}});
-        if (S.contains(u"INSERT INTO"))
-            S = TZbAdQuery::ConvertInsertGenIds(S);
-        if (S.contains(u"EXTRACT("))
-            S = TZbAdQuery::ConvertExtract(S);
-        S = TZbAdQuery::ConvertSubstring(S);
-        S = replaceAll(S, {{u"PTMP_", u"##"},
-                           {u"EXECUTE PROCEDURE", u"EXEC"},
-                           {u"STRLEN(", u"LEN("},
-                           {u"CHAR_LENGTH(", u"LEN("},
-                           {u"AS TIMESTAMP)", u"AS DATETIME)"}});
-        if (unicode) {
-            S = TZbAdQuery::AddUnicodePrefix(S);
-            S.replace(QStringLiteral(" VARCHAR("), QStringLiteral(" NVARCHAR("));
-        }
-        S = TZbAdQuery::ConvertFisNoUret(S);
-        return TZbAdQuery::ReplaceDialectMarkers(DriverName, S);
-    }
-    S = replaceAll(S, {{u"LEFT JOIN1", u"LEFT JOIN"},
-                       {u"!GEN_ID(", u"GEN_ID("},
-                       {u"#3GEN_ID(", u"GEN_ID("},
-                       {u"GM_FISNOURET(", u"(SELECT FIS_NO FROM FISNO_URET("}});
-    S = TZbAdQuery::ConvertGenIdToSelect(S);
+    // The "#005" marks are the program's own, placed inside literals: resolved before the
+    // literals are put aside. The other markers are resolved last, on the whole text again.
+    const bool mssql = DriverName == kDialectMSSQL;
+    const QuotedPartsAside aside(resolveLikeLiterals(SQL, mssql),
+                                 mssql ? TZbConnectionKind::SQLServer : TZbConnectionKind::Firebird);
+    const QString S = aside.restored(translateOutsideQuotes(DriverName, aside.text(), unicode));
     return TZbAdQuery::ReplaceDialectMarkers(DriverName, S);
 }
 
@@ -636,6 +714,7 @@ void TZbAdQuery::setConnection(const QSqlDatabase &connection, TZbConnectionKind
     m_hasZbConnection = false;
     m_connection = connection;
     m_kind = kind;
+    takeParamsFromText();
 }
 
 void TZbAdQuery::setConnection(TZbConnection *connection) {
@@ -644,6 +723,7 @@ void TZbAdQuery::setConnection(TZbConnection *connection) {
     m_connection = QSqlDatabase();
     if (connection)
         m_kind = connection->kind();
+    takeParamsFromText();
 }
 
 // The connection's query maker lives with the query, so that the connection does not depend on it.
@@ -672,10 +752,14 @@ TZbConnectionKind TZbAdQuery::connectionKind() const {
 
 void TZbAdQuery::setSQL(const QString &sql) {
     m_sql = sql;
+    takeParamsFromText();
+}
+
+void TZbAdQuery::takeParamsFromText() {
     // A query takes its parameters from its text, so values can be given by position (a card query
-    // reopened on a key) without declaring them first.
+    // reopened on a key) without declaring them first. What is quoted depends on the dialect.
     QList<TZbParam> params;
-    for (const QString &name : placeholderNames(sql)) {
+    for (const QString &name : placeholderNames(m_sql, connectionKind())) {
         const TZbParam *kept = FindParam(name);
         params.append(kept ? *kept : TZbParam{name, TZbParamType::Unknown, QVariant()});
     }
@@ -704,7 +788,10 @@ QString TZbAdQuery::rewriteQueryText(const QString &DriverName, const QString &S
 }
 
 QString TZbAdQuery::rewriteParamValue(const QString &DriverName, const QString &value) {
-    return TranslateSQL(DriverName, value, false);
+    // A value has no quoted parts: an apostrophe in it is a character of the value.
+    const bool mssql = DriverName == kDialectMSSQL;
+    return ReplaceDialectMarkers(
+        DriverName, translateOutsideQuotes(DriverName, resolveLikeLiterals(value, mssql), false));
 }
 
 QString TZbAdQuery::debugDumpText(const QString &SQL, const QList<TZbParam> &params) {
@@ -747,14 +834,15 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
     const QString sent = withoutMarkerEscapes(m_sql);
     // The driver is handed only the "?" placeholders the program's own scan found, each bound by
     // position to the parameter of its name (names compare case-blind; a placeholder without a
-    // parameter is null). Qt's own conversion of ":NAME" would also take one in a comment or in a
-    // block's body, and the statement would fail on a count the server never asked for.
-    const PositionalStatement statement = positionalStatement(sent);
+    // parameter is null), in a text prepared as written: nothing in a quoted part changes.
+    const bool odbc = db.driverName().startsWith(QStringLiteral("QODBC"));
+    const PositionalStatement statement = positionalStatement(
+        sent, connectionKind(), odbc ? StatementComments::Blanked : StatementComments::AsWritten);
     bool ok;
     if (statement.names.isEmpty()) {
         ok = query->exec(sent);
     } else {
-        if (!query->prepare(statement.text))
+        if (!prepareAsWritten(*query, statement.text))
             throw SqlQueryError(queryErrorText(*query));
         for (const QString &name : statement.names) {
             const TZbParam *p = FindParam(name);
@@ -1011,7 +1099,7 @@ int TZbAdQuery::ApplyUpdates(int maxErrors) {
     int errors = 0;
     const auto run = [&](const QString &sql, const QVariantList &values) {
         QSqlQuery q(db);
-        bool ok = q.prepare(sql);
+        bool ok = prepareAsWritten(q, sql);
         if (ok) {
             for (const QVariant &v : values)
                 q.addBindValue(v);
@@ -1107,36 +1195,6 @@ void TZbAdQuery::ExecSQL() {
     QString error;
     if (!drainResults(*query, &error))
         throw SqlQueryError(error);
-}
-
-bool drainResults(QSqlQuery &query, QString *error) {
-    do {
-        // Only a result with columns has rows to read (Firebird's driver fails on fetching from
-        // a statement that returns none, such as an EXECUTE BLOCK without output).
-        if (query.isSelect() && query.record().count() > 0)
-            while (query.next()) {
-            }
-        if (query.lastError().isValid())
-            break;
-    } while (query.nextResult());
-    if (query.lastError().isValid()) {
-        if (error)
-            *error = queryErrorText(query);
-        return false;
-    }
-    return true;
-}
-
-QString queryErrorText(const QSqlQuery &query) {
-    // The connection's own last error is not asked: it may tell of an earlier failure.
-    const QSqlError error = query.lastError();
-    const QString text = error.text().trimmed();
-    if (!text.isEmpty())
-        return text;
-    const QString code = error.nativeErrorCode().trimmed();
-    const QString statement =
-        QStringLiteral("Sorgu çalıştırılamadı; veritabanı sürücüsü bir hata metni vermedi.");
-    return code.isEmpty() ? statement : statement + QStringLiteral(" (") + code + u')';
 }
 
 } // namespace zb

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "SqlDialect.h"
+#include "SqlExec.h"            // drainResults, queryErrorText
 #include "SqlServerDiscovery.h" // SqlQueryError
 
 #include <QList>
@@ -30,8 +31,11 @@ bool SQLUnicode();
 
 // SQL written in the Firebird dialect, rewritten for the dialect DriverName ("IB" or "MSSQL").
 // The first form uses the program-wide Unicode flag; the second is given it. Rewriting the result
-// again changes nothing. A text between two "#005" marks (a filter's starts-with value) loses the
-// marks; under SQL Server its "%", "_" and "[" are bracketed, since STARTING WITH becomes LIKE.
+// again changes nothing. The steps change the statement around its literals, quoted names and
+// comments (as the server of the dialect reads them: quotedPartsAndComments) and never inside
+// them; the program's markers below are replaced inside literals too. A text between two "#005"
+// marks (a filter's starts-with value) loses the marks; under SQL Server its "%", "_" and "[" are
+// bracketed, since STARTING WITH becomes LIKE.
 QString TranslateSQL(const QString &DriverName, const QString &SQL);
 QString TranslateSQL(const QString &DriverName, const QString &SQL, bool unicode);
 
@@ -126,7 +130,8 @@ public:
 
     QString SQL() const { return m_sql; }
     // Sets the text; the parameters become those its ":NAME" placeholders name, in the order they
-    // first appear (placeholderNames). A parameter the text still names keeps its type and value.
+    // first appear (placeholderNames in the connection's dialect, read again when the connection
+    // is set). A parameter the text still names keeps its type and value.
     void setSQL(const QString &sql);
 
     QList<TZbParam> &Params() { return m_params; }
@@ -172,7 +177,8 @@ public:
     // The SQL text as the rewrite before open leaves it (steps that do not touch parameters).
     static QString rewriteQueryText(const QString &DriverName, const QString &SQL, bool unicode);
     // A text parameter's value as the rewrite before open leaves it. Bound values are data, not
-    // SQL text, so they are not given Unicode literal marks (an apostrophe in a name stays as is).
+    // SQL text, so they are not given Unicode literal marks (an apostrophe in a name stays as is),
+    // and an apostrophe in one opens no literal: the whole value goes through the steps.
     static QString rewriteParamValue(const QString &DriverName, const QString &value);
     // The text of the debug dump: the SQL, then "//Parameters" and one masked line per parameter.
     static QString debugDumpText(const QString &SQL, const QList<TZbParam> &params);
@@ -194,6 +200,8 @@ private:
     std::unique_ptr<QSqlQuery> execute(bool forRows);
     static ResultSet readResult(QSqlQuery &query);
     void showResult(const ResultSet &result);
+    // The parameters become those the text's placeholders name in the connection's dialect.
+    void takeParamsFromText();
     QString updateTable() const;
 
     QPointer<TZbConnection> m_zbConnection;
@@ -206,15 +214,5 @@ private:
     QList<TZbParam> m_params;
     int m_rowsAffected = -1;
 };
-
-// Reads every remaining row and result of an executed statement (SQL Server sends its messages and
-// errors as further results, and a batch can fail after its first result). False with the
-// database's message when any of them failed.
-bool drainResults(QSqlQuery &query, QString *error = nullptr);
-
-// The text of a statement that failed: the database's and the driver's words, else the database's
-// error code, else a statement of the program's own, so that no failure is raised without words
-// (Qt's Firebird driver refuses a count of values it did not expect with a warning alone).
-QString queryErrorText(const QSqlQuery &query);
 
 } // namespace zb

@@ -1,6 +1,6 @@
 #include "ZbConnection.h"
 
-#include "ZbAdQuery.h" // queryErrorText
+#include "SqlExec.h"
 
 #include <ibase.h>
 
@@ -248,7 +248,7 @@ QList<ColumnOrigin> TZbConnection::describeColumns(const QString &sql) {
     XSQLDA *da = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(1)));
     da->version = SQLDA_VERSION1;
     da->sqln = 1;
-    const QByteArray text = positionalPlaceholders(sql).toUtf8();
+    const QByteArray text = positionalPlaceholders(sql, TZbConnectionKind::Firebird).toUtf8();
     bool ok = !isc_dsql_allocate_statement(status, &dbh, &stmt) &&
               !isc_dsql_prepare(status, &tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, da);
     if (ok && da->sqld > da->sqln) {

@@ -14,7 +14,7 @@ PACKAGES=(
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
   xvfb xauth xdg-utils
-  strace
+  strace python3
   exfatprogs exfat-fuse ntfs-3g locales
 )
 missing=()

@@ -342,3 +342,82 @@ TEST(QueryConnection, OdbcOriginsFromTheSelectList) {
     EXPECT_FALSE(q->NextRecordSet());
     EXPECT_EQ(q->fieldByName("URUN")->asString(), "Vida");
 }
+
+// Quoted text reaches the server exactly as written, whatever it holds: comment marks, ":NAME"
+// and apostrophes in a q'...' literal, a literal after a comment that holds an apostrophe; and
+// every placeholder outside them is bound.
+TEST(QueryConnection, FirebirdStoresQuotedTextAsWritten) {
+    SKIP_WITHOUT_FIREBIRD();
+    zbtest::ServerFolder folder;
+    const QString path = folder.path(QStringLiteral("q.fdb"));
+    ASSERT_EQ(zbtest::createDatabase(path), QString());
+    TZbConnection c(firebirdParams(path), TZbConnectionKind::Firebird);
+    ASSERT_NO_THROW(c.Open());
+    {
+        QSqlQuery setup(c.database());
+        ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE T (ID INTEGER, A INTEGER, S VARCHAR(100))")))
+            << setup.lastError().text().toStdString();
+        ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T (ID) VALUES (1)")));
+    }
+    const struct {
+        const char *sql;
+        const char *stored;
+    } cases[] = {
+        {"UPDATE T SET A = :A, S = q'{It's /*y*/ z}' WHERE ID = 1", "It's /*y*/ z"},
+        {"UPDATE T SET A = :A, S = q'{It's :y z}' WHERE ID = :ID", "It's :y z"},
+        {"UPDATE T SET A = :A, S = q'<it's -- :x>' WHERE ID = :ID", "it's -- :x"},
+        {"UPDATE T SET A = :A -- it's\n, S = 'x:y /* :z */' WHERE ID = :ID", "x:y /* :z */"},
+        {"UPDATE T SET A = :A, S = q'!\"[a:b]\" ''c''!' || 'd''s :e' /* :f */ WHERE ID = :ID",
+         "\"[a:b]\" ''c''d's :e"},
+    };
+    int value = 0;
+    for (const auto &c2 : cases) {
+        auto q = c.createQuery(QString::fromUtf8(c2.sql));
+        q->ParamByName(QStringLiteral("A")).setAsInteger(++value);
+        if (TZbParam *id = q->FindParam(QStringLiteral("ID")))
+            id->setAsInteger(1);
+        ASSERT_NO_THROW(q->ExecSQL()) << c2.sql;
+        EXPECT_EQ(q->RowsAffected(), 1) << c2.sql;
+        auto read = c.createQuery(QStringLiteral("SELECT A, S FROM T WHERE ID = 1"));
+        read->Open();
+        EXPECT_EQ(read->fieldByName("A")->asInteger(), value) << c2.sql;
+        EXPECT_EQ(read->fieldByName("S")->asString().toStdString(), c2.stored) << c2.sql;
+    }
+}
+
+// Under SQL Server brackets quote a name: "[a:b]" is a column, not a placeholder, and "--" inside
+// one starts no comment. A comment with an apostrophe and a "?" does not upset the ODBC driver.
+TEST(QueryConnection, SqlServerBracketsQuoteNames) {
+    const QString driver = zbtest::sqliteOdbcDriver();
+    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver is not installed";
+    QTemporaryDir dir;
+    TZbConnectionParams p;
+    p.qtDriver = QStringLiteral("QODBC");
+    p.databaseName =
+        QStringLiteral("DRIVER={%1};Database=%2").arg(driver, dir.filePath(QStringLiteral("b.db")));
+    TZbConnection c(p, TZbConnectionKind::SQLServer);
+    ASSERT_NO_THROW(c.Open());
+    QSqlQuery setup(c.database());
+    ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE T (\"a:b\" INTEGER, \"a--b\" INTEGER, ID INTEGER)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (1, 2, 3)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (4, 5, 6)")));
+
+    auto names = c.createQuery(QStringLiteral("SELECT [a:b], :k FROM T ORDER BY ID"));
+    ASSERT_EQ(names->Params().size(), 1);
+    EXPECT_EQ(names->Params()[0].name, QStringLiteral("k"));
+    names->ParamByName(QStringLiteral("k")).setAsInteger(9);
+    ASSERT_NO_THROW(names->Open());
+    ASSERT_EQ(names->recordCount(), 2);
+    EXPECT_EQ(names->field(0)->asInteger(), 1);
+    EXPECT_EQ(names->field(1)->asInteger(), 9);
+
+    for (const char *sql : {"SELECT [a--b] FROM T WHERE ID = :ID",
+                            "SELECT [a--b] FROM T /* it's ? */ WHERE ID = :ID -- :x isn't bound"}) {
+        auto bound = c.createQuery(QString::fromUtf8(sql));
+        ASSERT_EQ(bound->Params().size(), 1) << sql;
+        bound->ParamByName(QStringLiteral("ID")).setAsInteger(6);
+        ASSERT_NO_THROW(bound->Open()) << sql;
+        ASSERT_EQ(bound->recordCount(), 1) << sql;
+        EXPECT_EQ(bound->field(0)->asInteger(), 5) << sql;
+    }
+}

@@ -169,6 +169,55 @@ TEST(ZbAdQueryTranslate, UnicodeLiteralsUnderSqlServerOnly) {
     EXPECT_EQ(TranslateSQL(MS, sql), sql);
 }
 
+// The rewrite changes the statement around its literals, quoted names and comments, never inside
+// them; its own markers are still replaced inside literals (a LIKE pattern's "%").
+TEST(ZbAdQueryTranslate, QuotedPartsAndCommentsStayAsWritten) {
+    struct {
+        const char *dialect;
+        bool unicode;
+        const char *sql;
+        const char *expected;
+    } cases[] = {
+        {"MSSQL", false, "SELECT FIRST 1 'FIRST || x', \"FIRST\", [FIRST||PTMP_] FROM T -- FIRST || it's",
+         "SELECT TOP 1 'FIRST || x', \"FIRST\", [FIRST||PTMP_] FROM T -- FIRST || it's"},
+        {"MSSQL", false,
+         "UPDATE T SET S = 'STRLEN(a), EXTRACT(DAY FROM x), SUBSTRING(a FROM 1 FOR 2)' WHERE D = EXTRACT(DAY "
+         "FROM E)",
+         "UPDATE T SET S = 'STRLEN(a), EXTRACT(DAY FROM x), SUBSTRING(a FROM 1 FOR 2)' WHERE D = DAY(E)"},
+        {"MSSQL", false, "SELECT SUBSTRING(')' FROM 1 FOR 2) FROM T", "SELECT SUBSTRING(')' ,1 ,2) FROM T"},
+        // The lines an insert's generator calls add: a literal's own line breaks stay as they are.
+        {"MSSQL", false, "INSERT INTO T (A, S) VALUES (GEN_ID(G,1), 'GEN_ID(H,2)\nINSERT INTO')",
+         "DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\n"
+         "EXECUTE SP_GEN_ID @GEN_NAME=G,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+         "INSERT INTO T (A, S) VALUES (@GEN_VALUE2, 'GEN_ID(H,2)\nINSERT INTO')\r\n"},
+        // The Unicode mark goes before literals only: not into a quoted name, not after a comment's
+        // apostrophe.
+        {"MSSQL", true, "SELECT 'a', \"it's\" -- don't\nFROM T WHERE B = 'b' /* 'c */",
+         "SELECT N'a', \"it's\" -- don't\nFROM T WHERE B = N'b' /* 'c */"},
+        {"MSSQL", true, "UPDATE F SET NO=GM_FISNOURET('S')) WHERE S = 'GM_FISNOURET(1))'",
+         "DECLARE @GM_FISNO BIGINT;\r\n\r\n"
+         "EXECUTE FISNO_URET @FISTIPI=N'S',@FIS_NO=@GM_FISNO OUTPUT\r\n"
+         "UPDATE F SET NO=@GM_FISNO WHERE S = N'GM_FISNOURET(1))'\r\n"},
+        {"MSSQL", false, "SELECT * FROM T WHERE AD LIKE 'FIRST#004#004' AND [a:b] = 1",
+         "SELECT * FROM T WHERE AD LIKE 'FIRST%' AND [a:b] = 1"},
+        // Firebird: q'...' literals too.
+        {"IB", false, "SELECT 'GEN_ID(G,1)', q'{LEFT JOIN1 It's GEN_ID(H,1)}', GEN_ID(G,1) FROM RDB$DATABASE",
+         "SELECT 'GEN_ID(G,1)', q'{LEFT JOIN1 It's GEN_ID(H,1)}', (SELECT GEN_VALUE FROM SP_GEN_ID('G',1)) "
+         "FROM "
+         "RDB$DATABASE"},
+        {"IB", false, "SELECT \"LEFT JOIN1\" FROM T LEFT JOIN1 U ON 1=1 -- LEFT JOIN1",
+         "SELECT \"LEFT JOIN1\" FROM T LEFT JOIN U ON 1=1 -- LEFT JOIN1"},
+        {"IB", false, "UPDATE T SET S = 'GM_FISNOURET(1))' WHERE N = GM_FISNOURET('S'))",
+         "UPDATE T SET S = 'GM_FISNOURET(1))' WHERE N = (SELECT FIS_NO FROM FISNO_URET('S'))"},
+        // A literal never closed is left alone to its end.
+        {"MSSQL", false, "SELECT FIRST 1 A FROM T WHERE B = 'FIRST",
+         "SELECT TOP 1 A FROM T WHERE B = 'FIRST"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslateSQL(u8(c.dialect), u8(c.sql), c.unicode), u8(c.expected))
+            << c.dialect << ": " << c.sql;
+}
+
 TEST(ZbAdQueryTranslate, TranslatingTwiceGivesWhatTranslatingOnceGives) {
     const char *texts[] = {
         "SELECT FIRST 10 A || B FROM PTMP_X WHERE C STARTING WITH 'x' AND D='it''s'",
@@ -181,6 +230,7 @@ TEST(ZbAdQueryTranslate, TranslatingTwiceGivesWhatTranslatingOnceGives) {
         "SELECT !001!F A.TARIH!001 AS T, #001#F#001, #001TARIH#001 FROM X WHERE 1=1 #003AND A=1#003",
         "CREATE TABLE X (A VARCHAR(10), B CHAR_LENGTH(A))",
         "EXECUTE PROCEDURE P(STRLEN(A), CAST(B AS TIMESTAMP))",
+        "SELECT 'FIRST || it''s', \"a\"\"b\", q'{x}' FROM T -- don't\nWHERE A = 'GEN_ID(G,1)'",
     };
     for (const char *text : texts)
         for (const QString &dialect : {MS, IB})
@@ -354,7 +404,7 @@ TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
         {"recreate trigger T_BI for T before insert as begin new.A = :x; end", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(placeholderNames(QString::fromUtf8(c.sql)), c.names) << c.sql;
+        EXPECT_EQ(placeholderNames(QString::fromUtf8(c.sql), TZbConnectionKind::Firebird), c.names) << c.sql;
 
     // A query's parameters follow its text; one the text still names keeps its value.
     TZbAdQuery q;
@@ -365,36 +415,66 @@ TEST(ZbAdQuerySteps, PlaceholderNamesComeFromTheText) {
     EXPECT_EQ(q.Params()[0].name, QStringLiteral("B"));
     EXPECT_EQ(q.Params()[1].value, QVariant(7));
     EXPECT_EQ(q.Params()[1].dataType, TZbParamType::Integer);
+
+    // What is quoted depends on the dialect: a text set before its connection is read again in the
+    // connection's dialect, and a parameter it still names keeps its value.
+    TZbAdQuery early;
+    early.setSQL(QStringLiteral("SELECT [a:b], :k FROM T"));
+    early.ParamByName(QStringLiteral("k")).setAsInteger(9);
+    EXPECT_EQ(early.Params().size(), 2); // Firebird: brackets quote nothing
+    early.setConnection(QSqlDatabase(), TZbConnectionKind::SQLServer);
+    ASSERT_EQ(early.Params().size(), 1);
+    EXPECT_EQ(early.Params()[0].name, QStringLiteral("k"));
+    EXPECT_EQ(early.Params()[0].value, QVariant(9));
 }
 
 // The text the driver is handed: "?" only where the program's scan found a placeholder, one name per
-// "?", and nothing left that Qt's own scan would take for ":NAME" (comments blanked with their line
-// breaks kept, a block's variables written ": V").
+// "?", and nothing else changed; comments blanked (their line breaks kept) only when asked, for an
+// ODBC driver that looks for "?" markers without knowing comments.
 TEST(ZbAdQuerySteps, PositionalStatementHandsTheDriverOnlyItsOwnPlaceholders) {
     struct Case {
         const char *sql;
-        const char *text;
+        const char *text;    // comments as written
+        const char *blanked; // comments blanked
         QStringList names;
     };
     const Case cases[] = {
-        {"SELECT K FROM T WHERE K=:K -- :X is the key", "SELECT K FROM T WHERE K=?                 ", {"K"}},
+        {"SELECT K FROM T WHERE K=:K -- :X is the key",
+         "SELECT K FROM T WHERE K=? -- :X is the key",
+         "SELECT K FROM T WHERE K=?                 ",
+         {"K"}},
         {"SELECT K FROM T WHERE K=:K /* :Y\n? */ AND A=:a",
+         "SELECT K FROM T WHERE K=? /* :Y\n? */ AND A=?",
          "SELECT K FROM T WHERE K=?      \n     AND A=?",
          {"K", "a"}},
-        {"SELECT ':X ?', \"A:Y\" FROM T WHERE D=:D", "SELECT ':X ?', \"A:Y\" FROM T WHERE D=?", {"D"}},
+        {"SELECT ':X ?', \"A:Y\" FROM T WHERE D=:D",
+         "SELECT ':X ?', \"A:Y\" FROM T WHERE D=?",
+         "SELECT ':X ?', \"A:Y\" FROM T WHERE D=?",
+         {"D"}},
+        // A block's variables keep their ":V": the text is prepared as written, not by Qt's scan.
         {"EXECUTE BLOCK (P INTEGER = :P) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; N = :V; "
          "SUSPEND; END",
-         "EXECUTE BLOCK (P INTEGER = ?) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = : P; N = : V; "
+         "EXECUTE BLOCK (P INTEGER = ?) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; N = :V; "
+         "SUSPEND; END",
+         "EXECUTE BLOCK (P INTEGER = ?) RETURNS (N INTEGER) AS DECLARE V INTEGER; BEGIN V = :P; N = :V; "
          "SUSPEND; END",
          {"P"}},
-        {"GRANT SELECT ON SCHEMA::dbo TO U", "GRANT SELECT ON SCHEMA::dbo TO U", {}},
-        {"SELECT * FROM T", "SELECT * FROM T", {}},
+        {"GRANT SELECT ON SCHEMA::dbo TO U",
+         "GRANT SELECT ON SCHEMA::dbo TO U",
+         "GRANT SELECT ON SCHEMA::dbo TO U",
+         {}},
+        {"SELECT * FROM T", "SELECT * FROM T", "SELECT * FROM T", {}},
     };
     for (const Case &c : cases) {
-        const PositionalStatement p = positionalStatement(QString::fromUtf8(c.sql));
+        const PositionalStatement p =
+            positionalStatement(QString::fromUtf8(c.sql), TZbConnectionKind::Firebird);
         EXPECT_EQ(p.text, QString::fromUtf8(c.text)) << c.sql;
         EXPECT_EQ(p.names, c.names) << c.sql;
-        EXPECT_EQ(positionalPlaceholders(QString::fromUtf8(c.sql)), p.text);
+        EXPECT_EQ(positionalPlaceholders(QString::fromUtf8(c.sql), TZbConnectionKind::Firebird), p.text);
+        const PositionalStatement blanked = positionalStatement(
+            QString::fromUtf8(c.sql), TZbConnectionKind::Firebird, StatementComments::Blanked);
+        EXPECT_EQ(blanked.text, QString::fromUtf8(c.blanked)) << c.sql;
+        EXPECT_EQ(blanked.names, c.names) << c.sql;
     }
 }
 
