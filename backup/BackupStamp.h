@@ -71,12 +71,6 @@ inline const QString kDeletingSuffix = QStringLiteral(".zbdel");
 // holdFolder). Nothing else is touched; symbolic links are not followed. Returns the folders removed.
 QStringList removeLeftRunFolders(const QString &hedefDizin, const QString &yedekAdi);
 
-// Removes the temporary files ("<name>.zbtmp-" and six letters or digits) that copies cut short
-// left in a run folder a later run of the same minute works in as it stands (with overwrite): such
-// a folder carries a run folder's name, so what was left there would stay in the backup. With
-// subFolders the whole tree below it; symbolic links are not followed. Returns the files removed.
-QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders);
-
 // The rule routines. Each does nothing for an empty list or X <= 0, sorts the stamps oldest
 // first and deletes the run folders base + prefix + stamp (with everything in them, symbolic
 // links removed, never followed; each is renamed with ".zbdel" first, so a deletion cut short

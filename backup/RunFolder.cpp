@@ -1,7 +1,7 @@
 #include "RunFolder.h"
 
-#include "BackupStamp.h"
 #include "EngineTexts.h"
+#include "NativeFileName.h"
 #include "SystemErrorText.h"
 
 #include <QDir>
@@ -16,6 +16,8 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -747,6 +749,49 @@ void RunFolder::discard() {
         QDir().rmdir(*it);
     m_created.clear();
     m_work.clear();
+}
+
+QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders) {
+    QStringList removed;
+    if (runFolder.isEmpty() || !QDir::isAbsolutePath(runFolder))
+        return removed;
+    // Walked on the file system's own bytes: a copy cut short keeps the source's name, and a name
+    // that is not UTF-8 could not be found again through decoded text.
+    namespace fs = std::filesystem;
+    static constexpr std::string_view mark = ".zbtmp-";
+    const auto isLeftTemporary = [](const std::string &name) {
+        const std::size_t letters = 6;
+        if (name.size() <= mark.size() + letters)
+            return false;
+        const std::size_t at = name.size() - mark.size() - letters;
+        if (std::string_view(name).substr(at, mark.size()) != mark)
+            return false;
+        return std::all_of(name.end() - letters, name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    const auto take = [&](const fs::directory_entry &entry) {
+        std::error_code ec;
+        if (entry.is_symlink(ec) || !entry.is_regular_file(ec))
+            return;
+        if (!isLeftTemporary(entry.path().filename().native()))
+            return;
+        if (fs::remove(entry.path(), ec))
+            removed << fileNameFromNative(entry.path().native());
+    };
+    const fs::path root(nativeFileName(runFolder).toStdString());
+    std::error_code ec;
+    if (subFolders) {
+        // Folder links are not followed: what they point at is not this run's.
+        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec))
+            take(*it);
+    } else {
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+            take(*it);
+    }
+    return removed;
 }
 
 } // namespace zb::backup

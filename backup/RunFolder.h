@@ -209,4 +209,10 @@ struct ClaimSteps {
 int renameNoReplaceAt(int fromFolder, const char *from, int toFolder, const char *to,
                       const ClaimSteps &steps = {});
 
+// Removes the temporary files ("<name>.zbtmp-" and six letters or digits) that copies cut short
+// left in a run folder a later run of the same minute works in as it stands (with overwrite): such
+// a folder carries a run folder's name, so what was left there would stay in the backup. With
+// subFolders the whole tree below it; symbolic links are not followed. Returns the files removed.
+QStringList removeLeftTemporaries(const QString &runFolder, bool subFolders);
+
 } // namespace zb::backup

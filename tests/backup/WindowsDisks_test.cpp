@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -868,10 +869,14 @@ TEST(FailingSourceDisk, AFileThatCannotBeReadIsNamedByItsSourcePath) {
 // not write (the archive in zip mode), never the source's file it read.
 TEST(FailingSourceDisk, AFileThatCannotBeWrittenIsNamedByItsPathInTheBackup) {
     QTemporaryDir folder;
-    writeFile(folder.filePath("Adlar/büyük.txt"), QByteArray(256 * 1024, 'b'));
+    // Bytes that do not compress, so the archive meets the full disk as the copy does.
+    QByteArray big(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    writeFile(folder.filePath("Adlar/büyük.txt"), big);
     SmallFileSystem disk(128);
     REQUIRE_SMALL_FILE_SYSTEM(disk);
-    disk.fill();
+    // Room for the run's folder and its claim, not for the file.
+    disk.fill(16 * 1024);
     Service s;
     writeJobs(JobKind::Folder, {hourlyJob("Adlar", folder.filePath("Adlar"), disk.path()),
                                 hourlyJob("AdlarZip", folder.filePath("Adlar"), disk.path(),

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,7 +35,7 @@ QString SmallFileSystem::path(const QString &relative) const {
     return relative.isEmpty() ? m_dir.path() : m_dir.path() + u'/' + relative;
 }
 
-void SmallFileSystem::fill() {
+void SmallFileSystem::fill(qint64 leave) {
     const QByteArray filler = QFile::encodeName(path(QStringLiteral(".filler")));
     const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -48,6 +49,11 @@ void SmallFileSystem::fill() {
     for (;;) {
         if (::write(fd, "f", 1) <= 0)
             break;
+    }
+    if (leave > 0) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size > 0)
+            (void)::ftruncate(fd, std::max<off_t>(0, size - off_t(leave)));
     }
     ::close(fd);
 }

@@ -24,8 +24,10 @@ public:
     QString skipReason() const { return m_reason; }
     QString path(const QString &relative = {}) const; // the mount point, or a path below it
 
-    // Writes a filler file until the file system is full.
-    void fill();
+    // Writes a filler file until the file system is full, then gives back `leave` bytes (whole
+    // pages), so that small files (a run's claim of its folder's name) still fit and a large write
+    // is the one that meets the full disk.
+    void fill(qint64 leave = 0);
     // Removes the filler file again.
     void drain();
 
