@@ -624,30 +624,29 @@ TEST(RestoreFirebirdServer, TheNextStartClearsAndLogsARestoreKilledWithTheProgra
     const QString target = folder.path("Geri/BUYUK.FDB");
     QProcess child;
     child.setStandardInputFile(QProcess::nullDevice());
+    // The child holds the restore once half the backup file went to the server, and is killed there.
+    const qint64 half = QFileInfo(backup).size() / 2;
     child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
                 {backup, target, serverLogin().user, serverLogin().password, program.dir.path(),
-                 QStringLiteral("auto")});
+                 QStringLiteral("auto"), QString::number(half)});
     ASSERT_TRUE(child.waitForStarted(kWaitMs));
-    const qint64 half = QFileInfo(backup).size() / 2;
     QByteArray output;
-    bool killed = false;
+    bool held = false;
     QElapsedTimer guard;
     guard.start();
-    while (!killed && guard.elapsed() < kWaitMs && child.state() != QProcess::NotRunning) {
+    while (!held && guard.elapsed() < kWaitMs && child.state() != QProcess::NotRunning) {
         if (!child.canReadLine() && !child.waitForReadyRead(1000))
             continue;
-        while (!killed && child.canReadLine()) {
+        while (!held && child.canReadLine()) {
             const QByteArray line = child.readLine();
             output += line;
-            if (line.startsWith("sent ") && line.mid(5).trimmed().toLongLong() >= half) {
-                child.kill();
-                killed = true;
-            }
+            held = line.startsWith("held ");
         }
     }
+    child.kill();
     child.waitForFinished(kWaitMs);
     output += child.readAll();
-    ASSERT_TRUE(killed && !output.contains("ended")) << output.toStdString();
+    ASSERT_TRUE(held && !output.contains("ended")) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target)) << "a half database has the target's name";
 
     program.start();
