@@ -556,6 +556,51 @@ TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
     }
 }
 
+// A replace that fails (a backup file cut in the middle) tells in its popup and its log line that
+// the old database was kept as it was; it still holds its rows.
+TEST(RestoreFirebirdServer, AFailedReplaceSaysTheOldDatabaseWasKept) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder folder;
+    const QString backup = sampleBackup(folder);
+    const QString half = folder.path("YARIM.FBK");
+    {
+        QFile in(backup);
+        QFile out(half);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    const QString database = folder.path("ESKI.FDB");
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillDatabase(database, sampleRows()), QString());
+
+    auto *popup = new TRestoreFBF();
+    popup->KaynakDosya = half;
+    popup->HedefDosya = database;
+    popup->KullaniciAdi = serverLogin().user;
+    popup->KullaniciSifre = serverLogin().password;
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    QPointer<TRestoreFBF> alive(popup);
+    popup->RestoreAyarla();
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_FALSE(restored(finished));
+    ASSERT_TRUE(alive);
+    const QString shown = popup->label("LabelTAMAM")->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Başarısız."))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Eski veritabanı olduğu gibi korundu.")))
+        << shown.toStdString();
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
+
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Eski veritabanı olduğu gibi korundu.")))
+        << log.last().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(dropDatabase(database), QString());
+}
+
 TEST(RestorePopups, ARestoreCutShortByItsPopupClosingIsLoggedAsAFailure) {
     Program program;
     QTemporaryDir work;
