@@ -911,6 +911,63 @@ TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
     }
 }
 
+// A start that cannot reach the server of a cut-short restore says so and keeps the record: the
+// next start tries again (without a second line while it still cannot), and once the server answers
+// the half database goes and the old one comes back from its saved backup.
+TEST_F(FirebirdRestoreLeftRecords, AServerOutOfReachIsTriedAgainAtTheNextStart) {
+    TempProgramDir program;
+    ServerFolder target;
+    const QString database = target.path(QStringLiteral("Geri.fdb"));
+    const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
+    ASSERT_TRUE(QFile::copy(backup, saved));
+    const QString record = program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore"));
+    const qint64 began = QDateTime::currentMSecsSinceEpoch();
+    const auto fields = [&](const QString &server, bool logged) {
+        return QList<QPair<QString, QString>>{
+            {QStringLiteral("backup"), backup},
+            {QStringLiteral("began"), QString::number(began)},
+            {QStringLiteral("logged"), logged ? QStringLiteral("1") : QString()},
+            {QStringLiteral("password"), serverLogin().password},
+            {QStringLiteral("replace"), QStringLiteral("1")},
+            {QStringLiteral("saved"), saved},
+            {QStringLiteral("server"), server},
+            {QStringLiteral("state"), QStringLiteral("restoring")},
+            {QStringLiteral("target"), database},
+            {QStringLiteral("user"), serverLogin().user},
+            {QStringLiteral("way"), QStringLiteral("SaveOldFirst")}};
+    };
+    // The half database the restore made.
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 10), QString());
+    // A port nothing listens on: the server out of reach.
+    writeRecord(record, fields(QStringLiteral("127.0.0.1/1"), false));
+
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(fbrestorestatus::kYenidenDenenecek)) << line.toStdString();
+    EXPECT_TRUE(line.contains(saved)) << line.toStdString();
+    EXPECT_EQ(leftRecords(program.path()).size(), 1);
+    EXPECT_EQ(largeRows(database), 10);
+    // Still out of reach: tried again, not told again.
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+    EXPECT_EQ(leftRecords(program.path()).size(), 1);
+
+    // The server answers (the record now names it as it is reached).
+    writeRecord(record, fields(kLocalFirebirdServer, true));
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 2);
+    EXPECT_TRUE(book.restoreLines().last().contains(fbrestorestatus::kEskiGeriYuklendi))
+        << book.restoreLines().last().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(largeRows(database), -1);
+    EXPECT_EQ(leftRecords(program.path()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_EQ(dropDatabase(database), QString());
+}
+
 // A replace through the server never goes on without a copy of the old database: a file at the
 // target that the server cannot read as a database, or cannot open, stays as it was and the restore
 // fails, on this computer's server as on one it reaches by name.
