@@ -763,16 +763,20 @@ TargetLook lookAtTarget(const FirebirdRestoreJob &login) {
     }
 }
 
-// Whether the server made the database it told of between `began` and `seen` (this computer's
-// clock): the database a restore made, not one made before it (the old one) or since (the user's).
-// The server's clock is set against this computer's by the time it told along.
-bool madeBetween(const TargetLook &look, qint64 began, qint64 seen) {
+// When the server made the database it told of, against a restore that began at `began` and
+// cannot have made a database after `seen` (this computer's clock): before it (the old database),
+// while it worked (the database it made), or since (the user's own). The server's clock is set
+// against this computer's by the time it told along.
+enum class MadeWhen { Unknown, Before, During, After };
+MadeWhen madeWhen(const TargetLook &look, qint64 began, qint64 seen) {
     constexpr qint64 kSlackMs = 1000;
     if (look.kind != TargetLook::Found || began <= 0 || seen < began)
-        return false;
+        return MadeWhen::Unknown;
     const qint64 offsetMs = look.times.serverNow / FbServices::kTicksPerMs - look.ourNow;
     const qint64 madeAt = look.times.created / FbServices::kTicksPerMs - offsetMs;
-    return madeAt >= began - kSlackMs && madeAt <= seen + kSlackMs;
+    if (madeAt < began - kSlackMs)
+        return MadeWhen::Before;
+    return madeAt <= seen + kSlackMs ? MadeWhen::During : MadeWhen::After;
 }
 
 // Drops the database at the login's target through the server, asking again while the server still
@@ -812,7 +816,7 @@ QString restoreSavedOld(const FirebirdRestoreJob &login, const QString &saved) {
         return {};
     back.detach();
     if (back.serviceStarted() && !back.refusedExistingDatabase() &&
-        madeBetween(lookAtTarget(login), began, nowMs()))
+        madeWhen(lookAtTarget(login), began, nowMs()) == MadeWhen::During)
         dropThroughServer(login);
     return back.errorText();
 }
@@ -868,8 +872,18 @@ ServerRepair putRightThroughServer(RestorePlan &plan, qint64 seen, const Firebir
     case TargetLook::Found:
         if (!plan.oldCreated.isEmpty() && QString::number(look.times.created) == plan.oldCreated)
             return ServerRepair::OldStayed;
-        if (!madeBetween(look, plan.began, seen))
+        switch (madeWhen(look, plan.began, seen)) {
+        case MadeWhen::Before:
+            // Older than the restore: the old database itself, where the server did not tell its
+            // creation time when it was saved; another one stays too.
+            return plan.oldCreated.isEmpty() && plan.replace ? ServerRepair::OldStayed
+                                                             : ServerRepair::LeftAlone;
+        case MadeWhen::Unknown:
+        case MadeWhen::After:
             return ServerRepair::LeftAlone;
+        case MadeWhen::During:
+            break;
+        }
         if (!dropThroughServer(login))
             return ServerRepair::NotReached;
         break;
@@ -1230,7 +1244,12 @@ void repairLeftThroughServer(const FirebirdRestoreJob &job) {
 }
 } // namespace
 
-FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env) {
+FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &given, const RunEnvironment &env) {
+    // A server named by no address would be the client library's embedded engine, which opens the
+    // database file in this process: never beside the server that restores it.
+    FirebirdRestoreJob job = given;
+    if (job.server.isEmpty())
+        job.server = kLocalFirebirdServer;
     FirebirdRestoreResult result;
     result.backupFile = job.kaynakDosya;
     result.database = job.hedefDosya;

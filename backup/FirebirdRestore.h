@@ -38,8 +38,8 @@ struct FirebirdRestoreJob {
     QString hedefDosya;     // the database file to create or replace
     QString kullaniciAdi;   // Firebird user
     QString kullaniciSifre; // its password: goes to the server only, never into a text of the run
-    // The services manager that restores. The local server by default: on this platform a
-    // database must be created by the server process itself to be usable by it.
+    // The services manager that restores (empty: the local server). The local server by default: on this
+    // platform a database must be created by the server process itself to be usable by it.
     QString server = kLocalFirebirdServer;
     bool replace = true;  // replace an existing database (the dialog has asked); else only create
     bool verbose = false; // have the server report each step as an output line
