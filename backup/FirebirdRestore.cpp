@@ -1218,6 +1218,12 @@ bool settleLeftThroughServer(LeftRecord &record, LeftRestore &restore, const Fir
         return true;
     case ServerRepair::OldNotBack:
         restore.old = OldDatabaseFate::SavedOnly;
+        if (!QFileInfo::exists(plan.saved)) {
+            // Its backup is gone (cleared, or taken by the user after the line named it): nothing
+            // is left to bring back, and nothing to try again.
+            record.remove();
+            return true;
+        }
         restore.savedOld = plan.saved;
         return false;
     case ServerRepair::NotReached:

@@ -10,6 +10,7 @@
 #include "RunLogBook.h"
 #include "SmallFileSystem.h"
 #include "TempProgramDir.h"
+#include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -150,8 +153,9 @@ TEST_F(FirebirdRestoreCutShort, LeavesNoDatabaseFileBehind) {
         RunEnvironment env;
         env.cancelFlag = &cancel;
         const qint64 size = QFileInfo(job.kaynakDosya).size();
+        // Cancelled as a portion goes once a quarter of the file went: no further portion is sent.
         if (c.cancel)
-            env.received = [&cancel, size](qint64 bytes) {
+            env.sending = [&cancel, size](qint64 bytes) {
                 if (bytes > size / 4)
                     cancel.store(true);
             };
@@ -182,14 +186,34 @@ TEST_F(FirebirdRestoreCutShort, AClosedWindowLeavesNoDatabaseFileBehind) {
     RunLogBook book;
     ServerFolder target;
     const FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    const qint64 size = QFileInfo(job.kaynakDosya).size();
+    // The restore as its window's runner runs it, held once a quarter of the file went to the
+    // server until the window has closed.
+    QSemaphore held;
+    QSemaphore goOn;
+    auto runner = std::make_unique<WorkerRunner>(
+        RunContext{},
+        [&](const RunContext &, const RunEnvironment &env) {
+            RunEnvironment holding = env;
+            bool once = false;
+            holding.sending = [&](qint64 bytes) {
+                if (once || bytes <= size / 4)
+                    return;
+                once = true;
+                held.release();
+                goOn.acquire();
+            };
+            return runFirebirdRestore(job, holding);
+        },
+        QStringLiteral("not started"));
+    runner->setLogNames(job.kaynakDosya, job.hedefDosya);
     {
-        RestoreRun run(RestoreKind::Firebird, makeRestoreRunner(job, RunContext{}), &book);
-        QSignalSpy received(&run, &RestoreRun::received);
+        RestoreRun run(RestoreKind::Firebird, std::move(runner), &book);
+        // Let go once the window has closed (before the run waits for its work), also on failure.
+        const auto letGo = qScopeGuard([&goOn] { goOn.release(); });
         run.begin();
-        const qint64 size = QFileInfo(job.kaynakDosya).size();
-        while (received.wait(kGuardMs) && received.last().at(0).toLongLong() < size / 4) {
-        }
-        ASSERT_FALSE(run.ended()) << "the restore ended before it could be cut short";
+        ASSERT_TRUE(held.tryAcquire(1, kGuardMs)) << "the restore was not held";
+        EXPECT_FALSE(run.ended());
         run.acknowledgeClose();
     } // the run goes with its window, and waits for its work
     EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "a half-made database is left";
@@ -610,7 +634,7 @@ TEST_F(FirebirdRestoreCutShort, AReplaceWhoseOldDatabaseDidNotComeBackKeepsItsRe
     env.cancelFlag = &cancel;
     const qint64 size = QFileInfo(job.kaynakDosya).size();
     QString damagedSaved;
-    env.received = [&](qint64 bytes) {
+    env.sending = [&](qint64 bytes) {
         if (bytes <= size / 4 || cancel.load())
             return;
         const QStringList saved = savedOldBackups();
