@@ -616,7 +616,8 @@ QString fateNote(OldDatabaseFate fate) {
 RunLogEntry FirebirdRestoreResult::logEntry() const {
     if (ok())
         return {backupFile, database, true, {}, {}};
-    return {backupFile, database, false, statement, message, fateNote(old)};
+    return {backupFile, database, false,
+            statement,  message,  tryAgain ? fbrestorestatus::kYenidenDenenecek : fateNote(old)};
 }
 
 RunResult restoreRunResult(const FirebirdRestoreResult &result) {
@@ -1096,7 +1097,8 @@ void settleFailedThroughServer(RestoreWork &work, RestoreRecord &record) {
     case ServerRepair::NotReached:
         // Its backup is all that is left of the old database: it stays with the record (for the
         // next start and restore), and the line says where.
-        result.old = OldDatabaseFate::SavedOnly;
+        result.old = hadOld ? OldDatabaseFate::SavedOnly : OldDatabaseFate::None;
+        result.tryAgain = repair == ServerRepair::NotReached;
         result.savedOld = plan.saved;
         if (hadOld) {
             result.statement = fbrestorestatus::kEskiGeriYuklenemedi;

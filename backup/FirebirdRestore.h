@@ -99,6 +99,9 @@ struct FirebirdRestoreResult {
     FirebirdRestoreWay way = FirebirdRestoreWay::Auto; // the way the restore took
     OldDatabaseFate old = OldDatabaseFate::None;       // what became of the old database
     QString savedOld; // SavedOnly, LeftAlone: where the old database's backup is kept
+    // What the failed restore left could not be put right yet (the server did not answer): the next
+    // start and restore try again.
+    bool tryAgain = false;
 
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
     // The popup's text: empty on success (the popup's own completion text), otherwise why: the
