@@ -6,6 +6,7 @@
 
 #include "ProgramFolders.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -272,14 +273,132 @@ QString temporaryDatabaseName(const QString &target) {
 }
 
 // The record of one restore at work, a file in the record folder of "key=value" lines (values
-// percent-encoded), locked while the restore works: a record nobody holds is one a killed program
-// left. It is made under a name the settling does not look at, locked, written and then named, so
-// no record is ever seen unlocked and empty.
+// percent-encoded), 0600 and locked while the restore works: a record nobody holds is one a killed
+// program left. It is made under a name the settling does not look at, locked, written and then
+// named, so no record is ever seen unlocked and empty. A record through the server holds the
+// server's login, so its bytes are overwritten before the file goes.
 constexpr auto kRecordSuffix = ".zbrestore";
 
 QString recordFolderOf(const QString &folder) {
     return folder.isEmpty() ? programFolder() : withSlash(folder);
 }
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The states a restore passes through, each written into its record before what it names can
+// happen; a kill leaves the last one written.
+enum class RecordState {
+    Unknown,   // a record a kill left unreadable
+    Saving,    // SaveOldFirst: the old database is being backed up into the saved file; untouched
+    Starting,  // SaveOldFirst: the server has not yet asked for the backup file
+    Restoring, // the database being made may be half
+    Whole,     // InFolder: the temporary database is whole; SaveOldFirst: the one at the target is
+    Named,     // InFolder: the whole database has the target's name
+};
+
+struct StateName {
+    RecordState state;
+    const char *name;
+};
+constexpr StateName kStateNames[] = {{RecordState::Saving, "saving"},
+                                     {RecordState::Starting, "starting"},
+                                     {RecordState::Restoring, "restoring"},
+                                     {RecordState::Whole, "whole"},
+                                     {RecordState::Named, "named"}};
+
+QString stateName(RecordState state) {
+    for (const StateName &s : kStateNames)
+        if (s.state == state)
+            return QString::fromLatin1(s.name);
+    return {};
+}
+RecordState stateNamed(const QString &name) {
+    for (const StateName &s : kStateNames)
+        if (name == QLatin1String(s.name))
+            return s.state;
+    return RecordState::Unknown;
+}
+
+const QString kWayInFolder = QStringLiteral("InFolder");
+const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
+
+// What a record says of its restore.
+struct RestorePlan {
+    FirebirdRestoreWay way = FirebirdRestoreWay::Auto; // Auto: none a restore takes (unreadable)
+    RecordState state = RecordState::Unknown;
+    QString server;
+    bool replace = false;
+    QString backup;
+    QString target;
+    QString temp;  // InFolder: the temporary database's name
+    QString saved; // SaveOldFirst: the old database's backup; empty: none
+    // SaveOldFirst: the login the restore was given, to put a cut-short restore right through the
+    // server without the user.
+    QString user;
+    QString password;
+    // SaveOldFirst: the old database's creation time as the server told it (FbServices ticks);
+    // empty when there was none or the server did not tell.
+    QString oldCreated;
+    // SaveOldFirst: this computer's clock (ms) just before the server was asked to make a database
+    // at the target, and the latest moment that database can have been made (0: not yet known; the
+    // first look after a kill sets it). Only a database made between the two is this restore's.
+    qint64 began = 0;
+    qint64 seen = 0;
+    bool logged = false; // a start has logged it and it waits to be put right
+
+    static RestorePlan read(const QMap<QString, QString> &fields) {
+        RestorePlan plan;
+        const QString way = fields.value(QStringLiteral("way"));
+        plan.way = way == kWayInFolder  ? FirebirdRestoreWay::InFolder
+                   : way == kWaySaveOld ? FirebirdRestoreWay::SaveOldFirst
+                                        : FirebirdRestoreWay::Auto;
+        plan.state = stateNamed(fields.value(QStringLiteral("state")));
+        plan.server = fields.value(QStringLiteral("server"));
+        plan.replace = fields.value(QStringLiteral("replace")) == QStringLiteral("1");
+        plan.backup = fields.value(QStringLiteral("backup"));
+        plan.target = fields.value(QStringLiteral("target"));
+        plan.temp = fields.value(QStringLiteral("temp"));
+        plan.saved = fields.value(QStringLiteral("saved"));
+        plan.user = fields.value(QStringLiteral("user"));
+        plan.password = fields.value(QStringLiteral("password"));
+        plan.oldCreated = fields.value(QStringLiteral("oldCreated"));
+        plan.began = fields.value(QStringLiteral("began")).toLongLong();
+        plan.seen = fields.value(QStringLiteral("seen")).toLongLong();
+        plan.logged = fields.value(QStringLiteral("logged")) == QStringLiteral("1");
+        return plan;
+    }
+    QMap<QString, QString> fields() const {
+        const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+        return {{QStringLiteral("way"), way == FirebirdRestoreWay::InFolder ? kWayInFolder : kWaySaveOld},
+                {QStringLiteral("state"), stateName(state)},
+                {QStringLiteral("server"), server},
+                {QStringLiteral("replace"), flag(replace)},
+                {QStringLiteral("backup"), backup},
+                {QStringLiteral("target"), target},
+                {QStringLiteral("temp"), temp},
+                {QStringLiteral("saved"), saved},
+                {QStringLiteral("user"), user},
+                {QStringLiteral("password"), password},
+                {QStringLiteral("oldCreated"), oldCreated},
+                {QStringLiteral("began"), QString::number(began)},
+                {QStringLiteral("seen"), QString::number(seen)},
+                {QStringLiteral("logged"), flag(logged)}};
+    }
+    // The job that reaches the record's target with its login (or `fallback`'s, for a record
+    // without one).
+    FirebirdRestoreJob login(const FirebirdRestoreJob *fallback = nullptr) const {
+        FirebirdRestoreJob job = fallback ? *fallback : FirebirdRestoreJob{};
+        job.server = server;
+        job.hedefDosya = target;
+        if (!user.isEmpty()) {
+            job.kullaniciAdi = user;
+            job.kullaniciSifre = password;
+        }
+        return job;
+    }
+};
 
 QMap<QString, QString> parseRecord(const QByteArray &bytes) {
     QMap<QString, QString> fields;
@@ -299,27 +418,42 @@ QByteArray recordBytes(const QMap<QString, QString> &fields) {
     return bytes;
 }
 
+void wipeBytes(QByteArray &bytes) {
+    volatile char *p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+}
+
 // The new bytes are written over the old ones before the rest is cut off, so that a kill in between
 // leaves a record that can still be read (the last lines of the old one after the new ones at
 // worst: pieces of lines, whose keys are none of a record's, and whole lines that the new bytes
 // have too), never an empty one.
-bool writeRecord(int fd, const QMap<QString, QString> &fields) {
-    const QByteArray bytes = recordBytes(fields);
-    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
-           ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+bool writeRecord(int fd, const RestorePlan &plan) {
+    QByteArray bytes = recordBytes(plan.fields());
+    const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
+                    ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
+    wipeBytes(bytes);
+    return ok;
+}
+
+// Overwrites the record's bytes (the login among them) and removes it.
+void wipeRecord(int fd, const QByteArray &path) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const QByteArray zeros(qsizetype(st.st_size), '\0');
+        if (::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0) == zeros.size())
+            ::fdatasync(fd);
+    }
+    ::unlink(path.constData());
 }
 
 // A record a killed program left, locked while it is looked at.
 struct LeftRecord {
     QByteArray path;
-    QMap<QString, QString> fields;
+    RestorePlan plan;
     int fd = -1;
-    bool removed = false;
-    void rewrite() { writeRecord(fd, fields); }
-    void remove() {
-        ::unlink(path.constData());
-        removed = true;
-    }
+    void rewrite() { writeRecord(fd, plan); }
+    void remove() { wipeRecord(fd, path); }
 };
 
 // Calls `visit` for each record in the folder whose restore no longer works (nobody holds its
@@ -342,8 +476,11 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
             opened.st_nlink > 0 && ::lstat(record.path.constData(), &named) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
             QFile file;
-            if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                record.fields = parseRecord(file.readAll());
+            if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+                QByteArray bytes = file.readAll();
+                record.plan = RestorePlan::read(parseRecord(bytes));
+                wipeBytes(bytes);
+            }
             file.close();
             visit(record);
         }
@@ -367,11 +504,12 @@ void removeLeftMakings(const QString &folder) {
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
+            wipeRecord(fd, path);
         ::close(fd);
     }
 }
 
+// The record of this program's own restore at work.
 class RestoreRecord {
 public:
     RestoreRecord() = default;
@@ -384,8 +522,8 @@ public:
 
     // Without a record folder that can be written the restore still keeps its guarantees; only the
     // clean-up after a killed program is lost.
-    void create(const QString &folder, const QMap<QString, QString> &fields) {
-        m_fields = fields;
+    void create(const QString &folder, const RestorePlan &plan) {
+        m_plan = plan;
         const QString base = recordFolderOf(folder) + QStringLiteral("FirebirdRestore-") +
                              QString::number(::getpid()) + u'-' +
                              QString::number(QRandomGenerator::global()->generate(), 16);
@@ -393,48 +531,36 @@ public:
         m_fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return;
-        m_path = base + QLatin1String(kRecordSuffix);
-        if (::flock(m_fd, LOCK_EX) != 0 || !write() ||
-            ::rename(making.constData(), QFile::encodeName(m_path).constData()) != 0) {
-            ::unlink(making.constData());
+        m_path = QFile::encodeName(base + QLatin1String(kRecordSuffix));
+        if (::fchmod(m_fd, 0600) != 0 || ::flock(m_fd, LOCK_EX) != 0 || !save() ||
+            ::rename(making.constData(), m_path.constData()) != 0) {
+            wipeRecord(m_fd, making);
             ::close(m_fd);
             m_fd = -1;
             return;
         }
-        syncFolderOf(m_path);
+        syncFolderOf(QFile::decodeName(m_path));
     }
-    void set(const QString &key, const QString &value) {
-        m_fields.insert(key, value);
-        write();
+    RestorePlan &plan() { return m_plan; }
+    // Writes the state before what it names can happen.
+    void enter(RecordState state) {
+        m_plan.state = state;
+        save();
     }
+    bool save() { return m_fd >= 0 && writeRecord(m_fd, m_plan); }
     void remove() {
         if (m_fd < 0)
             return;
-        ::unlink(QFile::encodeName(m_path).constData());
+        wipeRecord(m_fd, m_path);
         ::close(m_fd);
         m_fd = -1;
     }
 
 private:
-    bool write() { return m_fd >= 0 && writeRecord(m_fd, m_fields); }
-
     int m_fd = -1;
-    QString m_path;
-    QMap<QString, QString> m_fields;
+    QByteArray m_path;
+    RestorePlan m_plan;
 };
-
-const QString kWayInFolder = QStringLiteral("InFolder");
-const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
-// Under the target's name (SaveOldFirst): the old database is being backed up into the saved file;
-// it is untouched, and the saved file is not yet a whole backup.
-const QString kSaving = QStringLiteral("saving");
-// Under the target's name (SaveOldFirst): the server has not yet begun to read the backup file, so
-// a database that was not to be replaced is as it was.
-const QString kStarting = QStringLiteral("starting");
-const QString kRestoring = QStringLiteral("restoring"); // the database being made may be half
-// InFolder: the temporary database is whole; SaveOldFirst: the database under the target's name is.
-const QString kWhole = QStringLiteral("whole");
-const QString kNamed = QStringLiteral("named"); // the whole database has the target's name
 } // namespace
 
 ServerTargetCheck checkServerTarget(const QString &server, const QString &userName, const QString &password,
@@ -469,10 +595,29 @@ ServerTargetCheck checkServerTarget(const QString &server, const QString &userNa
     return check;
 }
 
+namespace {
+// What the note of a line says of the old database.
+QString fateNote(OldDatabaseFate fate) {
+    switch (fate) {
+    case OldDatabaseFate::Kept:
+        return fbrestorestatus::kEskiKorundu;
+    case OldDatabaseFate::BroughtBack:
+        return fbrestorestatus::kEskiGeriYuklendi;
+    case OldDatabaseFate::LeftAlone:
+        return fbrestorestatus::kBaskaVeritabani;
+    case OldDatabaseFate::None:
+    case OldDatabaseFate::SavedOnly:
+        break;
+    }
+    return {};
+}
+} // namespace
+
 RunLogEntry FirebirdRestoreResult::logEntry() const {
     if (ok())
         return {backupFile, database, true, {}, {}};
-    return {backupFile, database, false, statement, message};
+    return {backupFile, database, false,
+            statement,  message,  tryAgain ? fbrestorestatus::kYenidenDenenecek : fateNote(old)};
 }
 
 RunResult restoreRunResult(const FirebirdRestoreResult &result) {
@@ -505,6 +650,7 @@ struct BackupSource {
     }
     FbServices::DataSource source() {
         return [this](char *data, qint64 size, QString *error) -> qint64 {
+            env.reportSending(result.bytes);
             const qint64 got = file.read(data, size);
             if (got < 0) {
                 *error = file.fileName() + QStringLiteral(": ") + fileErrorText(file);
@@ -526,17 +672,19 @@ struct BackupSource {
     }
 };
 
-// A file of this user's own temporary folder for the old database's backup; empty when none can
-// be made.
-QString savedOldPath(QFile &out) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zb-eski-veritabani-XXXXXX.fbk"));
+// A file in the record folder (the program folder, which no start of the system clears) for the
+// old database's backup, 0600; empty when none can be made.
+QString savedOldPath(const QString &recordFolder, QFile &out) {
+    QTemporaryFile file(recordFolderOf(recordFolder) + QStringLiteral("zb-eski-veritabani-XXXXXX.fbk"));
     file.setAutoRemove(false);
     if (!file.open())
         return {};
     const QString path = file.fileName();
     file.close();
     out.setFileName(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.close();
         QFile::remove(path);
         return {};
     }
@@ -553,15 +701,13 @@ bool saveOldDatabase(const FirebirdRestoreJob &job, QFile &out, const FileIdenti
     *there = true;
     FbServices saver;
     bool ok = saver.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
-    QString writeError;
-    ok = ok && saver.backupToStream(
-                   job.hedefDosya, [&out, &writeError](const char *data, qint64 size, QString *error) {
-                       if (out.write(data, size) != size) {
-                           *error = out.fileName() + QStringLiteral(": ") + fileErrorText(out);
-                           return false;
-                       }
-                       return true;
-                   });
+    ok = ok && saver.backupToStream(job.hedefDosya, [&out](const char *data, qint64 size, QString *error) {
+        if (out.write(data, size) != size) {
+            *error = out.fileName() + QStringLiteral(": ") + fileErrorText(out);
+            return false;
+        }
+        return true;
+    });
     ok = ok && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
     if (ok)
@@ -578,13 +724,87 @@ bool saveOldDatabase(const FirebirdRestoreJob &job, QFile &out, const FileIdenti
     return false;
 }
 
-// Restores the saved old database back under the target's name; the server's text on failure.
-QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
+// What the server says of the database at a record's target.
+struct TargetLook {
+    enum Kind {
+        Absent,     // no such file
+        Found,      // a database, with its times
+        Busy,       // held by the server still (a restore ending) after some seconds
+        Unreadable, // a file the server cannot read as a database
+        NotReached, // the server could not be reached or refused the login
+    } kind = NotReached;
+    FbServices::DatabaseTimes times;
+    qint64 ourNow = 0; // this computer's clock (ms) when the server told its times
+};
+
+TargetLook lookAtTarget(const FirebirdRestoreJob &login) {
+    QDeadlineTimer deadline(kReleaseMs);
+    for (;;) {
+        TargetLook look;
+        FbServices server;
+        if (server.databaseTimes(login.server, login.hedefDosya, login.kullaniciAdi, login.kullaniciSifre,
+                                 &look.times)) {
+            look.ourNow = nowMs();
+            look.kind = TargetLook::Found;
+            return look;
+        }
+        if (server.databaseBusy() && !deadline.hasExpired()) {
+            QThread::msleep(100);
+            continue;
+        }
+        const FbServices::FailureKind kind = server.failureKind();
+        look.kind = server.databaseBusy() ? TargetLook::Busy
+                    : server.noSuchFile() ? TargetLook::Absent
+                    : kind == FbServices::FailureKind::Login ||
+                            kind == FbServices::FailureKind::Unreachable ||
+                            kind == FbServices::FailureKind::None
+                        ? TargetLook::NotReached
+                        : TargetLook::Unreadable;
+        return look;
+    }
+}
+
+// When the server made the database it told of, against a restore that began at `began` and
+// cannot have made a database after `seen` (this computer's clock): before it (the old database),
+// while it worked (the database it made), or since (the user's own). The server's clock is set
+// against this computer's by the time it told along.
+enum class MadeWhen { Unknown, Before, During, After };
+MadeWhen madeWhen(const TargetLook &look, qint64 began, qint64 seen) {
+    constexpr qint64 kSlackMs = 1000;
+    if (look.kind != TargetLook::Found || began <= 0 || seen < began)
+        return MadeWhen::Unknown;
+    const qint64 offsetMs = look.times.serverNow / FbServices::kTicksPerMs - look.ourNow;
+    const qint64 madeAt = look.times.created / FbServices::kTicksPerMs - offsetMs;
+    if (madeAt < began - kSlackMs)
+        return MadeWhen::Before;
+    return madeAt <= seen + kSlackMs ? MadeWhen::During : MadeWhen::After;
+}
+
+// Drops the database at the login's target through the server, asking again while the server still
+// ends the restore that made it. True when nothing is left there.
+bool dropThroughServer(const FirebirdRestoreJob &login) {
+    QDeadlineTimer deadline(kReleaseMs);
+    for (;;) {
+        FbServices server;
+        if (server.dropDatabase(login.server, login.hedefDosya, login.kullaniciAdi, login.kullaniciSifre))
+            return true;
+        if (server.noSuchFile())
+            return true;
+        if (!server.databaseBusy() || deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// Restores the saved old database back under the target's name; the server's text on failure. A
+// database the attempt made and left half goes again.
+QString restoreSavedOld(const FirebirdRestoreJob &login, const QString &saved) {
     QFile in(saved);
     if (!in.open(QIODevice::ReadOnly))
         return saved + QStringLiteral(": ") + fileErrorText(in);
+    const qint64 began = nowMs();
     FbServices back;
-    const bool ok = back.attach(job.server, job.kullaniciAdi, job.kullaniciSifre) &&
+    const bool ok = back.attach(login.server, login.kullaniciAdi, login.kullaniciSifre) &&
                     back.restoreFromStream(
                         [&in](char *data, qint64 size, QString *error) -> qint64 {
                             const qint64 got = in.read(data, size);
@@ -592,64 +812,452 @@ QString restoreSavedOld(const FirebirdRestoreJob &job, const QString &saved) {
                                 *error = in.fileName() + QStringLiteral(": ") + fileErrorText(in);
                             return got;
                         },
-                        job.hedefDosya, FbServices::RestoreMode::CreateOnly);
-    return ok ? QString() : back.errorText();
-}
-// Whether a restore under the target's name that a killed program left may have touched what is
-// there: one that was to replace it, or one the server had begun.
-bool mayHaveTouched(const QMap<QString, QString> &fields) {
-    const QString state = fields.value(QStringLiteral("state"));
-    if (state == kSaving)
-        return false;
-    return fields.value(QStringLiteral("replace")) == QStringLiteral("1") || state != kStarting;
+                        login.hedefDosya, FbServices::RestoreMode::CreateOnly);
+    if (ok)
+        return {};
+    back.detach();
+    if (back.serviceStarted() && !back.refusedExistingDatabase() &&
+        madeWhen(lookAtTarget(login), began, nowMs()) == MadeWhen::During)
+        dropThroughServer(login);
+    return back.errorText();
 }
 
-// What restores under the target's name (SaveOldFirst) of a killed program left on this job's
-// server, once their lines are in the restore log: with the login of this restore, the half
-// database is dropped and the old one restored back from its saved backup. A record whose old
-// database could not come back stays for another try.
-void repairLeftThroughServer(const FirebirdRestoreJob &job) {
-    forEachLeftRecord(recordFolderOf(job.recordFolder), [&job](LeftRecord &record) {
-        const QMap<QString, QString> &fields = record.fields;
-        if (fields.value(QStringLiteral("way")) != kWaySaveOld ||
-            fields.value(QStringLiteral("server")) != job.server ||
-            fields.value(QStringLiteral("logged")) != QStringLiteral("1"))
-            return;
-        FirebirdRestoreJob left = job;
-        left.hedefDosya = fields.value(QStringLiteral("target"));
-        if (left.hedefDosya.isEmpty())
-            return;
-        const QString saved = fields.value(QStringLiteral("saved"));
-        const QString state = fields.value(QStringLiteral("state"));
-        if (state == kWhole || state == kSaving) {
-            // The database under the target's name is whole, or the old one was never touched.
-            if (!saved.isEmpty())
-                QFile::remove(saved);
-            record.remove();
+// How a restore through the server (SaveOldFirst) that did not end whole was put right.
+enum class ServerRepair {
+    Untouched,   // the old database, if any, was never touched
+    Whole,       // the database under the target's name is whole
+    OldStayed,   // the old database is at the target as it was
+    BroughtBack, // the half database went and the old one was restored back from its backup
+    NothingLeft, // a new database: the half one went
+    LeftAlone,   // the database at the target is not this restore's (or cannot be shown to be): it stays
+    OldNotBack,  // the half database went, but the old one could not be restored back
+    NotReached,  // the server could not be reached, or still held the database: tried again later
+};
+
+// Whether a restore through the server may have left something other than the old database at the
+// target: it had asked the server to replace it, or the server had begun to make a database there.
+// Saving: the old database was being backed up, untouched. Starting a new database: the server
+// had not yet been given a byte. Whole: what is at the target is whole.
+bool touchedTheTarget(const RestorePlan &plan) {
+    switch (plan.state) {
+    case RecordState::Saving:
+    case RecordState::Whole:
+    case RecordState::Named:
+        return false;
+    case RecordState::Starting:
+        return plan.replace;
+    case RecordState::Restoring:
+    case RecordState::Unknown:
+        break;
+    }
+    return true;
+}
+
+// Puts right what a restore through the server left, by what its record says and what the server
+// tells of the database at the target: only a database the server made between the restore's
+// beginning and `seen` is dropped; the old database is known by its creation time. `save` writes
+// the record again when the plan changes before the old database is restored back (a kill there
+// leaves a record whose window opens anew).
+ServerRepair putRightThroughServer(RestorePlan &plan, qint64 seen, const FirebirdRestoreJob &login,
+                                   const std::function<void()> &save, QString *error) {
+    if (!touchedTheTarget(plan))
+        return plan.state == RecordState::Whole || plan.state == RecordState::Named ? ServerRepair::Whole
+                                                                                    : ServerRepair::Untouched;
+    const TargetLook look = lookAtTarget(login);
+    switch (look.kind) {
+    case TargetLook::NotReached:
+    case TargetLook::Busy:
+        return ServerRepair::NotReached;
+    case TargetLook::Unreadable:
+        return ServerRepair::LeftAlone;
+    case TargetLook::Found:
+        if (!plan.oldCreated.isEmpty() && QString::number(look.times.created) == plan.oldCreated)
+            return ServerRepair::OldStayed;
+        switch (madeWhen(look, plan.began, seen)) {
+        case MadeWhen::Before:
+            // Older than the restore: the old database itself, where the server did not tell its
+            // creation time when it was saved; another one stays too.
+            return plan.oldCreated.isEmpty() && plan.replace ? ServerRepair::OldStayed
+                                                             : ServerRepair::LeftAlone;
+        case MadeWhen::Unknown:
+        case MadeWhen::After:
+            return ServerRepair::LeftAlone;
+        case MadeWhen::During:
+            break;
+        }
+        if (!dropThroughServer(login))
+            return ServerRepair::NotReached;
+        break;
+    case TargetLook::Absent:
+        break;
+    }
+    if (plan.saved.isEmpty())
+        return ServerRepair::NothingLeft;
+    if (!QFileInfo::exists(plan.saved)) {
+        *error = plan.saved + QStringLiteral(": ") + systemMessage(ENOENT);
+        return ServerRepair::OldNotBack;
+    }
+    // The restore back makes a database at the target from now on.
+    plan.began = nowMs();
+    plan.seen = 0;
+    save();
+    *error = restoreSavedOld(login, plan.saved);
+    return error->isEmpty() ? ServerRepair::BroughtBack : ServerRepair::OldNotBack;
+}
+} // namespace
+
+namespace {
+// One restore at work, shared by its two ways.
+struct RestoreWork {
+    const FirebirdRestoreJob &job;
+    const RunEnvironment &env;
+    FirebirdRestoreResult &result;
+    QFile &backup;
+    FbServices &services;
+    QString folder;   // the target's folder
+    QStringList made; // the folders this restore made, the first the highest
+    FileIdentity old; // what this computer saw at the target before the restore
+
+    // The failure of `failed` as the result's statement and message.
+    void fail(const FbServices &failed) {
+        result.outcome =
+            failed.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
+        if (failed.isCancelled()) {
+            result.statement = status::kIptal;
             return;
         }
-        if (!saved.isEmpty() && !QFileInfo::exists(saved)) {
-            // The old database's backup is gone (the temporary folder was cleared, or the user
-            // restored it by hand after the line named it): what is at the target may be the old
-            // database or the user's own restore, and stays.
-            qWarning().noquote() << "The saved backup" << saved << "of the database" << left.hedefDosya
-                                 << "is gone; the database is left as it is.";
-            record.remove();
-            return;
+        result.message = failed.errorText();
+        result.statement = firebirdFailureStatement(failed.failureKind());
+        // A write that failed on a disk of this computer with no room left is a full disk (looked
+        // at before the half database goes and gives its room back).
+        if (failed.failureKind() == FbServices::FailureKind::WriteFailed && isLocalServer(job.server) &&
+            noRoomLeft(folder))
+            result.statement = serverstatus::kDiskDolu;
+    }
+    // What this restore made goes again when it fails: everything in it is the failed restore's.
+    void removeMade() {
+        if (!made.isEmpty())
+            QDir(made.first()).removeRecursively();
+    }
+    // Streams the backup file into the server's restore of `database`; `firstRead` is called
+    // before the server gets the first bytes.
+    bool stream(const QString &database, FbServices::RestoreMode mode,
+                const std::function<void()> &firstRead) {
+        const auto onLine = [this](const QString &) {
+            ++result.lineCount;
+            env.reportProgress(result.lineCount, 0);
+        };
+        BackupSource source(backup, env, result);
+        bool begun = false;
+        const FbServices::DataSource read = source.source();
+        const auto tracked = [&](char *data, qint64 size, QString *error) -> qint64 {
+            if (!begun) {
+                begun = true;
+                if (firstRead)
+                    firstRead();
+            }
+            return read(data, size, error);
+        };
+        const bool done = services.restoreFromStream(tracked, database, mode, onLine, job.verbose);
+        source.finish();
+        services.detach();
+        return done;
+    }
+    RestorePlan plan(FirebirdRestoreWay way, RecordState state) const {
+        RestorePlan plan;
+        plan.way = way;
+        plan.state = state;
+        plan.server = job.server;
+        plan.replace = job.replace;
+        plan.backup = job.kaynakDosya;
+        plan.target = job.hedefDosya;
+        return plan;
+    }
+};
+
+// Drops the old database at the target through the server once the new one is whole; one in use
+// stays (the server says so) after some tries.
+bool dropOldDatabase(RestoreWork &work) {
+    FbServices dropper;
+    QDeadlineTimer deadline(3000);
+    while (!dropper.dropDatabase(work.job.server, work.job.hedefDosya, work.job.kullaniciAdi,
+                                 work.job.kullaniciSifre)) {
+        if (!dropper.openedByAnotherEngine() || deadline.hasExpired()) {
+            work.fail(dropper);
+            return false;
         }
-        if (mayHaveTouched(fields))
-            dropHalfMadeDatabase(left, left.hedefDosya, FileIdentity{});
-        if (!saved.isEmpty()) {
-            if (!restoreSavedOld(left, saved).isEmpty())
-                return;
-            QFile::remove(saved);
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+// The way InFolder: the server restores under a temporary name beside the target, which only a
+// whole database leaves for the target's name. The old database is never touched before then.
+void restoreInFolder(RestoreWork &work) {
+    const FirebirdRestoreJob &job = work.job;
+    const QString temp = temporaryDatabaseName(job.hedefDosya);
+    RestoreRecord record;
+    RestorePlan plan = work.plan(FirebirdRestoreWay::InFolder, RecordState::Restoring);
+    plan.temp = temp;
+    record.create(job.recordFolder, plan);
+    const bool hadOld = work.old.exists && job.replace;
+    if (!work.stream(temp, FbServices::RestoreMode::CreateOnly, {})) {
+        // Restoring: the temporary database goes; the old database was never touched.
+        work.fail(work.services);
+        dropHalfMadeDatabase(job, temp, FileIdentity{true, false});
+        record.remove();
+        work.removeMade();
+        work.result.old = hadOld ? OldDatabaseFate::Kept : OldDatabaseFate::None;
+        return;
+    }
+    record.enter(RecordState::Whole);
+    // The old database goes only now that the new one is whole. A database that appeared meanwhile
+    // at a target that was not to be replaced stays: the naming below refuses it.
+    if (job.replace && fileIdentity(job.hedefDosya).exists && !dropOldDatabase(work)) {
+        // Back to restoring: the whole temporary database goes, the old one stays.
+        record.enter(RecordState::Restoring);
+        dropHalfMadeDatabase(job, temp, FileIdentity{true, false});
+        record.remove();
+        work.result.old = OldDatabaseFate::Kept;
+        return;
+    }
+    if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(temp).constData(), AT_FDCWD,
+                          QFile::encodeName(job.hedefDosya).constData()) != 0) {
+        // Whole, and keeping its temporary name: the line names it.
+        work.result.message = job.hedefDosya + QStringLiteral(": ") + systemMessage(errno) + u'\n' + temp;
+        record.remove();
+        return;
+    }
+    syncFolderOf(job.hedefDosya);
+    record.enter(RecordState::Named);
+    record.remove();
+    work.result.outcome = FirebirdRestoreOutcome::Succeeded;
+}
+
+// Saving: backs the old database up into the record folder and keeps its creation time; false
+// (the restore over, everything of it gone) when it cannot be kept.
+bool saveOld(RestoreWork &work, RestoreRecord &record, QFile &savedFile) {
+    RestorePlan &plan = record.plan();
+    bool there = true;
+    if (!saveOldDatabase(work.job, savedFile, work.old, &there, work.result)) {
+        QFile::remove(plan.saved);
+        record.remove();
+        work.removeMade();
+        return false;
+    }
+    if (!there) {
+        QFile::remove(plan.saved);
+        plan.saved.clear();
+        return true;
+    }
+    // What tells the old database from any made later at its name; when the server does not tell,
+    // a failed replace brings the old database back from its backup.
+    FbServices::DatabaseTimes times;
+    if (FbServices().databaseTimes(work.job.server, work.job.hedefDosya, work.job.kullaniciAdi,
+                                   work.job.kullaniciSifre, &times))
+        plan.oldCreated = QString::number(times.created);
+    return true;
+}
+
+// A failed restore through the server: the old database is kept, brought back or named; the
+// record and the saved backup stay only while something is left to put right.
+void settleFailedThroughServer(RestoreWork &work, RestoreRecord &record) {
+    RestorePlan &plan = record.plan();
+    FirebirdRestoreResult &result = work.result;
+    const bool hadOld = !plan.saved.isEmpty();
+    QString error;
+    ServerRepair repair = ServerRepair::Untouched;
+    // Refused before it began (the database in use, one not to be replaced): nothing was touched.
+    if (work.services.serviceStarted() && !work.services.databaseBusy() &&
+        !work.services.refusedExistingDatabase())
+        repair = putRightThroughServer(
+            plan, nowMs(), plan.login(&work.job), [&record] { record.save(); }, &error);
+    switch (repair) {
+    case ServerRepair::Untouched:
+    case ServerRepair::OldStayed:
+    case ServerRepair::Whole:
+        result.old = hadOld ? OldDatabaseFate::Kept : OldDatabaseFate::None;
+        break;
+    case ServerRepair::BroughtBack:
+        result.old = OldDatabaseFate::BroughtBack;
+        break;
+    case ServerRepair::NothingLeft:
+        break;
+    case ServerRepair::LeftAlone:
+        // Not this restore's: it stays, the saved backup stays and the line names it.
+        result.old = hadOld ? OldDatabaseFate::LeftAlone : OldDatabaseFate::None;
+        if (hadOld) {
+            result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
+            result.message = plan.saved + u'\n' + result.message;
+            result.savedOld = plan.saved;
         }
         record.remove();
+        return;
+    case ServerRepair::OldNotBack:
+    case ServerRepair::NotReached:
+        // Its backup is all that is left of the old database: it stays with the record (for the
+        // next start and restore), and the line says where.
+        result.old = hadOld ? OldDatabaseFate::SavedOnly : OldDatabaseFate::None;
+        result.tryAgain = repair == ServerRepair::NotReached;
+        result.savedOld = plan.saved;
+        if (hadOld) {
+            result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
+            result.message =
+                plan.saved + u'\n' + result.message + (error.isEmpty() ? QString() : u'\n' + error);
+        }
+        return;
+    }
+    if (hadOld)
+        QFile::remove(plan.saved);
+    record.remove();
+    work.removeMade();
+}
+
+// The way SaveOldFirst: a replace first saves the old database through the server; the server
+// restores under the target's name itself.
+void restoreThroughServer(RestoreWork &work) {
+    const FirebirdRestoreJob &job = work.job;
+    QFile savedFile;
+    RestorePlan plan = work.plan(FirebirdRestoreWay::SaveOldFirst,
+                                 job.replace ? RecordState::Saving : RecordState::Starting);
+    plan.user = job.kullaniciAdi;
+    plan.password = job.kullaniciSifre;
+    if (job.replace) {
+        plan.saved = savedOldPath(job.recordFolder, savedFile);
+        if (plan.saved.isEmpty()) {
+            work.result.message =
+                recordFolderOf(job.recordFolder) + QStringLiteral(": ") + fileErrorText(savedFile);
+            work.removeMade();
+            return;
+        }
+    }
+    // The record is there before the old database is saved, so that a saved file a kill leaves
+    // half-written is found and removed again.
+    RestoreRecord record;
+    record.create(job.recordFolder, plan);
+    if (job.replace && !saveOld(work, record, savedFile))
+        return;
+    // Starting: from here on the server may make a database at the target.
+    record.plan().began = nowMs();
+    record.enter(RecordState::Starting);
+    const auto mode = job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
+    if (!work.stream(job.hedefDosya, mode, [&record] { record.enter(RecordState::Restoring); })) {
+        work.fail(work.services);
+        settleFailedThroughServer(work, record);
+        return;
+    }
+    // Whole, before the old database's backup goes: a kill from here on leaves a whole restore.
+    record.enter(RecordState::Whole);
+    if (!record.plan().saved.isEmpty())
+        QFile::remove(record.plan().saved);
+    record.remove();
+    work.result.outcome = FirebirdRestoreOutcome::Succeeded;
+}
+
+// A record the way InFolder left: its temporary database goes, or takes the target's name when it
+// is whole and nothing has that name.
+void settleLeftInFolder(LeftRecord &record, LeftRestore &restore) {
+    const RestorePlan &plan = record.plan;
+    const QByteArray tempPath = QFile::encodeName(plan.temp);
+    const bool tempThere = !plan.temp.isEmpty() && fileIdentity(plan.temp).exists;
+    if (plan.state == RecordState::Named || (plan.state == RecordState::Whole && !tempThere)) {
+        restore.whole = true;
+    } else if (plan.state == RecordState::Whole && !fileIdentity(plan.target).exists &&
+               renameNoReplaceAt(AT_FDCWD, tempPath.constData(), AT_FDCWD,
+                                 QFile::encodeName(plan.target).constData()) == 0) {
+        // Killed between the old database's drop and the new one's naming.
+        syncFolderOf(plan.target);
+        restore.whole = true;
+    } else {
+        if (tempThere)
+            ::unlink(tempPath.constData());
+        restore.old =
+            plan.replace && fileIdentity(plan.target).exists ? OldDatabaseFate::Kept : OldDatabaseFate::None;
+    }
+    record.remove();
+}
+
+// A record the way SaveOldFirst left, put right through the server with the record's login (or, for
+// a record without one, `fallback`'s). False when nothing could be done (no login): the record
+// waits. The record goes once what it names is settled; the old database's backup goes with it
+// unless it is all that is left of the old database.
+bool settleLeftThroughServer(LeftRecord &record, LeftRestore &restore, const FirebirdRestoreJob *fallback) {
+    RestorePlan &plan = record.plan;
+    if (touchedTheTarget(plan) && plan.user.isEmpty() && !fallback) {
+        restore.tryAgain = true;
+        restore.savedOld = QFileInfo::exists(plan.saved) ? plan.saved : QString();
+        return false;
+    }
+    // The first look after the kill: no database this restore made can be younger.
+    if (plan.seen <= 0) {
+        plan.seen = nowMs();
+        record.rewrite();
+    }
+    const bool hadOld = plan.replace && !plan.saved.isEmpty();
+    QString error;
+    const ServerRepair repair = putRightThroughServer(
+        plan, plan.seen, plan.login(fallback), [&record] { record.rewrite(); }, &error);
+    switch (repair) {
+    case ServerRepair::Whole:
+        restore.whole = true;
+        break;
+    case ServerRepair::Untouched:
+    case ServerRepair::OldStayed:
+        restore.old = hadOld ? OldDatabaseFate::Kept : OldDatabaseFate::None;
+        break;
+    case ServerRepair::BroughtBack:
+        restore.old = OldDatabaseFate::BroughtBack;
+        break;
+    case ServerRepair::NothingLeft:
+        break;
+    case ServerRepair::LeftAlone:
+        // Not shown to be this restore's: the database stays, and so does the old one's backup.
+        restore.old = OldDatabaseFate::LeftAlone;
+        restore.savedOld = QFileInfo::exists(plan.saved) ? plan.saved : QString();
+        qWarning().noquote() << "The database" << plan.target
+                             << "is not shown to be the one a cut-short restore made; it is left as it is.";
+        record.remove();
+        return true;
+    case ServerRepair::OldNotBack:
+        restore.old = OldDatabaseFate::SavedOnly;
+        if (!QFileInfo::exists(plan.saved)) {
+            // Its backup is gone (cleared, or taken by the user after the line named it): nothing
+            // is left to bring back, and nothing to try again.
+            record.remove();
+            return true;
+        }
+        restore.savedOld = plan.saved;
+        return false;
+    case ServerRepair::NotReached:
+        restore.tryAgain = true;
+        restore.savedOld = QFileInfo::exists(plan.saved) ? plan.saved : QString();
+        return false;
+    }
+    if (!plan.saved.isEmpty())
+        QFile::remove(plan.saved);
+    record.remove();
+    return true;
+}
+
+// Records of restores through the server on this job's server that are still left (a start could
+// not reach the server, or had no login for a record without one), tried again with this restore.
+void repairLeftThroughServer(const FirebirdRestoreJob &job) {
+    forEachLeftRecord(recordFolderOf(job.recordFolder), [&job](LeftRecord &record) {
+        if (record.plan.way != FirebirdRestoreWay::SaveOldFirst || record.plan.server != job.server ||
+            !record.plan.logged || record.plan.target.isEmpty())
+            return;
+        LeftRestore ignored;
+        settleLeftThroughServer(record, ignored, &job);
     });
 }
 } // namespace
 
-FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEnvironment &env) {
+FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &given, const RunEnvironment &env) {
+    // A server named by no address would be the client library's embedded engine, which opens the
+    // database file in this process: never beside the server that restores it.
+    FirebirdRestoreJob job = given;
+    if (job.server.isEmpty())
+        job.server = kLocalFirebirdServer;
     FirebirdRestoreResult result;
     result.backupFile = job.kaynakDosya;
     result.database = job.hedefDosya;
@@ -666,205 +1274,40 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
     FbServices services;
     services.setCancelFlag(env.cancelFlag);
-    bool done = services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre);
-
+    RestoreWork work{job, env, result, backup, services, QFileInfo(job.hedefDosya).path(), {}, {}};
+    if (!services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre)) {
+        work.fail(services);
+        return result;
+    }
     // The folder is made once the server has let this user in, so that levels made in the
     // server's own folders take its group (makeServerFolder). The server reports a folder it
     // cannot write into; that text says more than ours would.
-    QStringList made;
-    const QString folder = QFileInfo(job.hedefDosya).path();
-    if (done) {
-        repairLeftThroughServer(job);
-        makeServerFolder(folder, nullptr, &made, attachedServerAccount(services, job.server));
-    }
-    // What this restore made goes again when it fails: everything in it is the failed restore's.
-    const auto removeMade = [&made] {
-        if (!made.isEmpty())
-            QDir(made.first()).removeRecursively();
-    };
+    repairLeftThroughServer(job);
+    makeServerFolder(work.folder, nullptr, &work.made, attachedServerAccount(services, job.server));
 
     result.way = job.way;
     if (result.way == FirebirdRestoreWay::Auto)
-        result.way =
-            canRenameIn(job.server, folder) ? FirebirdRestoreWay::InFolder : FirebirdRestoreWay::SaveOldFirst;
+        result.way = canRenameIn(job.server, work.folder) ? FirebirdRestoreWay::InFolder
+                                                          : FirebirdRestoreWay::SaveOldFirst;
     // A database that is there and may not be replaced is left to the server to refuse under the
     // target's own name, which it does without touching it, saying why.
-    const FileIdentity old = fileIdentity(job.hedefDosya);
-    if (result.way == FirebirdRestoreWay::InFolder && old.exists && !job.replace)
+    work.old = fileIdentity(job.hedefDosya);
+    if (result.way == FirebirdRestoreWay::InFolder && work.old.exists && !job.replace)
         result.way = FirebirdRestoreWay::SaveOldFirst;
-    const bool inFolder = result.way == FirebirdRestoreWay::InFolder;
-
-    const auto fail = [&](const FbServices &failed) {
-        result.outcome =
-            failed.isCancelled() ? FirebirdRestoreOutcome::Cancelled : FirebirdRestoreOutcome::Failed;
-        if (failed.isCancelled()) {
-            result.statement = status::kIptal;
-        } else {
-            result.message = failed.errorText();
-            result.statement = firebirdFailureStatement(failed.failureKind());
-            // A write that failed on a disk of this computer with no room left is a full disk
-            // (looked at before the half database goes and gives its room back).
-            if (failed.failureKind() == FbServices::FailureKind::WriteFailed && isLocalServer(job.server) &&
-                noRoomLeft(folder))
-                result.statement = serverstatus::kDiskDolu;
-        }
-    };
-    if (!done) {
-        fail(services);
-        removeMade();
-        return result;
-    }
-
-    RestoreRecord record;
-    QString saved; // SaveOldFirst: the old database's backup in this user's temporary folder
-    QFile savedFile;
-    const bool saveOld = !inFolder && job.replace;
-    if (saveOld) {
-        saved = savedOldPath(savedFile);
-        if (saved.isEmpty()) {
-            result.message = QDir::tempPath() + QStringLiteral(": ") + fileErrorText(savedFile);
-            removeMade();
-            return result;
-        }
-    }
-    const QString restoredName = inFolder ? temporaryDatabaseName(job.hedefDosya) : job.hedefDosya;
-    // The record is there before the old database is saved, so that a saved file a kill leaves
-    // half-written is found and removed again.
-    record.create(job.recordFolder,
-                  {{QStringLiteral("way"), inFolder ? kWayInFolder : kWaySaveOld},
-                   {QStringLiteral("state"), inFolder ? kRestoring : (saveOld ? kSaving : kStarting)},
-                   {QStringLiteral("server"), job.server},
-                   {QStringLiteral("replace"), job.replace ? QStringLiteral("1") : QStringLiteral("0")},
-                   {QStringLiteral("backup"), job.kaynakDosya},
-                   {QStringLiteral("target"), job.hedefDosya},
-                   {QStringLiteral("temp"), inFolder ? restoredName : QString()},
-                   {QStringLiteral("saved"), saved}});
-    if (saveOld) {
-        bool there = true;
-        if (!saveOldDatabase(job, savedFile, old, &there, result)) {
-            QFile::remove(saved);
-            record.remove();
-            removeMade();
-            return result;
-        }
-        if (!there) {
-            QFile::remove(saved);
-            saved.clear();
-            record.set(QStringLiteral("saved"), saved);
-        }
-        record.set(QStringLiteral("state"), kStarting);
-    }
-
-    const auto onLine = [&env, &result](const QString &) {
-        ++result.lineCount;
-        env.reportProgress(result.lineCount, 0);
-    };
-    BackupSource source(backup, env, result);
-    // Under a temporary name the server only ever creates; under the target's name (SaveOldFirst)
-    // it replaces as the user asked.
-    const auto mode =
-        (job.replace && !inFolder) ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    // The server asks for the backup file once it has made the database: from then on what is under
-    // the target's name may be half.
-    bool begun = inFolder;
-    const FbServices::DataSource read = source.source();
-    const auto tracked = [&begun, &record, &read](char *data, qint64 size, QString *error) -> qint64 {
-        if (!begun) {
-            begun = true;
-            record.set(QStringLiteral("state"), kRestoring);
-        }
-        return read(data, size, error);
-    };
-    done = services.restoreFromStream(tracked, restoredName, mode, onLine, job.verbose);
-    source.finish();
-    services.detach();
-
-    if (!done) {
-        fail(services);
-        // Whether the target is as it was before, or has nothing: otherwise the record stays (its
-        // lock goes with this restore), so that the next start logs it with the old database's
-        // backup and the next restore on this server drops the half database and brings the old
-        // one back.
-        bool putRight = true;
-        if (inFolder) {
-            dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
-        } else if (services.serviceStarted() && !services.databaseBusy() &&
-                   !services.refusedExistingDatabase()) {
-            // The server drops the old database as a replace starts: what is at the target now is
-            // the failed restore's, and the old database comes back from its backup. A database in
-            // use, or one that was not to be replaced, was refused and stays as it was. Only on
-            // this computer does the file at the target tell whether the old database stayed.
-            const bool local = isLocalServer(job.server);
-            putRight = dropHalfMadeDatabase(job, job.hedefDosya, local ? old : FileIdentity{});
-            const bool oldStayed = local && old.exists && fileIdentity(job.hedefDosya).sameFileAs(old);
-            if (!saved.isEmpty() && !oldStayed) {
-                const QString backError = restoreSavedOld(job, saved);
-                if (!backError.isEmpty()) {
-                    // Its backup is all that is left of the old database: it stays, and the line
-                    // says where.
-                    result.statement = fbrestorestatus::kEskiGeriYuklenemedi;
-                    result.message = saved + u'\n' + result.message + u'\n' + backError;
-                    putRight = false;
-                }
-            }
-        }
-        if (putRight) {
-            if (!saved.isEmpty())
-                QFile::remove(saved);
-            record.remove();
-        }
-        removeMade();
-        return result;
-    }
-
-    if (inFolder) {
-        record.set(QStringLiteral("state"), kWhole);
-        // The old database goes only now that the new one is whole; one in use stays untouched. A
-        // database that appeared meanwhile at a target that was not to be replaced stays: the
-        // naming below refuses it and names the whole restore's file.
-        if (job.replace && fileIdentity(job.hedefDosya).exists) {
-            FbServices dropper;
-            QDeadlineTimer deadline(3000);
-            bool dropped = false;
-            while (!(dropped = dropper.dropDatabase(job.server, job.hedefDosya, job.kullaniciAdi,
-                                                    job.kullaniciSifre)) &&
-                   dropper.openedByAnotherEngine() && !deadline.hasExpired())
-                QThread::msleep(100);
-            if (!dropped) {
-                fail(dropper);
-                record.set(QStringLiteral("state"), kRestoring);
-                dropHalfMadeDatabase(job, restoredName, FileIdentity{true, false});
-                record.remove();
-                return result;
-            }
-        }
-        if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(restoredName).constData(), AT_FDCWD,
-                              QFile::encodeName(job.hedefDosya).constData()) != 0) {
-            // The new database is whole but keeps its temporary name: the line names it.
-            result.message =
-                job.hedefDosya + QStringLiteral(": ") + systemMessage(errno) + u'\n' + restoredName;
-            record.remove();
-            return result;
-        }
-        syncFolderOf(job.hedefDosya);
-        record.set(QStringLiteral("state"), kNamed);
-    } else {
-        // Before its old database's backup goes: a kill from here on leaves a whole restore.
-        record.set(QStringLiteral("state"), kWhole);
-    }
-    if (!saved.isEmpty())
-        QFile::remove(saved);
-    record.remove();
-    result.outcome = FirebirdRestoreOutcome::Succeeded;
+    if (result.way == FirebirdRestoreWay::InFolder)
+        restoreInFolder(work);
+    else
+        restoreThroughServer(work);
     return result;
 }
 
 RunLogEntry LeftRestore::logEntry() const {
     if (whole)
         return {backupFile, database, true, {}, {}};
+    const QString note = tryAgain ? fbrestorestatus::kYenidenDenenecek : fateNote(old);
     if (!savedOld.isEmpty())
-        return {backupFile, database, false, fbrestorestatus::kYarimEskiYedekte, savedOld};
-    return {backupFile, database, false, fbrestorestatus::kYarimKaldi, {}};
+        return {backupFile, database, false, fbrestorestatus::kYarimEskiYedekte, savedOld, note};
+    return {backupFile, database, false, fbrestorestatus::kYarimKaldi, {}, note};
 }
 
 QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
@@ -872,56 +1315,29 @@ QList<LeftRestore> settleCutShortFirebirdRestores(const QString &recordFolder) {
     const QString folder = recordFolderOf(recordFolder);
     removeLeftMakings(folder);
     forEachLeftRecord(folder, [&left](LeftRecord &record) {
-        const QMap<QString, QString> &fields = record.fields;
+        RestorePlan &plan = record.plan;
         LeftRestore restore;
-        restore.backupFile = fields.value(QStringLiteral("backup"));
-        restore.database = fields.value(QStringLiteral("target"));
-        const QString state = fields.value(QStringLiteral("state"));
-        const QString way = fields.value(QStringLiteral("way"));
-        if ((way != kWayInFolder && way != kWaySaveOld) || restore.database.isEmpty()) {
+        restore.backupFile = plan.backup;
+        restore.database = plan.target;
+        if (plan.way == FirebirdRestoreWay::Auto || plan.target.isEmpty()) {
             // Nothing a restore could be put right by (a record a kill left unreadable).
             record.remove();
             return;
         }
-        if (way == kWayInFolder) {
-            const QString temp = fields.value(QStringLiteral("temp"));
-            const QByteArray tempPath = QFile::encodeName(temp);
-            const bool tempThere = !temp.isEmpty() && fileIdentity(temp).exists;
-            if (state == kNamed || (state == kWhole && !tempThere)) {
-                restore.whole = true;
-            } else if (state == kWhole && !fileIdentity(restore.database).exists &&
-                       renameNoReplaceAt(AT_FDCWD, tempPath.constData(), AT_FDCWD,
-                                         QFile::encodeName(restore.database).constData()) == 0) {
-                // Killed between the old database's drop and the new one's naming.
-                syncFolderOf(restore.database);
-                restore.whole = true;
-            } else if (tempThere) {
-                ::unlink(tempPath.constData());
-            }
-            record.remove();
-        } else {
-            // Logged once; the record stays until a restore with the server's login has dropped
-            // the half database and brought the old one back (repairLeftThroughServer).
-            if (fields.value(QStringLiteral("logged")) == QStringLiteral("1"))
-                return;
-            const QString saved = fields.value(QStringLiteral("saved"));
-            if (state == kWhole || state == kSaving) {
-                // Whole under the target's name, or killed while the old database, untouched, was
-                // being saved: the saved file is of no more use.
-                restore.whole = state == kWhole;
-                if (!saved.isEmpty())
-                    QFile::remove(saved);
-                record.remove();
-            } else if (mayHaveTouched(fields)) {
-                if (!saved.isEmpty() && QFileInfo::exists(saved))
-                    restore.savedOld = saved;
-                record.fields.insert(QStringLiteral("logged"), QStringLiteral("1"));
-                record.rewrite();
-            } else {
-                record.remove();
-            }
+        if (plan.way == FirebirdRestoreWay::InFolder) {
+            settleLeftInFolder(record, restore);
+            left << restore;
+            return;
         }
-        if (!restore.database.isEmpty())
+        const bool loggedBefore = plan.logged;
+        if (!settleLeftThroughServer(record, restore, nullptr)) {
+            // Kept for the next start and restore; told once.
+            plan.logged = true;
+            record.rewrite();
+        }
+        // Told once; told again when a record told before is settled and something is to be said
+        // of the old database.
+        if (!loggedBefore || (restore.old != OldDatabaseFate::None && !restore.tryAgain))
             left << restore;
     });
     return left;

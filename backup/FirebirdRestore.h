@@ -24,9 +24,11 @@ enum class FirebirdRestoreWay {
     // database.
     InFolder,
     // For a target this program cannot rename in (a folder of the server's own, a server on another
-    // computer): a replace first backs the old database up through the server into this user's
-    // temporary folder and restores it back when the replace does not end whole. The server
-    // restores under the target's name itself.
+    // computer): a replace first backs the old database up through the server into the record
+    // folder (0600, a folder no start clears) and restores it back when the replace does not end
+    // whole. The server restores under the target's name itself. Whether the old database stayed,
+    // and whether a database under the target's name is the half one this restore made, is told by
+    // the database's creation time the server reports, never by the file's inode.
     SaveOldFirst,
 };
 
@@ -36,8 +38,8 @@ struct FirebirdRestoreJob {
     QString hedefDosya;     // the database file to create or replace
     QString kullaniciAdi;   // Firebird user
     QString kullaniciSifre; // its password: goes to the server only, never into a text of the run
-    // The services manager that restores. The local server by default: on this platform a
-    // database must be created by the server process itself to be usable by it.
+    // The services manager that restores (empty: the local server). The local server by default: on this
+    // platform a database must be created by the server process itself to be usable by it.
     QString server = kLocalFirebirdServer;
     bool replace = true;  // replace an existing database (the dialog has asked); else only create
     bool verbose = false; // have the server report each step as an output line
@@ -60,9 +62,31 @@ inline const QString kYarimEskiYedekte =
 // after it.
 inline const QString kEskiGeriYuklenemedi =
     QStringLiteral("Geri yükleme başarısız; eski veritabanı da geri yüklenemedi. Yedeği:");
+// What became of the old database of a replace that failed or was cut short, after the reason.
+inline const QString kEskiKorundu = QStringLiteral("Eski veritabanı olduğu gibi korundu.");
+inline const QString kEskiGeriYuklendi =
+    QStringLiteral("Eski veritabanı, geri yükleme başlamadan alınan yedeğinden geri yüklendi.");
+// A database under the target's name that this program cannot show to be the half one it made
+// (the user's own, made since): it is never dropped.
+inline const QString kBaskaVeritabani =
+    QStringLiteral("Hedefteki veritabanı bu geri yüklemenin yaptığı değil; olduğu gibi bırakıldı.");
+// A cut-short restore through the server that could not be put right yet (the server could not be
+// reached): it is tried again.
+inline const QString kYenidenDenenecek = QStringLiteral(
+    "Yarım kalan veritabanı henüz düzeltilemedi; sonraki başlangıçta ve her Firebird geri yüklemesinde "
+    "yeniden denenecek.");
 } // namespace fbrestorestatus
 
 enum class FirebirdRestoreOutcome { Succeeded, Failed, Cancelled };
+
+// What became of the database a failed or cut-short replace was to replace.
+enum class OldDatabaseFate {
+    None,        // nothing to tell: no old database, or the restore succeeded
+    Kept,        // it stayed as it was
+    BroughtBack, // it was restored back from its saved backup
+    SavedOnly,   // it could not be brought back: its saved backup is named
+    LeftAlone,   // what is under the target's name is not this restore's, and stays; backup named
+};
 
 struct FirebirdRestoreResult {
     FirebirdRestoreOutcome outcome = FirebirdRestoreOutcome::Failed;
@@ -73,14 +97,19 @@ struct FirebirdRestoreResult {
     int lineCount = 0;
     qint64 bytes = 0;                                  // bytes of the backup file sent
     FirebirdRestoreWay way = FirebirdRestoreWay::Auto; // the way the restore took
+    OldDatabaseFate old = OldDatabaseFate::None;       // what became of the old database
+    QString savedOld; // SavedOnly, LeftAlone: where the old database's backup is kept
+    // What the failed restore left could not be put right yet (the server did not answer): the next
+    // start and restore try again.
+    bool tryAgain = false;
 
     bool ok() const { return outcome == FirebirdRestoreOutcome::Succeeded; }
     // The popup's text: empty on success (the popup's own completion text), otherwise why: the
     // statement, then the message.
     QString statusText() const { return ok() ? QString() : logEntry().why().translatedText(); }
     // The restore log line, untranslated: the backup file, the database, and success or a failure
-    // whose reason is the statement and the server's message. A failed restore is never logged as
-    // a success.
+    // whose reason is the statement and the server's message, with what became of the old database
+    // as its note. A failed restore is never logged as a success.
     RunLogEntry logEntry() const;
 };
 
@@ -144,15 +173,18 @@ FirebirdRestoreResult restoreFirebird(const FirebirdRestoreJob &job, const RunEn
 
 // A restore a killed program left, as it was put right: its backup file and database, and whether
 // its database was whole and now has the target's name (the program was killed as it named it), or
-// the restore was cut short: its half database is gone (the way InFolder). The way SaveOldFirst
-// needs the server's login to drop a half database under the target's name, and the login is never
-// kept: the line names the old database's saved backup, and the next restore on that server
-// drops the half database and brings the old one back (its record stays until then).
+// the restore was cut short: its half database is gone. Through the server (SaveOldFirst) the
+// record keeps the server's login (the record is 0600 and wiped when it goes), so the start drops
+// the half database (only when the server's creation time shows it is the one the restore made)
+// and brings the old one back; a server that cannot be reached is tried again at each later start
+// and each Firebird restore, and the line says so.
 struct LeftRestore {
     QString backupFile;
     QString database;
     bool whole = false;
-    QString savedOld; // SaveOldFirst: where the old database's backup was kept; empty: none
+    QString savedOld; // where the old database's backup is kept; empty: none is left
+    OldDatabaseFate old = OldDatabaseFate::None;
+    bool tryAgain = false; // not yet put right: tried again later
     RunLogEntry logEntry() const;
 };
 // Puts right what restores of killed programs left in the record folder (empty: the program

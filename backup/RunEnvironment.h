@@ -18,7 +18,10 @@ struct RunEnvironment {
     std::function<void(int value, int maximum)> progress;
     // What a folder run found to back up: sub-folders, files and their bytes.
     std::function<void(double folders, double files, double bytes)> listed;
-    std::function<void(qint64 bytes)> received;             // bytes of the backup file so far
+    std::function<void(qint64 bytes)> received; // bytes of the backup file so far
+    // Before each portion of a stream goes out, with the bytes sent so far, unthrottled: a caller
+    // that paces the stream may hold it there (the work waits while it returns).
+    std::function<void(qint64 bytes)> sending;
     std::function<void(const QString &path)> targetChanged; // where the run writes
 
     bool cancelled() const { return cancelFlag && cancelFlag->load(); }
@@ -33,6 +36,10 @@ struct RunEnvironment {
     void reportReceived(qint64 bytes) const {
         if (received)
             received(bytes);
+    }
+    void reportSending(qint64 bytes) const {
+        if (sending)
+            sending(bytes);
     }
     void reportTarget(const QString &path) const {
         if (targetChanged)

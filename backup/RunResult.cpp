@@ -11,6 +11,11 @@ QString RunReason::translatedText(const Translator &tr) const {
             out += u' ';
         out += translateSystemStatements(detail, tr);
     }
+    if (!note.isEmpty()) {
+        if (!out.isEmpty())
+            out += detail.isEmpty() ? u' ' : u'\n';
+        out += translated(tr, note);
+    }
     return out;
 }
 

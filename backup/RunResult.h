@@ -36,10 +36,14 @@ inline const QString kTamamlandi = QStringLiteral("Yedekleme İşlemi Tamamland�
 struct RunReason {
     QString text;
     QString detail;
+    // A second fixed text that says what the failure left (for example what became of a database
+    // a restore was to replace); empty when there is nothing to say. Not translated here.
+    QString note = {};
 
-    bool isEmpty() const { return text.isEmpty() && detail.isEmpty(); }
+    bool isEmpty() const { return text.isEmpty() && detail.isEmpty() && note.isEmpty(); }
     // The fixed text through tr, then the detail with the system's statements in it through tr
-    // (systemErrorText); a space between the two unless the fixed text ends with one.
+    // (systemErrorText); a space between the two unless the fixed text ends with one. The note,
+    // through tr, comes last, on a line of its own after a detail.
     QString translatedText(const Translator &tr = {}) const;
 };
 
@@ -48,10 +52,11 @@ struct RunLogEntry {
     QString source;
     QString target;
     bool success = false;
-    QString reason; // untranslated, one of the status texts; empty on success
-    QString detail; // a path and the system's message; not translated
+    QString reason;    // untranslated, one of the status texts; empty on success
+    QString detail;    // a path and the system's message; not translated
+    QString note = {}; // what the failure left (RunReason::note), untranslated; empty: nothing
 
-    RunReason why() const { return {reason, detail}; }
+    RunReason why() const { return {reason, detail, note}; }
     // The line's DURUMU: "Başarılı", or "Başarısız." directly followed by the reason (see
     // RunReason::translatedText); each fixed text through `tr` when given.
     QString statusText(const Translator &tr = {}) const;

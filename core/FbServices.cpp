@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace zb {
 
@@ -274,8 +275,8 @@ bool FbServices::attach(const QString &server, const QString &userName, const QS
     return true;
 }
 
-bool FbServices::dropDatabase(const QString &server, const QString &database, const QString &userName,
-                              const QString &password) {
+bool FbServices::attachDatabase(const QString &server, const QString &database, const QString &userName,
+                                const QString &password, void *handleOut) {
     m_errorText.clear();
     m_errorCode = 0;
     m_errorCodes.clear();
@@ -296,12 +297,21 @@ bool FbServices::dropDatabase(const QString &server, const QString &database, co
         return fail(QStringLiteral("A file name is too long for the server."));
 
     ISC_STATUS_ARRAY status{};
-    isc_db_handle handle = 0;
-    isc_attach_database(status, short(name.size()), name.constData(), &handle, short(dpb.bytes().size()),
+    auto *handle = static_cast<isc_db_handle *>(handleOut);
+    isc_attach_database(status, short(name.size()), name.constData(), handle, short(dpb.bytes().size()),
                         dpb.bytes().constData());
     dpb.wipe();
     if (status[0] == 1 && status[1] != 0)
         return failFromStatus(status);
+    return true;
+}
+
+bool FbServices::dropDatabase(const QString &server, const QString &database, const QString &userName,
+                              const QString &password) {
+    isc_db_handle handle = 0;
+    if (!attachDatabase(server, database, userName, password, &handle))
+        return false;
+    ISC_STATUS_ARRAY status{};
     isc_drop_database(status, &handle);
     if (status[0] == 1 && status[1] != 0) {
         failFromStatus(status);
@@ -310,6 +320,52 @@ bool FbServices::dropDatabase(const QString &server, const QString &database, co
             isc_detach_database(ignored, &handle);
         return false;
     }
+    return true;
+}
+
+namespace {
+// A timestamp of the server in tenths of milliseconds since its calendar's day zero: the server's
+// own clock and time zone, comparable only with another timestamp of the same server.
+qint64 serverTicks(const ISC_TIMESTAMP &stamp) {
+    return qint64(stamp.timestamp_date) * 864000000LL + qint64(stamp.timestamp_time);
+}
+} // namespace
+
+bool FbServices::databaseTimes(const QString &server, const QString &database, const QString &userName,
+                               const QString &password, DatabaseTimes *times) {
+    isc_db_handle handle = 0;
+    if (!attachDatabase(server, database, userName, password, &handle))
+        return false;
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle transaction = 0;
+    std::array<ISC_TIMESTAMP, 2> stamps{};
+    std::array<short, 2> nulls{};
+    std::vector<char> area(XSQLDA_LENGTH(2), 0);
+    auto *out = reinterpret_cast<XSQLDA *>(area.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 2;
+    out->sqld = 2;
+    for (int i = 0; i < 2; ++i) {
+        out->sqlvar[i].sqltype = SQL_TIMESTAMP + 1;
+        out->sqlvar[i].sqllen = sizeof(ISC_TIMESTAMP);
+        out->sqlvar[i].sqldata = reinterpret_cast<ISC_SCHAR *>(&stamps[size_t(i)]);
+        out->sqlvar[i].sqlind = &nulls[size_t(i)];
+    }
+    static const char kQuery[] = "SELECT MON$CREATION_DATE, CURRENT_TIMESTAMP FROM MON$DATABASE";
+    bool ok = isc_start_transaction(status, &transaction, 1, &handle, 0, nullptr) == 0 &&
+              isc_dsql_exec_immed2(status, &handle, &transaction, 0, kQuery, 3, nullptr, out) == 0;
+    if (!ok)
+        failFromStatus(status);
+    ISC_STATUS_ARRAY ignored{};
+    if (transaction != 0)
+        isc_rollback_transaction(ignored, &transaction);
+    isc_detach_database(ignored, &handle);
+    if (!ok)
+        return false;
+    if (nulls[0] != 0 || nulls[1] != 0)
+        return fail(QStringLiteral("The server did not tell the database's creation time."));
+    times->created = serverTicks(stamps[0]);
+    times->serverNow = serverTicks(stamps[1]);
     return true;
 }
 

@@ -81,6 +81,18 @@ public:
     bool dropDatabase(const QString &server, const QString &database, const QString &userName,
                       const QString &password);
 
+    // When a database was created and what the server's clock reads now, in the server's clock and
+    // time zone (tenths of a millisecond): what tells a database from another made later under the
+    // same name, whatever file system it lies on. Attaches to "<server>:<database>" as dropDatabase
+    // does; fails like it while the database is held (a restore still making it).
+    struct DatabaseTimes {
+        qint64 created = 0;
+        qint64 serverNow = 0;
+    };
+    static constexpr qint64 kTicksPerMs = 10;
+    bool databaseTimes(const QString &server, const QString &database, const QString &userName,
+                       const QString &password, DatabaseTimes *times);
+
     // The server's installation folder (its $FIREBIRD), as the server gives it; empty and false on
     // failure.
     bool serverRootFolder(QString *folder);
@@ -163,6 +175,8 @@ private:
     static QByteArray restoreStart(const QString &backupFile, const QString &database, RestoreMode mode,
                                    bool verbose, bool *fits);
     bool queryText(char item, QString *text);
+    bool attachDatabase(const QString &server, const QString &database, const QString &userName,
+                        const QString &password, void *handle);
     // One query for a running service's output (send: what goes with it, such as the time-out);
     // false, with the server's text, when the query or the service failed.
     bool queryOutput(const QByteArray &send, QByteArrayView request, QByteArray &response);

@@ -1,21 +1,28 @@
+#include "DiskImage.h"
 #include "EngineRunners.h"
 #include "EngineTexts.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
+#include "ProgramFolders.h"
 #include "RestoreRun.h"
 #include "RunContexts.h"
 #include "RunLogBook.h"
 #include "SmallFileSystem.h"
 #include "TempProgramDir.h"
+#include "WorkerRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -24,6 +31,10 @@
 
 #include <atomic>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zb;
 using namespace zb::backup;
@@ -87,32 +98,14 @@ int largeRows(const QString &database) {
     return query.value(0).toInt();
 }
 
-// A temporary folder of the test's own (TMPDIR while it lives) for the old databases' backups a
-// replace keeps, so that tests running side by side do not see each other's. Made after the
-// folders the server writes into, which must stay where the server may reach them.
-class OwnTempFolder {
-public:
-    OwnTempFolder() : m_had(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR")) {
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-    }
-    ~OwnTempFolder() {
-        if (m_had)
-            qputenv("TMPDIR", m_previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-    OwnTempFolder(const OwnTempFolder &) = delete;
-    OwnTempFolder &operator=(const OwnTempFolder &) = delete;
+// The old databases' backups a replace keeps in the record folder (the program folder unless the
+// job names another).
+QStringList savedOldBackups(const QString &folder = programFolder()) {
+    return QDir(folder).entryList({QStringLiteral("zb-eski-veritabani-*")}, QDir::Files);
+}
 
-private:
-    QTemporaryDir m_dir;
-    bool m_had;
-    QByteArray m_previous;
-};
-
-// The old databases' backups a replace keeps in this user's temporary folder.
-QStringList savedOldBackups() {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("zb-eski-veritabani-*")}, QDir::Files);
+QStringList restoreRecordsIn(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("*.zbrestore")}, QDir::Files);
 }
 
 const char *wayName(FirebirdRestoreWay way) {
@@ -160,8 +153,9 @@ TEST_F(FirebirdRestoreCutShort, LeavesNoDatabaseFileBehind) {
         RunEnvironment env;
         env.cancelFlag = &cancel;
         const qint64 size = QFileInfo(job.kaynakDosya).size();
+        // Cancelled as a portion goes once a quarter of the file went: no further portion is sent.
         if (c.cancel)
-            env.received = [&cancel, size](qint64 bytes) {
+            env.sending = [&cancel, size](qint64 bytes) {
                 if (bytes > size / 4)
                     cancel.store(true);
             };
@@ -192,14 +186,34 @@ TEST_F(FirebirdRestoreCutShort, AClosedWindowLeavesNoDatabaseFileBehind) {
     RunLogBook book;
     ServerFolder target;
     const FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    const qint64 size = QFileInfo(job.kaynakDosya).size();
+    // The restore as its window's runner runs it, held once a quarter of the file went to the
+    // server until the window has closed.
+    QSemaphore held;
+    QSemaphore goOn;
+    auto runner = std::make_unique<WorkerRunner>(
+        RunContext{},
+        [&](const RunContext &, const RunEnvironment &env) {
+            RunEnvironment holding = env;
+            bool once = false;
+            holding.sending = [&](qint64 bytes) {
+                if (once || bytes <= size / 4)
+                    return;
+                once = true;
+                held.release();
+                goOn.acquire();
+            };
+            return runFirebirdRestore(job, holding);
+        },
+        QStringLiteral("not started"));
+    runner->setLogNames(job.kaynakDosya, job.hedefDosya);
     {
-        RestoreRun run(RestoreKind::Firebird, makeRestoreRunner(job, RunContext{}), &book);
-        QSignalSpy received(&run, &RestoreRun::received);
+        RestoreRun run(RestoreKind::Firebird, std::move(runner), &book);
+        // Let go once the window has closed (before the run waits for its work), also on failure.
+        const auto letGo = qScopeGuard([&goOn] { goOn.release(); });
         run.begin();
-        const qint64 size = QFileInfo(job.kaynakDosya).size();
-        while (received.wait(kGuardMs) && received.last().at(0).toLongLong() < size / 4) {
-        }
-        ASSERT_FALSE(run.ended()) << "the restore ended before it could be cut short";
+        ASSERT_TRUE(held.tryAcquire(1, kGuardMs)) << "the restore was not held";
+        EXPECT_FALSE(run.ended());
         run.acknowledgeClose();
     } // the run goes with its window, and waits for its work
     EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "a half-made database is left";
@@ -224,7 +238,13 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsWhatTheServerKept) {
         }
         const FirebirdRestoreResult result = restoreFirebird(job);
         EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
-        EXPECT_FALSE(restoreRunResult(result).whole());
+        const RunResult run = restoreRunResult(result);
+        EXPECT_FALSE(run.whole());
+        // The popup and the line say that the old database was kept.
+        EXPECT_EQ(result.old, OldDatabaseFate::Kept);
+        EXPECT_TRUE(run.popupText().endsWith(u'\n' + fbrestorestatus::kEskiKorundu))
+            << run.popupText().toStdString();
+        EXPECT_TRUE(result.logEntry().statusText().contains(fbrestorestatus::kEskiKorundu));
         user.reset();
         QString error;
         EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
@@ -241,10 +261,11 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsTheOldDatabaseEitherWay) {
         TempProgramDir program;
         RunLogBook book;
         ServerFolder target;
-        const OwnTempFolder temp;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(damaged, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
+        const QString fate = way == FirebirdRestoreWay::InFolder ? fbrestorestatus::kEskiKorundu
+                                                                 : fbrestorestatus::kEskiGeriYuklendi;
         const FirebirdRestoreResult first = restoreFirebird(restoreJob(backup, job.hedefDosya));
         ASSERT_TRUE(first.ok()) << first.message.toStdString();
         {
@@ -253,10 +274,14 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsTheOldDatabaseEitherWay) {
             run.begin();
             ASSERT_TRUE(finished.wait(kGuardMs));
             EXPECT_FALSE(run.result().whole());
+            // The popup says what became of the old database: kept as it was beside the
+            // temporary database; dropped by the server's replace and brought back through it.
+            EXPECT_TRUE(run.result().popupText().contains(fate)) << run.result().popupText().toStdString();
         }
         ASSERT_EQ(book.restoreLines().size(), 1);
         EXPECT_TRUE(book.restoreLines().first().contains(status::kBasarisiz))
             << book.restoreLines().first().toStdString();
+        EXPECT_TRUE(book.restoreLines().first().contains(fate)) << book.restoreLines().first().toStdString();
         QString error;
         EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
         EXPECT_EQ(largeRows(job.hedefDosya), 150000);
@@ -264,6 +289,35 @@ TEST_F(FirebirdRestoreCutShort, AFailedReplaceKeepsTheOldDatabaseEitherWay) {
         EXPECT_EQ(savedOldBackups(), savedBefore);
         EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
     }
+}
+
+// On a file system that keeps no birth time (ext4 with 128-byte inodes) the server gives the new
+// database of a replace the inode of the old one it dropped: a failed replace through the server
+// still tells the half database from the old one, and the old database afterwards holds all its
+// rows, brought back from its saved backup.
+TEST_F(FirebirdRestoreCutShort, AFailedReplaceOnADiskWithoutBirthTimesBringsTheOldDatabaseBack) {
+    DiskImage disk(DiskImage::Kind::Ext4SmallInodes, 128);
+    REQUIRE_DISK_IMAGE(disk);
+    // The server writes as its own user.
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(disk.path()).path()).constData(), 0755), 0);
+    const QString folder = disk.path(QStringLiteral("Veri"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    TempProgramDir program;
+    FirebirdRestoreJob job = restoreJob(damaged, folder + QStringLiteral("/eski.fdb"));
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+    const FirebirdRestoreResult result = restoreFirebird(job);
+    EXPECT_EQ(result.outcome, FirebirdRestoreOutcome::Failed);
+    EXPECT_EQ(result.old, OldDatabaseFate::BroughtBack) << result.message.toStdString();
+    QString error;
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the half database is at the target";
+    EXPECT_EQ(entries(folder), QStringLiteral("eski.fdb"));
+    EXPECT_EQ(savedOldBackups(), QStringList());
+    EXPECT_EQ(restoreRecordsIn(program.path()), QStringList());
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
 }
 
 // A whole replace gives the new database the target's name, either way; nothing else is left.
@@ -275,7 +329,7 @@ TEST_F(FirebirdRestoreCutShort, AWholeReplaceTakesTheTargetsName) {
     for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
         SCOPED_TRACE(wayName(way));
         ServerFolder target;
-        const OwnTempFolder temp;
+        const TempProgramDir savedIn;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(smallBackup, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
@@ -311,54 +365,106 @@ TEST_F(FirebirdRestoreCutShort, TheWayFollowsTheTarget) {
 }
 
 namespace {
-// Runs a restore in a child process and kills it (SIGKILL) once it has sent `fraction` of the
-// backup file; true when the child was killed before its restore ended.
-bool killRestoreAt(const FirebirdRestoreJob &job, double fraction, const QString &recordFolder,
-                   QString *output) {
-    QProcess child;
+// The user a desktop runs the program as, for the tests that run it without root's rights.
+struct RegularUser {
+    bool known = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+RegularUser regularUser() {
+    RegularUser user;
+    if (const passwd *entry = ::getpwnam("nobody")) {
+        user.known = true;
+        user.uid = entry->pw_uid;
+        user.gid = entry->pw_gid;
+    }
+    return user;
+}
+
+// Starts the restore child, as root like the test or (asUser) as the regular user.
+void startChild(QProcess &child, QStringList args, const RegularUser *asUser, const QString &home) {
     child.setStandardInputFile(QProcess::nullDevice());
-    child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
-                {job.kaynakDosya, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre, recordFolder,
-                 QString::fromLatin1(wayName(job.way))});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    child.setProcessEnvironment(environment);
+    QString program = QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD);
+    if (asUser) {
+        args.prepend(program);
+        args = QStringList{QStringLiteral("--reuid=%1").arg(asUser->uid),
+                           QStringLiteral("--regid=%1").arg(asUser->gid), QStringLiteral("--clear-groups"),
+                           QStringLiteral("--")} +
+               args;
+        program = QStringLiteral("/usr/bin/setpriv");
+    }
+    child.start(program, args);
+}
+
+const char *childWay(FirebirdRestoreWay way) {
+    return way == FirebirdRestoreWay::Auto ? "auto" : wayName(way);
+}
+
+// Runs a restore in a child process whose stream to the server stops once `fraction` of the backup
+// file has been sent: the child waits there, holding the restore at that moment, and is killed
+// (SIGKILL). True when the child was killed while it held the restore. The server may not ask for
+// anything after the file's last byte, so the latest moment is before the last portion (a
+// fraction below 1; a portion is at most 32 KiB of a file of several megabytes).
+bool killRestoreAt(const FirebirdRestoreJob &job, double fraction, const QString &recordFolder,
+                   QString *output, const RegularUser *asUser = nullptr) {
+    const qint64 at = qint64(double(QFileInfo(job.kaynakDosya).size()) * fraction);
+    QProcess child;
+    startChild(child,
+               {job.kaynakDosya, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre, recordFolder,
+                QString::fromLatin1(childWay(job.way)), QString::number(at),
+                job.replace ? QStringLiteral("1") : QStringLiteral("0")},
+               asUser, recordFolder);
     if (!child.waitForStarted(kGuardMs))
         return false;
-    const qint64 at = qint64(double(QFileInfo(job.kaynakDosya).size()) * fraction);
-    bool killed = false;
+    bool held = false;
     QElapsedTimer guard;
     guard.start();
-    while (!killed && guard.elapsed() < kGuardMs && child.state() != QProcess::NotRunning) {
+    while (!held && guard.elapsed() < kGuardMs && child.state() != QProcess::NotRunning) {
         if (!child.canReadLine() && !child.waitForReadyRead(1000))
             continue;
-        while (child.canReadLine()) {
+        while (!held && child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
             *output += QString::fromUtf8(line) + u'\n';
-            if (line.startsWith("ended"))
-                break;
-            if (line.startsWith("sent ") && line.mid(5).toLongLong() >= at) {
-                child.kill();
-                killed = true;
-                break;
-            }
+            held = line.startsWith("held ");
         }
     }
-    if (!killed)
-        child.kill();
+    child.kill();
     child.waitForFinished(kGuardMs);
-    *output += QString::fromUtf8(child.readAll());
-    return killed && !output->contains(QStringLiteral("ended"));
+    *output += QString::fromUtf8(child.readAll()) + QString::fromUtf8(child.readAllStandardError());
+    return held && !output->contains(QStringLiteral("ended"));
+}
+
+// The next start of the program, in a process of its own (as the regular user when given): the
+// statuses of the restore log lines it writes.
+QStringList startProgram(const QString &recordFolder, const RegularUser *asUser, QString *output) {
+    QProcess child;
+    startChild(child, {QStringLiteral("settle"), recordFolder}, asUser, recordFolder);
+    if (!child.waitForFinished(kGuardMs))
+        child.kill();
+    *output =
+        QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+    QStringList lines;
+    for (const QString &line : output->split(u'\n'))
+        if (line.startsWith(QStringLiteral("line ")))
+            lines << line.mid(5);
+    return lines;
 }
 } // namespace
 
-// kill -9 of the program at several moments of a restore (a new database, and a replace), then the
-// next start: no database under the target's name that opens with part of the rows, the old
-// database of a replace as it was, nothing else left in the folder, and a restore log line for the
-// cut-short restore.
+// kill -9 of the program at several moments of a restore (a new database, and a replace), the
+// restore held at each moment, then the next start: no database under the target's name that
+// opens with part of the rows, the old database of a replace as it was, nothing else left in the
+// folder, and a restore log line for the cut-short restore.
 TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
     struct Moment {
         double fraction;
         bool replace;
-    } const moments[] = {{0.05, false}, {0.4, false}, {0.7, false}, {0.9, false},
-                         {0.2, true},   {0.6, true},  {0.9, true}};
+    } const moments[] = {{0.05, false}, {0.4, false}, {0.7, false}, {0.99, false},
+                         {0.2, true},   {0.6, true},  {0.99, true}};
     for (const Moment &m : moments) {
         SCOPED_TRACE(testing::Message() << (m.replace ? "replace" : "new") << " killed at " << m.fraction);
         TempProgramDir program;
@@ -370,11 +476,7 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
             ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
         }
         QString output;
-        const bool killed = killRestoreAt(job, m.fraction, program.path(), &output);
-        if (!killed) {
-            ADD_FAILURE() << "the restore ended before it was killed: " << output.toStdString();
-            continue;
-        }
+        ASSERT_TRUE(killRestoreAt(job, m.fraction, program.path(), &output)) << output.toStdString();
         // The next start.
         RunLogBook book;
         EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
@@ -382,9 +484,9 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
         const QString line = book.restoreLines().first();
         EXPECT_TRUE(line.contains(job.hedefDosya)) << line.toStdString();
         EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimKaldi)) << line.toStdString();
-        EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files),
-                  QStringList());
+        EXPECT_EQ(restoreRecordsIn(program.path()), QStringList());
         if (m.replace) {
+            EXPECT_TRUE(line.contains(fbrestorestatus::kEskiKorundu)) << line.toStdString();
             QString error;
             EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
             EXPECT_EQ(largeRows(job.hedefDosya), -1);
@@ -399,44 +501,119 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
     }
 }
 
-// Through the server (a target this program cannot rename in), a killed replace leaves the old
-// database's backup in this user's temporary folder, and the next start's line names it; the next
-// restore on that server, which has the server's login, drops the half database and brings the old
-// one back from that backup.
-TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNextRestore) {
+// The program run as a regular user, its target in a folder of the Firebird server's own (as the
+// server's data folder is, which only the server may write into): the restore goes through the
+// server. kill -9 of the program at moments of a replace and of a new restore, the restore held at
+// each, then one start of the program (as the same user): the target is the whole old database or
+// absent, never half; the line says what became of the old database; neither the record nor the
+// old database's saved backup is left.
+TEST_F(FirebirdRestoreCutShort, AKilledRestoreThroughTheServersFolderIsWholeOrAbsentAfterTheNextStart) {
+    const RegularUser user = regularUser();
+    ASSERT_TRUE(user.known) << "no user nobody";
+    const passwd *server = ::getpwnam("firebird");
+    ASSERT_NE(server, nullptr) << "no user firebird";
+    // The server's data folder: its own, group access only.
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString dataFolder = base.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkdir(dataFolder));
+    ASSERT_EQ(::chown(QFile::encodeName(dataFolder).constData(), server->pw_uid, server->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0770), 0);
+    // The backup file where the user may read it.
+    const QString readable = base.filePath(QStringLiteral("Muhasebe.fbk"));
+    ASSERT_TRUE(QFile::copy(backup, readable));
+    ASSERT_EQ(::chmod(QFile::encodeName(readable).constData(), 0644), 0);
+
+    struct Moment {
+        double fraction;
+        bool replace;
+    } const moments[] = {{0.0, true},  {0.25, true}, {0.5, true},  {0.8, true},
+                         {0.99, true}, {0.1, false}, {0.5, false}, {0.99, false}};
+    for (const Moment &m : moments) {
+        SCOPED_TRACE(testing::Message() << (m.replace ? "replace" : "new") << " killed at " << m.fraction);
+        // The program folder of the user's own.
+        QTemporaryDir program;
+        ASSERT_TRUE(program.isValid());
+        ASSERT_EQ(::chown(QFile::encodeName(program.path()).constData(), user.uid, user.gid), 0);
+        const QString recordFolder = program.path() + u'/';
+        FirebirdRestoreJob job = restoreJob(readable, dataFolder + QStringLiteral("/geri.fdb"));
+        job.replace = m.replace;
+        if (m.replace) {
+            ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+            ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+        }
+        QString output;
+        ASSERT_TRUE(killRestoreAt(job, m.fraction, recordFolder, &output, &user)) << output.toStdString();
+        ASSERT_EQ(restoreRecordsIn(recordFolder).size(), 1) << output.toStdString();
+
+        const QStringList lines = startProgram(recordFolder, &user, &output);
+        ASSERT_EQ(lines.size(), 1) << output.toStdString();
+        EXPECT_TRUE(lines.first().startsWith(status::kBasarisiz + fbrestorestatus::kYarimKaldi))
+            << lines.first().toStdString();
+        EXPECT_EQ(restoreRecordsIn(recordFolder), QStringList());
+        EXPECT_EQ(savedOldBackups(recordFolder), QStringList());
+        if (m.replace) {
+            EXPECT_TRUE(lines.first().contains(fbrestorestatus::kEskiKorundu) ||
+                        lines.first().contains(fbrestorestatus::kEskiGeriYuklendi))
+                << lines.first().toStdString();
+            QString error;
+            EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+            EXPECT_EQ(largeRows(job.hedefDosya), -1) << "a half database has the target's name";
+            EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(job.hedefDosya)) << "a half database has the target's name";
+        }
+        EXPECT_EQ(entries(dataFolder), QString());
+        // A second start finds nothing more.
+        EXPECT_EQ(startProgram(recordFolder, &user, &output), QStringList()) << output.toStdString();
+    }
+}
+
+// Through the server (a target this program cannot rename in), a killed replace is put right by
+// the next start with the login its record kept: the half database goes and the old one comes back
+// from its saved backup; the line says so, and the next restore on that server finds nothing more.
+TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNextStart) {
     TempProgramDir program;
     ServerFolder target;
     ServerFolder other;
     FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
     job.way = FirebirdRestoreWay::SaveOldFirst;
-    const OwnTempFolder temp;
     ASSERT_EQ(createDatabase(job.hedefDosya), QString());
     ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
     QString output;
     ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+    ASSERT_EQ(savedOldBackups().size(), 1);
+    {
+        // The record keeps the login only in a file of the user's alone.
+        const QStringList records = restoreRecordsIn(program.path());
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(QFileInfo(program.file(records.first())).permissions() & 0x0077,
+                  QFileDevice::Permissions());
+        EXPECT_EQ(QFileInfo(program.file(savedOldBackups().first())).permissions() & 0x0077,
+                  QFileDevice::Permissions());
+    }
 
-    // The next start: the line names the old database's backup.
+    // The next start.
     RunLogBook book;
     EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
     ASSERT_EQ(book.restoreLines().size(), 1);
     const QString line = book.restoreLines().first();
-    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimEskiYedekte)) << line.toStdString();
-    const QStringList saved = savedOldBackups();
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_TRUE(line.contains(QDir(QDir::tempPath()).filePath(saved.first()))) << line.toStdString();
-    // Logged once only.
-    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
-
-    // The next restore on the same server, into another database.
-    FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
-    next.recordFolder = program.path();
-    const FirebirdRestoreResult restored = restoreFirebird(next);
-    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+    EXPECT_TRUE(line.contains(status::kBasarisiz + fbrestorestatus::kYarimKaldi)) << line.toStdString();
+    EXPECT_TRUE(line.contains(fbrestorestatus::kEskiGeriYuklendi)) << line.toStdString();
     QString error;
     EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
     EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the half database is still there";
     EXPECT_EQ(savedOldBackups(), QStringList());
-    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
+    EXPECT_EQ(restoreRecordsIn(program.path()), QStringList());
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+
+    // The next restore on the same server, into another database, leaves it as it is.
+    FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
+    next.recordFolder = program.path();
+    const FirebirdRestoreResult restored = restoreFirebird(next);
+    ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+    EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
     EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
     EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
 }
@@ -447,7 +624,6 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceThroughTheServerIsPutRightByTheNex
 TEST_F(FirebirdRestoreCutShort, AReplaceWhoseOldDatabaseDidNotComeBackKeepsItsRecord) {
     TempProgramDir program;
     ServerFolder target;
-    const OwnTempFolder temp;
     FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
     job.way = FirebirdRestoreWay::SaveOldFirst;
     job.recordFolder = program.path();
@@ -458,12 +634,12 @@ TEST_F(FirebirdRestoreCutShort, AReplaceWhoseOldDatabaseDidNotComeBackKeepsItsRe
     env.cancelFlag = &cancel;
     const qint64 size = QFileInfo(job.kaynakDosya).size();
     QString damagedSaved;
-    env.received = [&](qint64 bytes) {
+    env.sending = [&](qint64 bytes) {
         if (bytes <= size / 4 || cancel.load())
             return;
         const QStringList saved = savedOldBackups();
         if (saved.size() == 1) {
-            damagedSaved = QDir(QDir::tempPath()).filePath(saved.first());
+            damagedSaved = QDir(programFolder()).filePath(saved.first());
             QFile file(damagedSaved);
             file.resize(file.size() / 2);
         }
@@ -523,7 +699,7 @@ TEST_F(FirebirdRestoreCutShort, AReplaceOfADatabaseInUseKeepsIt) {
     for (const FirebirdRestoreWay way : {FirebirdRestoreWay::InFolder, FirebirdRestoreWay::SaveOldFirst}) {
         SCOPED_TRACE(wayName(way));
         ServerFolder target;
-        const OwnTempFolder temp;
+        const TempProgramDir savedIn;
         const QStringList savedBefore = savedOldBackups();
         FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
         job.way = way;
@@ -627,11 +803,10 @@ TEST_F(FirebirdRestoreLeftRecords, NoWholeDatabaseIsDroppedForARecord) {
         TempProgramDir program;
         ServerFolder target;
         ServerFolder other;
-        const OwnTempFolder temp;
         const QString database = target.path(QStringLiteral("Eski.fdb"));
         ASSERT_EQ(createDatabase(database), QString());
         ASSERT_EQ(fillDatabase(database, sampleRows()), QString());
-        const QString saved = QDir(QDir::tempPath()).filePath(QStringLiteral("zb-eski-veritabani-test.fbk"));
+        const QString saved = QDir(program.path()).filePath(QStringLiteral("zb-eski-veritabani-test.fbk"));
         if (c.savedThere) {
             QFile file(saved);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -686,6 +861,137 @@ TEST_F(FirebirdRestoreLeftRecords, NoWholeDatabaseIsDroppedForARecord) {
     }
 }
 
+// A record of a cut-short restore through the server drops a database at its target only when the
+// server's creation time shows it is the one that restore made: the user's own database, made at
+// that path after a start had logged the restore, stays with its rows whatever restore comes next,
+// and the line names the old database's saved backup; a database made while the restore worked
+// goes, and the old one comes back from its saved backup.
+TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
+    struct Case {
+        const char *what;
+        bool usersOwn;  // made after the start had logged the restore
+        bool withLogin; // the record kept the server's login
+    } const cases[] = {
+        {"the user's own database; the record has no login, the next restore puts it right", true, false},
+        {"the user's own database; the start puts it right with the record's login", true, true},
+        {"the database the cut-short restore made", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir program;
+        ServerFolder target;
+        ServerFolder other;
+        const QString database = target.path(QStringLiteral("Geri.fdb"));
+        // The old database's saved backup: a real backup of the sample rows.
+        const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
+        ASSERT_TRUE(QFile::copy(backup, saved));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QList<QPair<QString, QString>> fields{
+            {QStringLiteral("backup"), backup},
+            {QStringLiteral("replace"), QStringLiteral("1")},
+            {QStringLiteral("saved"), saved},
+            {QStringLiteral("server"), kLocalFirebirdServer},
+            {QStringLiteral("state"), QStringLiteral("restoring")},
+            {QStringLiteral("target"), database},
+            {QStringLiteral("way"), QStringLiteral("SaveOldFirst")},
+            // The user's own: the restore began and a start looked a minute ago. Otherwise it
+            // began just now, and no start has looked yet.
+            {QStringLiteral("began"), QString::number(c.usersOwn ? now - 60000 : now)},
+            {QStringLiteral("seen"), QString::number(c.usersOwn ? now - 30000 : 0)}};
+        if (c.withLogin)
+            fields.append({{QStringLiteral("user"), serverLogin().user},
+                           {QStringLiteral("password"), serverLogin().password}});
+        writeRecord(program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore")), fields);
+        // What is at the target: with ten rows of its own.
+        ASSERT_EQ(createDatabase(database), QString());
+        ASSERT_EQ(fillLargeTable(database, 10), QString());
+
+        // The next start, then the next restore on the same server, into another database.
+        RunLogBook book;
+        EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+        FirebirdRestoreJob next = restoreJob(backup, other.path(QStringLiteral("Diger.fdb")));
+        next.recordFolder = program.path();
+        const FirebirdRestoreResult restored = restoreFirebird(next);
+        ASSERT_TRUE(restored.ok()) << restored.message.toStdString();
+        EXPECT_EQ(leftRecords(program.path()), QStringList());
+        ASSERT_EQ(book.restoreLines().size(), 1);
+        const QString line = book.restoreLines().first();
+        if (c.usersOwn) {
+            EXPECT_EQ(largeRows(database), 10) << "the user's database was dropped";
+            EXPECT_TRUE(QFileInfo::exists(saved)) << "the old database's backup went";
+            EXPECT_TRUE(line.contains(saved)) << line.toStdString();
+            if (c.withLogin) {
+                EXPECT_TRUE(line.contains(fbrestorestatus::kBaskaVeritabani)) << line.toStdString();
+            }
+        } else {
+            QString error;
+            EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+            EXPECT_EQ(largeRows(database), -1) << "the half database is still there";
+            EXPECT_FALSE(QFileInfo::exists(saved));
+            EXPECT_TRUE(line.contains(fbrestorestatus::kEskiGeriYuklendi)) << line.toStdString();
+        }
+        EXPECT_EQ(dropDatabase(database), QString());
+        EXPECT_EQ(dropDatabase(next.hedefDosya), QString());
+    }
+}
+
+// A start that cannot reach the server of a cut-short restore says so and keeps the record: the
+// next start tries again (without a second line while it still cannot), and once the server answers
+// the half database goes and the old one comes back from its saved backup.
+TEST_F(FirebirdRestoreLeftRecords, AServerOutOfReachIsTriedAgainAtTheNextStart) {
+    TempProgramDir program;
+    ServerFolder target;
+    const QString database = target.path(QStringLiteral("Geri.fdb"));
+    const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
+    ASSERT_TRUE(QFile::copy(backup, saved));
+    const QString record = program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore"));
+    const qint64 began = QDateTime::currentMSecsSinceEpoch();
+    const auto fields = [&](const QString &server, bool logged) {
+        return QList<QPair<QString, QString>>{
+            {QStringLiteral("backup"), backup},
+            {QStringLiteral("began"), QString::number(began)},
+            {QStringLiteral("logged"), logged ? QStringLiteral("1") : QString()},
+            {QStringLiteral("password"), serverLogin().password},
+            {QStringLiteral("replace"), QStringLiteral("1")},
+            {QStringLiteral("saved"), saved},
+            {QStringLiteral("server"), server},
+            {QStringLiteral("state"), QStringLiteral("restoring")},
+            {QStringLiteral("target"), database},
+            {QStringLiteral("user"), serverLogin().user},
+            {QStringLiteral("way"), QStringLiteral("SaveOldFirst")}};
+    };
+    // The half database the restore made.
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 10), QString());
+    // A port nothing listens on: the server out of reach.
+    writeRecord(record, fields(QStringLiteral("127.0.0.1/1"), false));
+
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(fbrestorestatus::kYenidenDenenecek)) << line.toStdString();
+    EXPECT_TRUE(line.contains(saved)) << line.toStdString();
+    EXPECT_EQ(leftRecords(program.path()).size(), 1);
+    EXPECT_EQ(largeRows(database), 10);
+    // Still out of reach: tried again, not told again.
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 0);
+    EXPECT_EQ(leftRecords(program.path()).size(), 1);
+
+    // The server answers (the record now names it as it is reached).
+    writeRecord(record, fields(kLocalFirebirdServer, true));
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 2);
+    EXPECT_TRUE(book.restoreLines().last().contains(fbrestorestatus::kEskiGeriYuklendi))
+        << book.restoreLines().last().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(largeRows(database), -1);
+    EXPECT_EQ(leftRecords(program.path()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_EQ(dropDatabase(database), QString());
+}
+
 // A replace through the server never goes on without a copy of the old database: a file at the
 // target that the server cannot read as a database, or cannot open, stays as it was and the restore
 // fails, on this computer's server as on one it reaches by name.
@@ -703,7 +1009,7 @@ TEST_F(FirebirdRestoreLeftRecords, AnOldDatabaseTheServerCannotReadIsNotReplaced
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ServerFolder target;
-        const OwnTempFolder temp;
+        const TempProgramDir savedIn;
         FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Eski.fdb")));
         job.way = FirebirdRestoreWay::SaveOldFirst;
         if (c.byName)

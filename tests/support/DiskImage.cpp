@@ -84,7 +84,15 @@ bool fileSystemProcessRuns(const QByteArray &mountPoint) {
 } // namespace
 
 QString DiskImage::name(Kind kind) {
-    return kind == Kind::ExFat ? QStringLiteral("exFAT") : QStringLiteral("NTFS");
+    switch (kind) {
+    case Kind::ExFat:
+        return QStringLiteral("exFAT");
+    case Kind::Ntfs:
+        return QStringLiteral("NTFS");
+    case Kind::Ext4SmallInodes:
+        return QStringLiteral("ext4 (-I 128)");
+    }
+    return {};
 }
 
 DiskImage::DiskImage(Kind kind, int megabytes) : m_kind(kind) {
@@ -103,6 +111,14 @@ DiskImage::DiskImage(Kind kind, int megabytes) : m_kind(kind) {
     QString error;
     if (kind == Kind::ExFat) {
         if (!runTool(QStringLiteral("mkfs.exfat"), {QStringLiteral("-L"), QStringLiteral("USBYEDEK"), image},
+                     nullptr, &error)) {
+            m_reason = error;
+            return;
+        }
+    } else if (kind == Kind::Ext4SmallInodes) {
+        if (!runTool(QStringLiteral("mkfs.ext4"),
+                     {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"), QStringLiteral("128"),
+                      QStringLiteral("-L"), QStringLiteral("VERI"), image},
                      nullptr, &error)) {
             m_reason = error;
             return;
@@ -129,11 +145,21 @@ DiskImage::DiskImage(Kind kind, int megabytes) : m_kind(kind) {
 bool DiskImage::mount() {
     QString error;
     const QString point = mountPointOf(m_dir);
-    const bool ok = m_kind == Kind::ExFat
-                        ? runTool(QStringLiteral("mount.exfat-fuse"), {m_device, point}, nullptr, &error)
-                        : runTool(QStringLiteral("ntfs-3g"),
-                                  {QStringLiteral("-o"), QStringLiteral("windows_names"), m_device, point},
-                                  nullptr, &error);
+    bool ok = false;
+    switch (m_kind) {
+    case Kind::ExFat:
+        ok = runTool(QStringLiteral("mount.exfat-fuse"), {m_device, point}, nullptr, &error);
+        break;
+    case Kind::Ntfs:
+        ok = runTool(QStringLiteral("ntfs-3g"),
+                     {QStringLiteral("-o"), QStringLiteral("windows_names"), m_device, point}, nullptr,
+                     &error);
+        break;
+    case Kind::Ext4SmallInodes:
+        ok = runTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext4"), m_device, point},
+                     nullptr, &error);
+        break;
+    }
     m_mounted = ok && isMountPoint(point);
     if (!m_mounted)
         m_reason = ok ? point + QStringLiteral(" is not mounted") : error;
@@ -187,7 +213,9 @@ void DiskImageTest::TearDown() {
 }
 
 std::string diskKindName(const testing::TestParamInfo<DiskImage::Kind> &info) {
-    return info.param == DiskImage::Kind::ExFat ? "exFAT" : "NTFS";
+    return info.param == DiskImage::Kind::ExFat  ? "exFAT"
+           : info.param == DiskImage::Kind::Ntfs ? "NTFS"
+                                                 : "ext4";
 }
 
 } // namespace zbtest

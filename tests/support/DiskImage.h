@@ -2,7 +2,8 @@
 
 // A real disk of a foreign file system for one test: a small image in a temporary folder, formatted
 // exFAT or NTFS, attached to a loop device and mounted through FUSE (exfat-fuse, ntfs-3g) as a
-// desktop mounts an external disk. The tests run as root (CI does); without the tools, the loop
+// desktop mounts an external disk; or ext4 with 128-byte inodes (no birth times, as on ext3 or an
+// old ext4), mounted by the kernel. The tests run as root (CI does); without the tools, the loop
 // devices or FUSE the disk is not mounted and says why, and a test needing it fails under CI
 // (REQUIRE_DISK_IMAGE) and is skipped elsewhere.
 
@@ -21,8 +22,9 @@ namespace zbtest {
 class DiskImage {
 public:
     enum class Kind {
-        ExFat, // mkfs.exfat, mount.exfat-fuse
-        Ntfs,  // mkntfs, ntfs-3g with "windows_names", as desktops mount NTFS disks
+        ExFat,           // mkfs.exfat, mount.exfat-fuse
+        Ntfs,            // mkntfs, ntfs-3g with "windows_names", as desktops mount NTFS disks
+        Ext4SmallInodes, // mkfs.ext4 -I 128: files have no birth time, inodes are reused
     };
 
     explicit DiskImage(Kind kind, int megabytes = 32);
@@ -39,7 +41,7 @@ public:
     // a cache. False with the reason in skipReason() when it cannot.
     bool remount();
 
-    static QString name(Kind kind); // "exFAT", "NTFS"
+    static QString name(Kind kind); // "exFAT", "NTFS", "ext4 (-I 128)"
 
 private:
     bool mount();

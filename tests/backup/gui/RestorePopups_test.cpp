@@ -556,6 +556,51 @@ TEST(RestoreFirebirdServer, AServerErrorIsLoggedAndShownAsAFailure) {
     }
 }
 
+// A replace that fails (a backup file cut in the middle) tells in its popup and its log line that
+// the old database was kept as it was; it still holds its rows.
+TEST(RestoreFirebirdServer, AFailedReplaceSaysTheOldDatabaseWasKept) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder folder;
+    const QString backup = sampleBackup(folder);
+    const QString half = folder.path("YARIM.FBK");
+    {
+        QFile in(backup);
+        QFile out(half);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    const QString database = folder.path("ESKI.FDB");
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillDatabase(database, sampleRows()), QString());
+
+    auto *popup = new TRestoreFBF();
+    popup->KaynakDosya = half;
+    popup->HedefDosya = database;
+    popup->KullaniciAdi = serverLogin().user;
+    popup->KullaniciSifre = serverLogin().password;
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    QPointer<TRestoreFBF> alive(popup);
+    popup->RestoreAyarla();
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_FALSE(restored(finished));
+    ASSERT_TRUE(alive);
+    const QString shown = popup->label("LabelTAMAM")->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Başarısız."))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Eski veritabanı olduğu gibi korundu.")))
+        << shown.toStdString();
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(!alive || destroyed.wait(kWaitMs));
+
+    const QStringList log = program.restoreLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Eski veritabanı olduğu gibi korundu.")))
+        << log.last().toStdString();
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(dropDatabase(database), QString());
+}
+
 TEST(RestorePopups, ARestoreCutShortByItsPopupClosingIsLoggedAsAFailure) {
     Program program;
     QTemporaryDir work;
@@ -624,30 +669,29 @@ TEST(RestoreFirebirdServer, TheNextStartClearsAndLogsARestoreKilledWithTheProgra
     const QString target = folder.path("Geri/BUYUK.FDB");
     QProcess child;
     child.setStandardInputFile(QProcess::nullDevice());
+    // The child holds the restore once half the backup file went to the server, and is killed there.
+    const qint64 half = QFileInfo(backup).size() / 2;
     child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
                 {backup, target, serverLogin().user, serverLogin().password, program.dir.path(),
-                 QStringLiteral("auto")});
+                 QStringLiteral("auto"), QString::number(half)});
     ASSERT_TRUE(child.waitForStarted(kWaitMs));
-    const qint64 half = QFileInfo(backup).size() / 2;
     QByteArray output;
-    bool killed = false;
+    bool held = false;
     QElapsedTimer guard;
     guard.start();
-    while (!killed && guard.elapsed() < kWaitMs && child.state() != QProcess::NotRunning) {
+    while (!held && guard.elapsed() < kWaitMs && child.state() != QProcess::NotRunning) {
         if (!child.canReadLine() && !child.waitForReadyRead(1000))
             continue;
-        while (!killed && child.canReadLine()) {
+        while (!held && child.canReadLine()) {
             const QByteArray line = child.readLine();
             output += line;
-            if (line.startsWith("sent ") && line.mid(5).trimmed().toLongLong() >= half) {
-                child.kill();
-                killed = true;
-            }
+            held = line.startsWith("held ");
         }
     }
+    child.kill();
     child.waitForFinished(kWaitMs);
     output += child.readAll();
-    ASSERT_TRUE(killed && !output.contains("ended")) << output.toStdString();
+    ASSERT_TRUE(held && !output.contains("ended")) << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target)) << "a half database has the target's name";
 
     program.start();
