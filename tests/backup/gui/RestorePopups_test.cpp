@@ -441,7 +441,7 @@ TEST(RestoreFirebirdServer, TheDialogsDefaultTargetFolderRestores) {
     SKIP_WITHOUT_FIREBIRD();
     Program program;
     ServerFolder folder;
-    const QString name = QStringLiteral("ZbVarsayilan_%1").arg(QCoreApplication::applicationPid());
+    const QString name = uniqueName(QStringLiteral("ZbVarsayilan_"));
     const QString backup = folder.path(name + QStringLiteral(".FBK"));
     ASSERT_TRUE(QFile::rename(sampleBackup(folder), backup));
 
@@ -481,8 +481,7 @@ TEST(RestoreFirebirdServer, ANewFolderBelowTheServersDatabaseFolderRestores) {
             FAIL() << "CI needs the server's database folder, writable by this user";
         GTEST_SKIP() << "no server database folder of the Debian layout this user may write into";
     }
-    const QString fresh =
-        dataFolder + QStringLiteral("/ZbYeniKlasor_%1").arg(QCoreApplication::applicationPid());
+    const QString fresh = dataFolder + u'/' + uniqueName(QStringLiteral("ZbYeniKlasor_"));
     ASSERT_FALSE(QFileInfo::exists(fresh));
     const QString database = fresh + QStringLiteral("/alt/MUHASEBE.FDB");
     const auto cleanUp = qScopeGuard([&] {
@@ -622,13 +621,14 @@ TEST(RestoreFirebirdServer, TheNextStartClearsAndLogsARestoreKilledWithTheProgra
             << services.errorText().toStdString();
     }
     const QString target = folder.path("Geri/BUYUK.FDB");
+    // The child holds its restore once half of the backup file has gone to the server, and waits on
+    // its standard input (a pipe from this test) for good: the kill comes while the restore is held.
+    const qint64 half = QFileInfo(backup).size() / 2;
     QProcess child;
-    child.setStandardInputFile(QProcess::nullDevice());
     child.start(QStringLiteral(ZB_FIREBIRD_RESTORE_CHILD),
                 {backup, target, serverLogin().user, serverLogin().password, program.dir.path(),
-                 QStringLiteral("auto")});
+                 QStringLiteral("auto"), QString::number(half)});
     ASSERT_TRUE(child.waitForStarted(kWaitMs));
-    const qint64 half = QFileInfo(backup).size() / 2;
     QByteArray output;
     bool killed = false;
     QElapsedTimer guard;
@@ -639,7 +639,7 @@ TEST(RestoreFirebirdServer, TheNextStartClearsAndLogsARestoreKilledWithTheProgra
         while (!killed && child.canReadLine()) {
             const QByteArray line = child.readLine();
             output += line;
-            if (line.startsWith("sent ") && line.mid(5).trimmed().toLongLong() >= half) {
+            if (line.startsWith("held ")) {
                 child.kill();
                 killed = true;
             }
