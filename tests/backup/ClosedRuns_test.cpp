@@ -27,8 +27,12 @@ using namespace zbtest;
 
 namespace {
 
+// A safety limit only: naming a run folder flushes its file system first, which a machine busy with
+// other disks' writes may take long over.
+constexpr int kSafetyMs = 120000;
+
 bool waitFor(const std::atomic_bool &flag) {
-    return QTest::qWaitFor([&flag] { return flag.load(); }, 10000);
+    return QTest::qWaitFor([&flag] { return flag.load(); }, kSafetyMs);
 }
 
 } // namespace
@@ -100,7 +104,7 @@ TEST(ClosedRuns, TheLogOfARunClosedWhileItWorksSaysWhatItLeavesOnTheDisk) {
         goOn = true;
         release.join();
         // The worker's end, and whatever it still reports.
-        ASSERT_TRUE(QTest::qWaitFor([&run] { return !run; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return !run; }, kSafetyMs));
 
         const QStringList left =
             QDir(target.filePath("hedef")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

@@ -35,7 +35,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -774,14 +776,38 @@ TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported)
     };
 
     for (const bool freedMeanwhile : {false, true}) {
-        SCOPED_TRACE(freedMeanwhile ? "freed after half a second" : "held all along");
+        SCOPED_TRACE(freedMeanwhile ? "freed after the server was refused twice" : "held all along");
         ASSERT_TRUE(lock());
         std::thread release;
-        if (freedMeanwhile)
-            release = std::thread([fd] {
-                QThread::msleep(500);
+        int refusals = 0;
+        if (freedMeanwhile) {
+            // The file is freed once the server has tried it twice and been refused (each try opens
+            // it and closes it again at once): the backup program's try and the services manager's
+            // first where the program is installed, the services manager's first two where not. So
+            // the engine's next try is one after a refusal, whenever this machine gets to it.
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0) << std::strerror(errno);
+            ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(database).constData(), IN_CLOSE), 0)
+                << std::strerror(errno);
+            release = std::thread([fd, watch, &refusals] {
+                QDeadlineTimer deadline(kGuardMs); // a server that never tries fails the test below
+                alignas(inotify_event) char events[4096];
+                while (refusals < 2 && !deadline.hasExpired()) {
+                    pollfd ready{watch, POLLIN, 0};
+                    if (::poll(&ready, 1, int(std::min<qint64>(deadline.remainingTime(), 1000))) <= 0)
+                        continue;
+                    const ssize_t got = ::read(watch, events, sizeof events);
+                    for (ssize_t at = 0; at < got;) {
+                        const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                        if (event->mask & IN_CLOSE)
+                            ++refusals;
+                        at += ssize_t(sizeof(inotify_event) + event->len);
+                    }
+                }
                 ::flock(fd, LOCK_UN);
+                ::close(watch);
             });
+        }
         ServerFolder target;
         const FirebirdBackupJob job = backupJob(database, target.path(QStringLiteral("Run")));
         const QString runFolder = job.hedefDizin;
@@ -790,6 +816,7 @@ TEST(FirebirdBackupServer, ADatabaseHeldByAnotherEngineIsTriedAgainThenReported)
             release.join();
         ::flock(fd, LOCK_UN);
         if (freedMeanwhile) {
+            EXPECT_GE(refusals, 2) << "the server was not refused before the file was freed";
             EXPECT_EQ(result.outcome, FirebirdBackupOutcome::Succeeded) << result.message.toStdString();
             EXPECT_GT(QFileInfo(result.targetFile).size(), 0);
         } else {
@@ -908,8 +935,8 @@ TEST(FirebirdRestoreServer, TheServersOwnFolderIsTheTargetItCanWrite) {
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
     FirebirdRestoreJob job;
     job.kaynakDosya = made.targetFile;
-    job.hedefDosya = refused.dataFolder + QStringLiteral("/ZbGeriYukleme_") +
-                     QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".FDB");
+    job.hedefDosya =
+        refused.dataFolder + u'/' + uniqueName(QStringLiteral("ZbGeriYukleme_")) + QStringLiteral(".FDB");
     job.kullaniciAdi = serverLogin().user;
     job.kullaniciSifre = serverLogin().password;
     job.replace = false;
@@ -939,8 +966,7 @@ TEST(FirebirdRestoreServer, ANewFolderBelowTheServersDataFolderTakesTheRestore) 
         backUpFirebird(backupJob(database, backups.path(QStringLiteral("Run"))), firebirdBackupTool(), {});
     ASSERT_TRUE(made.ok()) << made.message.toStdString();
 
-    const QString fresh =
-        dataFolder + QStringLiteral("/ZbYeni_") + QString::number(QCoreApplication::applicationPid());
+    const QString fresh = dataFolder + u'/' + uniqueName(QStringLiteral("ZbYeni_"));
     const QString folder = fresh + QStringLiteral("/alt");
     ASSERT_FALSE(QFileInfo::exists(fresh));
     FirebirdRestoreJob job;

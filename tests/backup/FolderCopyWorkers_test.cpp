@@ -5,6 +5,7 @@
 
 #include "CaseFold.h"
 #include "FileTreeHelpers.h"
+#include "FirebirdFixture.h" // realPartsRequired
 #include "FolderCopy.h"
 #include "FolderListing.h"
 #include "RunFolder.h"
@@ -15,13 +16,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 using namespace zb;
@@ -128,11 +134,33 @@ TEST(FolderCopyWorkers, ACopyCancelledWithinAFolderLeavesNothingOnceItsRunFolder
     const FileListing listing =
         DosyaListesiOlustur(true, tree.source, run.workPath(), {QStringLiteral("*.*")});
     ASSERT_TRUE(listing.complete());
-    std::atomic_bool cancel{false}, over{false};
+    // The test holds the large file with a lease, as a file server's oplock holds a file: the copy's
+    // open of it waits until the lease is let go. The cancel comes while that open waits, so the
+    // worker with the large file is in the middle of its run whatever the others have done by then,
+    // and the copy cannot have ended before the cancel. (The lease's breaking would raise SIGIO.)
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGIO, &ignore, &saved), 0);
+    const auto restoreSignal = qScopeGuard([&] { ::sigaction(SIGIO, &saved, nullptr); });
+    const int held = ::open(QFile::encodeName(tree.source + QStringLiteral("/small3/large.bin")).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
+    if (::fcntl(held, F_SETLEASE, F_WRLCK) != 0) {
+        if (realPartsRequired())
+            GTEST_FAIL() << "no lease: " << std::strerror(errno);
+        GTEST_SKIP() << "this system gives no leases: " << std::strerror(errno);
+    }
+    std::atomic_bool cancel{false}, over{false}, reached{false};
     std::thread watcher([&] {
-        while (!over && filesBelow(run.workPath()).isEmpty())
+        // A copy that never comes to the large file fails below; this only keeps it from hanging.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!over && ::fcntl(held, F_GETLEASE) == F_WRLCK && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reached = ::fcntl(held, F_GETLEASE) != F_WRLCK;
         cancel = true;
+        ::fcntl(held, F_SETLEASE, F_UNLCK);
     });
     ListingCopyCounts counts;
     QStringList failures;
@@ -141,6 +169,7 @@ TEST(FolderCopyWorkers, ACopyCancelledWithinAFolderLeavesNothingOnceItsRunFolder
         failures);
     over = true;
     watcher.join();
+    EXPECT_TRUE(reached) << "the copy never opened the large file";
     EXPECT_FALSE(finished);
     EXPECT_EQ(counts.copied, 0);
     EXPECT_TRUE(failures.isEmpty());

@@ -57,7 +57,7 @@ qint64 lockHolder(const zbtest::TempProgramDir &dir) {
 }
 
 bool waitForHolder(const zbtest::TempProgramDir &dir, const QProcess &process) {
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(120000); // a safety limit only: a loaded machine starts slowly
     while (!deadline.hasExpired()) {
         if (lockHolder(dir) == process.processId())
             return true;

@@ -540,7 +540,8 @@ TEST(SourceChanges, AFileUnderALeaseIsReadOnceItsHolderLetsGo) {
     }
     std::atomic_bool broken{false};
     std::thread holder([&] {
-        for (int i = 0; i < 1000 && ::fcntl(held.get(), F_GETLEASE) == F_WRLCK; ++i)
+        // A safety limit only (two minutes): the copy's open breaks the lease as soon as it comes.
+        for (int i = 0; i < 12000 && ::fcntl(held.get(), F_GETLEASE) == F_WRLCK; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         broken = ::fcntl(held.get(), F_GETLEASE) != F_WRLCK;
         ::fcntl(held.get(), F_SETLEASE, F_UNLCK);

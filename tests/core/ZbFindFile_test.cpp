@@ -368,7 +368,7 @@ TEST(FindFilePipes, ContentTestSkipsNamedPipesWithoutWaiting) {
     std::future<void> done = finished.get_future();
     std::atomic_bool watchdogFired{false};
     std::thread watchdog([&] {
-        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) // a safety limit
             return;
         watchdogFired = true;
         // Release a reader waiting in open() or read(): a writer comes and goes.

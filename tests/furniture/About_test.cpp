@@ -130,7 +130,7 @@ TEST(About, ALinkWithNoProgramToOpenItSaysSo) {
         genel.prompt->expect(QStringLiteral("Adres açılamadı: "));
         QTest::mouseClick(link, Qt::LeftButton);
         ASSERT_TRUE(opener.waitForRun());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return genel.prompt->allAnswered(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return genel.prompt->allAnswered(); }, 60000));
         ASSERT_EQ(genel.prompt->shown().size(), 1);
         EXPECT_TRUE(genel.prompt->shown().last().text.endsWith(opener.arguments().value(0)));
         genel.prompt->clear();

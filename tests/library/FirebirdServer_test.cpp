@@ -84,7 +84,7 @@ TEST_F(FirebirdServerRoutines, InstallationFolderAndUdfCopies) {
 TEST_F(FirebirdServerRoutines, AFifoAmongTheUdfFilesIsReportedAndNeverWaitedFor) {
     const QString udf = GetFirebirdPath(zbtest::serverLogin().password) + QStringLiteral("UDF/");
     QTemporaryDir dir;
-    const QString name = QStringLiteral("zb-boru-%1.so").arg(QCoreApplication::applicationPid());
+    const QString name = zbtest::uniqueName(QStringLiteral("zb-boru-")) + QStringLiteral(".so");
     const QString fifo = dir.filePath(name);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QStringList failed;

@@ -72,7 +72,7 @@ TEST(ShellExec, ARealProgramGetsItsArgumentsWithoutAShell) {
     ASSERT_TRUE(ShellExec(QStringLiteral("touch"), u'"' + target + u'"'));
     QElapsedTimer guard;
     guard.start();
-    while (!QFile::exists(target) && guard.elapsed() < 10000)
+    while (!QFile::exists(target) && guard.elapsed() < 120000) // a safety limit only
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("c"))));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -75,25 +76,30 @@ TEST(Network, FirstHardwareAddressNotLoopback) {
 
 TEST(Processes, StartedProgramsAreCountedInAnyLetterCase) {
     QTemporaryDir dir;
-    const QString sleeper = dir.filePath(QStringLiteral("ZbUykuTest"));
+    // A name of this test's own: every process of the machine is counted, and other runs of this
+    // test (the other locale's, another checkout's) may be running theirs at the same time.
+    const QString name = QStringLiteral("ZbUyku%1x%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString sleeper = dir.filePath(name);
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), sleeper));
     QFile::setPermissions(sleeper, QFile::permissions(sleeper) | QFileDevice::ExeOwner);
 
-    EXPECT_EQ(CalisanProgramSay(QStringLiteral("ZbUykuTest")), 0);
+    EXPECT_EQ(CalisanProgramSay(name), 0);
     QProcess first, second;
-    first.start(sleeper, {QStringLiteral("30")});
-    second.start(sleeper, {QStringLiteral("30")});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(second.waitForStarted(10000));
-    for (const char *name : {"ZbUykuTest", "zbuykutest", "ZBUYKUTEST"})
-        EXPECT_EQ(CalisanProgramSay(QString::fromLatin1(name)), 2) << name;
+    first.start(sleeper, {QStringLiteral("300")});
+    second.start(sleeper, {QStringLiteral("300")});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    ASSERT_TRUE(second.waitForStarted(60000));
+    for (const QString &spelled : {name, name.toLower(), name.toUpper()})
+        EXPECT_EQ(CalisanProgramSay(spelled), 2) << spelled.toStdString();
     EXPECT_EQ(CalisanProgramSay(sleeper), 0) << "a bare file name, not a path";
     EXPECT_EQ(CalisanProgramSay(QString()), 0);
     first.kill();
-    first.waitForFinished(10000);
-    EXPECT_EQ(CalisanProgramSay(QStringLiteral("zbuykutest")), 1);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(CalisanProgramSay(name.toLower()), 1);
     second.kill();
-    second.waitForFinished(10000);
+    ASSERT_TRUE(second.waitForFinished(60000));
 
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     EXPECT_GE(CalisanProgramSay(self.toUpper()), 1) << "the program counts itself";

@@ -33,8 +33,9 @@ public:
     FakeDesktopOpener(const FakeDesktopOpener &) = delete;
     FakeDesktopOpener &operator=(const FakeDesktopOpener &) = delete;
 
-    // Waits until the opener has run; false when it did not within ms.
-    bool waitForRun(int ms = 10000) const {
+    // Waits until the opener has run; false when it did not within ms (a safety limit only: a
+    // loaded machine may take seconds to start a program).
+    bool waitForRun(int ms = 60000) const {
         return QTest::qWaitFor([this] { return QFileInfo::exists(m_dir.filePath(QStringLiteral("args"))); },
                                ms);
     }

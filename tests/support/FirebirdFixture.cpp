@@ -6,7 +6,9 @@
 
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -211,6 +213,11 @@ QString sampleDatabase(const ServerFolder &folder, const QString &name) {
     const QString filled = fillDatabase(path, sampleRows());
     EXPECT_TRUE(filled.isEmpty()) << filled.toStdString();
     return path;
+}
+
+QString uniqueName(const QString &prefix) {
+    return prefix + QString::number(QCoreApplication::applicationPid()) + u'_' +
+           QString::number(QRandomGenerator::global()->generate(), 16);
 }
 
 } // namespace zbtest

@@ -76,5 +76,9 @@ QString fillLargeTable(const QString &path, int rows);
 QString dropDatabase(const QString &path);
 // A database with the sample rows, made for one test.
 QString sampleDatabase(const ServerFolder &folder, const QString &name = QStringLiteral("Muhasebe.fdb"));
+// A name no other test (of this run, another run or another checkout on this machine) takes in a
+// folder they share, such as the server's own database folder: the prefix, this process's number
+// and a random part (a process number alone comes back once its process has gone).
+QString uniqueName(const QString &prefix);
 
 } // namespace zbtest

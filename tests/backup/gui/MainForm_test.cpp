@@ -125,16 +125,19 @@ TEST(AnaForm, ReloadingTheTablesKeepsTheNextTick) {
     s.start();
     QTimer *timer = s.form->TimerOTO();
     ASSERT_TRUE(timer->isActive());
-    // The rhythm scaled down: a 1000 ms tick, a reload 600 ms into it. The tick still comes about
-    // 400 ms later; a restarted countdown would bring it only 1000 ms after the reload.
-    timer->setInterval(1000);
+    // The real rhythm, whose tick cannot come while the test looks. Once a second of the countdown
+    // has gone (more than a long timer's rounding), a reload leaves what is left of it; a restarted
+    // countdown would be the whole interval again. Told by the timer itself, not by how long this
+    // machine takes to get there.
     timer->start();
     QSignalSpy ticks(timer, &QTimer::timeout);
-    QTest::qWait(600);
+    ASSERT_TRUE(
+        QTest::qWaitFor([timer] { return timer->remainingTime() < timer->interval() - 1000; }, 60000));
+    const int left = timer->remainingTime();
     ASSERT_TRUE(ticks.isEmpty());
     s.form->DosyaYukle();
     EXPECT_TRUE(timer->isActive());
-    EXPECT_TRUE(ticks.wait(750)) << "the reload pushed the tick away";
+    EXPECT_LE(timer->remainingTime(), left) << "the reload pushed the tick away";
 
     // A stopped timer is started by the reload.
     timer->stop();

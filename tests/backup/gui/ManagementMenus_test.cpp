@@ -314,7 +314,7 @@ TEST(ManagementMenus, AnOpenerThatFindsNoProgramIsReported) {
         ASSERT_NE(action, nullptr);
         action->trigger();
         ASSERT_TRUE(opener.waitForRun());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return s.prompt->allAnswered(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.prompt->allAnswered(); }, 60000));
         ASSERT_EQ(s.prompt->shown().size(), 1);
         EXPECT_EQ(s.prompt->shown().last().text, c.message);
         s.prompt->clear();

@@ -36,7 +36,7 @@ TEST(DesktopOpen, AnOpenerThatEndsWithAnErrorIsToldLater) {
         ASSERT_TRUE(opener.waitForRun());
         EXPECT_EQ(opener.arguments(), QStringList{c.argument});
         if (c.failed) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return failures > 0; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failures > 0; }, 60000));
             EXPECT_EQ(failures, 1);
         } else {
             // Nothing is told for an opener that succeeded (it has ended by now or soon).
