@@ -441,7 +441,7 @@ TEST(RestoreFirebirdServer, TheDialogsDefaultTargetFolderRestores) {
     SKIP_WITHOUT_FIREBIRD();
     Program program;
     ServerFolder folder;
-    const QString name = QStringLiteral("ZbVarsayilan_%1").arg(QCoreApplication::applicationPid());
+    const QString name = uniqueName(QStringLiteral("ZbVarsayilan_"));
     const QString backup = folder.path(name + QStringLiteral(".FBK"));
     ASSERT_TRUE(QFile::rename(sampleBackup(folder), backup));
 
@@ -481,8 +481,7 @@ TEST(RestoreFirebirdServer, ANewFolderBelowTheServersDatabaseFolderRestores) {
             FAIL() << "CI needs the server's database folder, writable by this user";
         GTEST_SKIP() << "no server database folder of the Debian layout this user may write into";
     }
-    const QString fresh =
-        dataFolder + QStringLiteral("/ZbYeniKlasor_%1").arg(QCoreApplication::applicationPid());
+    const QString fresh = dataFolder + u'/' + uniqueName(QStringLiteral("ZbYeniKlasor_"));
     ASSERT_FALSE(QFileInfo::exists(fresh));
     const QString database = fresh + QStringLiteral("/alt/MUHASEBE.FDB");
     const auto cleanUp = qScopeGuard([&] {
