@@ -154,16 +154,6 @@ namespace {
 constexpr int kBusyAttempts = 5;
 constexpr int kBusyPauseMs = 200; // doubled at each try: 0.2 + 0.4 + 0.8 + 1.6 s
 
-// Waits ms milliseconds; false, at once, when the run is cancelled meanwhile.
-bool waitUnlessCancelled(const RunEnvironment &env, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (env.cancelled())
-            return false;
-        QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return !env.cancelled();
-}
 } // namespace
 
 FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString &backupTool,
@@ -256,7 +246,7 @@ FirebirdBackupResult backUpFirebird(const FirebirdBackupJob &job, const QString 
         if (done || result.bytes > 0 || !services.openedByAnotherEngine() || attempt + 1 >= kBusyAttempts ||
             services.isCancelled())
             break;
-        if (!waitUnlessCancelled(env, kBusyPauseMs << attempt)) // the next attach lets the old handle go
+        if (!env.waitUnlessCancelled(kBusyPauseMs << attempt)) // the next attach lets the old handle go
             break;
     }
     if (!done) {

@@ -991,21 +991,51 @@ bool dropOldDatabase(RestoreWork &work) {
     return true;
 }
 
+// The server may refuse the database it is making as opened by another engine instance: it opens
+// the new database again during the restore, and the handle of its previous open may still be
+// being let go (the moment a backup meets just after a database's last attachment). Such a
+// restore is made again from the start under a new temporary name, a few times.
+constexpr int kEngineAttempts = 3;
+constexpr int kEnginePauseMs = 300;
+
+// Streams the backup into a new temporary database beside the target, with the record naming it;
+// false, with the failure in the result and nothing of the restore left, when it is not whole.
+bool restoreIntoTemporary(RestoreWork &work, RestoreRecord &record, QString &temp) {
+    const FirebirdRestoreJob &job = work.job;
+    for (int attempt = 1;; ++attempt) {
+        temp = temporaryDatabaseName(job.hedefDosya);
+        RestorePlan plan = work.plan(FirebirdRestoreWay::InFolder, RecordState::Restoring);
+        plan.temp = temp;
+        record.create(job.recordFolder, plan);
+        if (work.stream(temp, FbServices::RestoreMode::CreateOnly, {}))
+            return true;
+        const bool again = attempt < kEngineAttempts && !work.services.isCancelled() &&
+                           work.services.openedByAnotherEngine() && work.backup.seek(0);
+        if (!again)
+            work.fail(work.services);
+        // Restoring: the temporary database goes; the old database was never touched.
+        dropHalfMadeDatabase(job, temp, FileIdentity{true, false});
+        record.remove();
+        if (!again)
+            return false;
+        if (!work.env.waitUnlessCancelled(kEnginePauseMs)) {
+            work.result.outcome = FirebirdRestoreOutcome::Cancelled;
+            work.result.statement = status::kIptal;
+            return false;
+        }
+        work.result.bytes = 0;
+        work.result.lineCount = 0;
+    }
+}
+
 // The way InFolder: the server restores under a temporary name beside the target, which only a
 // whole database leaves for the target's name. The old database is never touched before then.
 void restoreInFolder(RestoreWork &work) {
     const FirebirdRestoreJob &job = work.job;
-    const QString temp = temporaryDatabaseName(job.hedefDosya);
+    QString temp;
     RestoreRecord record;
-    RestorePlan plan = work.plan(FirebirdRestoreWay::InFolder, RecordState::Restoring);
-    plan.temp = temp;
-    record.create(job.recordFolder, plan);
     const bool hadOld = work.old.exists && job.replace;
-    if (!work.stream(temp, FbServices::RestoreMode::CreateOnly, {})) {
-        // Restoring: the temporary database goes; the old database was never touched.
-        work.fail(work.services);
-        dropHalfMadeDatabase(job, temp, FileIdentity{true, false});
-        record.remove();
+    if (!restoreIntoTemporary(work, record, temp)) {
         work.removeMade();
         work.result.old = hadOld ? OldDatabaseFate::Kept : OldDatabaseFate::None;
         return;

@@ -2,9 +2,12 @@
 
 // What a run's work is given besides its job while it works on its worker thread.
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -25,6 +28,16 @@ struct RunEnvironment {
     std::function<void(const QString &path)> targetChanged; // where the run writes
 
     bool cancelled() const { return cancelFlag && cancelFlag->load(); }
+    // Waits ms milliseconds; false, at once, when the run is cancelled meanwhile.
+    bool waitUnlessCancelled(int ms) const {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (cancelled())
+                return false;
+            QThread::msleep(std::min<qint64>(20, std::max<qint64>(1, deadline.remainingTime())));
+        }
+        return !cancelled();
+    }
     void reportProgress(int value, int maximum) const {
         if (progress)
             progress(value, maximum);
