@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "DataSet.h"
+#include "FileIO.h"
 #include "JobTables.h"
 #include "NativeFileName.h"
 #include "RunFolder.h"
@@ -87,26 +88,6 @@ QDate dayRuleLimit(const QStringList &sorted, int x, const QString &present) {
     return newest.isValid() ? newest.addDays(-x) : QDate();
 }
 
-// The folder as the system reaches it: the longest part of the path that exists with its symbolic
-// links resolved, followed by the rest as written.
-QString resolvedFolder(const QString &folder) {
-    QString path =
-        QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::current().absoluteFilePath(folder));
-    QStringList rest;
-    for (;;) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            rest.prepend(canonical);
-            return QDir::cleanPath(rest.join(u'/'));
-        }
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash < 0 || path == u"/")
-            return QDir::cleanPath(folder);
-        rest.prepend(path.mid(slash + 1));
-        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    }
-}
-
 } // namespace
 
 bool sameTargetFolder(const QString &a, const QString &b) {
@@ -117,7 +98,7 @@ bool sameTargetFolder(const QString &a, const QString &b) {
     if (::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
         ::stat(QFile::encodeName(b).constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return resolvedFolder(a) == resolvedFolder(b);
+    return resolvedPath(a) == resolvedPath(b);
 }
 
 QString TarihSaatCevir(const QDate &date, const QTime &time) {

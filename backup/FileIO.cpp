@@ -6,16 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -229,6 +233,44 @@ QString existingFileIgnoringCase(const QString &path) {
         return path;
     // The folder as given, only the name replaced.
     return path.left(path.size() - name.size()) + best;
+}
+
+QString resolvedPath(const QString &path) {
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QStringList tail;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        tail.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+    QString result = QFileInfo(existing).canonicalFilePath();
+    if (result.isEmpty())
+        return absolute;
+    for (const QString &part : std::as_const(tail))
+        result = result.endsWith(u'/') ? result + part : result + u'/' + part;
+    return result;
+}
+
+void removeLeftRecordMakings(const QString &folder, const QString &pattern,
+                             const std::function<void(int fd, const QByteArray &path)> &remove) {
+    const QStringList names =
+        QDir(folder).entryList(QStringList{pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        bool isNumber = false;
+        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
+            errno != ESRCH)
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        FileDescriptor fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            remove(fd.get(), path);
+    }
 }
 
 } // namespace zb::backup

@@ -3,9 +3,11 @@
 // The small file and folder helpers of the engines: an owned file descriptor, whole writes, folder
 // paths.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -69,5 +71,15 @@ QString withoutTrailingSlash(const QString &path);
 // system keep them apart). Of several such files the one whose name differs from `path`'s in the
 // fewest letters is taken, and of those the first in the order of their characters' codes.
 QString existingFileIgnoringCase(const QString &path);
+
+// The absolute path with every symbolic link of its existing part resolved; the missing tail is
+// appended as written.
+QString resolvedPath(const QString &path);
+
+// Removes the records that a program killed while making them left in `folder`: the files matching
+// `pattern` ("<prefix>-<process id>-….making") whose process no longer runs and which nobody holds
+// locked. `remove` is given each one open and locked, with its path, and removes it.
+void removeLeftRecordMakings(const QString &folder, const QString &pattern,
+                             const std::function<void(int fd, const QByteArray &path)> &remove);
 
 } // namespace zb::backup

@@ -195,23 +195,10 @@ Settled settleRecord(const RecordLines &record) {
     return Settled::Done;
 }
 
-// Removes the records a program was killed while making (FileRestoreRecord::create): a name only a
-// program that no longer runs can have left, which nobody holds.
+// Removes the records a program was killed while making (FileRestoreRecord::create).
 void removeLeftMakings(const QString &folder) {
-    const QStringList names = QDir(folder).entryList(
-        QStringList{QLatin1String(kRecordPrefix) + u'*' + QLatin1String(kMakingSuffix)},
-        QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        bool isNumber = false;
-        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
-        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
-            errno != ESRCH)
-            continue;
-        const QByteArray path = QFile::encodeName(folder + name);
-        FileDescriptor fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
-    }
+    removeLeftRecordMakings(folder, QLatin1String(kRecordPrefix) + u'*' + QLatin1String(kMakingSuffix),
+                            [](int, const QByteArray &path) { ::unlink(path.constData()); });
 }
 
 } // namespace

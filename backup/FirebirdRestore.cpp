@@ -488,25 +488,10 @@ void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecor
     }
 }
 
-// Removes the records a program was killed while making (RestoreRecord::create): a name only a
-// program that no longer runs can have left, which nobody holds.
+// Removes the records a program was killed while making (RestoreRecord::create); their bytes, which
+// may hold a login, are overwritten first.
 void removeLeftMakings(const QString &folder) {
-    const QStringList names = QDir(folder).entryList(QStringList{QStringLiteral("FirebirdRestore-*.making")},
-                                                     QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        bool isNumber = false;
-        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
-        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
-            errno != ESRCH)
-            continue;
-        const QByteArray path = QFile::encodeName(folder + name);
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            wipeRecord(fd, path);
-        ::close(fd);
-    }
+    removeLeftRecordMakings(folder, QStringLiteral("FirebirdRestore-*.making"), wipeRecord);
 }
 
 // The record of this program's own restore at work.

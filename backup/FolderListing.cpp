@@ -34,27 +34,6 @@ QString joinPath(const QString &folder, const QString &name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-QString resolvedPath(const QString &path) {
-    if (path.isEmpty())
-        return {};
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString existing = absolute;
-    QStringList tail;
-    while (!QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash <= 0)
-            return absolute;
-        tail.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
-    }
-    QString result = QFileInfo(existing).canonicalFilePath();
-    if (result.isEmpty())
-        return absolute;
-    for (const QString &part : std::as_const(tail))
-        result = joinPath(result, part);
-    return result;
-}
-
 bool isInside(const QString &child, const QString &parent) {
     return child.size() > parent.size() && child.startsWith(parent) &&
            (parent.endsWith(u'/') || child.at(parent.size()) == u'/');

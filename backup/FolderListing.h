@@ -22,10 +22,7 @@ namespace zb::backup {
 QString cleanFolder(const QString &path);
 // folder + "/" + name, without doubling a "/" that ends folder.
 QString joinPath(const QString &folder, const QString &name);
-// The absolute path with every symbolic link of its existing part resolved; the missing tail is
-// appended as written.
-QString resolvedPath(const QString &path);
-// Whether child lies below parent (not parent itself); both as resolvedPath gives them.
+// Whether child lies below parent (not parent itself); both as resolvedPath (FileIO.h) gives them.
 bool isInside(const QString &child, const QString &parent);
 
 // Paths relative to a listing's root, each kept once as the file system's bytes (see

@@ -4,6 +4,7 @@
 
 #include "BackupStamp.h"
 #include "EngineTexts.h"
+#include "FileIO.h"
 
 #include <QDir>
 #include <QFileInfo>

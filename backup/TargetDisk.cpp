@@ -1,5 +1,7 @@
 #include "TargetDisk.h"
 
+#include "FileIO.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,25 +83,6 @@ bool covers(const QString &point, const QString &path) {
     if (point == u"/")
         return path.startsWith(u'/');
     return path == point || path.startsWith(point + u'/');
-}
-
-// The folder as the system reaches it: the longest part of the path that exists with its symbolic
-// links resolved, followed by the rest as written.
-QString resolvedPath(const QString &folder) {
-    QString path = QDir::cleanPath(folder);
-    QStringList rest;
-    for (;;) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty()) {
-            rest.prepend(canonical);
-            return QDir::cleanPath(rest.join(u'/'));
-        }
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash < 0 || path == u"/")
-            return QDir::cleanPath(folder);
-        rest.prepend(path.mid(slash + 1));
-        path = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    }
 }
 
 // The removable disk's folder <root>/<user>/<disk> that covers the path, if any, and its user's
