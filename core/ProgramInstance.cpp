@@ -71,15 +71,20 @@ QString notARegularFileText(const QString &path) {
     return QStringLiteral("yerinde normal bir dosya değil, bir aygıt var");
 }
 
-// One lock file, told apart from a later one made under the same name.
+// One lock file, told apart from a later one made under the same name. The device and inode alone
+// do not: a file made just after the judged one was removed may get its inode again, and would then
+// be removed in the moment between its making and its holder's native lock. Its times are its own.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const FileIdentity &) const = default;
 };
 
 FileIdentity identityOf(const struct stat &st) {
-    return {st.st_dev, st.st_ino};
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 // Removes the lock file at path only when it is still the file that was judged left behind and no
