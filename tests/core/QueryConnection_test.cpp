@@ -41,6 +41,18 @@ TZbConnectionParams firebirdParams(const QString &path) {
     return p;
 }
 
+// A real ODBC connection through the SQLite driver, for the SQL Server dialect; empty parameters
+// when the driver is not installed.
+TZbConnectionParams sqliteOdbcParams(const QString &databaseFile) {
+    TZbConnectionParams p;
+    const QString driver = zbtest::sqliteOdbcDriver();
+    if (driver.isEmpty())
+        return p;
+    p.qtDriver = QStringLiteral("QODBC");
+    p.databaseName = QStringLiteral("DRIVER={%1};Database=%2").arg(driver, databaseFile);
+    return p;
+}
+
 int countRows(TZbConnection &c, const QString &where = QStringLiteral("1=1")) {
     // A separate connection sees only what was committed.
     TZbConnection other(c.Params(), c.kind());
@@ -320,13 +332,9 @@ TEST(QueryConnection, CachedUpdatesReachTheTableAndReportFailures) {
 }
 
 TEST(QueryConnection, OdbcOriginsFromTheSelectList) {
-    const QString driver = zbtest::sqliteOdbcDriver();
-    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver is not installed";
     QTemporaryDir dir;
-    TZbConnectionParams p;
-    p.qtDriver = QStringLiteral("QODBC");
-    p.databaseName =
-        QStringLiteral("DRIVER={%1};Database=%2").arg(driver, dir.filePath(QStringLiteral("r.db")));
+    const TZbConnectionParams p = sqliteOdbcParams(dir.filePath(QStringLiteral("r.db")));
+    ASSERT_FALSE(p.qtDriver.isEmpty()) << "the SQLite ODBC driver is not installed";
     TZbConnection c(p, TZbConnectionKind::SQLServer);
     ASSERT_NO_THROW(c.Open());
     QSqlQuery setup(c.database());
@@ -388,13 +396,9 @@ TEST(QueryConnection, FirebirdStoresQuotedTextAsWritten) {
 // Under SQL Server brackets quote a name: "[a:b]" is a column, not a placeholder, and "--" inside
 // one starts no comment. A comment with an apostrophe and a "?" does not upset the ODBC driver.
 TEST(QueryConnection, SqlServerBracketsQuoteNames) {
-    const QString driver = zbtest::sqliteOdbcDriver();
-    ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver is not installed";
     QTemporaryDir dir;
-    TZbConnectionParams p;
-    p.qtDriver = QStringLiteral("QODBC");
-    p.databaseName =
-        QStringLiteral("DRIVER={%1};Database=%2").arg(driver, dir.filePath(QStringLiteral("b.db")));
+    const TZbConnectionParams p = sqliteOdbcParams(dir.filePath(QStringLiteral("b.db")));
+    ASSERT_FALSE(p.qtDriver.isEmpty()) << "the SQLite ODBC driver is not installed";
     TZbConnection c(p, TZbConnectionKind::SQLServer);
     ASSERT_NO_THROW(c.Open());
     QSqlQuery setup(c.database());
