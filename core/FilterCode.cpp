@@ -290,7 +290,8 @@ QString DateFilterCode(const QString &Field, TDateFilterType FilterType, double 
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NULL");
     if (FilterType == dftIsNotNull)
         return QStringLiteral(" AND ") + field + QStringLiteral(" IS NOT NULL");
-    if (date == 0 || !std::isfinite(date)) // only 0 means no date; earlier days are negative
+    // An empty edit holds 0; only a day after 30.12.1899 is a date to compare with.
+    if (!(date > 0) || !std::isfinite(date))
         return QString();
     const QString op = FilterOperator(FilterType);
     if (withTime)

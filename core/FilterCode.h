@@ -125,7 +125,7 @@ QString FloatToSQLText(double value);
 QString DayFormOfField(const QString &Field, int DatabaseType);
 
 // The fragments of the date, number and time filter edits, from their values.
-// date: 0 means no date; time: 1.0 (or no linked time edit) means no time.
+// date: 0 or less means no date; time: 1.0 (or no linked time edit) means no time.
 QString DateFilterCode(const QString &Field, Filtre::TDateFilterType FilterType, double date,
                        std::optional<double> linkedTime, int DatabaseType);
 // value: nullopt (an empty edit) and 0 mean no condition, so a comparison with 0 cannot be asked

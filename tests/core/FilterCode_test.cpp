@@ -102,10 +102,12 @@ TEST(FilterCode, HandWrittenConditions) {
 }
 
 TEST(FilterCode, DateTimeAndNumberFragments) {
-    // Only 0 means no date: a day before 30.12.1899 (a negative value) filters like any other.
-    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, day(1850, 1, 1), std::nullopt, 0),
-              " AND CAST(CAST(T.TARIH AS DATE) AS TIMESTAMP)='1.Jan.1850'");
-    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, 0, std::nullopt, 0), "");
+    // Only a date greater than 0 gives a condition: 0 (an empty edit) and the days before
+    // 30.12.1899 (negative values) give none.
+    for (const double noDate : {day(1850, 1, 1), -1.0, -0.5, 0.0})
+        EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, noDate, std::nullopt, 0), "") << noDate;
+    EXPECT_EQ(DateFilterCode("T.TARIH", dftEsit, 1.0, std::nullopt, 0),
+              " AND CAST(CAST(T.TARIH AS DATE) AS TIMESTAMP)='31.Dec.1899'");
     const double march5 = day(2011, 3, 5);
     EXPECT_EQ(FormatFilterDate(march5), "5.Mar.2011");
     EXPECT_EQ(FormatFilterDate(day(2011, 12, 25)), "25.Dec.2011");
