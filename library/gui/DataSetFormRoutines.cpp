@@ -15,20 +15,21 @@ void DsCancel(const TZbGenelCmp &Genel, TDataSet &Ds) {
 }
 
 void DetayDsTemizle(TZbGenelCmp &Genel, TDataSet &Ds, bool SoruSorChange) {
-    const bool previous = Genel.SoruSor();
     if (SoruSorChange)
         Genel.setSoruSor(false);
+    // The question is switched on afterwards, not put back to what it was; a failed delete does
+    // not leave it off either.
     try {
         Ds.first();
         while (!Ds.isEmpty())
             Ds.remove();
     } catch (...) {
         if (SoruSorChange)
-            Genel.setSoruSor(previous);
+            Genel.setSoruSor(true);
         throw;
     }
     if (SoruSorChange)
-        Genel.setSoruSor(previous);
+        Genel.setSoruSor(true);
 }
 
 bool DataSetDeleteEditKontrol(TZbGenelCmp &Genel, const TDataSet &Ds, QWidget *Control) {

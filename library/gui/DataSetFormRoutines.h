@@ -19,7 +19,7 @@ void DsPost(const TZbGenelCmp &Genel, TDataSet &Ds);
 void DsCancel(const TZbGenelCmp &Genel, TDataSet &Ds);
 
 // Deletes every record of Ds; with SoruSorChange the delete question is switched off meanwhile
-// and its previous value put back on every path.
+// and switched on afterwards on every path (not put back to its previous value).
 void DetayDsTemizle(TZbGenelCmp &Genel, TDataSet &Ds, bool SoruSorChange);
 
 // False (telling the user "Öncelikle kaydı tamamlayınız.") while Ds is being edited; true in any

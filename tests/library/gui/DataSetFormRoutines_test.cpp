@@ -27,7 +27,9 @@ TEST(DataSetRoutines, PostCancelAndTheEditCheck) {
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
-TEST(DataSetRoutines, DetailDeleteRestoresTheQuestionOnEveryPath) {
+// The question is off while the detail rows go and on afterwards, whatever it was before, and also
+// after a delete that failed; without SoruSorChange it is left alone.
+TEST(DataSetRoutines, DetailDeleteSwitchesTheQuestionOnAfterwards) {
     zbtest::ScriptedGenelContext genel;
     QObject owner;
     for (bool before : {true, false}) {
@@ -38,13 +40,20 @@ TEST(DataSetRoutines, DetailDeleteRestoresTheQuestionOnEveryPath) {
         DetayDsTemizle(genel.cmp, *t, true);
         EXPECT_TRUE(t->isEmpty());
         EXPECT_FALSE(askedDuring);
+        EXPECT_TRUE(genel.cmp.SoruSor()) << before;
+
+        genel.cmp.setSoruSor(before);
+        TDataSet *failing = numbers(&owner, 2);
+        failing->beforeDelete = [](TDataSet &) { throw DataSetError(QStringLiteral("silinemez")); };
+        EXPECT_THROW(DetayDsTemizle(genel.cmp, *failing, true), DataSetError);
+        EXPECT_TRUE(genel.cmp.SoruSor()) << before;
+
+        genel.cmp.setSoruSor(before);
+        TDataSet *unchanged = numbers(&owner, 2);
+        DetayDsTemizle(genel.cmp, *unchanged, false);
+        EXPECT_TRUE(unchanged->isEmpty());
         EXPECT_EQ(genel.cmp.SoruSor(), before);
     }
-    genel.cmp.setSoruSor(true);
-    TDataSet *failing = numbers(&owner, 2);
-    failing->beforeDelete = [](TDataSet &) { throw DataSetError(QStringLiteral("silinemez")); };
-    EXPECT_THROW(DetayDsTemizle(genel.cmp, *failing, true), DataSetError);
-    EXPECT_TRUE(genel.cmp.SoruSor());
 }
 
 namespace {
