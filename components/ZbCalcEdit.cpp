@@ -224,6 +224,26 @@ void TZbCalcEdit::SetDisplayFormat(const QString &format) {
         showNumber(number);
 }
 
+void TZbCalcEdit::SetDecimalPlacesAlwaysShown(bool on) {
+    m_decimalPlacesAlwaysShown = on;
+    if (const std::optional<double> number = value())
+        showNumber(number);
+}
+
+void TZbCalcEdit::SetShowButton(bool show) {
+    m_showButton = show;
+    m_button->setVisible(show);
+    layoutButton();
+}
+
+QString TZbCalcEdit::plainText(double value) const {
+    if (!m_decimalPlacesAlwaysShown || m_decimalPlaces <= 0 || m_decimalPlaces > 15)
+        return numberText(value);
+    if (value == 0)
+        value = 0; // no "-0,00"
+    return QString::number(value, 'f', m_decimalPlaces).replace(u'.', u',');
+}
+
 double TZbCalcEdit::rounded(double value) const {
     if (m_decimalPlaces < 0 || m_decimalPlaces > 15)
         return value;
@@ -245,7 +265,7 @@ void TZbCalcEdit::showNumber(std::optional<double> value) {
         setText(formatNumber(*value, m_displayFormat));
         m_formattedValue = value;
     } else {
-        setText(numberText(*value));
+        setText(plainText(*value));
         m_formattedValue.reset();
     }
     m_settingText = false;
@@ -255,7 +275,7 @@ void TZbCalcEdit::focusInEvent(QFocusEvent *e) {
     if (m_formattedValue) {
         const double number = *m_formattedValue;
         m_settingText = true;
-        setText(numberText(number)); // the plain number, to edit
+        setText(plainText(number)); // the plain number, to edit
         m_settingText = false;
         m_formattedValue.reset();
     }
@@ -308,8 +328,12 @@ void TZbCalcEdit::keyPressEvent(QKeyEvent *e) {
 
 void TZbCalcEdit::resizeEvent(QResizeEvent *e) {
     QLineEdit::resizeEvent(e);
+    layoutButton();
+}
+
+void TZbCalcEdit::layoutButton() {
     detail::placeSideButton(this, m_button);
-    setTextMargins(0, 0, m_button->width(), 0);
+    setTextMargins(0, 0, m_showButton ? m_button->width() : 0, 0);
 }
 
 void TZbCalcEdit::DropDown() {

@@ -51,13 +51,17 @@ private:
 // text shown is always the number the edit holds. With DecimalPlaces of 0 or more a number is rounded
 // to that many decimals (halves away from zero) when it is set and when the user leaves the edit
 // (-1: as many as it has). With a DisplayFormat (",0.00") the number is shown by that pattern
-// while the edit has no focus, and plain again while the user edits it.
+// while the edit has no focus, and plain again while the user edits it. With
+// DecimalPlacesAlwaysShown the plain text too shows every decimal place (12,50 rather than 12,5).
+// ShowButton off hides the calculator button (F4 still drops the calculator down).
 class TZbCalcEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(double Value READ Value WRITE SetValue)
     Q_PROPERTY(bool IsEmpty READ IsEmpty)
     Q_PROPERTY(int DecimalPlaces READ DecimalPlaces WRITE SetDecimalPlaces)
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE SetDisplayFormat)
+    Q_PROPERTY(bool DecimalPlacesAlwaysShown READ DecimalPlacesAlwaysShown WRITE SetDecimalPlacesAlwaysShown)
+    Q_PROPERTY(bool ShowButton READ ShowButton WRITE SetShowButton)
 public:
     explicit TZbCalcEdit(QWidget *parent = nullptr);
 
@@ -72,6 +76,10 @@ public:
     void SetDecimalPlaces(int places);
     QString DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString &format);
+    bool DecimalPlacesAlwaysShown() const { return m_decimalPlacesAlwaysShown; }
+    void SetDecimalPlacesAlwaysShown(bool on);
+    bool ShowButton() const { return m_showButton; }
+    void SetShowButton(bool show);
 
     // The number as the user sees it: 12,5 for twelve and a half.
     static QString numberText(double value);
@@ -92,11 +100,16 @@ private:
     // Shows the number: rounded to the decimal places, by the display format when not editing.
     void showNumber(std::optional<double> value);
     double rounded(double value) const;
+    // The number as the user edits it: numberText, or every decimal place when they are always shown.
+    QString plainText(double value) const;
+    void layoutButton();
 
     QToolButton *m_button;
     TZbCalculator *m_calculator = nullptr;
     int m_decimalPlaces = -1;
     QString m_displayFormat;
+    bool m_decimalPlacesAlwaysShown = false;
+    bool m_showButton = true;
     // While the text is the display format's picture of a number, that number.
     std::optional<double> m_formattedValue;
     bool m_settingText = false;

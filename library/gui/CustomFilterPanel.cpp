@@ -107,7 +107,17 @@ QGroupBox *FFormOzelFiltreCreate(TZbGenelCmp &Genel, const QString &GoruntuAdi, 
             auto *e = new TZbFiltreCalcEdit(box);
             e->setGeometry(10, row == 1 ? 15 : 38, width - 40, 21);
             e->SetF_FilterType(row == 1 ? Filtre::dftBuyukEsit : Filtre::dftKucukEsit);
-            e->setValue(std::nullopt); // no condition until the user types a number
+            // A float field's edits keep two decimals, shown always; the others whole numbers.
+            // The number is typed, the calculator is not offered.
+            e->SetShowButton(false);
+            e->SetDecimalPlacesAlwaysShown(true);
+            if (FieldTyp == FieldType::Float) {
+                e->SetDecimalPlaces(2);
+                e->SetDisplayFormat(QStringLiteral(",0.00"));
+            } else {
+                e->SetDecimalPlaces(0);
+            }
+            e->SetValue(0); // 0 asks for nothing until the user types a number
             common(e, editName(QStringLiteral("ZbFiltreCalc_"), FieldName, QStringLiteral("_%1").arg(row)),
                    row == 1 ? kCustomFieldEditTag : 0);
         }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 
 #include <clocale>
 #include <string>
@@ -310,4 +311,60 @@ TEST_F(FiltreEditTest, CalculatorWorksOutTheNumber) {
     calc->findChild<QPushButton *>("KeyOK")->click();
     EXPECT_FALSE(calc->isVisible());
     EXPECT_EQ(edit.value(), 25.0);
+}
+
+// With the decimal places always shown the number the user edits shows every place too, once it is
+// set or the user has left the edit; a number edit may go without its calculator button.
+TEST_F(FiltreEditTest, CalcEditShowsEveryDecimalPlaceAndMayHaveNoButton) {
+    struct Case {
+        int decimals;
+        const char *format;
+        double value;
+        const char *shown;        // set while the edit has no focus
+        const char *editing;      // the same number while the user edits it
+        const char *typed;        // keys typed into the emptied edit
+        const char *afterLeaving; // what the typed number shows once the user has left
+    };
+    const Case cases[] = {
+        {2, "", 3, "3,00", "3,00", "12,5", "12,50"},
+        {2, "", -0.001, "0,00", "0,00", "7", "7,00"},
+        {2, ",0.00", 1234.5, "1.234,50", "1234,50", "12,345", "12,35"},
+        {0, "", 12.6, "13", "13", "4,4", "4"},
+        {-1, "", 2.25, "2,25", "2,25", "2,5", "2,5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        QWidget window;
+        auto *calc = new TZbFiltreCalcEdit(&window);
+        auto *next = new QLineEdit(&window);
+        next->move(0, 40);
+        calc->SetDecimalPlaces(c.decimals);
+        calc->SetDisplayFormat(QString::fromUtf8(c.format));
+        calc->SetDecimalPlacesAlwaysShown(true);
+        calc->SetValue(c.value);
+        EXPECT_EQ(calc->text(), QString::fromUtf8(c.shown));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        calc->setFocus();
+        EXPECT_EQ(calc->text(), QString::fromUtf8(c.editing));
+        calc->clear();
+        QTest::keyClicks(calc, c.typed);
+        next->setFocus();
+        ASSERT_FALSE(calc->hasFocus());
+        EXPECT_EQ(calc->text(), QString::fromUtf8(c.afterLeaving));
+    }
+
+    TZbCalcEdit edit;
+    edit.resize(120, 21);
+    edit.show();
+    ASSERT_TRUE(edit.Button()->isVisible());
+    EXPECT_GT(edit.textMargins().right(), 0);
+    edit.SetShowButton(false);
+    EXPECT_FALSE(edit.ShowButton());
+    EXPECT_FALSE(edit.Button()->isVisible());
+    EXPECT_EQ(edit.textMargins().right(), 0);
+    edit.setProperty("ShowButton", true);
+    EXPECT_TRUE(edit.Button()->isVisible());
+    EXPECT_GT(edit.textMargins().right(), 0);
 }
