@@ -104,28 +104,4 @@ void FFormPopupKriteriYukle(TZbGenelCmp &Genel, QWidget *Form, const QString &In
     }
 }
 
-QStringList FFormPopupKriterListesi(QWidget *Form, const QString &IniFileName) {
-    IniFile ini(IniFileName);
-    loadIni(ini);
-    const QString prefix = SettingsClassName(Form) + u'|';
-    QStringList names;
-    for (const QString &s : ini.sections())
-        if (s.startsWith(prefix))
-            names << s.mid(prefix.size());
-    return names;
-}
-
-bool FFormPopupKriteriSil(const QString &IniFileName, const QString &SectionName) {
-    IniFile ini(IniFileName);
-    loadIni(ini);
-    const QString section = SectionName.trimmed();
-    if (!ini.sectionExists(section))
-        return false;
-    ini.eraseSection(section);
-    QString error;
-    if (!ini.save(&error))
-        throw FileError(error);
-    return true;
-}
-
 } // namespace zb

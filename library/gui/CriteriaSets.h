@@ -6,7 +6,6 @@
 // placeholder 11.11.1111.
 
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -23,12 +22,6 @@ QString FFormPopupKriteriKaydet(TZbGenelCmp &Genel, QWidget *Form, const QString
 // Clears the form's filters through its action TemizleA (when it has one) and loads the set.
 void FFormPopupKriteriYukle(TZbGenelCmp &Genel, QWidget *Form, const QString &IniFileName,
                             const QString &SectionName);
-
-// The names of the form's saved sets, in file order (the part of each section after "|").
-QStringList FFormPopupKriterListesi(QWidget *Form, const QString &IniFileName);
-// Deletes a saved set (its whole section); false when it did not exist. Throws FileError when the
-// file cannot be read or written.
-bool FFormPopupKriteriSil(const QString &IniFileName, const QString &SectionName);
 
 // The text a date filter edit shows for "today at loading time".
 QString todayPlaceholder(QChar dateSeparator);

@@ -94,7 +94,7 @@ void FFormTemizle(QObject *Form, const QString &FiltreGrubu) {
         else if (auto *time = qobject_cast<TZbFiltreTimeEdit *>(c))
             time->SetTime(1.0);
         else if (auto *number = qobject_cast<TZbFiltreCalcEdit *>(c))
-            number->setValue(std::nullopt); // an empty edit: no condition (0 would still compare)
+            number->SetValue(0); // 0 asks for nothing, as an empty edit does
     }
 }
 

@@ -37,7 +37,7 @@ bool FiltreGrubuUygun(const QObject *Component, const QString &FiltreGrubu);
 // The fragments of the group's filter edits. With Ds each becomes a line of its SQL text and the
 // result is empty; without, the result holds them, each line followed by CR LF.
 QString FFormSQLKodAktar(TZbAdQuery *Ds, QObject *Form, const QString &FiltreGrubu);
-// Empties the enabled filter edits of the group.
+// Empties the enabled filter edits of the group: no text, the date 0, no time, the number 0.
 void FFormTemizle(QObject *Form, const QString &FiltreGrubu);
 // The control's F_Customized, when it has that property.
 bool ZbFiltreCompCustomized(const QObject *Control);
