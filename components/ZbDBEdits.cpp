@@ -322,9 +322,6 @@ void TZbDBFileEdit::ButtonClick() {
         return;
     if (!FOpenDialog->Execute(this))
         return;
-    // The file already stored, chosen again: nothing changes, so no edit starts.
-    if (Field() && Field()->asString() == FOpenDialog->FileName())
-        return;
     RunComponentHandler([this] {
         if (!DataLink()->edit())
             return;

@@ -241,6 +241,7 @@ void TsCustomDateEdit::keyPressEvent(QKeyEvent *e) {
         SetTarih();
     if (!enter && FDirectInput && !isReadOnly() && typed.size() == 1) {
         if (typed == u"+" || typed == u"-") {
+            FKeyDegisti = true; // typed, though it changes nothing
             e->accept();
             return;
         }

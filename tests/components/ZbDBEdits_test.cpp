@@ -319,6 +319,27 @@ TEST_F(DBEditTest, FileEditWritesTheChosenFile) {
     EXPECT_EQ(edit->OpenDialog()->FileName(), QStringLiteral("/var/db/VERI.FDB"));
 }
 
+// The file already stored, picked again, is a pick like any other: the record goes into edit mode
+// and the name is written, so the record counts as changed.
+TEST_F(DBEditTest, FileEditWritesTheSameFilePickedAgain) {
+    auto *edit = new TZbDBFileEdit;
+    edit->SetDataSource(&table);
+    edit->SetDataField(QStringLiteral("KAYNAK_DOSYA"));
+    place(edit);
+    edit->OpenDialog()->setChooser(
+        [](const TZbFileOpDl &, QWidget *) { return QStringLiteral("/var/db/VERI.FDB"); });
+    QTest::mouseClick(edit->ZbWinButton(), Qt::LeftButton);
+    table.post();
+    int posts = 0;
+    table.afterPost = [&](TDataSet &) { ++posts; };
+    QTest::mouseClick(edit->ZbWinButton(), Qt::LeftButton);
+    EXPECT_EQ(table.state(), TDataSet::State::Edit);
+    EXPECT_EQ(field("KAYNAK_DOSYA")->asString(), QStringLiteral("/var/db/VERI.FDB"));
+    EXPECT_EQ(edit->text(), QStringLiteral("/var/db/VERI.FDB"));
+    table.checkBrowseMode(); // posts an edit whose fields were written, cancels an untouched one
+    EXPECT_EQ(posts, 1);
+}
+
 TEST_F(DBEditTest, FileEditOpensNoDialogUnlessBoundToAWritableField) {
     struct Case {
         const char *what;

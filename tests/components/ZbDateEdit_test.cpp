@@ -169,6 +169,25 @@ TEST_F(DateEditTest, TodayKeyAndPlusMinus) {
     EXPECT_EQ(w.edit->date(), QDate(2011, 3, 20));
 }
 
+// "+" and "-" change nothing in the text but count as typed: a day left in the text from before is
+// completed by the next Enter.
+TEST_F(DateEditTest, PlusAndMinusCountAsTypedKeys) {
+    Window w;
+    ASSERT_TRUE(w.active());
+    for (const char *key : {"+", "-"}) {
+        SCOPED_TRACE(key);
+        w.leave();
+        ASSERT_FALSE(w.edit->KeyDegisti());
+        w.edit->setText("09.  .    ");
+        w.enterEdit();
+        w.type(QString::fromLatin1(key));
+        EXPECT_EQ(w.edit->Text(), "09.  .    ");
+        EXPECT_TRUE(w.edit->KeyDegisti());
+        w.enter();
+        EXPECT_EQ(w.edit->date(), QDate(2011, 3, 9));
+    }
+}
+
 TEST_F(DateEditTest, CalendarSetsTheDateAndEnterThereDoesNotComplete) {
     Window w;
     ASSERT_TRUE(w.active());
