@@ -198,6 +198,17 @@ void TZBFormHeader::Loaded() {
     FSkinSection = QStringLiteral("TOOLBAR");
 }
 
+void setUpFormHeader(TZBFormHeader *header, int height, const QString &fontFamily,
+                     const QColor &titleColour) {
+    QFont font(fontFamily);
+    font.setPixelSize(19);
+    font.setBold(true);
+    header->setTitleFont(font);
+    header->setTitleFontColor(titleColour);
+    header->setFixedHeight(height);
+    header->Loaded();
+}
+
 // Fifty bands from StartColor at the left to EndColor at the right. The area starts one pixel in
 // from the left and top and runs two pixels past the right edge, leaving the lower bevel visible.
 void TZBFormHeader::paintGradient(QPainter &painter) const {

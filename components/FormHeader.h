@@ -158,4 +158,8 @@ private:
     QString FSkinSection = QStringLiteral("PANEL");
 };
 
+// The settings the program's forms give their header: a bold title font 19 pixels high in the given
+// family and colour, a fixed height, and the skin section a loaded header takes.
+void setUpFormHeader(TZBFormHeader *header, int height, const QString &fontFamily, const QColor &titleColour);
+
 } // namespace zb

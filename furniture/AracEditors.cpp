@@ -55,6 +55,7 @@ TK_ZbAracMenuF::TK_ZbAracMenuF(ToolMenuEntries *araclar, QWidget *parent)
     root->setSizeConstraint(QLayout::SetFixedSize);
     ZBFormHeader1 = new TZBFormHeader(this, QStringLiteral("Araçlar Menüsünü Düzenle"));
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
+    setUpFormHeader(ZBFormHeader1, 30, QStringLiteral("Tahoma"), Qt::white);
     root->addWidget(ZBFormHeader1);
 
     auto *body = new QHBoxLayout;
@@ -172,6 +173,7 @@ TK_ZbAracEkleF::TK_ZbAracEkleF(TK_ZbAracMenuF *listDialog, ToolMenuEntries *arac
     root->setSizeConstraint(QLayout::SetFixedSize);
     ZBFormHeader1 = new TZBFormHeader(this, QStringLiteral("Menü Ekle/Düzenle"));
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
+    setUpFormHeader(ZBFormHeader1, 30, QStringLiteral("Tahoma"), Qt::white);
     root->addWidget(ZBFormHeader1);
 
     auto *form = new QFormLayout;

@@ -262,6 +262,7 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
     root->setSizeConstraint(QLayout::SetFixedSize);
     ZBFormHeader1 = new TZBFormHeader(this);
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
+    setUpFormHeader(ZBFormHeader1, 30, QStringLiteral("MS Sans Serif"), Qt::white);
     root->addWidget(ZBFormHeader1);
 
     auto *columns = new QHBoxLayout;

@@ -80,6 +80,7 @@ TK_YedeklemeF::TK_YedeklemeF(WindowServices &services, QWidget *parent)
     ZBFormHeader1 = new TZBFormHeader(central);
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
     ZBFormHeader1->setTitle(kProgramTitle);
+    setUpFormHeader(ZBFormHeader1, 56, QStringLiteral("MS Sans Serif"), QColor(36, 44, 53));
     root->addWidget(ZBFormHeader1);
 
     PageControl1 = new QTabWidget(central);

@@ -99,6 +99,7 @@ void TK_YedekGirF::buildForm() {
 
     ZBFormHeader1 = new TZBFormHeader(this, QStringLiteral("Geri Yükleme"));
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
+    setUpFormHeader(ZBFormHeader1, 42, QStringLiteral("MS Sans Serif"), Qt::white);
     outer->addWidget(ZBFormHeader1);
 
     auto named = [](auto *w, const char *name) {

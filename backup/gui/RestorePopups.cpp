@@ -81,7 +81,11 @@ TRestoreDosyaF::TRestoreDosyaF(QWidget *parent) : PopupFrame(restoreStyle(), par
     QProgressBar *gauge = progressBar();
     ZBProgress1 = new TZBProgress(this);
     ZBProgress1->setObjectName(QStringLiteral("ZBProgress1"));
-    ZBProgress1->setGeometry(gauge->geometry());
+    ZBProgress1->setGeometry(gauge->x(), gauge->y(), 225, 23);
+    QFont barFont(QStringLiteral("MS Sans Serif"));
+    barFont.setPixelSize(11);
+    barFont.setBold(true);
+    ZBProgress1->setFont(barFont);
     ZBProgress1->setPosition(0);
     gauge->hide();
 }

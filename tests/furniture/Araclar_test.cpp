@@ -1,6 +1,7 @@
 #include "AracEditors.h"
 #include "Araclar.h"
 #include "FormHeader.h"
+#include "FormHeaderProbe.h"
 #include "ModalDriver.h"
 #include "ScriptedGenel.h"
 #include "TempProgramDir.h"
@@ -301,6 +302,17 @@ TEST(Araclar, LongDeclaredTextsAreCutToTheirField) {
     EXPECT_EQ(fixed.mid(101, 101), QByteArray(1, char(100)) + QByteArray(100, 'h'));
     EXPECT_EQ(fixed.mid(380 + 101, 3), QByteArray("\x02??"));
     EXPECT_TRUE(h.genel.prompt->shown().isEmpty());
+}
+
+// Both dialogs carry a header 30 high with the title in white bold "Tahoma" 19 pixels high.
+TEST(Araclar, TheDialogsHeadersAreInTahoma) {
+    Host h;
+    TK_ZbAracMenuF list(&h.araclar);
+    TK_ZbAracEkleF entry(nullptr, &h.araclar, true);
+    const zbtest::HeaderLook look{30,   QStringLiteral("Tahoma"), 19,
+                                  true, QColor(Qt::white),        QStringLiteral("TOOLBAR")};
+    EXPECT_EQ(zbtest::headerLook(&list), look);
+    EXPECT_EQ(zbtest::headerLook(&entry), look);
 }
 
 // The shortcut field keeps one key combination: a second one typed before the recording ends is

@@ -1,6 +1,7 @@
 #include "BackupRunner.h"
 #include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
+#include "FormHeaderProbe.h"
 #include "Globals.h"
 #include "JobEditor.h"
 #include "JobFiles.h"
@@ -1142,4 +1143,15 @@ TEST(JobEditor, ChoosingTheShownEntryAgainIsNoChange) {
     EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Edit);
     EXPECT_EQ(ed->Yedek_T->fieldByName("GRUBU")->asString(), QStringLiteral("Ev"));
     ed->Yedek_T->cancel();
+}
+
+// The editors' header: 30 high, the title in white bold "MS Sans Serif" 19 pixels high.
+TEST(JobEditor, TheHeaderIsThirtyHighWithAWhiteTitle) {
+    Service s;
+    s.start();
+    const zbtest::HeaderLook look{
+        30, QStringLiteral("MS Sans Serif"), 19, true, QColor(Qt::white), QStringLiteral("TOOLBAR")};
+    EXPECT_EQ(zbtest::headerLook(s.open<TK_DosyaYedeklemeF>(true).get()), look);
+    EXPECT_EQ(zbtest::headerLook(s.open<TK_FBYedeklemeF>(true).get()), look);
+    EXPECT_EQ(zbtest::headerLook(s.open<TK_MSSQLYedeklemeF>(true).get()), look);
 }

@@ -2,6 +2,7 @@
 #include "FirebirdJobEditor.h"
 #include "FolderJobEditor.h"
 #include "FormHeader.h"
+#include "FormHeaderProbe.h"
 #include "Globals.h"
 #include "ImportPanel.h"
 #include "JobEditor.h"
@@ -128,6 +129,8 @@ TEST(YedeklemeForm, TabsListsButtonsAndMenusAreLaidOutAndTranslated) {
     TK_YedeklemeF *w = s.window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->ZBFormHeader1->Title(), QStringLiteral("ZEMBRAKO Yedekleme Servisi"));
+    EXPECT_EQ(zbtest::headerLook(w), (zbtest::HeaderLook{56, QStringLiteral("MS Sans Serif"), 19, true,
+                                                         QColor(36, 44, 53), QStringLiteral("TOOLBAR")}));
     QStringList tabs;
     for (int i = 0; i < w->PageControl1->count(); ++i)
         tabs << w->PageControl1->tabText(i);

@@ -3,6 +3,7 @@
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
 #include "FormHeader.h"
+#include "FormHeaderProbe.h"
 #include "Globals.h"
 #include "MainForm.h"
 #include "PopupFrame.h"
@@ -106,6 +107,9 @@ TEST(YedekGirForm, StartsWithItsControlsAndTakesTheMainFormsCaption) {
     EXPECT_EQ(dialog.ComboEXT->currentIndex(), -1);
     EXPECT_FALSE(dialog.CheckUZYAZ->isChecked());
     EXPECT_EQ(dialog.ZBFormHeader1->Title(), QStringLiteral("Geri Yükleme"));
+    EXPECT_EQ(zbtest::headerLook(&dialog),
+              (zbtest::HeaderLook{42, QStringLiteral("MS Sans Serif"), 19, true, QColor(Qt::white),
+                                  QStringLiteral("TOOLBAR")}));
     EXPECT_EQ(dialog.LabelNOT->text(), QStringLiteral("Önemli Not : Yedekleme işlemine başlamadan önce yedek "
                                                       "alacağınız programın çalışmadığından emin olun."));
     EXPECT_EQ(dialog.PageControl1->tabText(0), QStringLiteral("Dosya Geri Yükleme"));

@@ -327,7 +327,11 @@ TEST(RestorePopups, CompactLayoutAndTheRestoreColours) {
     AyrintiliBilgi = false;
     TRestoreDosyaF files;
     EXPECT_EQ(files.height(), PopupFrame::kCompactHeight);
-    EXPECT_EQ(files.ZBProgress1->geometry(), files.progressBar()->geometry());
+    // The statement bar stands where the frame's gauge stands, 225 x 23, its text bold 11 pixels high.
+    EXPECT_EQ(files.ZBProgress1->geometry(), QRect(files.progressBar()->pos(), QSize(225, 23)));
+    EXPECT_EQ(files.ZBProgress1->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(files.ZBProgress1->font().pixelSize(), 11);
+    EXPECT_TRUE(files.ZBProgress1->font().bold());
     EXPECT_TRUE(files.label("LabelKLASOR")->isHidden());
     EXPECT_EQ(files.style().gradientStart, bgrColor(0xF2FFF2));
     EXPECT_EQ(files.style().gradientEnd, bgrColor(0x80FF80));
