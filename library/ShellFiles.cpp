@@ -2,13 +2,13 @@
 
 #include "IniFile.h"
 #include "TextFile.h"
+#include "ThreadEventWait.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <cups/cups.h>
 
@@ -205,8 +205,7 @@ void ZbWriteIniFile(QStringList &List, const QString &Section, const QString &Va
 }
 
 void ZbDelay(int MSec) {
-    if (MSec > 0)
-        QThread::msleep(static_cast<unsigned long>(MSec));
+    waitForThreadEvent(MSec);
 }
 
 } // namespace zb

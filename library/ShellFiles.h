@@ -66,7 +66,8 @@ QString FileLoadToString(const QString &IniFile, const QString &Value);
 // is added after the section's last line.
 void ZbWriteIniFile(QStringList &List, const QString &Section, const QString &ValueName,
                     const QString &Value);
-// Waits MSec milliseconds (nothing for 0 or less). Events are not processed meanwhile; keep it short.
+// Waits up to MSec milliseconds (nothing for 0 or less), returning as soon as an event arrives for the
+// thread (see waitForThreadEvent). Events are not processed meanwhile.
 void ZbDelay(int MSec);
 
 } // namespace zb

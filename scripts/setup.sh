@@ -12,7 +12,7 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool unzip zip zlib1g-dev p7zip-full pigz
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils
+  libcrypto++-dev libxlsxwriter-dev libcups2-dev poppler-utils libglib2.0-dev
   xvfb xauth xdg-utils
   strace python3
   exfatprogs exfat-fuse ntfs-3g locales

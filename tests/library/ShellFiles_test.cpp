@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cups/cups.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace zb;
 using zbtest::FakeShell;
@@ -172,14 +177,65 @@ TEST(IniLists, ValuesGoIntoTheirSectionOnce) {
     EXPECT_EQ(twice, (QStringList{a, QStringLiteral("k=2")}));
 }
 
-TEST(Delay, WaitsAtLeastTheTimeAndNothingForZero) {
+namespace {
+// Counts the events it is given.
+class EventCounter : public QObject {
+public:
+    std::atomic<int> received{0};
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::User) {
+            ++received;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+// Nothing for 0 or less; with nothing arriving, the whole time, and a timer of the thread neither
+// ends the wait nor runs during it.
+TEST(Delay, WaitsTheWholeTimeWhenNothingArrives) {
+    QCoreApplication::processEvents(); // what earlier tests left is seen
     QElapsedTimer t;
     t.start();
     ZbDelay(0);
     ZbDelay(-5);
-    const qint64 none = t.elapsed();
-    EXPECT_LT(none, 1000);
+    EXPECT_LT(t.elapsed(), 1000);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
     t.restart();
     ZbDelay(60);
     EXPECT_GE(t.elapsed(), 59);
+    EXPECT_EQ(ticks, 0);
+}
+
+// An event posted to the thread from another one ends the wait at once; it is left for the
+// thread's event loop, which delivers it afterwards.
+TEST(Delay, ReturnsWhenAnEventArrivesAndProcessesNone) {
+    QCoreApplication::processEvents();
+    EventCounter receiver;
+    std::atomic<int> posted{0};
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        QThread::msleep(100);
+        while (!stop) { // until the wait has seen one
+            ++posted;
+            QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+            QThread::msleep(20);
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    ZbDelay(600000);
+    const qint64 waited = t.elapsed();
+    const int postedBeforeReturn = posted;
+    stop = true;
+    poster.join();
+    EXPECT_GE(postedBeforeReturn, 1); // ended by a posted event, not before one came
+    EXPECT_LT(waited, 300000);
+    EXPECT_EQ(receiver.received, 0); // nothing was processed
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.received, int(posted));
 }
