@@ -47,6 +47,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace zb;
@@ -66,6 +67,11 @@ TZbFiltreEdit *textEdit(QWidget *parent, const QString &name, const QString &fie
 QString iniText(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList iniSections(const QString &path) {
+    IniFile ini(path);
+    return ini.load() ? ini.sections() : QStringList();
 }
 
 } // namespace
@@ -120,7 +126,9 @@ TEST(FilterCollection, ClearingLeavesDisabledEditsAndOtherGroups) {
     EXPECT_EQ(b->text(), QStringLiteral("y"));
     EXPECT_EQ(off->text(), QStringLiteral("z"));
     EXPECT_EQ(date->Date(), 0);
-    EXPECT_TRUE(calc->IsEmpty()); // cleared: no condition left
+    EXPECT_FALSE(calc->IsEmpty()); // cleared to 0, the value that asks for nothing
+    EXPECT_EQ(calc->Value(), 0);
+    EXPECT_EQ(calc->text(), QStringLiteral("0"));
     EXPECT_EQ(calc->GetFilterCode({}, QStringLiteral("A")), QString());
     FFormTemizle(&form, QString()); // blank group: every enabled filter edit
     EXPECT_EQ(b->text(), QString());
@@ -293,6 +301,51 @@ TEST(CustomFilters, EditsByFieldTypeWithNamesTagsAndHeights) {
     FFormFiltreFree(&f.form);
     EXPECT_TRUE(f.form.findChildren<QGroupBox *>().isEmpty());
     EXPECT_TRUE(f.form.findChildren<TZbFiltreEdit *>().isEmpty());
+}
+
+// The number edits of a float field keep two decimals and show the number by ",0.00"; those of
+// the other number fields take whole numbers. All start at 0, show every decimal place and have no
+// calculator button.
+TEST(CustomFilters, NumberEditsByFieldType) {
+    zbtest::TempProgramDir dir;
+    zbtest::ScriptedGenel genel;
+    CustomForm f;
+    struct Case {
+        FieldType type;
+        const char *field;
+        int decimals;
+        const char *format;
+        const char *atStart;   // the edit as made
+        const char *withValue; // after SetValue(1234.567)
+    };
+    const Case cases[] = {
+        {FieldType::Float, "T.FIYAT", 2, ",0.00", "0,00", "1.234,57"},
+        {FieldType::Integer, "T.NO", 0, "", "0", "1235"},
+        {FieldType::LargeInt, "T.BUYUK", 0, "", "0", "1235"},
+        {FieldType::SmallInt, "T.SIRA", 0, "", "0", "1235"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        FFormOzelFiltreCreate(genel.cmp, QStringLiteral("Başlık"), QString::fromLatin1(c.field), c.type,
+                              f.scroll, nullptr, {});
+        const QString prefix =
+            QStringLiteral("ZbFiltreCalc_") + QString::fromLatin1(c.field).replace(u'.', u'_');
+        const int rows = c.type == FieldType::SmallInt ? 1 : 2;
+        for (int row = 1; row <= rows; ++row) {
+            auto *e = f.form.findChild<TZbFiltreCalcEdit *>(prefix + QStringLiteral("_%1").arg(row));
+            ASSERT_TRUE(e) << row;
+            EXPECT_EQ(e->DecimalPlaces(), c.decimals);
+            EXPECT_EQ(e->DisplayFormat(), QString::fromLatin1(c.format));
+            EXPECT_TRUE(e->DecimalPlacesAlwaysShown());
+            EXPECT_FALSE(e->ShowButton());
+            EXPECT_TRUE(e->Button()->isHidden());
+            EXPECT_FALSE(e->IsEmpty());
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.atStart));
+            EXPECT_EQ(e->GetFilterCode({}, {}), QString()); // 0 asks for nothing
+            e->SetValue(1234.567);
+            EXPECT_EQ(e->text(), QString::fromLatin1(c.withValue));
+        }
+    }
 }
 
 TEST(CustomFilters, ComparisonsRestoredExceptNullTestsAndValuesOutOfRange) {
@@ -557,14 +610,12 @@ TEST(CriteriaSets, SavedUnderANameLoadedListedAndDeleted) {
     EXPECT_EQ(text->text(), QStringLiteral("Ali;Veli"));
     EXPECT_EQ(blank->text(), QString());
     EXPECT_DOUBLE_EQ(calc->Value(), 12.5);
-    EXPECT_TRUE(neg->IsEmpty());
+    EXPECT_FALSE(neg->IsEmpty()); // not stored: left at the clearing's 0
+    EXPECT_EQ(neg->Value(), 0);
     EXPECT_EQ(today->date(), QDate(2011, 3, 12));
     EXPECT_EQ(fixed->Date(), 0);
 
-    EXPECT_EQ(FFormPopupKriterListesi(&form, file), QStringList{QStringLiteral("Ocak")});
-    EXPECT_TRUE(FFormPopupKriteriSil(file, QStringLiteral("TSatisF|Ocak")));
-    EXPECT_TRUE(FFormPopupKriterListesi(&form, file).isEmpty());
-    EXPECT_FALSE(FFormPopupKriteriSil(file, QStringLiteral("TSatisF|Ocak")));
+    EXPECT_EQ(iniSections(file), QStringList{QStringLiteral("TSatisF|Ocak")});
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
@@ -585,8 +636,7 @@ TEST(CriteriaSets, ANameWithATrailingBlankLoads) {
         FFormPopupKriteriYukle(genel.cmp, &form, file, name);
         EXPECT_EQ(text->text(), QStringLiteral("Ali")) << name.toStdString();
     }
-    EXPECT_EQ(FFormPopupKriterListesi(&form, file), QStringList{QStringLiteral("Şubat")});
-    EXPECT_TRUE(FFormPopupKriteriSil(file, QStringLiteral("TSatisF|Şubat ")));
+    EXPECT_EQ(iniSections(file), QStringList{QStringLiteral("TSatisF|Şubat")});
     EXPECT_TRUE(genel.prompt->allAnswered());
 }
 
@@ -734,7 +784,7 @@ TEST(FormRoutines, ANumberedWindowSharesTheSettingsOfItsClass) {
     genel.prompt->expectText(QStringLiteral("Kayıt Adı"), QStringLiteral("Ocak"));
     EXPECT_EQ(FFormPopupKriteriKaydet(genel.cmp, &second, criteria, {}), QStringLiteral("TSatisF|Ocak"));
     EXPECT_TRUE(genel.prompt->allAnswered());
-    EXPECT_EQ(FFormPopupKriterListesi(&first, criteria), QStringList{QStringLiteral("Ocak")});
+    EXPECT_EQ(iniSections(criteria), QStringList{QStringLiteral("TSatisF|Ocak")});
     FFormPopupKriteriYukle(genel.cmp, &first, criteria, QStringLiteral("TSatisF|Ocak"));
     EXPECT_EQ(loaded->text(), QStringLiteral("Ali"));
 
