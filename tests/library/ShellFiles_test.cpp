@@ -228,13 +228,13 @@ TEST(Delay, ReturnsWhenAnEventArrivesAndProcessesNone) {
     });
     QElapsedTimer t;
     t.start();
-    ZbDelay(600000);
+    ZbDelay(20000);
     const qint64 waited = t.elapsed();
     const int postedBeforeReturn = posted;
     stop = true;
     poster.join();
     EXPECT_GE(postedBeforeReturn, 1); // ended by a posted event, not before one came
-    EXPECT_LT(waited, 300000);
+    EXPECT_LT(waited, 10000);
     EXPECT_EQ(receiver.received, 0); // nothing was processed
     QCoreApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(receiver.received, int(posted));
