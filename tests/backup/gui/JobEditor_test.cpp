@@ -850,7 +850,8 @@ TEST(JobEditor, ACancelledBrowseOrTheSameFolderLeavesAStoredJobUnchanged) {
     ed->close();
     EXPECT_FALSE(ed->isVisible()); // Esc/close asks nothing: there is nothing to save
 
-    // The database file of a Firebird job: cancelled, then the same file again.
+    // The database file of a Firebird job: a cancelled pick leaves the job unchanged; the same file
+    // picked again is written as any pick is, the job going into edit mode.
     auto fb = s.open<TK_FBYedeklemeF>(false);
     QString answer;
     fb->ZbDBFileEdit1->OpenDialog()->setChooser([&](const TZbFileOpDl &, QWidget *) { return answer; });
@@ -858,7 +859,9 @@ TEST(JobEditor, ACancelledBrowseOrTheSameFolderLeavesAStoredJobUnchanged) {
     EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Browse);
     answer = stored + "/DB.FDB";
     fb->ZbDBFileEdit1->ZbWinButton()->click();
-    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Browse);
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Edit);
+    EXPECT_EQ(fb->ZbDBFileEdit1->text(), answer);
+    fb->Yedek_T->cancel();
     answer = stored + "/BASKA.FDB";
     fb->ZbDBFileEdit1->ZbWinButton()->click();
     EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Edit);
