@@ -118,13 +118,8 @@ TK_PanelPopupFormF::TK_PanelPopupFormF(QWidget *parent) : QWidget(parent, kPopup
 
     ZBFormHeader1 = new TZBFormHeader(this);
     ZBFormHeader1->setObjectName(QStringLiteral("ZBFormHeader1"));
-    QFont titleFont(QStringLiteral("Tahoma"));
-    titleFont.setPixelSize(19);
-    titleFont.setBold(true);
-    ZBFormHeader1->setTitleFont(titleFont);
-    ZBFormHeader1->setTitleFontColor(Qt::red);
+    setUpFormHeader(ZBFormHeader1, kHeaderHeight, QStringLiteral("Tahoma"), Qt::red);
     ZBFormHeader1->setGeometry(0, 0, width(), kHeaderHeight);
-    ZBFormHeader1->Loaded();
 
     Kapat = new QAction(QStringLiteral("Kapat"), this);
     Kapat->setObjectName(QStringLiteral("Kapat"));
