@@ -125,7 +125,9 @@ QString firebirdBackupFileName(const QString &kaynakDosya) {
         cut = std::max(cut, kaynakDosya.lastIndexOf(separator));
     const QString name = kaynakDosya.mid(cut + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot < 0 ? name : name.left(dot)) + QStringLiteral(".fbk");
+    if (name.isEmpty())
+        return QStringLiteral(".fbk");
+    return dot < 0 ? name : name.left(dot) + QStringLiteral(".fbk");
 }
 
 QString firebirdBackupTarget(const QString &runFolder, const QString &kaynakDosya) {

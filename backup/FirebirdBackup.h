@@ -26,8 +26,9 @@ struct FirebirdSource {
 FirebirdSource splitFirebirdSource(const QString &kaynakDosya);
 
 // The backup file's name for a KAYNAK_DOSYA: its last part (after the last "\", "/" or ":") with
-// the extension (from the part's last ".") replaced by ".fbk"; a part without an extension gets
-// ".fbk" appended, so a backup is never named like its database.
+// the extension (from the part's last ".") replaced by ".fbk"; a part without an extension is taken
+// unchanged (the file lands in the run folder, never beside the database). A source that ends in a
+// separator names no file: its backup is ".fbk", so that the target is still a file.
 QString firebirdBackupFileName(const QString &kaynakDosya);
 // HedefDosya: the run folder (a "/" is added when missing) + firebirdBackupFileName.
 QString firebirdBackupTarget(const QString &runFolder, const QString &kaynakDosya);

@@ -83,11 +83,10 @@ void setField(TDataSet &table, const Mapping &m, const QStringList &lines) {
         field->setAsInteger(oldInteger(value));
         return;
     case Conv::Time: {
-        // Hourly jobs have no time of day: empty or missing is NULL ("at any time").
-        if (value.trimmed().isEmpty()) {
-            field->clear();
-            return;
-        }
+        // The old version wrote a time of day into every job file, hourly ones too: a file without
+        // one is not such a file, and the import stops as for a time that is not a number.
+        if (value.trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("%1 is missing or empty").arg(QLatin1String(m.oldName)));
         const std::optional<double> v = oldFloat(value);
         if (!v)
             throw DataSetError(

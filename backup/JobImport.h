@@ -50,8 +50,8 @@ std::optional<double> oldFloat(const QString &text);
 
 // Appends one job read from an old file to table (a job table of the file's kind) and posts it:
 // the fields of the old file's mapping, YEDEK_ADI from the file's name, every other field NULL.
-// An empty or missing GHA_YEDEK_SAATI stays NULL (hourly jobs have none); one that is not a number,
-// or a value that does not fit its field, throws JobImportError and leaves the table as it was.
+// A GHA_YEDEK_SAATI that is missing, empty or not a number, or a value that does not fit its field,
+// throws JobImportError and leaves the table as it was.
 void EskiKaydiAktar(TDataSet &table, const OldJobFile &file);
 
 struct JobImportResult {

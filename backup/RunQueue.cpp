@@ -110,17 +110,16 @@ void RunQueue::scan(const QList<JobKind> &kinds) {
     advance();
 }
 
-QStringList RunQueue::dueJobs(JobKind kind) const {
+QStringList RunQueue::scanJobs(JobKind kind) const {
     QStringList names;
     TMemTable *table = tables ? tables(kind) : nullptr;
     if (!table || !table->active())
         return names;
     table->checkBrowseMode();
-    const QDateTime reading = now();
     for (table->first(); !table->eof(); table->next()) {
         const QString name = currentJobName(*table);
         // Each job is looked at once per scan.
-        if (!names.contains(name) && jobDue(kind, *table, reading))
+        if (!names.contains(name))
             names << name;
     }
     return names;
@@ -198,12 +197,13 @@ void RunQueue::advance() {
             if (m_scanKinds.isEmpty())
                 break;
             m_scanKind = m_scanKinds.takeFirst();
-            m_scanJobs = dueJobs(m_scanKind);
+            m_scanJobs = scanJobs(m_scanKind);
             continue;
         }
         const QString name = m_scanJobs.takeFirst();
-        // The tables may have been reloaded while the previous run worked: a job that is gone or
-        // no longer due is passed over.
+        // The tables may have been reloaded while the previous run worked: a job that is gone is
+        // passed over. Whether a job is due is decided when the scan reaches it, by the clock of
+        // that moment: a job whose time came while an earlier one ran starts in this scan.
         TMemTable *table = tables ? tables(m_scanKind) : nullptr;
         if (!table || !table->active() || !locateJob(*table, name))
             continue;

@@ -61,7 +61,7 @@ public:
     // is on.
     void tick();
     // Scans the tables of the kinds in turn, one due job after another; nothing while a scan or a
-    // run is going on.
+    // run is going on. Each job is judged due by the clock when the scan reaches it.
     void scan(const QList<JobKind> &kinds);
     // Starts the named job of the kind.
     StartOutcome start(JobKind kind, const QString &name, bool manual, bool wait);
@@ -109,7 +109,8 @@ private:
     void scheduleAdvance();
     void advance();
     void endScan();
-    QStringList dueJobs(JobKind kind) const;
+    // The jobs of the kind's table in its order, each name once: the scan's walk over the table.
+    QStringList scanJobs(JobKind kind) const;
     // The due rules for the table's current record, with a last-run time kept in memory in place
     // of the stored one.
     bool jobDue(JobKind kind, const TMemTable &table, const QDateTime &reading) const;

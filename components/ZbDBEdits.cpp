@@ -3,8 +3,10 @@
 #include "SilentAbort.h"
 #include "ZbDateTime.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -65,6 +67,40 @@ void TZbEditButton::SetGlyphKind(TGlyphKind kind) {
         SetGlyph(GetDefaultGlyph());
         update();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number fields
+
+namespace {
+// What a number field can hold, character by character: digits and a sign for an integer, also a
+// decimal separator (either notation) and an exponent for a floating number. Any character suits
+// the other fields; control characters (shortcuts) are no text at all.
+bool fieldTakesChar(const TField &field, QChar c) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return true;
+    const FieldType type = field.dataType();
+    const bool integral = isIntegerType(type);
+    if (!integral && !isFloatType(type))
+        return true;
+    if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-')
+        return true;
+    return !integral && (c == u',' || c == u'.' || c == u'e' || c == u'E');
+}
+
+bool fieldTakesText(const TField *field, const QString &text) {
+    return !field ||
+           std::all_of(text.begin(), text.end(), [field](QChar c) { return fieldTakesChar(*field, c); });
+}
+} // namespace
+
+QString FieldValueRefusal(const TField &field, const QString &text) {
+    const FieldType type = field.dataType();
+    const QString pattern =
+        isIntegerType(type) ? QStringLiteral("\"%1\" alanı için \"%2\" geçerli bir tam sayı değil.")
+        : isFloatType(type) ? QStringLiteral("\"%1\" alanı için \"%2\" geçerli bir sayı değil.")
+                            : QStringLiteral("\"%1\" alanı için \"%2\" geçerli bir değer değil.");
+    return ComponentText(pattern).arg(field.displayLabel(), text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,8 +220,9 @@ bool TZbDBCustomEdit::writeField(bool report, QString *errorOut) {
         QScopedValueRollback guard(m_writing, true);
         try {
             Field()->setAsString(text());
-        } catch (const DataSetError &e) {
-            error = e.message();
+        } catch (const DataSetError &) {
+            // Said in the user's words, naming the field as the form shows it.
+            error = FieldValueRefusal(*Field(), text());
         }
     }
     // A text the field cannot take yet (a number half typed) stays in the edit; leaving the edit
@@ -233,6 +270,11 @@ void TZbDBCustomEdit::keyPressEvent(QKeyEvent *e) {
         e->accept();
         return;
     }
+    // A character the field cannot hold never reaches the text.
+    if (!isReadOnly() && !fieldTakesText(Field(), e->text())) {
+        e->accept();
+        return;
+    }
     // Enter never reaches the text; it goes on to the dialog.
     QLineEdit::keyPressEvent(e);
 }
@@ -242,6 +284,10 @@ void TZbDBCustomEdit::pasteRequest() {
         paste(); // the plain paste, which a read-only edit refuses
         return;
     }
+    // A text with a character the field cannot hold is not taken at all.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!fieldTakesText(Field(), RemoveLineBreaks(clipboard ? clipboard->text() : QString())))
+        return;
     if (Field() && !enterEditing())
         return;
     PasteWithoutLineBreaks(this); // reports a user edit, which writes the field

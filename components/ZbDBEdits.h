@@ -41,13 +41,24 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Values a field cannot take
+
+// The user's message for a text that a field cannot take: in the program's language, naming the
+// field by its display label (what the form calls it) and saying what kind of value it wants.
+QString FieldValueRefusal(const TField &field, const QString &text);
+
+// ---------------------------------------------------------------------------------------------
 // TZbDBCustomEdit
 
 // A one-line edit bound to a field of a data set, with a side button inside its right edge that
 // the text never runs under. It shows the field's text of the current record and follows cursor
 // moves; typing (or pasting) puts the data set into Edit and writes the text into the field as it
 // changes, so a Post needs no further step. An edit whose field cannot be modified (no field, a
-// closed data set, a read-only field, or ReadOnly) refuses changes.
+// closed data set, a read-only field, or ReadOnly) refuses changes. A number field takes only the
+// characters a number of its kind has: digits and a sign for an integer, also a decimal separator
+// and an exponent for a floating number; a key or a paste with any other character is refused. A
+// text the field still cannot take ("12-") stays in the edit and is reported in the user's
+// language when the edit is left or the record is posted (FieldValueRefusal).
 class TZbDBCustomEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(zb::TZbEditButton *ZbWinButton READ ZbWinButton CONSTANT)

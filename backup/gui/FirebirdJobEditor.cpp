@@ -22,6 +22,8 @@ TK_FBYedeklemeF::TK_FBYedeklemeF(WindowServices &services, QWidget *parent)
     addTargetEdits(QStringLiteral("ZbDBBtnEdit1"), QStringLiteral("ZbDBBtnEdit2"));
     ZbDBBtnEdit1 = HedefEdit;
     ZbDBBtnEdit2 = Hedef2Edit;
+    // Its record actions name no data set: they work on the focused data-aware control's.
+    setRecordActionsFollowFocus(true);
     finishCreation(QStringLiteral("Firebird Yedekleme"));
 }
 

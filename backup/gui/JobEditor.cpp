@@ -10,6 +10,7 @@
 #include "ZbGenel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -316,6 +318,8 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
     her->setObjectName(QStringLiteral("LabelHer"));
     RxDBCalcEdit1 = makeEdit(QStringLiteral("RxDBCalcEdit1"), QStringLiteral("PERYOT"));
     RxDBCalcEdit1->setValidator(new QIntValidator(0, 9999, RxDBCalcEdit1));
+    // A message about a value the field cannot take names it as the sentence does.
+    Yedek_T->fieldByName(QStringLiteral("PERYOT"))->setDisplayLabel(tr_(QStringLiteral("Her")));
     RxDBCalcEdit1->setMaxLength(4);
     RxDBCalcEdit1->setFixedWidth(50);
     RxDBComboBoxAralik = new TJobDBComboBox(false, scheduleBox);
@@ -362,6 +366,7 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
     LabelX->setObjectName(QStringLiteral("LabelX"));
     DBEditX = makeEdit(QStringLiteral("DBEditX"), QStringLiteral("SILGUN"));
     DBEditX->setValidator(new QIntValidator(-99999, 99999, DBEditX));
+    Yedek_T->fieldByName(QStringLiteral("SILGUN"))->setDisplayLabel(QStringLiteral("X"));
     DBEditX->setFixedWidth(50);
     cleanupLayout->addWidget(RxDBComboBoxOtoSil, 1);
     cleanupLayout->addWidget(LabelX);
@@ -458,6 +463,9 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
 }
 
 TJobEditor::~TJobEditor() {
+    // The focus moves while the widgets go: nothing of that may reach this part of the editor.
+    if (qApp)
+        disconnect(qApp, nullptr, this, nullptr);
     // The children go after this part of the editor: nothing they signal on the way may reach it.
     const QList<QObject *> children = findChildren<QObject *>();
     for (QObject *child : children)
@@ -649,10 +657,37 @@ QString TJobEditor::currentStoredName() const {
 }
 
 void TJobEditor::updateActions() {
+    const bool reachable = !m_actionsFollowFocus || dataControlHasFocus();
     const bool editing = Yedek_T->isEditing();
-    DataSetPost1->setEnabled(editing);
-    DataSetCancel1->setEnabled(editing);
-    DataSetDelete1->setEnabled(!Yedek_T->isEmpty() || editing);
+    DataSetInsert1->setEnabled(reachable);
+    DataSetPost1->setEnabled(reachable && editing);
+    DataSetCancel1->setEnabled(reachable && editing);
+    DataSetDelete1->setEnabled(reachable && (!Yedek_T->isEmpty() || editing));
+}
+
+void TJobEditor::setRecordActionsFollowFocus(bool follow) {
+    if (follow == m_actionsFollowFocus)
+        return;
+    m_actionsFollowFocus = follow;
+    // A record button with the focus would turn itself off: those buttons take none then (their
+    // keys work from the data-aware controls).
+    for (const char *name : {"BtnYeni", "BtnSil", "BtnKaydet", "BtnIptal"})
+        if (auto *button = findChild<QPushButton *>(QLatin1String(name)))
+            button->setFocusPolicy(follow ? Qt::NoFocus : Qt::TabFocus);
+    if (follow)
+        connect(qApp, &QApplication::focusChanged, this, &TJobEditor::updateActions);
+    else
+        disconnect(qApp, &QApplication::focusChanged, this, &TJobEditor::updateActions);
+    updateActions();
+}
+
+bool TJobEditor::dataControlHasFocus() const {
+    // The focused widget may be a part of a data-aware control (the line edit of a combo box).
+    for (const QWidget *w = focusWidget(); w && w != this; w = w->parentWidget())
+        for (const FieldDataLink *link : w->findChildren<FieldDataLink *>(Qt::FindDirectChildrenOnly))
+            if (link->dataSet() == Yedek_T)
+                return true;
+    return false;
 }
 
 void TJobEditor::ListeAktar(bool Reload) {
@@ -690,6 +725,7 @@ void TJobEditor::FormShow() {
     }
     if (QWidget *w = focusOnShow())
         w->setFocus(Qt::OtherFocusReason);
+    updateActions(); // the focus may have moved while the window was not active
     applyScheduleRule();
     applyCleanupRule();
     applyChatRule();

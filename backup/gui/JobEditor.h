@@ -212,6 +212,11 @@ protected:
     // Puts the Tab order in column order: left column, right column, buttons.
     void orderTabStops();
 
+    // The four record actions act on the data set of the focused data-aware control: available
+    // only while one of this editor's data-aware controls has the focus (set by a kind whose
+    // actions name no data set of their own).
+    void setRecordActionsFollowFocus(bool follow);
+
     // Called after the defaults of a new record are set.
     virtual void newRecordStarted() {}
     // The control that gets the focus when the editor is shown (none by default).
@@ -228,11 +233,13 @@ private:
     void FormShow();
     void installHooks();
     void updateActions();
+    bool dataControlHasFocus() const;
     QString currentStoredName() const;
 
     JobKind m_kind;
     WindowServices &m_services;
     bool m_shown = false;
+    bool m_actionsFollowFocus = false;
     QFormLayout *m_folderForm = nullptr;
     QGroupBox *m_optionsBox = nullptr;
     QVBoxLayout *m_optionsLayout = nullptr;

@@ -126,7 +126,6 @@ TAnaFormF::TAnaFormF(QWidget *parent, std::unique_ptr<Prompt> prompt)
     parts.caption = [this] { return windowTitle(); };
     parts.loadTable = [this](TDataSet &table, const QString &fileName) { TabloYukle(table, fileName); };
     parts.reloadTables = [this] { DosyaYukle(); };
-    parts.openRestore = [this] { GeriYkleme2Click(); };
     m_services = new WindowServices(std::move(parts), this);
 
     createTray();

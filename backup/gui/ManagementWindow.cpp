@@ -12,6 +12,7 @@
 #include "JobStore.h"
 #include "LogViews.h"
 #include "MSSQLJobEditor.h"
+#include "RestoreDialog.h"
 #include "SettingsPanel.h"
 #include "SilentAbort.h"
 #include "SurumKontrol.h"
@@ -256,7 +257,16 @@ void TK_YedeklemeF::createMenus() {
     ActionSimdiYedekle = jobs->addAction(QStringLiteral("Yedekleme"), this, [this] { SimdiYedekle(); });
     ActionSimdiYedekle->setObjectName(QStringLiteral("Yedekleme2"));
     jobs->addSeparator();
-    jobs->addAction(QStringLiteral("Geri Yükleme"), this, [this] { m_services.openRestoreDialog(); })
+    jobs->addAction(QStringLiteral("Geri Yükleme"), this,
+                    [this] {
+                        guarded([this] {
+                            // Modal to this window, as the job editors are (the tray stays
+                            // reachable), without a loop of its own; freed when it is closed.
+                            auto *dialog = new TK_YedekGirF(&m_services, this);
+                            dialog->setAttribute(Qt::WA_DeleteOnClose);
+                            dialog->open();
+                        });
+                    })
         ->setObjectName(QStringLiteral("GeriYukleme1"));
 
     MenuAraclar = bar->addMenu(QStringLiteral("&Araçlar"));

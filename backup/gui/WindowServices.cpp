@@ -76,11 +76,6 @@ void WindowServices::startBackup(JobKind kind, const QString &name, bool Manuel,
         m_parts.scheduler->YedekBaslat(kind, name, Manuel, Bekle);
 }
 
-void WindowServices::openRestoreDialog() const {
-    if (m_parts.openRestore)
-        m_parts.openRestore();
-}
-
 void WindowServices::announceJobStored(JobKind kind, const QString &name) {
     emit jobStored(kind, name);
 }

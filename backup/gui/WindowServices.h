@@ -53,8 +53,6 @@ public:
         std::function<void(TDataSet &table, const QString &fileName)> loadTable;
         // Reloads the three job tables from their files.
         std::function<void()> reloadTables;
-        // Opens one more restore dialog.
-        std::function<void()> openRestore;
     };
 
     explicit WindowServices(QObject *parent = nullptr);
@@ -89,7 +87,6 @@ public:
 
     // Starts the named job of the kind (see Scheduler::YedekBaslat).
     void startBackup(JobKind kind, const QString &name, bool Manuel, bool Bekle) const;
-    void openRestoreDialog() const;
 
     // Raises jobStored: a job editor wrote a job of the kind into its file, or removed one. name
     // is the job to select in a list (empty: none).

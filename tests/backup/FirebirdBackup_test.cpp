@@ -141,9 +141,12 @@ TEST(FirebirdBackupNames, BackupFileInTheRunFolder) {
         {QStringLiteral("/srv/db/muhasebe.fdb"), QStringLiteral("muhasebe.fbk")},
         {QStringLiteral("10.0.0.5:X.GDB"), QStringLiteral("X.fbk")},
         {QStringLiteral("C:\\Veri\\yil.2011.fdb"), QStringLiteral("yil.2011.fbk")},
-        // The folder's dot is not the file's extension; a name without one gets ".fbk" added.
-        {QStringLiteral("C:\\Veri.2011\\DATA"), QStringLiteral("DATA.fbk")},
-        {QStringLiteral("/srv/db.d/DATA"), QStringLiteral("DATA.fbk")},
+        // The folder's dot is not the file's extension; a name without one is taken unchanged.
+        {QStringLiteral("C:\\Veri.2011\\DATA"), QStringLiteral("DATA")},
+        {QStringLiteral("/srv/db.d/DATA"), QStringLiteral("DATA")},
+        {QStringLiteral("10.0.0.5:muhasebe"), QStringLiteral("muhasebe")},
+        // A source that names no file still gives a file inside the run folder.
+        {QStringLiteral("/srv/db/"), QStringLiteral(".fbk")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(firebirdBackupFileName(c.kaynak), c.fileName) << c.kaynak.toStdString();

@@ -9,6 +9,7 @@
 #include "RunQueue.h"
 #include "Schedule.h"
 #include "TempProgramDir.h"
+#include "ZbDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -467,4 +468,31 @@ TEST(RunQueue, EachStartOfAScanStampsItsRunWithTheMinuteItStarts) {
     EXPECT_EQ(stamps["A"], kNow.addSecs(-5));
     EXPECT_EQ(stamps["B"], kNow.addSecs(60 - 5));
     EXPECT_EQ(s.queue.stamp(), kNow.addSecs(60 - 5));
+}
+
+// The scan reads the clock again at each job: a job whose time of day comes while an earlier job of
+// its kind runs starts in the same scan, after it, not at the next tick.
+TEST(RunQueue, AJobWhoseTimeComesWhileAnEarlierJobRunsStartsInTheSameScan) {
+    Service s;
+    const double yesterday = dateToValue(kNow.date().addDays(-1));
+    const QVariantMap daily{
+        {"YEDEK_ZAMANI", SuDays}, {"SON_YEDEK_GUNU", yesterday}, {"SON_YEDEK_SAATI", 0.5}};
+    QVariantMap at14 = daily;
+    at14.insert("GHA_YEDEK_SAATI", timeToValue(QTime(14, 0)));
+    QVariantMap at15 = daily;
+    at15.insert("GHA_YEDEK_SAATI", timeToValue(QTime(15, 0)));
+    writeJobs(JobKind::Folder, {job("A", JobKind::Folder, daily), job("B", JobKind::Folder, at14),
+                                job("C", JobKind::Folder, at15)});
+    s.load();
+    FakeView view;
+    view.attach(s.queue);
+    // A starts at 13:58 and ends at 14:01, when B's time has come and C's has not.
+    s.during["A"] = [&s](ScriptedRunner &) { s.now = QDateTime(kNow.date(), QTime(14, 1)); };
+
+    s.queue.tick();
+    ASSERT_TRUE(s.waitIdle());
+
+    EXPECT_EQ(s.started, (QStringList{"Dosya:A", "Dosya:B"}));
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "B"), QDateTime(kNow.date(), QTime(14, 1)));
+    EXPECT_EQ(lastRunInFile(JobKind::Folder, "C").date(), kNow.date().addDays(-1)); // not yet
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTime>
@@ -31,6 +32,7 @@ protected:
         table.addField(QStringLiteral("GHA_YEDEK_SAATI"), FieldType::Time);
         table.addField(QStringLiteral("ANI"), FieldType::DateTime);
         table.addField(QStringLiteral("ADET"), FieldType::Integer);
+        table.addField(QStringLiteral("TUTAR"), FieldType::Float);
         table.open();
         addRecord(QStringLiteral("/home/a"), QVariant(), 40544.0 + timeValue(10, 0));
         addRecord(QStringLiteral("/home/b"), timeValue(22, 15), QVariant());
@@ -181,13 +183,13 @@ TEST_F(DBEditTest, AnUnacceptableTextIsReportedOnLeaving) {
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("12"));
     EXPECT_EQ(field("ADET")->asInteger(), 12);
-    QTest::keyClicks(edit, QStringLiteral("x")); // no message while typing
-    EXPECT_EQ(edit->text(), QStringLiteral("12x"));
-    prompt->expect(QStringLiteral("ADET"));
+    QTest::keyClicks(edit, QStringLiteral("-")); // no message while typing
+    EXPECT_EQ(edit->text(), QStringLiteral("12-"));
+    prompt->expect(QStringLiteral("\"ADET\" alanı için \"12-\" geçerli bir tam sayı değil."));
     leave();
     EXPECT_TRUE(prompt->allAnswered());
     EXPECT_TRUE(edit->hasFocus());
-    EXPECT_EQ(edit->selectedText(), QStringLiteral("12x"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12-"));
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace);
     leave();
@@ -195,16 +197,77 @@ TEST_F(DBEditTest, AnUnacceptableTextIsReportedOnLeaving) {
     EXPECT_EQ(field("ADET")->asInteger(), 12);
 }
 
+// A number field takes only what a number of its kind has; any other field takes every character.
+TEST_F(DBEditTest, ANumberFieldTakesOnlyTheCharactersOfItsNumbers) {
+    struct Case {
+        const char *field;
+        QString typed;
+        QString shown;
+    } const cases[] = {
+        {"ADET", "1.234,5", "12345"},
+        {"ADET", "-12a+ 3", "-12+3"},
+        {"TUTAR", "1234,5", "1234,5"},
+        {"TUTAR", "-1.5e3x", "-1.5e3"},
+        {"KAYNAK_DIZIN", "1.234,5x", "1.234,5x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        TZbDBBtnEdit *edit = place(boundBtnEdit(&table, QString::fromLatin1(c.field)));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.shown);
+        // Pasted, a text with a character the field cannot hold is not taken at all.
+        edit->clear();
+        QGuiApplication::clipboard()->setText(c.typed);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), c.shown == c.typed ? c.typed : QString());
+        table.cancel();
+        delete edit;
+    }
+}
+
+// What the edit says of a text the field cannot take: translated, naming the field as the form does.
+TEST_F(DBEditTest, AValueTheFieldCannotTakeIsToldInTheUsersLanguageByItsLabel) {
+    field("ADET")->setDisplayLabel(QStringLiteral("Adet"));
+    field("TUTAR")->setDisplayLabel(QStringLiteral("Tutar"));
+    EXPECT_EQ(FieldValueRefusal(*field("ADET"), QStringLiteral("1.234")),
+              QStringLiteral("\"Adet\" alanı için \"1.234\" geçerli bir tam sayı değil."));
+    EXPECT_EQ(FieldValueRefusal(*field("TUTAR"), QStringLiteral("1.234,5")),
+              QStringLiteral("\"Tutar\" alanı için \"1.234,5\" geçerli bir sayı değil."));
+    EXPECT_EQ(FieldValueRefusal(*field("ANI"), QStringLiteral("dün")),
+              QStringLiteral("\"ANI\" alanı için \"dün\" geçerli bir değer değil."));
+
+    TZbDBBtnEdit *edit = place(boundBtnEdit(&table, QStringLiteral("TUTAR")));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1.234,5"));
+    prompt->expect(QStringLiteral("\"Tutar\" alanı için \"1.234,5\" geçerli bir sayı değil."));
+    leave();
+    EXPECT_TRUE(prompt->allAnswered());
+    EXPECT_TRUE(edit->hasFocus());
+
+    // The words come from the language file of the program.
+    TBaseSearch search;
+    search.setCaseSensitive(false);
+    search.SetData(QStringLiteral("\"%1\" alanı için \"%2\" geçerli bir sayı değil.=%1 cannot take %2: no "
+                                  "number.\r\n"));
+    genel.cmp.setFileSearch(&search);
+    prompt->expect(QStringLiteral("Tutar cannot take 1.234,5: no number."));
+    leave();
+    EXPECT_TRUE(prompt->allAnswered());
+    genel.cmp.setFileSearch(nullptr);
+}
+
 TEST_F(DBEditTest, APostWithoutLeavingNeverStoresAnOlderValueThanTheEditShows) {
     TZbDBBtnEdit *edit = place(boundBtnEdit(&table, QStringLiteral("ADET")));
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("12"));
-    QTest::keyClicks(edit, QStringLiteral("x"));
+    QTest::keyClicks(edit, QStringLiteral("-"));
     // Saved from a button that takes no focus: the post is refused with the field's reason.
     EXPECT_THROW(table.post(), DataSetError);
     EXPECT_EQ(table.state(), TDataSet::State::Edit);
     EXPECT_FALSE(table.storedValue(0, 4).isValid());
-    EXPECT_EQ(edit->text(), QStringLiteral("12x"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12-"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     table.post();
     EXPECT_EQ(table.storedValue(0, 4).toInt(), 12);

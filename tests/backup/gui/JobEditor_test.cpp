@@ -25,10 +25,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -939,7 +941,8 @@ int columnOf(const TJobEditor &e, const QWidget *w) {
     return at.x() >= right->mapTo(&e, QPoint(0, 0)).x() ? 1 : 0;
 }
 
-template <class Editor> void expectTabsFollowTheColumns(Service &s, const char *shotName) {
+template <class Editor>
+void expectTabsFollowTheColumns(Service &s, const char *shotName, bool recordButtonsReachable = true) {
     auto ed = s.open<Editor>(true);
     ASSERT_TRUE(activate(ed.get()));
     ed->DBComboBox1->setFocus(Qt::TabFocusReason);
@@ -961,9 +964,9 @@ template <class Editor> void expectTabsFollowTheColumns(Service &s, const char *
     // Down the left column, down the right one, then along the buttons, without going back.
     EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end())) << visited.join(", ").toStdString();
     EXPECT_TRUE(columns.contains(0) && columns.contains(1)) << visited.join(", ").toStdString();
-    for (const char *button : {"BtnYeni", "BtnSimdiYedekle"})
-        EXPECT_TRUE(visited.contains(QLatin1String(button)))
-            << button << ": " << visited.join(", ").toStdString();
+    EXPECT_TRUE(visited.contains(QLatin1String("BtnSimdiYedekle"))) << visited.join(", ").toStdString();
+    EXPECT_EQ(visited.contains(QLatin1String("BtnYeni")), recordButtonsReachable)
+        << visited.join(", ").toStdString();
     if (const QByteArray dir = qgetenv("ZB_SCREENSHOT_DIR"); !dir.isEmpty())
         ed->grab().save(QString::fromLocal8Bit(dir) + u'/' + QLatin1String(shotName));
     ed->Yedek_T->cancel();
@@ -979,7 +982,8 @@ TEST(JobEditor, TabGoesDownTheColumnsAndReachesTheButtons) {
     }
     {
         SCOPED_TRACE("Firebird");
-        expectTabsFollowTheColumns<TK_FBYedeklemeF>(s, "FirebirdJobEditor.png");
+        // Its record actions follow the focus of the data-aware controls: their buttons take none.
+        expectTabsFollowTheColumns<TK_FBYedeklemeF>(s, "FirebirdJobEditor.png", false);
     }
     {
         SCOPED_TRACE("MS SQL");
@@ -1157,4 +1161,115 @@ TEST(JobEditor, TheHeaderIsThirtyHighWithAWhiteTitle) {
     EXPECT_EQ(zbtest::headerLook(s.open<TK_DosyaYedeklemeF>(true).get()), look);
     EXPECT_EQ(zbtest::headerLook(s.open<TK_FBYedeklemeF>(true).get()), look);
     EXPECT_EQ(zbtest::headerLook(s.open<TK_MSSQLYedeklemeF>(true).get()), look);
+}
+
+// The schedule's "Her" and the clean-up's "X" take digits (and a sign) only: the thousands and
+// decimal separators of any notation are refused, typed or pasted. A text they still cannot take
+// is told in the user's language, naming the field as the editor shows it, at every store.
+TEST(JobEditor, TheNumberFieldsTakeDigitsOnlyAndAValueTheyCannotTakeIsToldInTurkish) {
+    Service s;
+    s.start();
+    ASSERT_TRUE(QDir().mkpath(s.home.path() + "/ZEMBRAKO"));
+    auto ed = s.open<TK_DosyaYedeklemeF>(true);
+    ASSERT_TRUE(activate(ed.get()));
+
+    ed->RxDBCalcEdit1->setFocus(Qt::TabFocusReason);
+    ed->RxDBCalcEdit1->selectAll();
+    QTest::keyClicks(ed->RxDBCalcEdit1, QStringLiteral("1.234,5"));
+    EXPECT_EQ(ed->RxDBCalcEdit1->text(), QStringLiteral("1234"));
+    EXPECT_EQ(ed->Yedek_T->fieldByName("PERYOT")->asInteger(), 1234);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1.234"));
+    ed->RxDBCalcEdit1->selectAll();
+    QTest::keyClick(ed->RxDBCalcEdit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ed->RxDBCalcEdit1->text(), QStringLiteral("1234"));
+    ed->RxDBCalcEdit1->selectAll();
+    QTest::keyClicks(ed->RxDBCalcEdit1, QStringLiteral("12"));
+    QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
+    EXPECT_TRUE(s.prompt->shown().isEmpty()) << s.prompt->shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+    EXPECT_TRUE(QString::fromUtf8(s.bytes(JobKind::Folder)).contains("\r\nPERYOT=12\r\n"));
+
+    setField(*ed, "YEDEKSIL", "1");
+    ASSERT_TRUE(ed->DBEditX->isVisibleTo(ed.get()));
+    struct Case {
+        TZbDBCustomEdit *edit;
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {ed->RxDBCalcEdit1, "+", "\"Her\" alanı için \"+\" geçerli bir tam sayı değil."},
+        {ed->DBEditX, "-", "\"X\" alanı için \"-\" geçerli bir tam sayı değil."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        s.prompt->clear();
+        c.edit->setFocus(Qt::TabFocusReason);
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        ASSERT_EQ(c.edit->text(), c.typed);
+        // Told at every store until it is mended, and the job stays unstored.
+        for (int click = 0; click < 2; ++click) {
+            s.prompt->expect(c.message);
+            QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
+            EXPECT_TRUE(s.prompt->allAnswered());
+            ASSERT_FALSE(s.prompt->shown().isEmpty());
+            EXPECT_EQ(s.prompt->shown().last().text, c.message);
+            EXPECT_TRUE(ed->Yedek_T->isEditing());
+        }
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QStringLiteral("3"));
+        QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
+        EXPECT_EQ(ed->Yedek_T->state(), TDataSet::State::Browse);
+        EXPECT_EQ(s.prompt->shown().size(), 2);
+    }
+    EXPECT_EQ(ed->Yedek_T->fieldByName("PERYOT")->asInteger(), 3);
+    EXPECT_EQ(ed->Yedek_T->fieldByName("SILGUN")->asInteger(), 3);
+}
+
+// The Firebird editor's record actions work on the focused data-aware control's data set: they
+// are there only while such a control has the focus. The other editors keep theirs.
+TEST(JobEditor, TheFirebirdEditorsRecordActionsNeedTheFocusInADataAwareControl) {
+    Service s;
+    s.start();
+    auto fb = s.open<TK_FBYedeklemeF>(true);
+    ASSERT_TRUE(activate(fb.get()));
+    auto states = [](TJobEditor &e) {
+        return QList<bool>{e.DataSetInsert1->isEnabled(), e.DataSetDelete1->isEnabled(),
+                           e.DataSetPost1->isEnabled(), e.DataSetCancel1->isEnabled()};
+    };
+    const QList<bool> all{true, true, true, true};
+    const QList<bool> none{false, false, false, false};
+    EXPECT_EQ(QApplication::focusWidget(), fb->EditUSER);
+    EXPECT_EQ(states(*fb), all);
+
+    auto *backupNow = fb->findChild<QPushButton *>(QStringLiteral("BtnSimdiYedekle"));
+    ASSERT_NE(backupNow, nullptr);
+    backupNow->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), backupNow);
+    EXPECT_EQ(states(*fb), none);
+    QTest::keyClick(backupNow, Qt::Key_F3); // "İptal Et" is not there
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Insert);
+
+    // Any of its data-aware controls.
+    for (QWidget *control : {static_cast<QWidget *>(fb->EditPAS), static_cast<QWidget *>(fb->CheckAKTIF),
+                             static_cast<QWidget *>(fb->DBComboBox1)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        backupNow->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(states(*fb), none);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_EQ(states(*fb), all);
+    }
+    // The buttons of the four actions are left out of the Tab order: a button with the focus
+    // would turn itself off.
+    for (const char *name : {"BtnYeni", "BtnSil", "BtnKaydet", "BtnIptal"})
+        EXPECT_EQ(fb->findChild<QPushButton *>(QLatin1String(name))->focusPolicy(), Qt::NoFocus) << name;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_EQ(fb->Yedek_T->state(), TDataSet::State::Browse);
+    fb.reset();
+
+    auto folder = s.open<TK_DosyaYedeklemeF>(true);
+    ASSERT_TRUE(activate(folder.get()));
+    folder->findChild<QPushButton *>(QStringLiteral("BtnSimdiYedekle"))->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(states(*folder), all);
 }

@@ -39,6 +39,9 @@ QByteArray ansi(const QString &text) {
     return e(text);
 }
 
+// The smallest old job file that imports: every old file carries its time of day.
+const QByteArray kActive = "AKTIF=True\r\nGHA_YEDEK_SAATI=0\r\n";
+
 // The two old job files of the acceptance case and their expected fields.
 const QString kA = QStringLiteral("AKTIF=True\r\n"
                                   "KAYNAK_DIZIN=C:\\Belgeler\\Şirket\r\n"
@@ -67,6 +70,7 @@ const QString kB = QStringLiteral("aktif=true\r\n" // names match in any case; t
                                   "USERPWD=masterkey\r\n"
                                   "YEDEK_ZAMANI=1\r\n"
                                   "PERYOT=x\r\n"
+                                  "GHA_YEDEK_SAATI=0\r\n" // the old version wrote 0 for hourly jobs
                                   "UZERINE_YAZ=True\r\n");
 
 // The acceptance case's old job files, and a file that is not one, in the folder.
@@ -156,7 +160,7 @@ TEST(JobImport, ImportsFolderAndFirebirdJobsWithTheOldValuesConverted) {
         {&f.firebirdJobs, "B", "UZERINE_YAZ", true},
         {&f.firebirdJobs, "B", "PERYOT", 1},
         {&f.firebirdJobs, "B", "SILGUN", 1},
-        {&f.firebirdJobs, "B", "GHA_YEDEK_SAATI", QVariant()}, // hourly jobs have no time of day
+        {&f.firebirdJobs, "B", "GHA_YEDEK_SAATI", 0.0},
         {&f.firebirdJobs, "B", "SON_YEDEK_GUNU", dateToValue(QDate(1899, 12, 30))},
         {&f.firebirdJobs, "B", "YEDEKSIL", QVariant()},
     };
@@ -195,13 +199,13 @@ TEST(JobImport, NamesAreUniqueAcrossKindsAgainstStoredAndJustImportedJobs) {
     f.folderJobs.fieldByName("ACIKLAMA")->setValue(QStringLiteral("eski kayıt"));
     f.folderJobs.post();
     saveDataSetToFile(f.folderJobs, f.folderFile()); // the tables hold what the files hold
-    writeFile(f.old.filePath("Belgeler.nyd"), "AKTIF=True\r\nACIKLAMA=yeni\r\n");
+    writeFile(f.old.filePath("Belgeler.nyd"), kActive + "ACIKLAMA=yeni\r\n");
     // Another kind may not share the name either, nor a name that makes the same run folders.
-    writeFile(f.old.filePath("Belgeler.fyd"), "AKTIF=True\r\n");
-    writeFile(f.old.filePath("Resim.nyd"), "AKTIF=True\r\n");
-    writeFile(f.old.filePath("Resim.NYD"), "AKTIF=False\r\n"); // the same job twice
-    writeFile(f.old.filePath("Muh.2011.fyd"), "AKTIF=True\r\n");
-    writeFile(f.old.filePath("Muh_2011.fyd"), "AKTIF=True\r\n");
+    writeFile(f.old.filePath("Belgeler.fyd"), kActive);
+    writeFile(f.old.filePath("Resim.nyd"), kActive);
+    writeFile(f.old.filePath("Resim.NYD"), "AKTIF=False\r\nGHA_YEDEK_SAATI=0\r\n"); // the same job twice
+    writeFile(f.old.filePath("Muh.2011.fyd"), kActive);
+    writeFile(f.old.filePath("Muh_2011.fyd"), kActive);
     const JobImportResult r = f.run();
     EXPECT_EQ(r.listed, 6);
     EXPECT_EQ(r.imported, (QStringList{"Muh.2011", "Resim"}));
@@ -219,8 +223,8 @@ TEST(JobImport, AFileWhoseNameCannotBeAJobNameIsSkippedAndReported) {
     // Names the job editors refuse: a backslash, a line break, a tab.
     const QStringList refused{"Eski\\Yedek.nyd", "Satir\nKirik.nyd", "Sekme\tli.fyd"};
     for (const QString &name : refused)
-        writeFile(f.old.filePath(name), "AKTIF=True\r\n");
-    writeFile(f.old.filePath("Belgeler.nyd"), "AKTIF=True\r\n");
+        writeFile(f.old.filePath(name), kActive);
+    writeFile(f.old.filePath("Belgeler.nyd"), kActive);
     for (int run = 0; run < 2; ++run) {
         const JobImportResult r = f.run();
         EXPECT_EQ(r.imported, run == 0 ? QStringList{"Belgeler"} : QStringList{}) << run;
@@ -235,15 +239,17 @@ TEST(JobImport, AFileWhoseNameCannotBeAJobNameIsSkippedAndReported) {
     }
 }
 
-TEST(JobImport, AnEmptyOrMissingTimeOfDayIsNullAndANumberInEitherNotationIsATime) {
+// Every old job file carries its time of day as a number: one without it, or with an empty one, is
+// no job file of the old version, and the import stops before anything is written.
+TEST(JobImport, AMissingOrEmptyTimeOfDayStopsTheImportAndANumberInEitherNotationIsATime) {
     struct Case {
         QByteArray line;
-        QVariant expected;
+        std::optional<double> expected; // nullopt: the import stops
     };
     const QList<Case> cases{
-        {"", QVariant()},
-        {"GHA_YEDEK_SAATI=\r\n", QVariant()},
-        {"GHA_YEDEK_SAATI=   \r\n", QVariant()},
+        {"", std::nullopt},
+        {"GHA_YEDEK_SAATI=\r\n", std::nullopt},
+        {"GHA_YEDEK_SAATI=   \r\n", std::nullopt},
         {"GHA_YEDEK_SAATI=0,25\r\n", timeToValue(QTime(6, 0))},
         {"GHA_YEDEK_SAATI=0.25\r\n", timeToValue(QTime(6, 0))},
         {"GHA_YEDEK_SAATI=0\r\n", 0.0},
@@ -252,13 +258,25 @@ TEST(JobImport, AnEmptyOrMissingTimeOfDayIsNullAndANumberInEitherNotationIsATime
         SCOPED_TRACE(c.line.toStdString());
         Folders f;
         writeFile(f.old.filePath("Saatlik.nyd"), "AKTIF=True\r\nYEDEK_ZAMANI=1\r\n" + c.line);
+        if (!c.expected) {
+            writeFile(f.old.filePath("A.nyd"), kActive); // a good file listed before the bad one
+            try {
+                f.run();
+                ADD_FAILURE() << "the import went on";
+            } catch (const JobImportError &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("Saatlik.nyd"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("GHA_YEDEK_SAATI"))) << e.what();
+            }
+            EXPECT_FALSE(QFile::exists(f.folderFile()));
+            EXPECT_FALSE(QFile::exists(f.firebirdFile()));
+            EXPECT_EQ(f.folderJobs.recordCount(), 0);
+            continue;
+        }
         EXPECT_EQ(f.run().imported, QStringList{"Saatlik"});
         f.reload();
         const QVariant v = valueOf(f.folderJobs, "Saatlik", "GHA_YEDEK_SAATI");
-        EXPECT_EQ(v.isValid(), c.expected.isValid());
-        if (c.expected.isValid()) {
-            EXPECT_DOUBLE_EQ(v.toDouble(), c.expected.toDouble());
-        }
+        ASSERT_TRUE(v.isValid());
+        EXPECT_DOUBLE_EQ(v.toDouble(), *c.expected);
     }
 }
 
@@ -317,8 +335,8 @@ TEST(JobImport, ABadFileStopsTheWholeImportBeforeAnythingIsWritten) {
         writeFile(f.folderFile(), "[RecNo1]\r\nYEDEK_ADI=Eski\r\n\r\n");
         f.reload();
         const QByteArray before = readFile(f.folderFile());
-        writeFile(f.old.filePath("A.nyd"), "AKTIF=True\r\n"); // a good file listed before the bad one
-        writeFile(f.old.filePath("B.fyd"), "AKTIF=True\r\n");
+        writeFile(f.old.filePath("A.nyd"), kActive); // a good file listed before the bad one
+        writeFile(f.old.filePath("B.fyd"), kActive);
         writeFile(f.old.filePath(QString::fromLatin1(c.name)), c.content);
         try {
             f.run();
@@ -451,7 +469,7 @@ TEST(UpgradePanel, ABadFileIsReportedAndNothingIsImported) {
 TEST(UpgradePanel, AFileWhoseNameCannotBeAJobNameIsNamedInTheClosingMessage) {
     Started s;
     s.old3();
-    writeFile(s.old.filePath("Eski\\Yedek.nyd"), "AKTIF=True\r\n");
+    writeFile(s.old.filePath("Eski\\Yedek.nyd"), kActive);
     s.start();
     s.panel->EditKlasor->setText(s.old.path());
     s.prompt->expect("Upgrade işlemine", IdYes);

@@ -9,6 +9,7 @@
 #include "ManagementWindow.h"
 #include "ModalDriver.h"
 #include "ProgramFixture.h"
+#include "RestoreDialog.h"
 #include "SurumKontrol.h"
 #include "ZbButtons.h"
 #include "ZbDBEdits.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QKeySequenceEdit>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -104,6 +107,34 @@ TEST(ManagementMenus, EveryItemIsThereAndEnabled) {
     s.prompt->expect(QStringLiteral("Adres açılamadı: https://www.zembrako.com"));
     s.w->WWW1->trigger();
     EXPECT_TRUE(s.prompt->allAnswered());
+}
+
+// "Geri Yükleme" makes a restore dialog that blocks the window until it is closed, and frees it then.
+TEST(ManagementMenus, TheRestoreItemShowsARestoreDialogModallyAndFreesItWhenClosed) {
+    Window s;
+    s.open();
+    QAction *item = nullptr;
+    for (QAction *a : s.menu("Yedekleme1")->actions())
+        if (a->objectName() == QStringLiteral("GeriYukleme1"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        item->trigger(); // returns at once: no loop of its own holds the caller
+        QPointer<TK_YedekGirF> dialog = qobject_cast<TK_YedekGirF *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_NE(dialog->windowModality(), Qt::NonModal);
+        EXPECT_EQ(dialog->parentWidget(), s.w);
+        EXPECT_EQ(s.w->findChildren<TK_YedekGirF *>().size(), 1);
+
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << "freed when closed";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_TRUE(s.prompt->shown().isEmpty());
 }
 
 TEST(ManagementMenus, HelpFilesOpenThroughTheDesktopOrAreReported) {
