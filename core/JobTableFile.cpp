@@ -397,6 +397,10 @@ QString JobTableText::text() const {
     int n = 0;
     for (const Record &record : m_records) {
         ++n;
+        // A record read without a line break after its last line (a comment, blanks) gets one
+        // before a record follows it, which would otherwise start inside that line.
+        if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
+            out += QStringLiteral("\r\n");
         if (!record.m_asRead.isEmpty()) {
             out += record.m_asRead;
             continue;

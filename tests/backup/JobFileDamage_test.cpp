@@ -269,4 +269,19 @@ TEST(JobFileDamage, ARecordCutInsideItsNameStaysLastAndAsItWasThroughTheWrites) 
     EXPECT_EQ(after.cutRecords, QStringList{"RecNo3: YEDEK_ADI"});
     EXPECT_TRUE(after.repeatedHeaders.isEmpty()) << after.repeatedHeaders.join(u' ').toStdString();
     EXPECT_TRUE(after.damagedHeaders.isEmpty());
+
+    // A last line without its break that holds nothing of a record (a comment, blanks) cuts
+    // nothing, and a job stored after it starts on a line of its own.
+    for (const QByteArray &end : {QByteArray("; elle eklendi"), QByteArray("   ")}) {
+        SCOPED_TRACE(end.toStdString());
+        dir.writeBytes("Data/FileBackup.BSD",
+                       "[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/a\r\nYEDEK_ADI=Alfa\r\n\r\n" + end);
+        JobLoadReport whole;
+        EXPECT_EQ(load(&whole), QStringList{"Alfa"});
+        EXPECT_TRUE(whole.clean());
+        TabloYukle(*table, path);
+        storeNew(QStringLiteral("Yeni"), {});
+        EXPECT_EQ(load(&whole), (QStringList{"Alfa", "Yeni"}));
+        EXPECT_TRUE(whole.clean());
+    }
 }
