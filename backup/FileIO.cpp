@@ -20,6 +20,7 @@
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -239,21 +240,48 @@ QString resolvedPath(const QString &path) {
     if (path.isEmpty())
         return {};
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString existing = absolute;
-    QStringList tail;
-    while (!QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash <= 0)
+    // The levels still to walk, first one first; a link's target takes the link's place in it.
+    QStringList pending = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString done = QStringLiteral("/");
+    const auto below = [](const QString &folder, const QString &name) {
+        return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    };
+    // Past the first level that is not there, the rest is taken as written.
+    bool missing = false;
+    // As the kernel does, a chain of more links than this is taken for a loop.
+    int linksLeft = 40;
+    while (!pending.isEmpty()) {
+        const QString level = pending.takeFirst();
+        if (level == u".")
+            continue;
+        if (level == u"..") {
+            done = done == u"/" ? done : QFileInfo(done).path();
+            continue;
+        }
+        const QString next = below(done, level);
+        struct stat st {};
+        if (missing || ::lstat(QFile::encodeName(next).constData(), &st) != 0) {
+            missing = true;
+            done = next;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        // A link is followed also when what it names is not there (a disk's folder while the disk
+        // is away): the folder would be made where it points, not in the link's place.
+        std::error_code error;
+        const std::filesystem::path target =
+            std::filesystem::read_symlink(QFile::encodeName(next).toStdString(), error);
+        if (error || --linksLeft < 0)
             return absolute;
-        tail.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
+        const QString targetText = QFile::decodeName(QByteArray::fromStdString(target.string()));
+        if (targetText.startsWith(u'/'))
+            done = QStringLiteral("/");
+        pending = targetText.split(u'/', Qt::SkipEmptyParts) + pending;
     }
-    QString result = QFileInfo(existing).canonicalFilePath();
-    if (result.isEmpty())
-        return absolute;
-    for (const QString &part : std::as_const(tail))
-        result = result.endsWith(u'/') ? result + part : result + u'/' + part;
-    return result;
+    return done;
 }
 
 void removeLeftRecordMakings(const QString &folder, const QString &pattern,

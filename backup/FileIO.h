@@ -72,8 +72,10 @@ QString withoutTrailingSlash(const QString &path);
 // fewest letters is taken, and of those the first in the order of their characters' codes.
 QString existingFileIgnoringCase(const QString &path);
 
-// The absolute path with every symbolic link of its existing part resolved; the missing tail is
-// appended as written.
+// The absolute path with every symbolic link resolved, also a link whose target is not there (a
+// link into the folder of a disk that is away); from the first level that is not there on, the rest
+// is appended as written. A loop of links, or a link that cannot be read, gives the path cleaned
+// but not resolved.
 QString resolvedPath(const QString &path);
 
 // Removes the records that a program killed while making them left in `folder`: the files matching

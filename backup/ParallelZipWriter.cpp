@@ -621,256 +621,333 @@ int openScratch(const QString &folder) {
     return fd;
 }
 
-ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list,
-                            const ZipWriteOptions &options) {
-    ZipWriteResult result;
-    const auto cancelled = [&] { return options.cancel && options.cancel->load(); };
-    const int threads = options.threads > 0 ? options.threads : availableProcessors();
-    const qsizetype blockSize = options.blockSize > 0 ? options.blockSize : kDefaultBlock;
-    const std::int64_t maxBytes =
-        options.maxBytesInFlight > 0 ? options.maxBytesInFlight : std::int64_t(blockSize) * 2 * threads;
-    // Every entry in flight holds its file open: the bound stays well below the usual limit of open
-    // files however many processors there are.
-    const qsizetype maxEntries =
-        options.maxEntriesInFlight > 0 ? options.maxEntriesInFlight : std::min(threads * 32, 256);
-    const ZipCryptoKeys passwordKeys(options.password.constData(), size_t(options.password.size()));
+// One archive written from a list of files: entries are admitted and their blocks queued to the
+// workers within bounds of memory and open files, the sealed blocks written in archive order, and
+// the central directory and end records appended before the archive takes its name.
+class ArchiveWriter {
+public:
+    ArchiveWriter(const QString &archivePath, const ZipEntryList &list, const ZipWriteOptions &options)
+        : m_archivePath(archivePath), m_list(list), m_options(options),
+          m_threads(options.threads > 0 ? options.threads : availableProcessors()),
+          m_blockSize(options.blockSize > 0 ? options.blockSize : kDefaultBlock),
+          m_maxBytes(options.maxBytesInFlight > 0 ? options.maxBytesInFlight
+                                                  : std::int64_t(m_blockSize) * 2 * m_threads),
+          // Every entry in flight holds its file open: the bound stays well below the usual limit
+          // of open files however many processors there are.
+          m_maxEntries(options.maxEntriesInFlight > 0 ? options.maxEntriesInFlight
+                                                      : std::min(m_threads * 32, 256)),
+          m_passwordKeys(options.password.constData(), size_t(options.password.size())),
+          m_finalName(QFile::encodeName(archivePath)), m_tempName(m_finalName + ".zbtmp-XXXXXX") {}
 
-    // The archive under a temporary name beside its final one.
-    const QByteArray finalName = QFile::encodeName(archivePath);
-    QByteArray tempName = finalName + ".zbtmp-XXXXXX";
-    OutputFile out;
-    out.attach(makeTempInRunFolder(tempName.data(), O_CLOEXEC));
-    if (out.fd() < 0) {
-        result.error = archivePath + QStringLiteral(": ") + targetErrorText(errno, archivePath);
-        return result;
-    }
-    OutputFile central;
-    central.attach(openScratch(QFileInfo(archivePath).absolutePath()));
-    if (central.fd() < 0) {
-        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
-        ::unlink(tempName.constData());
-        return result;
-    }
-    bool keepTemp = false;
-    struct TempGuard {
-        const QByteArray &name;
-        bool &keep;
-        ~TempGuard() {
-            if (!keep)
-                ::unlink(name.constData());
-        }
-    } tempGuard{tempName, keepTemp};
-
-    Shared shared;
-    // The workers are stopped and joined whichever way the writer leaves.
-    WorkerPool workers(
-        threads, [&shared, level = options.level] { workerLoop(shared, level); },
-        [&shared] { stopWorkers(shared); });
-    // Without a worker the writer computes the blocks itself, one at a time as it needs them.
-    std::optional<Deflater> ownDeflater;
-
-    std::deque<std::shared_ptr<Entry>> inFlight; // admitted entries, in archive order
-    std::shared_ptr<Entry> dispatching;          // the entry whose blocks are still being queued
-    qsizetype nextIndex = 0;
-    std::int64_t bytesInFlight = 0;
-    qint64 bytesDone = 0;
-
-    // Admits entries and queues their blocks while the bounds allow.
-    const auto dispatch = [&] {
-        std::vector<Task> tasks;
-        while (!cancelled()) {
-            if (!dispatching) {
-                if (nextIndex >= list.count || qsizetype(inFlight.size()) >= maxEntries)
-                    break;
-                QString path, name;
-                list.entry(nextIndex++, path, name);
-                auto e = std::make_shared<Entry>(passwordKeys);
-                e->sourcePath = path;
-                // The name as the file system's bytes: a name that is not UTF-8 goes in as it is,
-                // without the UTF-8 flag, and comes out under the same bytes.
-                e->name = nativeFileName(name);
-                // Opened without waiting: a FIFO or a device where a file was is refused by its type.
-                struct stat st {};
-                QString openError;
-                if (list.open) {
-                    e->file.reset(list.open(nextIndex - 1, st, openError));
-                } else {
-                    e->file.reset(
-                        openSourceFile(AT_FDCWD, nativeFileName(path).constData(), true, &st, &openError));
-                    if (!e->file.valid())
-                        openError = path + QStringLiteral(": ") + openError;
-                }
-                if (!e->file.valid()) {
-                    result.failures << openError;
-                    continue;
-                }
-                e->size = std::int64_t(st.st_size);
-                e->blockCount = std::max<std::int64_t>(1, (e->size + blockSize - 1) / blockSize);
-                e->mode = std::uint32_t(st.st_mode) & 0xFFFFu;
-                e->storeOnly = options.storeUncompressed && options.storeUncompressed(path);
-                e->zip64 = options.forceZip64 || e->size >= kZip64EntrySize;
-                toDosTime(st.st_mtim.tv_sec, e->dosTime, e->dosDate);
-                inFlight.push_back(e);
-                dispatching = e;
-            }
-            if (bytesInFlight >= maxBytes && bytesInFlight > 0)
+    ZipWriteResult run() {
+        if (!openOutput())
+            return m_result;
+        // The workers are stopped and joined whichever way the writer leaves.
+        m_workers.emplace(
+            m_threads, [this] { workerLoop(m_shared, m_options.level); }, [this] { stopWorkers(m_shared); });
+        dispatch();
+        while (!m_inFlight.empty()) {
+            if (!writeNextOfFirstEntry())
                 break;
-            Entry &e = *dispatching;
-            bool failed;
-            {
-                std::lock_guard lock(shared.m);
-                failed = e.failed;
-            }
-            if (failed) {
-                dispatching.reset();
-                continue;
-            }
-            auto block = std::make_unique<Block>();
-            const std::int64_t index = e.queued;
-            block->offset = index * blockSize;
-            block->length = std::min<std::int64_t>(blockSize, e.size - block->offset);
-            block->last = index + 1 == e.blockCount;
-            bytesInFlight += std::max<std::int64_t>(block->length, 1);
-            Task task{dispatching, block.get(), index};
-            {
-                std::lock_guard lock(shared.m);
-                e.blocks.push_back(std::move(block));
-                ++e.queued;
-                shared.queue.push_back(std::move(task));
-            }
-            shared.work.notify_one();
-            if (e.queued == e.blockCount)
-                dispatching.reset();
-        }
-    };
-
-    std::uint64_t entries = 0;
-    CentralRecord record;
-    int method = kMethodUnknown;
-    dispatch();
-    while (!inFlight.empty()) {
-        Entry &e = *inFlight.front();
-        std::unique_ptr<Block> block;
-        bool failed = false;
-        {
-            std::unique_lock lock(shared.m);
-            while (!cancelled() && !e.failed && (e.blocks.empty() || !e.blocks.front()->sealed)) {
-                if (e.blocks.empty() && e.queued < e.blockCount)
-                    break; // more of this entry has to be queued first
-                if (workers.empty() && !shared.queue.empty()) {
-                    Task task = std::move(shared.queue.front());
-                    shared.queue.pop_front();
-                    lock.unlock();
-                    if (!ownDeflater)
-                        ownDeflater.emplace(options.level);
-                    runTask(shared, std::move(task), *ownDeflater);
-                    lock.lock();
-                    continue;
-                }
-                shared.done.wait_for(lock, std::chrono::milliseconds(50));
-            }
-            failed = e.failed;
-            if (!failed && !e.blocks.empty() && e.blocks.front()->sealed) {
-                block = std::move(e.blocks.front());
-                e.blocks.pop_front();
-                ++e.written;
-                if (e.written == 1)
-                    method = e.method;
-            }
         }
         if (cancelled()) {
-            result.cancelled = true;
-            return result;
+            m_result.cancelled = true;
+            return m_result;
         }
-        if (failed) {
-            // Take back what was written of it and leave it out.
-            if (e.written > 0 || block)
-                out.rollback(record.headerOffset);
-            std::int64_t pending = 0;
-            {
-                std::lock_guard lock(shared.m);
-                for (const auto &b : e.blocks)
-                    pending += std::max<std::int64_t>(b->length, 1);
-                result.failures << e.error;
+        if (finishArchive()) {
+            m_keepTemp = true;
+            m_result.entries = qint64(m_entries);
+            m_result.ok = true;
+        }
+        return m_result;
+    }
+
+private:
+    bool cancelled() const { return m_options.cancel && m_options.cancel->load(); }
+
+    // The archive under a temporary name beside its final one, and the scratch file for its central
+    // directory.
+    bool openOutput() {
+        m_out.attach(makeTempInRunFolder(m_tempName.data(), O_CLOEXEC));
+        if (m_out.fd() < 0) {
+            m_result.error = m_archivePath + QStringLiteral(": ") + targetErrorText(errno, m_archivePath);
+            return false;
+        }
+        m_tempMade = true;
+        m_central.attach(openScratch(QFileInfo(m_archivePath).absolutePath()));
+        if (m_central.fd() < 0) {
+            m_result.error = m_archivePath + QStringLiteral(": ") + systemMessage(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // The next file of the list opened as an entry in flight; null (its failure noted) when it
+    // cannot be opened.
+    std::shared_ptr<Entry> admitNextEntry() {
+        QString path, name;
+        m_list.entry(m_nextIndex++, path, name);
+        auto e = std::make_shared<Entry>(m_passwordKeys);
+        e->sourcePath = path;
+        // The name as the file system's bytes: a name that is not UTF-8 goes in as it is, without
+        // the UTF-8 flag, and comes out under the same bytes.
+        e->name = nativeFileName(name);
+        // Opened without waiting: a FIFO or a device where a file was is refused by its type.
+        struct stat st {};
+        QString openError;
+        if (m_list.open) {
+            e->file.reset(m_list.open(m_nextIndex - 1, st, openError));
+        } else {
+            e->file.reset(openSourceFile(AT_FDCWD, nativeFileName(path).constData(), true, &st, &openError));
+            if (!e->file.valid())
+                openError = path + QStringLiteral(": ") + openError;
+        }
+        if (!e->file.valid()) {
+            m_result.failures << openError;
+            return nullptr;
+        }
+        e->size = std::int64_t(st.st_size);
+        e->blockCount = std::max<std::int64_t>(1, (e->size + m_blockSize - 1) / m_blockSize);
+        e->mode = std::uint32_t(st.st_mode) & 0xFFFFu;
+        e->storeOnly = m_options.storeUncompressed && m_options.storeUncompressed(path);
+        e->zip64 = m_options.forceZip64 || e->size >= kZip64EntrySize;
+        toDosTime(st.st_mtim.tv_sec, e->dosTime, e->dosDate);
+        return e;
+    }
+
+    // Queues the next block of the entry being dispatched to the workers.
+    void queueNextBlock() {
+        Entry &e = *m_dispatching;
+        auto block = std::make_unique<Block>();
+        const std::int64_t index = e.queued;
+        block->offset = index * m_blockSize;
+        block->length = std::min<std::int64_t>(m_blockSize, e.size - block->offset);
+        block->last = index + 1 == e.blockCount;
+        m_bytesInFlight += std::max<std::int64_t>(block->length, 1);
+        Task task{m_dispatching, block.get(), index};
+        {
+            std::lock_guard lock(m_shared.m);
+            e.blocks.push_back(std::move(block));
+            ++e.queued;
+            m_shared.queue.push_back(std::move(task));
+        }
+        m_shared.work.notify_one();
+        if (e.queued == e.blockCount)
+            m_dispatching.reset();
+    }
+
+    // Admits entries and queues their blocks while the bounds allow.
+    void dispatch() {
+        while (!cancelled()) {
+            if (!m_dispatching) {
+                if (m_nextIndex >= m_list.count || qsizetype(m_inFlight.size()) >= m_maxEntries)
+                    break;
+                std::shared_ptr<Entry> e = admitNextEntry();
+                if (!e)
+                    continue;
+                m_inFlight.push_back(e);
+                m_dispatching = std::move(e);
             }
-            bytesInFlight -= pending;
-            if (dispatching.get() == &e)
-                dispatching.reset();
-            inFlight.pop_front();
+            if (m_bytesInFlight >= m_maxBytes && m_bytesInFlight > 0)
+                break;
+            bool failed;
+            {
+                std::lock_guard lock(m_shared.m);
+                failed = m_dispatching->failed;
+            }
+            if (failed) {
+                m_dispatching.reset();
+                continue;
+            }
+            queueNextBlock();
+        }
+    }
+
+    // Waits until the entry's next block is sealed, or the entry failed, or more of it has to be
+    // queued first, or the run is cancelled. Without a worker the blocks are computed here. The
+    // sealed block, if any, is taken off the entry; *failed tells whether the entry failed.
+    std::unique_ptr<Block> takeSealedBlock(Entry &e, bool *failed) {
+        std::unique_ptr<Block> block;
+        std::unique_lock lock(m_shared.m);
+        while (!cancelled() && !e.failed && (e.blocks.empty() || !e.blocks.front()->sealed)) {
+            if (e.blocks.empty() && e.queued < e.blockCount)
+                break; // more of this entry has to be queued first
+            if (m_workers->empty() && !m_shared.queue.empty()) {
+                Task task = std::move(m_shared.queue.front());
+                m_shared.queue.pop_front();
+                lock.unlock();
+                if (!m_ownDeflater)
+                    m_ownDeflater.emplace(m_options.level);
+                runTask(m_shared, std::move(task), *m_ownDeflater);
+                lock.lock();
+                continue;
+            }
+            m_shared.done.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        *failed = e.failed;
+        if (!*failed && !e.blocks.empty() && e.blocks.front()->sealed) {
+            block = std::move(e.blocks.front());
+            e.blocks.pop_front();
+            ++e.written;
+            if (e.written == 1)
+                m_method = e.method;
+        }
+        return block;
+    }
+
+    // Takes back what was written of a failed entry and leaves it out.
+    void leaveOut(Entry &e, bool blockTaken) {
+        if (e.written > 0 || blockTaken)
+            m_out.rollback(m_record.headerOffset);
+        std::int64_t pending = 0;
+        {
+            std::lock_guard lock(m_shared.m);
+            for (const auto &b : e.blocks)
+                pending += std::max<std::int64_t>(b->length, 1);
+            m_result.failures << e.error;
+        }
+        m_bytesInFlight -= pending;
+        if (m_dispatching.get() == &e)
+            m_dispatching.reset();
+        m_inFlight.pop_front();
+    }
+
+    // Writes one sealed block of the entry (its local header first, for its first block).
+    void writeBlock(Entry &e, const Block &block) {
+        const std::int64_t index = e.written - 1;
+        if (index == 0) {
+            m_record = {};
+            m_record.headerOffset = m_out.offset();
+            m_out.write(localHeader(e, m_method, m_record, false));
+        }
+        if (block.hasHeader) {
+            m_out.write(block.header, sizeof block.header);
+            m_record.compressed += sizeof block.header;
+        }
+        m_out.write(block.out.data(), block.out.size());
+        m_record.compressed += block.out.size();
+        m_record.crc = index == 0
+                           ? block.crc
+                           : std::uint32_t(crc32_combine(m_record.crc, block.crc, z_off_t(block.length)));
+        m_record.uncompressed += std::uint64_t(block.length);
+        m_bytesInFlight -= std::max<std::int64_t>(block.length, 1);
+        m_bytesDone += block.length;
+    }
+
+    // Ends the entry whose last block is written: its data descriptor, its local header with the
+    // final sizes and checksum, its central directory record.
+    void finishEntry(Entry &e) {
+        m_out.write(dataDescriptor(e, m_record));
+        // The header carries the sizes and checksum too, as other writers leave it.
+        m_out.patch(m_record.headerOffset, localHeader(e, m_method, m_record, true));
+        m_central.write(centralHeader(e, m_method, m_record));
+        ++m_entries;
+        m_result.bytesIn += e.size;
+        m_inFlight.pop_front();
+    }
+
+    // One step of the first entry in flight: its next block written, or the entry left out when it
+    // failed. False when the writing stops (cancelled, or a write failed).
+    bool writeNextOfFirstEntry() {
+        Entry &e = *m_inFlight.front();
+        bool failed = false;
+        std::unique_ptr<Block> block = takeSealedBlock(e, &failed);
+        if (cancelled())
+            return false;
+        if (failed) {
+            leaveOut(e, block != nullptr);
             dispatch();
-            continue;
+            return true;
         }
         if (!block) {
             dispatch();
-            continue;
+            return true;
         }
-        const std::int64_t index = e.written - 1;
-        if (index == 0) {
-            record = {};
-            record.headerOffset = out.offset();
-            out.write(localHeader(e, method, record, false));
-        }
-        if (block->hasHeader) {
-            out.write(block->header, sizeof block->header);
-            record.compressed += sizeof block->header;
-        }
-        out.write(block->out.data(), block->out.size());
-        record.compressed += block->out.size();
-        record.crc = index == 0
-                         ? block->crc
-                         : std::uint32_t(crc32_combine(record.crc, block->crc, z_off_t(block->length)));
-        record.uncompressed += std::uint64_t(block->length);
-        bytesInFlight -= std::max<std::int64_t>(block->length, 1);
-        bytesDone += block->length;
+        writeBlock(e, *block);
         block.reset();
-        if (e.written == e.blockCount) {
-            out.write(dataDescriptor(e, record));
-            // The header carries the sizes and checksum too, as other writers leave it.
-            out.patch(record.headerOffset, localHeader(e, method, record, true));
-            central.write(centralHeader(e, method, record));
-            ++entries;
-            result.bytesIn += e.size;
-            inFlight.pop_front();
-        }
-        if (out.failed() || central.failed())
-            break;
-        if (options.progress)
-            options.progress(bytesDone, options.totalBytes);
+        if (e.written == e.blockCount)
+            finishEntry(e);
+        if (m_out.failed() || m_central.failed())
+            return false;
+        if (m_options.progress)
+            m_options.progress(m_bytesDone, m_options.totalBytes);
         dispatch();
-    }
-    if (cancelled()) {
-        result.cancelled = true;
-        return result;
+        return true;
     }
 
-    // The central directory and the end records.
-    central.flush();
-    const std::uint64_t cdOffset = out.offset();
-    const std::uint64_t cdSize = central.offset();
-    if (!central.failed())
-        out.appendFile(central.fd(), cdSize);
-    out.write(endRecords(entries, cdOffset, cdSize, options.forceZip64));
-    out.flush();
-    if (out.failed() || central.failed()) {
-        result.error = archivePath + QStringLiteral(": ") + (out.failed() ? out.error() : central.error());
-        return result;
+    // The central directory and the end records, then the archive under its final name.
+    bool finishArchive() {
+        m_central.flush();
+        const std::uint64_t cdOffset = m_out.offset();
+        const std::uint64_t cdSize = m_central.offset();
+        if (!m_central.failed())
+            m_out.appendFile(m_central.fd(), cdSize);
+        m_out.write(endRecords(m_entries, cdOffset, cdSize, m_options.forceZip64));
+        m_out.flush();
+        if (m_out.failed() || m_central.failed()) {
+            m_result.error =
+                m_archivePath + QStringLiteral(": ") + (m_out.failed() ? m_out.error() : m_central.error());
+            return false;
+        }
+        ::fchmod(m_out.fd(), 0666 & ~currentUmask());
+        m_result.archiveSize = qint64(m_out.offset());
+        const int fd = m_out.fd();
+        m_out.attach(-1);
+        if (::close(fd) != 0) {
+            m_result.error = m_archivePath + QStringLiteral(": ") + systemMessage(errno);
+            return false;
+        }
+        if (renameInRunFolder(m_tempName.constData(), m_finalName.constData()) != 0) {
+            m_result.error = m_archivePath + QStringLiteral(": ") + targetErrorText(errno, m_archivePath);
+            return false;
+        }
+        return true;
     }
-    ::fchmod(out.fd(), 0666 & ~currentUmask());
-    result.archiveSize = qint64(out.offset());
-    const int fd = out.fd();
-    out.attach(-1);
-    if (::close(fd) != 0) {
-        result.error = archivePath + QStringLiteral(": ") + systemMessage(errno);
-        return result;
-    }
-    if (renameInRunFolder(tempName.constData(), finalName.constData()) != 0) {
-        result.error = archivePath + QStringLiteral(": ") + targetErrorText(errno, archivePath);
-        return result;
-    }
-    keepTemp = true;
-    result.entries = qint64(entries);
-    result.ok = true;
-    return result;
+
+    const QString &m_archivePath;
+    const ZipEntryList &m_list;
+    const ZipWriteOptions &m_options;
+    const int m_threads;
+    const qsizetype m_blockSize;
+    const std::int64_t m_maxBytes;
+    const qsizetype m_maxEntries;
+    const ZipCryptoKeys m_passwordKeys;
+    const QByteArray m_finalName;
+    QByteArray m_tempName;
+    ZipWriteResult m_result;
+
+    OutputFile m_out;
+    OutputFile m_central;
+    // The temporary archive goes unless it took its final name; after the workers are joined.
+    bool m_tempMade = false;
+    bool m_keepTemp = false;
+    struct TempGuard {
+        ArchiveWriter &writer;
+        ~TempGuard() {
+            if (writer.m_tempMade && !writer.m_keepTemp)
+                ::unlink(writer.m_tempName.constData());
+        }
+    } m_tempGuard{*this};
+
+    Shared m_shared;
+    std::optional<WorkerPool> m_workers;
+    // Without a worker the writer computes the blocks itself, one at a time as it needs them.
+    std::optional<Deflater> m_ownDeflater;
+
+    std::deque<std::shared_ptr<Entry>> m_inFlight; // admitted entries, in archive order
+    std::shared_ptr<Entry> m_dispatching;          // the entry whose blocks are still being queued
+    qsizetype m_nextIndex = 0;
+    std::int64_t m_bytesInFlight = 0;
+    qint64 m_bytesDone = 0;
+
+    std::uint64_t m_entries = 0; // written whole
+    CentralRecord m_record;      // of the entry being written
+    int m_method = kMethodUnknown;
+};
+
+ZipWriteResult writeArchive(const QString &archivePath, const ZipEntryList &list,
+                            const ZipWriteOptions &options) {
+    return ArchiveWriter(archivePath, list, options).run();
 }
 
 } // namespace

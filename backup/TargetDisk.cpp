@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace zb::backup {
 namespace {
@@ -110,28 +111,44 @@ QString absentDiskOf(const QString &folder, const MountTables &tables) {
     const std::optional<QStringList> mounted = mountedPoints(tables.mountInfo);
     if (!mounted)
         return {};
+    // Both sides are compared resolved through their links: the mount table names the folders the
+    // kernel mounted on, while the fstab, the removable disks' folders and the target may each be
+    // reached through a link (a desktop whose /mnt or /home is a link into /var).
     const QString path = resolvedPath(folder);
     // The mount the folder falls on now: the deepest mount point that covers it.
     QString fallsOn;
     for (const QString &point : *mounted)
         if (covers(point, path) && point.size() > fallsOn.size())
             fallsOn = point;
-    QStringList expected = listedPoints(tables.fstab);
+    // The disks expected, each as the fstab or the desktop names it and as it resolves.
+    struct Expected {
+        QString named;
+        QString resolved;
+    };
+    std::vector<Expected> expected;
+    for (const QString &point : listedPoints(tables.fstab)) {
+        // One mounted where the fstab says is there (and its mount point is not walked).
+        if (!mounted->contains(point))
+            expected.push_back({point, resolvedPath(point)});
+    }
     // A disk mounted at the user's level itself (/media/usb0) holds the folder: no disk below it is
     // expected.
+    QStringList mediaRoots;
+    for (const QString &root : tables.mediaRoots)
+        mediaRoots << resolvedPath(root);
     QString userFolder;
-    const QString media = mediaFolderOf(path, tables.mediaRoots, &userFolder);
+    const QString media = mediaFolderOf(path, mediaRoots, &userFolder);
     if (!media.isEmpty() && fallsOn.size() < userFolder.size())
-        expected << media;
+        expected.push_back({media, media});
     // The outermost disk expected above the folder that is not there: the folder falls through to a
     // file system mounted above it.
     std::sort(expected.begin(), expected.end(),
-              [](const QString &a, const QString &b) { return a.size() < b.size(); });
-    for (const QString &point : std::as_const(expected)) {
-        if (!covers(point, path) || mounted->contains(point))
+              [](const Expected &a, const Expected &b) { return a.resolved.size() < b.resolved.size(); });
+    for (const Expected &disk : expected) {
+        if (!covers(disk.resolved, path) || mounted->contains(disk.resolved))
             continue;
-        if (fallsOn.size() < point.size() && covers(fallsOn, point))
-            return point;
+        if (fallsOn.size() < disk.resolved.size() && covers(fallsOn, disk.resolved))
+            return disk.named;
     }
     return {};
 }

@@ -21,11 +21,12 @@ struct MountTables {
 // What a target on a disk that is not there fails with, followed by the disk's mount point.
 inline const QString kTargetDiskAbsent = QStringLiteral("Hedef disk bağlı değil:");
 
-// The mount point of the disk that `folder` (an absolute path; its existing part is resolved
-// through its symbolic links) would lie on and that is not mounted: a mount point listed in the
-// fstab, or a removable disk's folder <media root>/<user>/<disk>, that covers the folder while the
-// file system the folder now falls on is mounted above it. Empty when the disk is there, when the
-// folder lies on no such disk, or when the mount table cannot be read.
+// The mount point of the disk that `folder` (an absolute path) would lie on and that is not
+// mounted: a mount point listed in the fstab, or a removable disk's folder <media root>/<user>/<disk>,
+// that covers the folder while the file system the folder now falls on is mounted above it. The
+// folder, the listed mount points and the media roots are compared resolved through their symbolic
+// links (resolvedPath); a listed disk is named as the fstab names it. Empty when the disk is there,
+// when the folder lies on no such disk, or when the mount table cannot be read.
 QString absentDiskOf(const QString &folder, const MountTables &tables = {});
 
 } // namespace zb::backup

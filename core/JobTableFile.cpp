@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <optional>
+
 namespace zb {
 
 QString FieldToIniText(const TField &field) {
@@ -73,17 +75,39 @@ bool readTableFile(const QString &fileName, QString *text) {
     return true;
 }
 
+// One section of a table file: its entries, and its text as it stands in the file (from its header
+// line up to the next header), so that a record nobody changes is written back as it was read.
+struct TableSection {
+    QString name;
+    std::vector<IniFile::Entry> entries;
+    QString asRead;
+    // The key of the section's line that the file ends in without its line break: the program
+    // writes every line with one, so that line, and the record holding it, is cut (a full disk or a
+    // power cut while the file was written). Its value, a name among them, may be a part of one.
+    std::optional<QString> cutKey;
+};
+
 // The sections of a table file, each header its own record in file order, as the file's reader
 // has always taken them (the number after "RecNo" is not used): a repeated header is not merged
 // into the earlier section of that name, and a header that lost its "]" still starts a record
 // instead of gluing its lines onto the record above. Both are named in the report.
-std::vector<IniFile::Section> tableSections(const QString &text, TableLoadReport *report) {
-    std::vector<IniFile::Section> sections;
+std::vector<TableSection> tableSections(const QString &text, TableLoadReport *report) {
+    std::vector<TableSection> sections;
+    std::vector<qsizetype> starts; // where each section's header line starts in the text
     QSet<QString> seen;
     int lineNumber = 0;
-    for (const QString &raw : splitLines(text)) {
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype lineStart = at;
+        qsizetype end = at;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        // A line ends at CR LF, CR or LF; the last one may end at the end of the text only (cut).
+        const bool ended = end < text.size();
+        at = end;
+        if (ended)
+            at += text.sliced(end).startsWith(u"\r\n") ? 2 : 1;
         ++lineNumber;
-        const QString line = raw.trimmed();
+        const QString line = text.sliced(lineStart, end - lineStart).trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
@@ -95,19 +119,28 @@ std::vector<IniFile::Section> tableSections(const QString &text, TableLoadReport
             else if (report && seen.contains(name.toUpper()))
                 report->repeatedHeaders << where;
             seen.insert(name.toUpper());
-            sections.push_back({name, {}});
+            sections.push_back({name, {}, {}, std::nullopt});
+            starts.push_back(lineStart);
+            if (!ended)
+                sections.back().cutKey = QString();
             continue;
         }
         if (sections.empty())
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        sections.back().entries.push_back(
-            {eq < 0 ? line : line.left(eq).trimmed(), eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+        const QString key = eq < 0 ? line : line.left(eq).trimmed();
+        sections.back().entries.push_back({key, eq < 0 ? QString() : line.mid(eq + 1).trimmed()});
+        if (!ended)
+            sections.back().cutKey = key;
+    }
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const qsizetype until = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        sections[i].asRead = text.sliced(starts[i], until - starts[i]);
     }
     return sections;
 }
 
-QString recordLabel(const IniFile::Section &section) {
+QString recordLabel(const TableSection &section) {
     for (const IniFile::Entry &e : section.entries)
         if (e.key.compare(QLatin1String("YEDEK_ADI"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("%1 (%2)").arg(section.name, e.value);
@@ -200,7 +233,7 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
     if (!dataSet.active())
         dataSet.open();
     dataSet.emptyTable();
-    const std::vector<IniFile::Section> sections = tableSections(text, report);
+    const std::vector<TableSection> sections = tableSections(text, report);
     const auto tooLong = [](const TField *f, const QString &value) {
         return f && f->dataType() == FieldType::String && f->size() > 0 && value.size() > f->size();
     };
@@ -209,7 +242,7 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
     };
     dataSet.disableControls();
     try {
-        for (const IniFile::Section &section : sections) {
+        for (const TableSection &section : sections) {
             // A key too long for its field would load the record under another key (cut or
             // empty): the record stays out of the table instead, as it stands in the file.
             QStringList keysTooLong;
@@ -218,17 +251,22 @@ void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport
                 const TField *f = dataSet.findField(e.key);
                 if (tooLong(f, e.value) && keyFields.contains(f->fieldName(), Qt::CaseInsensitive))
                     keysTooLong << tooLongText(f, e.value);
-                if (!e.value.isEmpty())
+                // The value of the cut line may be a part of one ("Stok Haf" of "Stok Haftalık").
+                const bool cutValue = section.cutKey && &e == &section.entries.back();
+                if (!e.value.isEmpty() && !cutValue)
                     keysMissing.removeIf(
                         [&e](const QString &k) { return k.compare(e.key, Qt::CaseInsensitive) == 0; });
             }
             // A record without a required value is one cut short before its end (a job's name is
             // among the last keys of its record, and no version wrote a record without it): what
             // it holds is a part of a record that cannot be found by its key, and it would load as
-            // a record without one.
-            if (!keysMissing.isEmpty()) {
+            // a record without one. So is, where whole records are required, one whose line the
+            // file ends in without its line break, whichever line that is.
+            if (!keysMissing.isEmpty() || (section.cutKey && !requiredFields.isEmpty())) {
                 if (report)
-                    report->cutRecords << section.name + QStringLiteral(": ") + keysMissing.join(u", ");
+                    report->cutRecords
+                        << section.name + QStringLiteral(": ") +
+                               (keysMissing.isEmpty() ? *section.cutKey : keysMissing.join(u", "));
                 continue;
             }
             if (!keysTooLong.isEmpty()) {
@@ -287,6 +325,9 @@ QString JobTableText::Record::value(const QString &key) const {
 }
 
 void JobTableText::Record::setValue(const QString &key, const QString &value) {
+    // Changed, the record is written anew as the program writes records.
+    m_asRead.clear();
+    m_cut = false;
     for (Entry &e : entries) {
         if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
             e.value = lineValue(value);
@@ -304,14 +345,17 @@ JobTableText JobTableText::readFile(const QString &fileName) {
 }
 
 JobTableText JobTableText::fromText(const QString &text) {
-    const std::vector<IniFile::Section> sections = tableSections(text, nullptr);
+    const std::vector<TableSection> sections = tableSections(text, nullptr);
     JobTableText table;
     table.m_records.reserve(sections.size());
-    for (const IniFile::Section &section : sections) {
+    for (const TableSection &section : sections) {
         Record record;
         record.entries.reserve(section.entries.size());
         for (const IniFile::Entry &e : section.entries)
             record.entries.push_back({e.key, e.value});
+        record.m_header = section.name;
+        record.m_asRead = section.asRead;
+        record.m_cut = section.cutKey.has_value();
         table.m_records.push_back(std::move(record));
     }
     return table;
@@ -319,7 +363,7 @@ JobTableText JobTableText::fromText(const QString &text) {
 
 int JobTableText::indexOf(const QString &key, const QString &value) const {
     for (size_t i = 0; i < m_records.size(); ++i)
-        if (m_records[i].value(key) == value)
+        if (!m_records[i].cut() && m_records[i].value(key) == value)
             return int(i);
     return -1;
 }
@@ -335,17 +379,38 @@ JobTableText::Record JobTableText::recordOf(const TDataSet &dataSet) {
 }
 
 void JobTableText::insert(int index, Record record) {
-    if (index < 0 || index >= recordCount())
-        m_records.push_back(std::move(record));
-    else
-        m_records.insert(m_records.begin() + index, std::move(record));
+    // A cut record stays the file's last: a record written after it would end its cut line.
+    const int end = !m_records.empty() && m_records.back().cut() ? recordCount() - 1 : recordCount();
+    if (index < 0 || index >= end)
+        index = end;
+    m_records.insert(m_records.begin() + index, std::move(record));
 }
 
 QString JobTableText::text() const {
+    // A record written anew is numbered by its place, unless a record written as read already has
+    // that header: every header stays one of its own.
+    QSet<QString> taken;
+    for (const Record &record : m_records)
+        if (!record.m_asRead.isEmpty())
+            taken.insert(record.m_header.toUpper());
     QString out;
     int n = 0;
-    for (const Record &record : m_records)
-        appendSection(out, ++n, record);
+    for (const Record &record : m_records) {
+        ++n;
+        // A record read without a line break after its last line (a comment, blanks) gets one
+        // before a record follows it, which would otherwise start inside that line.
+        if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
+            out += QStringLiteral("\r\n");
+        if (!record.m_asRead.isEmpty()) {
+            out += record.m_asRead;
+            continue;
+        }
+        int number = n;
+        while (taken.contains(QStringLiteral("RECNO%1").arg(number)))
+            ++number;
+        taken.insert(QStringLiteral("RECNO%1").arg(number));
+        appendSection(out, number, record);
+    }
     return out;
 }
 

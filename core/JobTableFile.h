@@ -33,7 +33,9 @@ struct TableLoadReport {
     QStringList skippedRecords;
     // A record left out of the table because it has no value for one of its required fields, as a
     // record cut short has (a full disk or a power cut while a file was written): "RecNo2:
-    // YEDEK_ADI". Without its key it could be found by no name. The file keeps the record as it is.
+    // YEDEK_ADI", also when the file ends inside that value ("YEDEK_ADI=Stok Haf"). Without its key
+    // it could be found by no name. A record cut in a line after its key is named with that line's
+    // key as far as it was written ("RecNo2: MSN_FILE"). The file keeps the record as it is.
     QStringList cutRecords;
     // A value that is no value of its field's type ("RecNo2 (Muhasebe): SILGUN=abc"); the field
     // keeps its default, the file keeps the value.
@@ -59,18 +61,22 @@ QString tableFileProblem(const QString &text);
 // field keeps what it had, never a cut text) and the value is named in the report. A record whose
 // value of one of keyFields is too long stays out whole (it would be another record under a cut or
 // empty key) and is named; so does a record without a value for one of requiredFields (a record
-// cut short). Only a file that is not there at all leaves the table empty. Anything
-// else that cannot be read (a folder without rights, a file where the folder should be, a
-// symbolic-link loop, a FIFO) or is not a table file throws FileError, and an error raised while
-// posting a record (a before-post check) reaches the caller. Loading never writes the file.
+// cut short), and, when requiredFields are given, a record holding the line the file ends in
+// without its line break (cut inside that line; the value of that line counts as no value). Only a file that
+// is not there at all leaves the table empty. Anything else that cannot be read (a folder without rights, a
+// file where the folder should be, a symbolic-link loop, a FIFO) or is not a table file throws FileError, and
+// an error raised while posting a record (a before-post check) reaches the caller. Loading never writes the
+// file.
 void loadDataSetFromFile(TDataSet &dataSet, const QString &fileName, TableLoadReport *report = nullptr,
                          const QStringList &keyFields = {}, const QStringList &requiredFields = {});
 void loadDataSetFromText(TDataSet &dataSet, const QString &text, TableLoadReport *report = nullptr,
                          const QStringList &keyFields = {}, const QStringList &requiredFields = {});
 
 // The records of a table file exactly as they stand in it, changed one record at a time: every
-// record not changed is written back with its keys and values as read, values the program's tables
-// could not hold included. Records are written as sections "RecNo1" ... in their order.
+// record not changed is written back as it was read (its text, values the program's tables could
+// not hold and a record cut short included). Records changed or added are written as sections
+// "RecNo<n>" numbered by their place (a number a record written as read has in its header is
+// skipped), in their order.
 class JobTableText {
 public:
     struct Record {
@@ -78,9 +84,22 @@ public:
             QString key;
             QString value;
         };
-        std::vector<Entry> entries;
+        std::vector<Entry> entries;              // changed through setValue
         QString value(const QString &key) const; // "" when the record has no such key
         void setValue(const QString &key, const QString &value);
+        // The file ends inside this record's last line, before its line break (the program writes
+        // every line with one): the record was cut as the file was written. It is found by no
+        // name, and stays the file's last record as it was read.
+        bool cut() const { return m_cut; }
+
+    private:
+        friend class JobTableText;
+        QString m_header; // the name in its header as read
+        // Its text as read from the file, from its header line up to the next header; empty once
+        // changed, or for a record made by the program. A record read and not changed is written
+        // back as it was read, byte for byte in the file's code page.
+        QString m_asRead;
+        bool m_cut = false;
     };
 
     // Reads the file; a file that is not there at all gives no records. Throws FileError when the file cannot
@@ -91,12 +110,13 @@ public:
     int recordCount() const { return int(m_records.size()); }
     Record &record(int index) { return m_records.at(size_t(index)); }
     const Record &record(int index) const { return m_records.at(size_t(index)); }
-    // The first record whose key holds exactly value; -1 when there is none.
+    // The first record, not cut, whose key holds exactly value; -1 when there is none.
     int indexOf(const QString &key, const QString &value) const;
     // A record of the data set's current record: its fields in order, as FieldToIniText writes them.
     static Record recordOf(const TDataSet &dataSet);
     void replace(int index, Record record) { m_records.at(size_t(index)) = std::move(record); }
-    // Inserts before index; an index out of range appends.
+    // Inserts before index; an index out of range appends (before a cut last record, which stays
+    // the last).
     void insert(int index, Record record);
     void remove(int index) { m_records.erase(m_records.begin() + index); }
 

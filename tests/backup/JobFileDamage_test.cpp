@@ -219,3 +219,69 @@ TEST(JobFileDamage, AStampOnAFullDiskLeavesTheJobFileAsItWas) {
     EXPECT_TRUE(table->fieldByName(QStringLiteral("SON_YEDEK_GUNU"))->isNull());
     EXPECT_EQ(table->state(), TDataSet::State::Browse);
 }
+
+// A file that ends inside the name of its last record ("YEDEK_ADI=Stok Haf", no line break): the
+// record is reported and loads as no job, is found by no name, and keeps its bytes at the file's
+// end through the program's writes: a new job is stored before it (after it, it would end the cut
+// line and make a whole job of it), and every header stays one of its own.
+TEST(JobFileDamage, ARecordCutInsideItsNameStaysLastAndAsItWasThroughTheWrites) {
+    zbtest::TempProgramDir dir;
+    const QString path = dir.file("Data/FileBackup.BSD");
+    const QByteArray cutRecord = ansi(QStringLiteral("[RecNo3]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/ş\r\n"
+                                                     "YEDEK_ADI=Stok Haf"));
+    dir.writeBytes("Data/FileBackup.BSD",
+                   "[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/a\r\nYEDEK_ADI=Alfa\r\n\r\n"
+                   "[RecNo2]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/b\r\nYEDEK_ADI=Beta\r\n\r\n" +
+                       cutRecord);
+    const auto load = [&](JobLoadReport *report) {
+        auto table = folderTable();
+        TabloYukle(*table, path, report);
+        QStringList names;
+        for (table->first(); !table->eof(); table->next())
+            names << table->fieldByName(QStringLiteral("YEDEK_ADI"))->asString();
+        return names;
+    };
+    JobLoadReport report;
+    EXPECT_EQ(load(&report), (QStringList{"Alfa", "Beta"}));
+    EXPECT_EQ(report.cutRecords, QStringList{"RecNo3: YEDEK_ADI"});
+    EXPECT_EQ(JobTableText::readFile(path).indexOf(QStringLiteral("YEDEK_ADI"), QStringLiteral("Stok Haf")),
+              -1);
+
+    auto table = folderTable();
+    TabloYukle(*table, path);
+    const auto storeNew = [&](const QString &name, const QString &before) {
+        table->append();
+        table->fieldByName(QStringLiteral("YEDEK_ADI"))->setAsString(name);
+        table->fieldByName(QStringLiteral("KAYNAK_DIZIN"))->setAsString(QStringLiteral("/veri/y"));
+        table->post();
+        mergeStoreRecord(*table, path, {}, before);
+    };
+    storeNew(QStringLiteral("Yeni"), {});
+    storeNew(QStringLiteral("Önce"), QStringLiteral("Beta"));
+    ASSERT_TRUE(
+        storeLastRun(*table, QStringLiteral("Alfa"), QDateTime(QDate(2011, 3, 12), QTime(14, 3)), path));
+    EXPECT_FALSE(mergeDeleteRecord(table->fieldDefs(), path, QStringLiteral("Stok Haf")));
+    EXPECT_TRUE(mergeDeleteRecord(table->fieldDefs(), path, QStringLiteral("Beta")));
+    EXPECT_TRUE(dir.readBytes("Data/FileBackup.BSD").endsWith(cutRecord));
+
+    JobLoadReport after;
+    EXPECT_EQ(load(&after), (QStringList{"Alfa", "Önce", "Yeni"}));
+    EXPECT_EQ(after.cutRecords, QStringList{"RecNo3: YEDEK_ADI"});
+    EXPECT_TRUE(after.repeatedHeaders.isEmpty()) << after.repeatedHeaders.join(u' ').toStdString();
+    EXPECT_TRUE(after.damagedHeaders.isEmpty());
+
+    // A last line without its break that holds nothing of a record (a comment, blanks) cuts
+    // nothing, and a job stored after it starts on a line of its own.
+    for (const QByteArray &end : {QByteArray("; elle eklendi"), QByteArray("   ")}) {
+        SCOPED_TRACE(end.toStdString());
+        dir.writeBytes("Data/FileBackup.BSD",
+                       "[RecNo1]\r\nAKTIF=1\r\nKAYNAK_DIZIN=/veri/a\r\nYEDEK_ADI=Alfa\r\n\r\n" + end);
+        JobLoadReport whole;
+        EXPECT_EQ(load(&whole), QStringList{"Alfa"});
+        EXPECT_TRUE(whole.clean());
+        TabloYukle(*table, path);
+        storeNew(QStringLiteral("Yeni"), {});
+        EXPECT_EQ(load(&whole), (QStringList{"Alfa", "Yeni"}));
+        EXPECT_TRUE(whole.clean());
+    }
+}

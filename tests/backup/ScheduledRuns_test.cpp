@@ -584,3 +584,65 @@ TEST(CutJobFile, ARecordCutBeforeItsEndIsReportedAndNeverRunsTheWholeJobsDo) {
         EXPECT_EQ(entries(after), entries(JobTableText::fromText(QString::fromUtf8(cut))));
     }
 }
+
+// A job file that ends inside a line of its second record, before that line's break (a full disk
+// or a power cut while the file was written; the program ends every line with one): inside the
+// job's name ("YEDEK_ADI=Stok Haf"), or inside a key before or after it. The record is reported at
+// the load and never runs, neither under a part of its name nor under the whole of it; the first
+// job runs and is stamped, and the cut record's bytes stay as they were, still cut at the next load.
+TEST(CutJobFile, ARecordCutInsideItsLastLineNeverRunsAndKeepsItsBytes) {
+    const QString name = QStringLiteral("Stok Haftalık");
+    const struct {
+        const char *what;
+        const char *cutIn; // the file ends inside the line of the second record starting so
+        qsizetype keep;    // ... after this many characters of it
+        const char *reported;
+    } cases[] = {
+        {"inside the name's key", "YEDEK_ADI=", 5, "RecNo2: YEDEK_ADI"},
+        {"after the name's first letter", "YEDEK_ADI=", 11, "RecNo2: YEDEK_ADI"},
+        {"inside the name, after a blank", "YEDEK_ADI=", 15, "RecNo2: YEDEK_ADI"},
+        {"all of the name but its last letter", "YEDEK_ADI=", 22, "RecNo2: YEDEK_ADI"},
+        {"all of the name, without its line break", "YEDEK_ADI=", 23, "RecNo2: YEDEK_ADI"},
+        {"inside a key before the name", "DOSYA_TURU1=", 8, "RecNo2: YEDEK_ADI"},
+        {"inside the key after the name", "MSN_FILEDELETE=", 7, "RecNo2: MSN_FIL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramDir dir;
+        Trees t;
+        writeJobs(JobKind::Folder, {folderJob("Alfa", t, SuHours), folderJob(name, t, SuHours)});
+        const QByteArray whole = fileBytes(jobFilePath(JobKind::Folder));
+        const qsizetype second = whole.indexOf("[RecNo2]");
+        ASSERT_GT(second, 0);
+        const qsizetype at = whole.indexOf(c.cutIn, second);
+        ASSERT_GT(at, second);
+        const QByteArray cut = whole.left(at + c.keep);
+        ASSERT_NE(cut.back(), '\n');
+        writeFile(jobFilePath(JobKind::Folder), cut);
+
+        Service s;
+        JobLoadReport report;
+        TabloYukle(*s.tables[JobKind::Folder], jobFilePath(JobKind::Folder), &report);
+        EXPECT_EQ(report.cutRecords, QStringList{QString::fromUtf8(c.reported)});
+        EXPECT_EQ(report.messageLines({}).size(), 1);
+        ASSERT_EQ(s.tables[JobKind::Folder]->recordCount(), 1);
+
+        const QDateTime first(kDay, QTime(12, 0));
+        ASSERT_TRUE(s.tickAt(first));
+        ASSERT_TRUE(s.tickAt(first.addSecs(300)));
+        // Only the first job ran: one log line, its run folder alone in the target.
+        EXPECT_EQ(backupStatuses(s.book), QStringList{"Başarılı"})
+            << s.book.backupLines().join(u'\n').toStdString();
+        EXPECT_EQ(s.statusesOf("Alfa"), QStringList{"Başarılı"});
+        EXPECT_EQ(QDir(t.target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Alfa_20110312_1159"});
+        EXPECT_EQ(lastRunInFile(JobKind::Folder, "Alfa"), first);
+        const QByteArray after = fileBytes(jobFilePath(JobKind::Folder));
+        EXPECT_EQ(after.mid(after.indexOf("[RecNo2]")), cut.mid(second));
+
+        JobLoadReport again;
+        TabloYukle(*s.tables[JobKind::Folder], jobFilePath(JobKind::Folder), &again);
+        EXPECT_EQ(again.cutRecords, QStringList{QString::fromUtf8(c.reported)});
+        EXPECT_EQ(s.tables[JobKind::Folder]->recordCount(), 1);
+    }
+}

@@ -123,6 +123,94 @@ TEST(TargetDisk, AFolderOnADiskThatIsNotMountedNamesTheDisk) {
     }
 }
 
+namespace {
+
+// An fstab that lists a disk's mount point below a folder reached through a link (<dir>/lnk is a
+// link to <dir>/real, the fstab names <dir>/lnk/disk), the disk never mounted; a link elsewhere
+// whose target lies on that disk and is not there without it.
+struct LinkedDisk {
+    QTemporaryDir dir;
+    MountTables tables;
+
+    QString listed() const { return dir.filePath(QStringLiteral("lnk/disk")); }
+    QString mountFolder() const { return dir.filePath(QStringLiteral("real/disk")); }
+    QString linkIntoDisk() const { return dir.filePath(QStringLiteral("yedek kisayolu")); }
+
+    LinkedDisk() {
+        tables.fstab = dir.filePath(QStringLiteral("fstab"));
+        tables.mediaRoots = {dir.filePath(QStringLiteral("media"))};
+        EXPECT_TRUE(QDir().mkpath(mountFolder()));
+        EXPECT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("lnk"))));
+        EXPECT_TRUE(QFile::link(listed() + QStringLiteral("/Yedek"), linkIntoDisk()));
+        writeFile(tables.fstab, "UUID=1234 / ext4 errors=remount-ro 0 1\n"
+                                "LABEL=ARSIV " +
+                                    QFile::encodeName(listed()).replace(" ", "\\040") +
+                                    " ext4 defaults,nofail 0 2\n");
+    }
+};
+
+} // namespace
+
+// A listed disk whose mount point lies below a link: the target, the listed mount point and a link
+// into the disk are each judged resolved through their links.
+TEST(TargetDisk, ADiskListedBelowALinkIsJudgedThroughTheLink) {
+    LinkedDisk d;
+    const struct {
+        const char *what;
+        QString folder;
+    } cases[] = {
+        {"the mount folder reached without the link", d.mountFolder() + QStringLiteral("/Yedek")},
+        {"the mount folder through the listed link", d.listed() + QStringLiteral("/Yedek/Gunluk")},
+        {"a link whose target on the disk is not there", d.linkIntoDisk()},
+        {"below such a link", d.linkIntoDisk() + QStringLiteral("/Gunluk")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(absentDiskOf(c.folder, d.tables), d.listed()) << c.what;
+    EXPECT_EQ(absentDiskOf(d.dir.filePath(QStringLiteral("real/yerel")), d.tables), QString());
+}
+
+// A scheduled copy or zip run into the mount folder of a listed disk below a link, or through a
+// link into that disk, while the disk is not there: the run fails saying the disk is not there,
+// nothing is made in the bare mount folder on the system disk, and the job stays due.
+TEST(TargetDisk, ARunIntoADiskListedBelowALinkMakesNothingWhileTheDiskIsAway) {
+    LinkedDisk d;
+    QTemporaryDir local;
+    writeFile(local.filePath(QStringLiteral("Belgeler/rapor.txt")), "rapor");
+    for (const bool zip : {false, true}) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(zip ? "zip" : "copy") +
+                         (throughLink ? ", a target that links into the disk" : ", the mount folder"));
+            TempProgramDir program;
+            const QString target =
+                throughLink ? d.linkIntoDisk() : d.mountFolder() + QStringLiteral("/yedek");
+            writeJobs(JobKind::Folder, {{{"YEDEK_ADI", "Arsiv"},
+                                         {"AKTIF", true},
+                                         {"YEDEK_ZAMANI", SuHours},
+                                         {"PERYOT", 1},
+                                         {"KAYNAK_DIZIN", local.filePath(QStringLiteral("Belgeler"))},
+                                         {"HEDEF_DIZIN", target},
+                                         {"DOSYA_TURU1", "*.*"},
+                                         {"ALT_DIZIN", true},
+                                         {"ZIP_YEDEKLE", zip},
+                                         {"ZIP_PAROLA1", "parola"}}});
+            JobTableSet tables = emptyJobTables();
+            loadJobTables(tables);
+            RunLogBook book;
+            RunQueue queue;
+            wireRunQueue(queue, tables, book, [] { return QDateTime(QDate(2026, 6, 2), QTime(10, 9)); });
+            queue.mounts = d.tables;
+
+            queue.tick();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return queue.idle(); }, 120000));
+            EXPECT_EQ(backupStatuses(book, QStringLiteral("Arsiv")),
+                      QStringList{QStringLiteral("Başarısız.Hedef disk bağlı değil: ") + d.listed()})
+                << backupLinesOf(book, QStringLiteral("Arsiv")).toStdString();
+            EXPECT_EQ(entriesIn(d.mountFolder()), QStringList()) << "nothing on the system disk";
+            EXPECT_FALSE(lastRunInFile(JobKind::Folder, QStringLiteral("Arsiv")).isValid()) << "still due";
+        }
+    }
+}
+
 // A scheduled copy or zip run whose target is on the unmounted disk makes nothing under the empty
 // mount folder, logs that the disk is not there and stays due; a second target on a removable
 // disk that is not there gets nothing either, while the first target gets its backup. Once the disk
