@@ -46,7 +46,10 @@ bool restoreIntoTemporary(RestoreWork &work, RestoreRecord &record, QString &tem
         RestorePlan plan = work.plan(FirebirdRestoreWay::InFolder, RecordState::Restoring);
         plan.temp = temp;
         record.create(job.recordFolder, plan);
-        if (work.stream(temp, FbServices::RestoreMode::CreateOnly, {}))
+        const FirebirdRestoreTestHooks &hooks = firebirdRestoreTestHooks();
+        if (hooks.refuseAttempt && hooks.refuseAttempt(attempt))
+            work.services.takeFailure(FbServices::anotherEngineCode());
+        else if (work.stream(temp, FbServices::RestoreMode::CreateOnly, {}))
             return true;
         const bool again = attempt < kEngineAttempts && !work.services.isCancelled() &&
                            work.services.openedByAnotherEngine() && work.backup.seek(0);

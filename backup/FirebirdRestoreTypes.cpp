@@ -50,4 +50,9 @@ RunLogEntry LeftRestore::logEntry() const {
     return {backupFile, database, false, fbrestorestatus::kYarimKaldi, {}, note};
 }
 
+FirebirdRestoreTestHooks &firebirdRestoreTestHooks() {
+    static FirebirdRestoreTestHooks hooks;
+    return hooks;
+}
+
 } // namespace zb::backup

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zb::backup {
 
 // How a restore keeps an old database until the new one is whole, and keeps a half database from
@@ -133,4 +135,17 @@ struct LeftRestore {
     bool tryAgain = false; // not yet put right: tried again later
     RunLogEntry logEntry() const;
 };
+
+// What tests hand in to bring on, at will, the moments a restore must get through (unset: none).
+struct FirebirdRestoreTestHooks {
+    // This computer's clock, in milliseconds since the epoch (unset: the system's).
+    std::function<qint64()> clock;
+    // Asked before each attempt at a restore into a temporary database (counted from 1): true has the
+    // attempt refused as the server refuses a database held by another engine instance.
+    std::function<bool(int attempt)> refuseAttempt;
+    // Called between the look at a cut-short restore's target and the drop of what is there.
+    std::function<void(const QString &target)> beforeDrop;
+};
+FirebirdRestoreTestHooks &firebirdRestoreTestHooks();
+
 } // namespace zb::backup

@@ -9,7 +9,8 @@
 namespace zb::backup::fbrestore {
 
 qint64 nowMs() {
-    return QDateTime::currentMSecsSinceEpoch();
+    const FirebirdRestoreTestHooks &hooks = firebirdRestoreTestHooks();
+    return hooks.clock ? hooks.clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 TargetLook lookAtTarget(const FirebirdRestoreJob &login) {

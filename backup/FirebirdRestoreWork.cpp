@@ -82,6 +82,9 @@ bool RestoreWork::stream(const QString &database, FbServices::RestoreMode mode,
         }
         return read(data, size, error);
     };
+    // Each attempt has an attachment of its own: the one before ended with its restore.
+    if (!services.isAttached() && !services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre))
+        return false;
     const bool done = services.restoreFromStream(tracked, database, mode, onLine, job.verbose);
     source.finish();
     services.detach();
