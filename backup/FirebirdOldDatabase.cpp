@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace zb::backup::fbrestore {
 
 QString savedOldPath(const QString &recordFolder, QFile &out) {
@@ -78,29 +80,38 @@ bool dropThroughServer(const FirebirdRestoreJob &login) {
     }
 }
 
-// Restores the saved old database back under the target's name; the server's text on failure. A
-// database the attempt made and left half goes again.
-QString restoreSavedOld(const FirebirdRestoreJob &login, const QString &saved) {
-    QFile in(saved);
+QString restoreSavedOld(const FirebirdRestoreJob &login, RestorePlan &plan,
+                        const std::function<void()> &save) {
+    QFile in(plan.saved);
     if (!in.open(QIODevice::ReadOnly))
-        return saved + QStringLiteral(": ") + fileErrorText(in);
-    const qint64 began = nowMs();
+        return plan.saved + QStringLiteral(": ") + fileErrorText(in);
+    QString error;
+    const ServerClock clock = askServerClock(login, plan, save, &error);
+    if (!clock.known())
+        return error;
+    // The restore back makes a database at the target from now on: its own window.
+    WindowKeeper window(plan, clock, save);
+    window.open();
+    qint64 sent = 0;
     FbServices back;
     const bool ok = back.attach(login.server, login.kullaniciAdi, login.kullaniciSifre) &&
                     back.restoreFromStream(
-                        [&in](char *data, qint64 size, QString *error) -> qint64 {
+                        [&](char *data, qint64 size, QString *readError) -> qint64 {
+                            window.beforeRead(sent);
                             const qint64 got = in.read(data, size);
                             if (got < 0)
-                                *error = in.fileName() + QStringLiteral(": ") + fileErrorText(in);
+                                *readError = in.fileName() + QStringLiteral(": ") + fileErrorText(in);
+                            sent += std::max<qint64>(got, 0);
                             return got;
                         },
                         login.hedefDosya, FbServices::RestoreMode::CreateOnly);
     if (ok)
         return {};
     back.detach();
-    if (back.serviceStarted() && !back.refusedExistingDatabase() &&
-        madeWhen(lookAtTarget(login), began, nowMs()) == MadeWhen::During)
-        dropThroughServer(login);
+    if (back.serviceStarted() && !back.refusedExistingDatabase())
+        lookAtTarget(login, [&plan](const FbServices::DatabaseTimes &times) {
+            return madeWhen(times.created, plan.serverBegan, plan.serverMadeBy) == MadeWhen::During;
+        });
     return back.errorText();
 }
 

@@ -4,10 +4,13 @@
 // before the server may touch it, and restored back from there when the replace does not end whole.
 
 #include "FirebirdRestoreFiles.h"
+#include "FirebirdRestoreRecord.h"
 #include "FirebirdRestoreTypes.h"
 
 #include <QFile>
 #include <QString>
+
+#include <functional>
 
 namespace zb::backup::fbrestore {
 
@@ -27,8 +30,10 @@ bool saveOldDatabase(const FirebirdRestoreJob &job, QFile &out, const FileIdenti
 // ends the restore that made it. True when nothing is left there.
 bool dropThroughServer(const FirebirdRestoreJob &login);
 
-// Restores the saved old database back under the target's name; the server's text on failure. A
-// database the attempt made and left half goes again.
-QString restoreSavedOld(const FirebirdRestoreJob &login, const QString &saved);
+// Restores the old database back from its saved backup (the plan's) under the target's name,
+// writing the window in which the server makes it into the plan (`save` writes the record); the
+// server's text on failure. A database the attempt made and left half goes again.
+QString restoreSavedOld(const FirebirdRestoreJob &login, RestorePlan &plan,
+                        const std::function<void()> &save);
 
 } // namespace zb::backup::fbrestore

@@ -113,8 +113,9 @@ RestorePlan RestorePlan::read(const QMap<QString, QString> &fields) {
     plan.user = fields.value(QStringLiteral("user"));
     plan.password = fields.value(QStringLiteral("password"));
     plan.oldCreated = fields.value(QStringLiteral("oldCreated"));
-    plan.began = fields.value(QStringLiteral("began")).toLongLong();
-    plan.seen = fields.value(QStringLiteral("seen")).toLongLong();
+    plan.serverBegan = fields.value(QStringLiteral("serverBegan")).toLongLong();
+    plan.serverMadeBy = fields.value(QStringLiteral("serverMadeBy")).toLongLong();
+    plan.clock = fields.value(QStringLiteral("clock"));
     plan.logged = fields.value(QStringLiteral("logged")) == QStringLiteral("1");
     return plan;
 }
@@ -131,8 +132,9 @@ QMap<QString, QString> RestorePlan::fields() const {
             {QStringLiteral("user"), user},
             {QStringLiteral("password"), password},
             {QStringLiteral("oldCreated"), oldCreated},
-            {QStringLiteral("began"), QString::number(began)},
-            {QStringLiteral("seen"), QString::number(seen)},
+            {QStringLiteral("serverBegan"), QString::number(serverBegan)},
+            {QStringLiteral("serverMadeBy"), QString::number(serverMadeBy)},
+            {QStringLiteral("clock"), clock},
             {QStringLiteral("logged"), flag(logged)}};
 }
 // The job that reaches the record's target with its login (or `fallback`'s, for a record

@@ -47,11 +47,14 @@ struct RestorePlan {
     // SaveOldFirst: the old database's creation time as the server told it (FbServices ticks);
     // empty when there was none or the server did not tell.
     QString oldCreated;
-    // SaveOldFirst: this computer's clock (ms) just before the server was asked to make a database
-    // at the target, and the latest moment that database can have been made (0: not yet known; the
-    // first look after a kill sets it). Only a database made between the two is this restore's.
-    qint64 began = 0;
-    qint64 seen = 0;
+    // SaveOldFirst: the window in which the server can have made the database at the target, in the
+    // server's own clock (FbServices ticks): from just before it was asked to make one to a little
+    // after it had taken in the backup's beginning (0: not known). Only a database made within it
+    // is this restore's; one made later is the user's own, whatever this computer's clock did.
+    qint64 serverBegan = 0;
+    qint64 serverMadeBy = 0;
+    // SaveOldFirst: a database the server makes only to tell its clock, while it is there.
+    QString clock;
     bool logged = false; // a start has logged it and it waits to be put right
 
     static RestorePlan read(const QMap<QString, QString> &fields);

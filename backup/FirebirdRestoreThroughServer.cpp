@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 namespace zb::backup::fbrestore {
 namespace {
@@ -42,17 +43,54 @@ bool touchedTheTarget(const RestorePlan &plan) {
     return true;
 }
 
+// What a database the server told of at the target is, by its creation time: the old database,
+// one that is not this restore's (it stays), or (nothing) the one this restore made, to be dropped.
+std::optional<ServerRepair> judgeFound(const RestorePlan &plan, const FbServices::DatabaseTimes &times) {
+    if (!plan.oldCreated.isEmpty() && QString::number(times.created) == plan.oldCreated)
+        return ServerRepair::OldStayed;
+    switch (madeWhen(times.created, plan.serverBegan, plan.serverMadeBy)) {
+    case MadeWhen::Before:
+        // Older than the restore: the old database itself, where the server did not tell its
+        // creation time when it was saved; another one stays too.
+        return plan.oldCreated.isEmpty() && plan.replace ? ServerRepair::OldStayed : ServerRepair::LeftAlone;
+    case MadeWhen::Unknown:
+    case MadeWhen::After:
+        return ServerRepair::LeftAlone;
+    case MadeWhen::During:
+        break;
+    }
+    return std::nullopt;
+}
+
+// With nothing of the restore's left at the target: the old database is restored back from its
+// saved backup, where there was one.
+ServerRepair bringOldBack(RestorePlan &plan, const FirebirdRestoreJob &login,
+                          const std::function<void()> &save, QString *error) {
+    if (plan.saved.isEmpty())
+        return ServerRepair::NothingLeft;
+    if (!QFileInfo::exists(plan.saved)) {
+        *error = plan.saved + QStringLiteral(": ") + systemMessage(ENOENT);
+        return ServerRepair::OldNotBack;
+    }
+    *error = restoreSavedOld(login, plan, save);
+    return error->isEmpty() ? ServerRepair::BroughtBack : ServerRepair::OldNotBack;
+}
+
 // Puts right what a restore through the server left, by what its record says and what the server
-// tells of the database at the target: only a database the server made between the restore's
-// beginning and `seen` is dropped; the old database is known by its creation time. `save` writes
-// the record again when the plan changes before the old database is restored back (a kill there
-// leaves a record whose window opens anew).
-ServerRepair putRightThroughServer(RestorePlan &plan, qint64 seen, const FirebirdRestoreJob &login,
+// tells of the database at the target: only a database the server made within the record's window
+// is dropped, on the attachment it was looked at on; the old database is known by its creation
+// time. `save` writes the record again when the plan changes (the restore back writes its own
+// window: a kill there leaves a record for it).
+ServerRepair putRightThroughServer(RestorePlan &plan, const FirebirdRestoreJob &login,
                                    const std::function<void()> &save, QString *error) {
     if (!touchedTheTarget(plan))
         return plan.state == RecordState::Whole || plan.state == RecordState::Named ? ServerRepair::Whole
                                                                                     : ServerRepair::Untouched;
-    const TargetLook look = lookAtTarget(login);
+    std::optional<ServerRepair> judged;
+    const TargetLook look = lookAtTarget(login, [&](const FbServices::DatabaseTimes &times) {
+        judged = judgeFound(plan, times);
+        return !judged.has_value();
+    });
     switch (look.kind) {
     case TargetLook::NotReached:
     case TargetLook::Busy:
@@ -60,43 +98,21 @@ ServerRepair putRightThroughServer(RestorePlan &plan, qint64 seen, const Firebir
     case TargetLook::Unreadable:
         return ServerRepair::LeftAlone;
     case TargetLook::Found:
-        if (!plan.oldCreated.isEmpty() && QString::number(look.times.created) == plan.oldCreated)
-            return ServerRepair::OldStayed;
-        switch (madeWhen(look, plan.began, seen)) {
-        case MadeWhen::Before:
-            // Older than the restore: the old database itself, where the server did not tell its
-            // creation time when it was saved; another one stays too.
-            return plan.oldCreated.isEmpty() && plan.replace ? ServerRepair::OldStayed
-                                                             : ServerRepair::LeftAlone;
-        case MadeWhen::Unknown:
-        case MadeWhen::After:
-            return ServerRepair::LeftAlone;
-        case MadeWhen::During:
-            break;
-        }
-        if (!dropThroughServer(login))
+        if (judged)
+            return *judged;
+        if (!look.dropped)
             return ServerRepair::NotReached;
         break;
     case TargetLook::Absent:
         break;
     }
-    if (plan.saved.isEmpty())
-        return ServerRepair::NothingLeft;
-    if (!QFileInfo::exists(plan.saved)) {
-        *error = plan.saved + QStringLiteral(": ") + systemMessage(ENOENT);
-        return ServerRepair::OldNotBack;
-    }
-    // The restore back makes a database at the target from now on.
-    plan.began = nowMs();
-    plan.seen = 0;
-    save();
-    *error = restoreSavedOld(login, plan.saved);
-    return error->isEmpty() ? ServerRepair::BroughtBack : ServerRepair::OldNotBack;
+    return bringOldBack(plan, login, save, error);
 }
 
-// Saving: backs the old database up into the record folder and keeps its creation time; false
-// (the restore over, everything of it gone) when it cannot be kept.
-bool saveOld(RestoreWork &work, RestoreRecord &record, QFile &savedFile) {
+// Saving: backs the old database up into the record folder and keeps its creation time, and the
+// server's clock it was told with (*clock); false (the restore over, everything of it gone) when it
+// cannot be kept.
+bool saveOld(RestoreWork &work, RestoreRecord &record, QFile &savedFile, ServerClock *clock) {
     RestorePlan &plan = record.plan();
     bool there = true;
     if (!saveOldDatabase(work.job, savedFile, work.old, &there, work.result)) {
@@ -114,9 +130,29 @@ bool saveOld(RestoreWork &work, RestoreRecord &record, QFile &savedFile) {
     // a failed replace brings the old database back from its backup.
     FbServices::DatabaseTimes times;
     if (FbServices().databaseTimes(work.job.server, work.job.hedefDosya, work.job.kullaniciAdi,
-                                   work.job.kullaniciSifre, &times))
+                                   work.job.kullaniciSifre, &times)) {
         plan.oldCreated = QString::number(times.created);
+        *clock = ServerClock(times.serverNow);
+    }
     return true;
+}
+
+// The server's clock the restore's window is written in, where saving the old database did not
+// tell it; false (the restore over, everything of it gone) when the server cannot tell it.
+bool knowServerClock(RestoreWork &work, RestoreRecord &record, ServerClock *clock) {
+    if (clock->known())
+        return true;
+    QString error;
+    *clock = askServerClock(
+        work.job, record.plan(), [&record] { record.save(); }, &error);
+    if (clock->known())
+        return true;
+    work.result.message = error;
+    if (!record.plan().saved.isEmpty())
+        QFile::remove(record.plan().saved);
+    record.remove();
+    work.removeMade();
+    return false;
 }
 
 // A failed restore through the server: the old database is kept, brought back or named; the
@@ -131,7 +167,7 @@ void settleFailedThroughServer(RestoreWork &work, RestoreRecord &record) {
     if (work.services.serviceStarted() && !work.services.databaseBusy() &&
         !work.services.refusedExistingDatabase())
         repair = putRightThroughServer(
-            plan, nowMs(), plan.login(&work.job), [&record] { record.save(); }, &error);
+            plan, plan.login(&work.job), [&record] { record.save(); }, &error);
     switch (repair) {
     case ServerRepair::Untouched:
     case ServerRepair::OldStayed:
@@ -173,6 +209,20 @@ void settleFailedThroughServer(RestoreWork &work, RestoreRecord &record) {
     work.removeMade();
 }
 
+// A database a kill left that the server made only to tell its clock goes. False while the server
+// cannot be reached to drop it.
+bool dropLeftClockDatabase(RestorePlan &plan, const FirebirdRestoreJob *fallback,
+                           const std::function<void()> &save) {
+    if (plan.clock.isEmpty())
+        return true;
+    FirebirdRestoreJob login = plan.login(fallback);
+    login.hedefDosya = plan.clock;
+    if (!dropThroughServer(login))
+        return false;
+    plan.clock.clear();
+    save();
+    return true;
+}
 } // namespace
 
 // The way SaveOldFirst: a replace first saves the old database through the server; the server
@@ -197,13 +247,19 @@ void restoreThroughServer(RestoreWork &work) {
     // half-written is found and removed again.
     RestoreRecord record;
     record.create(job.recordFolder, plan);
-    if (job.replace && !saveOld(work, record, savedFile))
+    ServerClock clock;
+    if ((job.replace && !saveOld(work, record, savedFile, &clock)) || !knowServerClock(work, record, &clock))
         return;
     // Starting: from here on the server may make a database at the target.
-    record.plan().began = nowMs();
-    record.enter(RecordState::Starting);
+    record.plan().state = RecordState::Starting;
+    WindowKeeper window(record.plan(), clock, [&record] { record.save(); });
+    window.open();
     const auto mode = job.replace ? FbServices::RestoreMode::Replace : FbServices::RestoreMode::CreateOnly;
-    if (!work.stream(job.hedefDosya, mode, [&record] { record.enter(RecordState::Restoring); })) {
+    const auto beforeRead = [&](qint64 sent) {
+        record.plan().state = RecordState::Restoring;
+        window.beforeRead(sent);
+    };
+    if (!work.stream(job.hedefDosya, mode, beforeRead)) {
         work.fail(work.services);
         settleFailedThroughServer(work, record);
         return;
@@ -223,15 +279,15 @@ bool settleLeftThroughServer(LeftRecord &record, LeftRestore &restore, const Fir
         restore.savedOld = QFileInfo::exists(plan.saved) ? plan.saved : QString();
         return false;
     }
-    // The first look after the kill: no database this restore made can be younger.
-    if (plan.seen <= 0) {
-        plan.seen = nowMs();
-        record.rewrite();
+    if (!dropLeftClockDatabase(plan, fallback, [&record] { record.rewrite(); })) {
+        restore.tryAgain = true;
+        restore.savedOld = QFileInfo::exists(plan.saved) ? plan.saved : QString();
+        return false;
     }
     const bool hadOld = plan.replace && !plan.saved.isEmpty();
     QString error;
     const ServerRepair repair = putRightThroughServer(
-        plan, plan.seen, plan.login(fallback), [&record] { record.rewrite(); }, &error);
+        plan, plan.login(fallback), [&record] { record.rewrite(); }, &error);
     switch (repair) {
     case ServerRepair::Whole:
         restore.whole = true;

@@ -138,7 +138,8 @@ struct LeftRestore {
 
 // What tests hand in to bring on, at will, the moments a restore must get through (unset: none).
 struct FirebirdRestoreTestHooks {
-    // This computer's clock, in milliseconds since the epoch (unset: the system's).
+    // This computer's clock, in milliseconds (unset: the system's monotonic clock). A restore reads
+    // it only for the time between two readings in one run of the program, never across a start.
     std::function<qint64()> clock;
     // Asked before each attempt at a restore into a temporary database (counted from 1): true has the
     // attempt refused as the server refuses a database held by another engine instance.

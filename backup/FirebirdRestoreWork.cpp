@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace zb::backup::fbrestore {
 namespace {
 // Reads a backup file into the server's restore, reporting the bytes sent at most ten times a
@@ -66,21 +68,20 @@ void RestoreWork::removeMade() {
         QDir(made.first()).removeRecursively();
 }
 bool RestoreWork::stream(const QString &database, FbServices::RestoreMode mode,
-                         const std::function<void()> &firstRead) {
+                         const std::function<void(qint64 sent)> &beforeRead) {
     const auto onLine = [this](const QString &) {
         ++result.lineCount;
         env.reportProgress(result.lineCount, 0);
     };
     BackupSource source(backup, env, result);
-    bool begun = false;
+    qint64 sent = 0;
     const FbServices::DataSource read = source.source();
     const auto tracked = [&](char *data, qint64 size, QString *error) -> qint64 {
-        if (!begun) {
-            begun = true;
-            if (firstRead)
-                firstRead();
-        }
-        return read(data, size, error);
+        if (beforeRead)
+            beforeRead(sent);
+        const qint64 got = read(data, size, error);
+        sent += std::max<qint64>(got, 0);
+        return got;
     };
     // Each attempt has an attachment of its own: the one before ended with its restore.
     if (!services.isAttached() && !services.attach(job.server, job.kullaniciAdi, job.kullaniciSifre))

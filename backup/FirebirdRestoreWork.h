@@ -33,10 +33,10 @@ struct RestoreWork {
     void fail(const FbServices &failed);
     // What this restore made goes again when it fails: everything in it is the failed restore's.
     void removeMade();
-    // Streams the backup file into the server's restore of `database`; `firstRead` is called
-    // before the server gets the first bytes.
+    // Streams the backup file into the server's restore of `database` on an attachment of its own;
+    // `beforeRead` is told the bytes sent so far before each portion of the file goes.
     bool stream(const QString &database, FbServices::RestoreMode mode,
-                const std::function<void()> &firstRead);
+                const std::function<void(qint64 sent)> &beforeRead);
     RestorePlan plan(FirebirdRestoreWay way, RecordState state) const;
 };
 

@@ -377,9 +377,10 @@ bool FbServices::databaseTimes(const QString &server, const QString &database, c
     return databaseTimesThenDrop(server, database, userName, password, times, {}, nullptr);
 }
 
-bool FbServices::databaseTimesThenDrop(const QString &server, const QString &database, const QString &userName,
-                                       const QString &password, DatabaseTimes *times,
-                                       const std::function<bool(const DatabaseTimes &)> &dropIt, bool *dropped) {
+bool FbServices::databaseTimesThenDrop(const QString &server, const QString &database,
+                                       const QString &userName, const QString &password, DatabaseTimes *times,
+                                       const std::function<bool(const DatabaseTimes &)> &dropIt,
+                                       bool *dropped) {
     if (dropped)
         *dropped = false;
     isc_db_handle handle = 0;
@@ -413,7 +414,8 @@ bool FbServices::serverClock(const QString &server, const QString &scratchDataba
     m_errorCode = 0;
     m_errorCodes.clear();
     m_systemErrors.clear();
-    const QByteArray name = (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
+    const QByteArray name =
+        (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
     const SecretBytes user(userName);
     const SecretBytes secret(password);
     ParamBuffer dpb;

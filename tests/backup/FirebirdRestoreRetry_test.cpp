@@ -51,7 +51,8 @@ TEST_F(FirebirdRestoreRetry, ARestoreRefusedByAnotherEngineIsMadeAgain) {
         const char *what;
         int refusedAttempts; // the first this many attempts are refused
         bool whole;
-    } const cases[] = {{"refused once", 1, true}, {"refused twice", 2, true}, {"refused every time", 99, false}};
+    } const cases[] = {
+        {"refused once", 1, true}, {"refused twice", 2, true}, {"refused every time", 99, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempProgramDir program;
@@ -85,6 +86,7 @@ TEST_F(FirebirdRestoreRetry, ARestoreRefusedByAnotherEngineIsMadeAgain) {
                 << result.logEntry().statusText().toStdString();
             EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList());
         }
-        EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files),
+                  QStringList());
     }
 }
