@@ -3,6 +3,7 @@
 #include "BackupStamp.h"
 #include "FileIO.h"
 #include "FirebirdRestore.h"
+#include "FirebirdTargetLookup.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "ProgramFolders.h"
@@ -85,6 +86,7 @@ TK_YedekGirF::TK_YedekGirF(WindowServices *services, QWidget *parent)
     chooseFile = [](QWidget *p, const QString &start, const QString &filter) {
         return QFileDialog::getOpenFileName(p, {}, start, filter);
     };
+    listFolder = listFolderFiles;
     buildForm();
     if (GenelCmp)
         GenelCmp->ControlDilYukle(this);
@@ -304,7 +306,26 @@ void TK_YedekGirF::HedefDosyaHesapla() {
     // The extensions of the list are in capitals while databases here are mostly named in small
     // letters: the user's "musteri.fdb" is the database meant by "musteri.FDB", and is the one to
     // be told of, asked about and replaced, never a second database beside it.
-    EditHDDOSYA->setText(built.isEmpty() ? built : existingFileIgnoringCase(built));
+    EditHDDOSYA->setText(built.isEmpty() ? built : findTarget(built, false).path);
+}
+
+FirebirdTargetFile TK_YedekGirF::findTarget(const QString &built, bool fresh) {
+    const QString folder = QFileInfo(built).path();
+    if (fresh || m_listedFolder != folder) {
+        m_listedFolder = folder;
+        m_listed = listFolder(folder);
+        m_askedFor.clear();
+    }
+    if (m_listed)
+        return targetFromList(built, *m_listed);
+    // A folder only the server's group may read: the server tells, once per name, with a login.
+    if (EditUSER->text().isEmpty() || EditPAS->text().isEmpty())
+        return {built, FirebirdTargetFile::Presence::Unknown};
+    if (m_askedFor != built) {
+        m_asked = targetFromServer(built, kLocalFirebirdServer, EditUSER->text(), EditPAS->text());
+        m_askedFor = built;
+    }
+    return m_asked;
 }
 
 bool TK_YedekGirF::askOverwrite(const QString &text) {
@@ -439,8 +460,11 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     // The database file is named after the chosen extension; without one there is no name.
     if (ComboEXT->currentIndex() < 0)
         refuse(tr_(QStringLiteral("Lütfen dosya uzantısını seçiniz.")));
-    HedefDosyaHesapla();
-    const QString target = EditHDDOSYA->text();
+    // The folder as it is now, and the server asked again with the login as it is now.
+    const FirebirdTargetFile found =
+        findTarget(hedefDosyaAdi(backupFile, DirectoryEdit1->text(), ComboEXT->currentText()), true);
+    EditHDDOSYA->setText(found.path);
+    const QString target = found.path;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(backupFile).absoluteFilePath() ||
         QFileInfo(target).canonicalFilePath() == QFileInfo(backupFile).canonicalFilePath())
         refuse(tr_(QStringLiteral("Hedef dosya kaynak dosya ile aynı olamaz.")));
@@ -467,7 +491,12 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
         refuse(text);
     }
     bool replace = false; // only what the user agreed to replace
-    if (QFileInfo::exists(target)) {
+    if (found.presence == FirebirdTargetFile::Presence::Unknown &&
+        !askOverwrite(lines(QStringLiteral("Hedef dizin listelenemediği için hedef dosyanın mevcut olup "
+                                           "olmadığı anlaşılamadı."),
+                            kAskRestore)))
+        return;
+    if (found.presence == FirebirdTargetFile::Presence::Present) {
         if (!CheckUZYAZ->isChecked())
             refuse(tr_(QStringLiteral("Hedef dosya mevcut.")));
         if (!askOverwrite(lines(QStringLiteral("Hedef dosya mevcut."),
