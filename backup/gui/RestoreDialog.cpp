@@ -437,6 +437,30 @@ TRestoreFBF *TK_YedekGirF::FBGeriYukleClick() {
     return started;
 }
 
+void TK_YedekGirF::refuseFolderTheServerCannotWrite(const QString &targetFolder) {
+    // A folder the server cannot write into is told now, not by the server's English answer after
+    // the restore has begun; it is never opened to everyone on the user's behalf.
+    const ServerTargetCheck check =
+        checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
+    if (!check.makeError.isEmpty())
+        refuse(tr_(status::kHedefOlusturulamadi) + QStringLiteral("\r\n") +
+               translateSystemStatements(check.makeError, tr_));
+    if (check.access == ServerAccess::No) {
+        QString text =
+            tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
+            targetFolder + QStringLiteral("\r\n") +
+            tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
+            check.accountName;
+        // Never the folder just refused.
+        if (!check.dataFolder.isEmpty() && QDir::cleanPath(check.dataFolder) != QDir::cleanPath(targetFolder))
+            text += QStringLiteral("\r\n") +
+                    tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
+                                       "veritabanı dizini: ")) +
+                    check.dataFolder;
+        refuse(text);
+    }
+}
+
 void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     if (FBGeriYukleniyor)
         refuse(tr_(QStringLiteral("Şu an geri yükleme yapılıyor.^MLütfen daha sonra deneyiniz.")));
@@ -468,28 +492,7 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(backupFile).absoluteFilePath() ||
         QFileInfo(target).canonicalFilePath() == QFileInfo(backupFile).canonicalFilePath())
         refuse(tr_(QStringLiteral("Hedef dosya kaynak dosya ile aynı olamaz.")));
-    // A folder the server cannot write into is told now, not by the server's English answer after
-    // the restore has begun; it is never opened to everyone on the user's behalf.
-    const QString targetFolder = QFileInfo(target).absolutePath();
-    const ServerTargetCheck check =
-        checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
-    if (!check.makeError.isEmpty())
-        refuse(tr_(status::kHedefOlusturulamadi) + QStringLiteral("\r\n") +
-               translateSystemStatements(check.makeError, tr_));
-    if (check.access == ServerAccess::No) {
-        QString text =
-            tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
-            targetFolder + QStringLiteral("\r\n") +
-            tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
-            check.accountName;
-        // Never the folder just refused.
-        if (!check.dataFolder.isEmpty() && QDir::cleanPath(check.dataFolder) != QDir::cleanPath(targetFolder))
-            text += QStringLiteral("\r\n") +
-                    tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
-                                       "veritabanı dizini: ")) +
-                    check.dataFolder;
-        refuse(text);
-    }
+    refuseFolderTheServerCannotWrite(QFileInfo(target).absolutePath());
     bool replace = false; // only what the user agreed to replace
     if (found.presence == FirebirdTargetFile::Presence::Unknown &&
         !askOverwrite(lines(QStringLiteral("Hedef dizin listelenemediği için hedef dosyanın mevcut olup "

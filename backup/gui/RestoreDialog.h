@@ -113,6 +113,8 @@ private:
     void KlasorGeriYukle(TRestoreDosyaF **started);
     void ZipGeriYukle(TRestoreDosyaF **started);
     void FBGeriYukle(TRestoreFBF **started);
+    // Refuses (the handler ends) a target folder the server cannot write into or that cannot be made.
+    void refuseFolderTheServerCannotWrite(const QString &targetFolder);
     // The question before an overwrite: Yes and No, No the default; true for Yes.
     bool askOverwrite(const QString &text);
     void browseFolder(QLineEdit *edit);
