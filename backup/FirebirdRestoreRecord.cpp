@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,9 +48,11 @@ RecordState stateNamed(const QString &name) {
 const QString kWayInFolder = QStringLiteral("InFolder");
 const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
 
+// Only whole lines: a kill while lines were added leaves a piece of the last one.
 QMap<QString, QString> parseRecord(const QByteArray &bytes) {
     QMap<QString, QString> fields;
-    for (const QByteArray &line : bytes.split('\n')) {
+    const qsizetype end = bytes.lastIndexOf('\n') + 1;
+    for (const QByteArray &line : bytes.left(end).split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
             fields.insert(QString::fromUtf8(line.left(eq)),
@@ -55,11 +61,27 @@ QMap<QString, QString> parseRecord(const QByteArray &bytes) {
     return fields;
 }
 
-QByteArray recordBytes(const QMap<QString, QString> &fields) {
+// The lines of the fields that differ from what the record says (`written`, brought up to date).
+QByteArray changedLines(const QMap<QString, QString> &fields, QMap<QString, QString> &written) {
     QByteArray bytes;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const auto was = written.constFind(it.key());
+        if (was != written.cend() && *was == it.value())
+            continue;
         bytes += it.key().toUtf8() + '=' + it.value().toUtf8().toPercentEncoding() + '\n';
+        written.insert(it.key(), it.value());
+    }
     return bytes;
+}
+
+// Overwrites the bytes of the file open as `fd` (a login among them) and puts that on the disk.
+void wipeOpenFile(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return;
+    const QByteArray zeros(qsizetype(st.st_size), '\0');
+    if (::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0) == zeros.size())
+        ::fdatasync(fd);
 }
 
 void wipeBytes(QByteArray &bytes) {
@@ -69,29 +91,6 @@ void wipeBytes(QByteArray &bytes) {
 }
 
 } // namespace
-
-// The new bytes are written over the old ones before the rest is cut off, so that a kill in between
-// leaves a record that can still be read (the last lines of the old one after the new ones at
-// worst: pieces of lines, whose keys are none of a record's, and whole lines that the new bytes
-// have too), never an empty one.
-bool writeRecord(int fd, const RestorePlan &plan) {
-    QByteArray bytes = recordBytes(plan.fields());
-    const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() &&
-                    ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fdatasync(fd) == 0;
-    wipeBytes(bytes);
-    return ok;
-}
-
-// Overwrites the record's bytes (the login among them) and removes it.
-void wipeRecord(int fd, const QByteArray &path) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        const QByteArray zeros(qsizetype(st.st_size), '\0');
-        if (::pwrite(fd, zeros.constData(), size_t(zeros.size()), 0) == zeros.size())
-            ::fdatasync(fd);
-    }
-    ::unlink(path.constData());
-}
 
 QString recordFolderOf(const QString &folder) {
     return folder.isEmpty() ? programFolder() : withSlash(folder);
@@ -150,76 +149,127 @@ FirebirdRestoreJob RestorePlan::login(const FirebirdRestoreJob *fallback) const 
     return job;
 }
 
+void LeftRecord::rewrite() {
+    QByteArray bytes = changedLines(plan.fields(), written);
+    if (!bytes.isEmpty())
+        held.held() ? held.append(bytes) : found.append(bytes);
+    wipeBytes(bytes);
+}
+
+void LeftRecord::remove() {
+    removed = true;
+    if (held.held()) {
+        wipeOpenFile(held.fd());
+        held.release();
+        return;
+    }
+    wipeOpenFile(found.fd());
+    found.remove();
+}
+
+namespace {
+// The records this program's restores left to be put right later, held until then; each is taken
+// out while one finder looks at it.
+std::mutex leftHereMutex;
+// Never destroyed: the program's end must not remove them (a claim's destructor removes it), so that
+// the next start finds them.
+std::vector<LeftRecord> &leftHere = *new std::vector<LeftRecord>;
+
+void keepLeftHere(LeftRecord &&record) {
+    const std::lock_guard<std::mutex> lock(leftHereMutex);
+    leftHere.push_back(std::move(record));
+}
+
+std::vector<LeftRecord> takeLeftHere(const QString &folder) {
+    const std::lock_guard<std::mutex> lock(leftHereMutex);
+    std::vector<LeftRecord> taken;
+    for (auto it = leftHere.begin(); it != leftHere.end();) {
+        // Both names come from recordFolderOf.
+        const QString &path = it->held.path();
+        if (path.startsWith(folder) && !QStringView(path).mid(folder.size()).contains(u'/')) {
+            taken.push_back(std::move(*it));
+            it = leftHere.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+} // namespace
+
 void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecord &)> &visit) {
+    std::vector<LeftRecord> records = takeLeftHere(folder);
     const QStringList names =
         QDir(folder).entryList(QStringList{QStringLiteral("*") + QLatin1String(kRecordSuffix)},
                                QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
         LeftRecord record;
-        record.path = QFile::encodeName(folder + name);
-        record.fd = ::open(record.path.constData(), O_RDWR | O_CLOEXEC);
-        if (record.fd < 0)
+        record.found = FoundClaim::judge(folder + name);
+        if (record.found.state() != FoundClaim::State::Gone)
             continue;
-        struct stat opened {};
-        struct stat named {};
-        // Otherwise its restore still works, or the record went (another start settled it) or
-        // another file has its name now, while this waited for it.
-        if (::flock(record.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(record.fd, &opened) == 0 &&
-            opened.st_nlink > 0 && ::lstat(record.path.constData(), &named) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-            QFile file;
-            if (file.open(record.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-                QByteArray bytes = file.readAll();
-                record.plan = RestorePlan::read(parseRecord(bytes));
-                wipeBytes(bytes);
-            }
-            file.close();
-            visit(record);
-        }
-        ::close(record.fd);
+        QByteArray bytes = record.found.text();
+        record.written = parseRecord(bytes);
+        wipeBytes(bytes);
+        record.plan = RestorePlan::read(record.written);
+        records.push_back(std::move(record));
+    }
+    std::sort(records.begin(), records.end(), [](const LeftRecord &a, const LeftRecord &b) {
+        return (a.held.held() ? a.held.path() : a.found.path()) <
+               (b.held.held() ? b.held.path() : b.found.path());
+    });
+    for (LeftRecord &record : records) {
+        visit(record);
+        if (record.held.held() && !record.removed)
+            keepLeftHere(std::move(record));
     }
 }
 
-// Removes the records a program was killed while making (RestoreRecord::create); their bytes, which
-// may hold a login, are overwritten first.
 void removeLeftMakings(const QString &folder) {
-    removeLeftRecordMakings(folder, QStringLiteral("FirebirdRestore-*.making"), wipeRecord);
+    KillClaim::removeLeftMakings(folder, QStringLiteral("FirebirdRestore-*.making"),
+                                 [](int fd, const QByteArray &path) {
+                                     wipeOpenFile(fd);
+                                     ::unlink(path.constData());
+                                 });
 }
 
-// The record of this program's own restore at work.
 RestoreRecord::~RestoreRecord() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (!m_claim.held())
+        return;
+    LeftRecord left;
+    left.held = std::move(m_claim);
+    left.plan = m_plan;
+    left.written = m_written;
+    keepLeftHere(std::move(left));
 }
 
-// Without a record folder that can be written the restore still keeps its guarantees; only the
-// clean-up after a killed program is lost.
 void RestoreRecord::create(const QString &folder, const RestorePlan &plan) {
     m_plan = plan;
+    m_written.clear();
     const QString base = recordFolderOf(folder) + QStringLiteral("FirebirdRestore-") +
                          QString::number(::getpid()) + u'-' +
                          QString::number(QRandomGenerator::global()->generate(), 16);
-    const QByteArray making = QFile::encodeName(base + QStringLiteral(".making"));
-    m_fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return;
-    m_path = QFile::encodeName(base + QLatin1String(kRecordSuffix));
-    if (::fchmod(m_fd, 0600) != 0 || ::flock(m_fd, LOCK_EX) != 0 || !save() ||
-        ::rename(making.constData(), m_path.constData()) != 0) {
-        wipeRecord(m_fd, making);
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    syncFolderOf(QFile::decodeName(m_path));
+    QByteArray text = changedLines(m_plan.fields(), m_written);
+    int error = 0;
+    if (KillClaim::make(base + QStringLiteral(".making"), base + QLatin1String(kRecordSuffix), text, m_claim,
+                        &error) != KillClaim::Outcome::Taken)
+        m_written.clear();
+    wipeBytes(text);
+}
+
+bool RestoreRecord::save() {
+    if (!m_claim.held())
+        return false;
+    QByteArray bytes = changedLines(m_plan.fields(), m_written);
+    const bool ok = bytes.isEmpty() || m_claim.append(bytes);
+    wipeBytes(bytes);
+    return ok;
 }
 
 void RestoreRecord::remove() {
-    if (m_fd < 0)
+    if (!m_claim.held())
         return;
-    wipeRecord(m_fd, m_path);
-    ::close(m_fd);
-    m_fd = -1;
+    wipeOpenFile(m_claim.fd());
+    m_claim.release();
 }
 
 } // namespace zb::backup::fbrestore

@@ -1,12 +1,14 @@
 #pragma once
 
-// The record of one restore at work, a file in the record folder of "key=value" lines (values
-// percent-encoded), 0600 and locked while the restore works: a record nobody holds is one a killed
-// program left. It is made under a name the settling does not look at, locked, written and then
-// named, so no record is ever seen unlocked and empty. A record through the server holds the
-// server's login, so its bytes are overwritten before the file goes.
+// The record of one restore at work, a claim a kill can leave (KillClaim.h) in the record folder:
+// "key=value" lines (values percent-encoded) after its maker's, 0600, held while the restore works,
+// made under a name the settling does not look at and then named. Each change adds the lines of
+// what changed, and the last line of a key is its value; a piece of a line a kill cut short counts
+// for nothing. A record through the server holds the server's login, so its bytes are overwritten
+// before the file goes.
 
 #include "FirebirdRestoreTypes.h"
+#include "KillClaim.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -64,33 +66,38 @@ struct RestorePlan {
     FirebirdRestoreJob login(const FirebirdRestoreJob *fallback = nullptr) const;
 };
 
-// Writes the plan over the record open at `fd`; overwrites a record's bytes and removes it.
-bool writeRecord(int fd, const RestorePlan &plan);
-void wipeRecord(int fd, const QByteArray &path);
-
-// A record a killed program left, locked while it is looked at.
+// A record whose restore no longer works, held while it is looked at: one a killed program left
+// (found: its maker is gone, and no other finder settles it meanwhile), or one this program's own
+// restore left to be put right later (held: it is this program's until then).
 struct LeftRecord {
-    QByteArray path;
+    FoundClaim found;
+    KillClaim held;
     RestorePlan plan;
-    int fd = -1;
-    void rewrite() { writeRecord(fd, plan); }
-    void remove() { wipeRecord(fd, path); }
+    QMap<QString, QString> written; // what the record says now
+    bool removed = false;
+    // Writes what changed in the plan into the record.
+    void rewrite();
+    // Overwrites the record's bytes (a login among them) and removes it.
+    void remove();
 };
 
-// Calls `visit` for each record in the folder whose restore no longer works (nobody holds its
-// lock), in the order of their names.
+// Calls `visit` for each record in the folder whose restore no longer works, in the order of their
+// names: those killed programs left, and those this program's restores left to be put right later.
 void forEachLeftRecord(const QString &folder, const std::function<void(LeftRecord &)> &visit);
 
 // Removes the records a program was killed while making (RestoreRecord::create); their bytes, which
 // may hold a login, are overwritten first.
 void removeLeftMakings(const QString &folder);
 
-// The record of this program's own restore at work.
+// The record of this program's own restore at work: a claim (KillClaim.h) that a kill leaves for
+// the next start; the lines of each change are added to it, on the disk before what they name.
 class RestoreRecord {
 public:
     RestoreRecord() = default;
     RestoreRecord(const RestoreRecord &) = delete;
     RestoreRecord &operator=(const RestoreRecord &) = delete;
+    // A record not removed stays, held by this program, for its next restore on the server (and,
+    // once the program has ended, for the next start) to put right.
     ~RestoreRecord();
 
     // Without a record folder that can be written the restore still keeps its guarantees; only the
@@ -102,13 +109,13 @@ public:
         m_plan.state = state;
         save();
     }
-    bool save() { return m_fd >= 0 && writeRecord(m_fd, m_plan); }
+    bool save();
     void remove();
 
 private:
-    int m_fd = -1;
-    QByteArray m_path;
+    KillClaim m_claim;
     RestorePlan m_plan;
+    QMap<QString, QString> m_written;
 };
 
 } // namespace zb::backup::fbrestore

@@ -642,16 +642,18 @@ TEST_F(FirebirdRestoreCutShort, AKilledReplaceIsPutRightWhateverThisComputersClo
 }
 
 namespace {
-// One field of the single restore record in `folder`; empty when there is none.
+// One field of the single restore record in `folder` (its last line: a record adds the lines of
+// each change); empty when there is none.
 QString recordField(const QString &folder, const QString &key) {
     const QStringList records = restoreRecordsIn(folder);
     QFile file(QDir(folder).filePath(records.value(0)));
     if (records.size() != 1 || !file.open(QIODevice::ReadOnly))
         return {};
+    QString value;
     for (const QByteArray &line : file.readAll().split('\n'))
         if (line.startsWith(key.toUtf8() + '='))
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(key.size() + 1)));
-    return {};
+            value = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(key.size() + 1)));
+    return value;
 }
 
 // Drops the database at `path`, asking again while the server still ends the restore that held it.
