@@ -96,8 +96,8 @@ public:
     RestoreRecord() = default;
     RestoreRecord(const RestoreRecord &) = delete;
     RestoreRecord &operator=(const RestoreRecord &) = delete;
-    // A record not removed stays, held by this program, for its next restore on the server (and,
-    // once the program has ended, for the next start) to put right.
+    // A record not removed stays, held by this program while it runs (forEachLeftRecord visits it),
+    // for the next start to put right.
     ~RestoreRecord();
 
     // Without a record folder that can be written the restore still keeps its guarantees; only the
