@@ -215,12 +215,17 @@ qsizetype differingLetters(const QString &a, const QString &b) {
 
 QString existingFileIgnoringCase(const QString &path) {
     const QFileInfo wanted(path);
-    const QString name = wanted.fileName();
-    if (name.isEmpty() || wanted.exists())
+    if (wanted.fileName().isEmpty() || wanted.exists())
+        return path;
+    return fileIgnoringCase(path, wanted.dir().entryList(QDir::Files | QDir::Hidden, QDir::NoSort));
+}
+
+QString fileIgnoringCase(const QString &path, const QStringList &names) {
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || names.contains(name))
         return path;
     QString best;
     qsizetype bestDistance = 0;
-    const QStringList names = wanted.dir().entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString &candidate : names) {
         if (candidate.size() != name.size() || candidate.compare(name, Qt::CaseInsensitive) != 0)
             continue;

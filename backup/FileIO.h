@@ -71,6 +71,8 @@ QString withoutTrailingSlash(const QString &path);
 // system keep them apart). Of several such files the one whose name differs from `path`'s in the
 // fewest letters is taken, and of those the first in the order of their characters' codes.
 QString existingFileIgnoringCase(const QString &path);
+// The same, with `names` (the files of the folder of `path`) as the folder's list.
+QString fileIgnoringCase(const QString &path, const QStringList &names);
 
 // The absolute path with every symbolic link resolved, also a link whose target is not there (a
 // link into the folder of a disk that is away); from the first level that is not there on, the rest

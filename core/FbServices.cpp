@@ -154,6 +154,10 @@ bool FbServices::openedByAnotherEngine() const {
            m_errorCodes.end();
 }
 
+long FbServices::anotherEngineCode() {
+    return long(isc_already_opened);
+}
+
 bool FbServices::databaseBusy() const {
     return std::any_of(m_errorCodes.begin(), m_errorCodes.end(), [](long code) {
         for (const ISC_STATUS busy :
@@ -331,11 +335,8 @@ qint64 serverTicks(const ISC_TIMESTAMP &stamp) {
 }
 } // namespace
 
-bool FbServices::databaseTimes(const QString &server, const QString &database, const QString &userName,
-                               const QString &password, DatabaseTimes *times) {
-    isc_db_handle handle = 0;
-    if (!attachDatabase(server, database, userName, password, &handle))
-        return false;
+bool FbServices::queryTimes(void *handleIn, const char *query, DatabaseTimes *times) {
+    auto *handle = static_cast<isc_db_handle *>(handleIn);
     ISC_STATUS_ARRAY status{};
     isc_tr_handle transaction = 0;
     std::array<ISC_TIMESTAMP, 2> stamps{};
@@ -351,15 +352,13 @@ bool FbServices::databaseTimes(const QString &server, const QString &database, c
         out->sqlvar[i].sqldata = reinterpret_cast<ISC_SCHAR *>(&stamps[size_t(i)]);
         out->sqlvar[i].sqlind = &nulls[size_t(i)];
     }
-    static const char kQuery[] = "SELECT MON$CREATION_DATE, CURRENT_TIMESTAMP FROM MON$DATABASE";
-    bool ok = isc_start_transaction(status, &transaction, 1, &handle, 0, nullptr) == 0 &&
-              isc_dsql_exec_immed2(status, &handle, &transaction, 0, kQuery, 3, nullptr, out) == 0;
+    const bool ok = isc_start_transaction(status, &transaction, 1, handle, 0, nullptr) == 0 &&
+                    isc_dsql_exec_immed2(status, handle, &transaction, 0, query, 3, nullptr, out) == 0;
     if (!ok)
         failFromStatus(status);
     ISC_STATUS_ARRAY ignored{};
     if (transaction != 0)
         isc_rollback_transaction(ignored, &transaction);
-    isc_detach_database(ignored, &handle);
     if (!ok)
         return false;
     if (nulls[0] != 0 || nulls[1] != 0)
@@ -367,6 +366,91 @@ bool FbServices::databaseTimes(const QString &server, const QString &database, c
     times->created = serverTicks(stamps[0]);
     times->serverNow = serverTicks(stamps[1]);
     return true;
+}
+
+namespace {
+constexpr char kTimesQuery[] = "SELECT MON$CREATION_DATE, CURRENT_TIMESTAMP FROM MON$DATABASE";
+} // namespace
+
+bool FbServices::databaseTimes(const QString &server, const QString &database, const QString &userName,
+                               const QString &password, DatabaseTimes *times) {
+    return databaseTimesThenDrop(server, database, userName, password, times, {}, nullptr);
+}
+
+bool FbServices::databaseTimesThenDrop(const QString &server, const QString &database,
+                                       const QString &userName, const QString &password, DatabaseTimes *times,
+                                       const std::function<bool(const DatabaseTimes &)> &dropIt,
+                                       bool *dropped) {
+    if (dropped)
+        *dropped = false;
+    isc_db_handle handle = 0;
+    if (!attachDatabase(server, database, userName, password, &handle))
+        return false;
+    ISC_STATUS_ARRAY ignored{};
+    if (!queryTimes(&handle, kTimesQuery, times)) {
+        isc_detach_database(ignored, &handle);
+        return false;
+    }
+    if (!dropIt || !dropIt(*times)) {
+        isc_detach_database(ignored, &handle);
+        return true;
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_drop_database(status, &handle);
+    if (status[0] == 1 && status[1] != 0) {
+        failFromStatus(status);
+        if (handle != 0)
+            isc_detach_database(ignored, &handle);
+        return false;
+    }
+    if (dropped)
+        *dropped = true;
+    return true;
+}
+
+bool FbServices::serverClock(const QString &server, const QString &scratchDatabase, const QString &userName,
+                             const QString &password, qint64 *now) {
+    m_errorText.clear();
+    m_errorCode = 0;
+    m_errorCodes.clear();
+    m_systemErrors.clear();
+    const QByteArray name =
+        (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
+    const SecretBytes user(userName);
+    const SecretBytes secret(password);
+    ParamBuffer dpb;
+    dpb.byte(isc_dpb_version1);
+    if (!dpb.shortText(isc_dpb_user_name, user.bytes) || !dpb.shortText(isc_dpb_password, secret.bytes))
+        return fail(QStringLiteral("The user name or password is longer than 255 bytes."));
+    dpb.byte(isc_dpb_connect_timeout);
+    dpb.byte(4);
+    dpb.int32(kConnectSeconds);
+    if (name.size() > 0x7fff)
+        return fail(QStringLiteral("A file name is too long for the server."));
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle handle = 0;
+    isc_create_database(status, short(name.size()), name.constData(), &handle, short(dpb.bytes().size()),
+                        dpb.bytes().constData(), 0);
+    dpb.wipe();
+    if (status[0] == 1 && status[1] != 0)
+        return failFromStatus(status);
+    DatabaseTimes times;
+    const bool ok = queryTimes(&handle, kTimesQuery, &times);
+    ISC_STATUS_ARRAY dropStatus{};
+    isc_drop_database(dropStatus, &handle);
+    if (handle != 0) {
+        ISC_STATUS_ARRAY ignored{};
+        isc_detach_database(ignored, &handle);
+    }
+    if (ok)
+        *now = times.serverNow;
+    return ok;
+}
+
+bool FbServices::takeFailure(long code) {
+    detach();
+    const ISC_STATUS status[] = {isc_arg_gds, ISC_STATUS(code), isc_arg_end};
+    return failFromStatus(status);
 }
 
 void FbServices::detach() {

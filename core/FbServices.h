@@ -92,6 +92,24 @@ public:
     static constexpr qint64 kTicksPerMs = 10;
     bool databaseTimes(const QString &server, const QString &database, const QString &userName,
                        const QString &password, DatabaseTimes *times);
+    // The same, then, on the same attachment (so nothing can take the database's place between the
+    // look and the drop), drops the database when `dropIt` says so; *dropped tells whether it did.
+    // False, with the server's text, when the look or the drop failed.
+    bool databaseTimesThenDrop(const QString &server, const QString &database, const QString &userName,
+                               const QString &password, DatabaseTimes *times,
+                               const std::function<bool(const DatabaseTimes &)> &dropIt, bool *dropped);
+    // What the server's clock reads now (DatabaseTimes' ticks), asked through a database the server
+    // makes at `scratchDatabase` for the question and drops again: for a server with no database
+    // at hand to ask.
+    bool serverClock(const QString &server, const QString &scratchDatabase, const QString &userName,
+                     const QString &password, qint64 *now);
+
+    // Takes a failure of the error `code` (one without arguments) as the server's last answer,
+    // detached: the seam through which a test brings on a refusal the server cannot be made to give
+    // at will. Returns false.
+    bool takeFailure(long code);
+    // The error code of the server's refusal of a database held by another engine instance.
+    static long anotherEngineCode();
 
     // The server's installation folder (its $FIREBIRD), as the server gives it; empty and false on
     // failure.
@@ -181,6 +199,7 @@ private:
     // false, with the server's text, when the query or the service failed.
     bool queryOutput(const QByteArray &send, QByteArrayView request, QByteArray &response);
     bool failFromStatus(const void *status);
+    bool queryTimes(void *handle, const char *query, DatabaseTimes *times);
     bool fail(const QString &text);
 
     struct Handle;

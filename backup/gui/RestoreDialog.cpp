@@ -3,6 +3,7 @@
 #include "BackupStamp.h"
 #include "FileIO.h"
 #include "FirebirdRestore.h"
+#include "FirebirdTargetLookup.h"
 #include "FormHeader.h"
 #include "Globals.h"
 #include "ProgramFolders.h"
@@ -85,6 +86,7 @@ TK_YedekGirF::TK_YedekGirF(WindowServices *services, QWidget *parent)
     chooseFile = [](QWidget *p, const QString &start, const QString &filter) {
         return QFileDialog::getOpenFileName(p, {}, start, filter);
     };
+    listFolder = listFolderFiles;
     buildForm();
     if (GenelCmp)
         GenelCmp->ControlDilYukle(this);
@@ -305,7 +307,26 @@ void TK_YedekGirF::HedefDosyaHesapla() {
     // The extensions of the list are in capitals while databases here are mostly named in small
     // letters: the user's "musteri.fdb" is the database meant by "musteri.FDB", and is the one to
     // be told of, asked about and replaced, never a second database beside it.
-    EditHDDOSYA->setText(built.isEmpty() ? built : existingFileIgnoringCase(built));
+    EditHDDOSYA->setText(built.isEmpty() ? built : findTarget(built, false).path);
+}
+
+FirebirdTargetFile TK_YedekGirF::findTarget(const QString &built, bool fresh) {
+    const QString folder = QFileInfo(built).path();
+    if (fresh || m_listedFolder != folder) {
+        m_listedFolder = folder;
+        m_listed = listFolder(folder);
+        m_askedFor.clear();
+    }
+    if (m_listed)
+        return targetFromList(built, *m_listed);
+    // A folder only the server's group may read: the server tells, once per name, with a login.
+    if (EditUSER->text().isEmpty() || EditPAS->text().isEmpty())
+        return {built, FirebirdTargetFile::Presence::Unknown};
+    if (m_askedFor != built) {
+        m_asked = targetFromServer(built, kLocalFirebirdServer, EditUSER->text(), EditPAS->text());
+        m_askedFor = built;
+    }
+    return m_asked;
 }
 
 bool TK_YedekGirF::askOverwrite(const QString &text) {
@@ -417,6 +438,30 @@ TRestoreFBF *TK_YedekGirF::FBGeriYukleClick() {
     return started;
 }
 
+void TK_YedekGirF::refuseFolderTheServerCannotWrite(const QString &targetFolder) {
+    // A folder the server cannot write into is told now, not by the server's English answer after
+    // the restore has begun; it is never opened to everyone on the user's behalf.
+    const ServerTargetCheck check =
+        checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
+    if (!check.makeError.isEmpty())
+        refuse(tr_(status::kHedefOlusturulamadi) + QStringLiteral("\r\n") +
+               translateSystemStatements(check.makeError, tr_));
+    if (check.access == ServerAccess::No) {
+        QString text =
+            tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
+            targetFolder + QStringLiteral("\r\n") +
+            tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
+            check.accountName;
+        // Never the folder just refused.
+        if (!check.dataFolder.isEmpty() && QDir::cleanPath(check.dataFolder) != QDir::cleanPath(targetFolder))
+            text += QStringLiteral("\r\n") +
+                    tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
+                                       "veritabanı dizini: ")) +
+                    check.dataFolder;
+        refuse(text);
+    }
+}
+
 void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     if (FBGeriYukleniyor)
         refuse(tr_(QStringLiteral("Şu an geri yükleme yapılıyor.^MLütfen daha sonra deneyiniz.")));
@@ -440,35 +485,22 @@ void TK_YedekGirF::FBGeriYukle(TRestoreFBF **started) {
     // The database file is named after the chosen extension; without one there is no name.
     if (ComboEXT->currentIndex() < 0)
         refuse(tr_(QStringLiteral("Lütfen dosya uzantısını seçiniz.")));
-    HedefDosyaHesapla();
-    const QString target = EditHDDOSYA->text();
+    // The folder as it is now, and the server asked again with the login as it is now.
+    const FirebirdTargetFile found =
+        findTarget(hedefDosyaAdi(backupFile, DirectoryEdit1->text(), ComboEXT->currentText()), true);
+    EditHDDOSYA->setText(found.path);
+    const QString target = found.path;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(backupFile).absoluteFilePath() ||
         QFileInfo(target).canonicalFilePath() == QFileInfo(backupFile).canonicalFilePath())
         refuse(tr_(QStringLiteral("Hedef dosya kaynak dosya ile aynı olamaz.")));
-    // A folder the server cannot write into is told now, not by the server's English answer after
-    // the restore has begun; it is never opened to everyone on the user's behalf.
-    const QString targetFolder = QFileInfo(target).absolutePath();
-    const ServerTargetCheck check =
-        checkServerTarget(kLocalFirebirdServer, EditUSER->text(), EditPAS->text(), targetFolder);
-    if (!check.makeError.isEmpty())
-        refuse(tr_(status::kHedefOlusturulamadi) + QStringLiteral("\r\n") +
-               translateSystemStatements(check.makeError, tr_));
-    if (check.access == ServerAccess::No) {
-        QString text =
-            tr_(QStringLiteral("Firebird sunucusu hedef dizine yazamıyor:")) + QStringLiteral("\r\n") +
-            targetFolder + QStringLiteral("\r\n") +
-            tr_(QStringLiteral("Geri yüklenen veritabanını sunucu kendi kullanıcısı ile yazar: ")) +
-            check.accountName;
-        // Never the folder just refused.
-        if (!check.dataFolder.isEmpty() && QDir::cleanPath(check.dataFolder) != QDir::cleanPath(targetFolder))
-            text += QStringLiteral("\r\n") +
-                    tr_(QStringLiteral("Lütfen sunucunun yazabildiği bir dizin seçiniz, örneğin sunucunun "
-                                       "veritabanı dizini: ")) +
-                    check.dataFolder;
-        refuse(text);
-    }
+    refuseFolderTheServerCannotWrite(QFileInfo(target).absolutePath());
     bool replace = false; // only what the user agreed to replace
-    if (QFileInfo::exists(target)) {
+    if (found.presence == FirebirdTargetFile::Presence::Unknown &&
+        !askOverwrite(lines(QStringLiteral("Hedef dizin listelenemediği için hedef dosyanın mevcut olup "
+                                           "olmadığı anlaşılamadı."),
+                            kAskRestore)))
+        return;
+    if (found.presence == FirebirdTargetFile::Presence::Present) {
         if (!CheckUZYAZ->isChecked())
             refuse(tr_(QStringLiteral("Hedef dosya mevcut.")));
         if (!askOverwrite(lines(QStringLiteral("Hedef dosya mevcut."),

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "FirebirdTargetLookup.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -43,8 +47,10 @@ public:
     // is missing.
     static QString hedefDosyaAdi(const QString &backupFile, const QString &folder, const QString &extension);
     // Recomputes EditHDDOSYA; runs on every change of the backup file, the target folder and the
-    // extension, and again when the restore is asked for. A file of the folder whose name differs
-    // from the computed one only in letter case is the target (existingFileIgnoringCase).
+    // extension, and again (the folder looked at afresh) when the restore is asked for. A file of
+    // the folder whose name differs from the computed one only in letter case is the target
+    // (fileIgnoringCase); the folder is listed once per change of folder, and a folder that cannot
+    // be listed is asked about through the server with the tab's login (FirebirdTargetLookup.h).
     void HedefDosyaHesapla();
 
     // The three "Geri Yükleme" buttons. Each returns the popup it started, or nullptr when a check
@@ -59,6 +65,10 @@ public:
     // How the side buttons of the edits ask for a folder or a file; the file dialogs by default.
     std::function<QString(QWidget *parent, const QString &start)> chooseFolder;
     std::function<QString(QWidget *parent, const QString &start, const QString &filter)> chooseFile;
+    // How the Firebird tab lists the files of the target folder: none when it cannot be listed (a
+    // folder only the server's group may read, such as the server's own data folder). QDir's list
+    // by default.
+    std::function<std::optional<QStringList>(const QString &folder)> listFolder;
 
     zb::TZBFormHeader *ZBFormHeader1 = nullptr;
     QTabWidget *PageControl1 = nullptr; // "Dosya Geri Yükleme", "Firebird Geri Yükleme"
@@ -103,12 +113,23 @@ private:
     void KlasorGeriYukle(TRestoreDosyaF **started);
     void ZipGeriYukle(TRestoreDosyaF **started);
     void FBGeriYukle(TRestoreFBF **started);
+    // Refuses (the handler ends) a target folder the server cannot write into or that cannot be made.
+    void refuseFolderTheServerCannotWrite(const QString &targetFolder);
     // The question before an overwrite: Yes and No, No the default; true for Yes.
     bool askOverwrite(const QString &text);
     void browseFolder(QLineEdit *edit);
     void browseFile(QLineEdit *edit, const QString &filter);
+    // The Firebird target for the built name: from the folder's list (listed again when the folder
+    // changed, or `fresh`), or through the server where it cannot be listed.
+    FirebirdTargetFile findTarget(const QString &built, bool fresh);
 
     QPointer<WindowServices> m_services;
+    // The last folder the Firebird tab listed and what it held (none: it cannot be listed), and the
+    // last answer the server gave for a built name.
+    std::optional<QString> m_listedFolder;
+    std::optional<QStringList> m_listed;
+    QString m_askedFor;
+    FirebirdTargetFile m_asked;
 };
 
 } // namespace zb::backup

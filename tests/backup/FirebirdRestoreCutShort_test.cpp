@@ -1,6 +1,7 @@
 #include "DiskImage.h"
 #include "EngineRunners.h"
 #include "EngineTexts.h"
+#include "FbServices.h"
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
@@ -381,6 +382,40 @@ RegularUser regularUser() {
     return user;
 }
 
+// A folder of the Firebird server's own, as its data folder is (the server's user and group, group
+// access only), and the backup file copied where the regular user may read it.
+struct ServersOwnFolder {
+    QTemporaryDir base;
+    QString data;
+    QString backup;
+    // Why it could not be made; empty when it was.
+    QString make(const QString &backupFile) {
+        const passwd *server = ::getpwnam("firebird");
+        if (!server)
+            return QStringLiteral("no user firebird");
+        data = base.filePath(QStringLiteral("data"));
+        backup = base.filePath(QStringLiteral("Muhasebe.fbk"));
+        if (!base.isValid() || ::chmod(QFile::encodeName(base.path()).constData(), 0755) != 0 ||
+            !QDir().mkdir(data) ||
+            ::chown(QFile::encodeName(data).constData(), server->pw_uid, server->pw_gid) != 0 ||
+            ::chmod(QFile::encodeName(data).constData(), 0770) != 0 || !QFile::copy(backupFile, backup) ||
+            ::chmod(QFile::encodeName(backup).constData(), 0644) != 0)
+            return QStringLiteral("the server's folder could not be made");
+        return {};
+    }
+};
+
+// The program folder of the regular user's own.
+struct UsersProgramFolder {
+    QTemporaryDir dir;
+    bool owned = false;
+    explicit UsersProgramFolder(const RegularUser &user) {
+        owned = dir.isValid() && ::chown(QFile::encodeName(dir.path()).constData(), user.uid, user.gid) == 0;
+    }
+    bool made() const { return owned; }
+    QString path() const { return dir.path() + u'/'; }
+};
+
 // Starts the restore child, as root like the test or (asUser) as the regular user.
 void startChild(QProcess &child, QStringList args, const RegularUser *asUser, const QString &home) {
     child.setStandardInputFile(QProcess::nullDevice());
@@ -410,13 +445,13 @@ const char *childWay(FirebirdRestoreWay way) {
 // anything after the file's last byte, so the latest moment is before the last portion (a
 // fraction below 1; a portion is at most 32 KiB of a file of several megabytes).
 bool killRestoreAt(const FirebirdRestoreJob &job, double fraction, const QString &recordFolder,
-                   QString *output, const RegularUser *asUser = nullptr) {
+                   QString *output, const RegularUser *asUser = nullptr, const QStringList &first = {}) {
     const qint64 at = qint64(double(QFileInfo(job.kaynakDosya).size()) * fraction);
     QProcess child;
     startChild(child,
-               {job.kaynakDosya, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre, recordFolder,
-                QString::fromLatin1(childWay(job.way)), QString::number(at),
-                job.replace ? QStringLiteral("1") : QStringLiteral("0")},
+               first + QStringList{job.kaynakDosya, job.hedefDosya, job.kullaniciAdi, job.kullaniciSifre,
+                                   recordFolder, QString::fromLatin1(childWay(job.way)), QString::number(at),
+                                   job.replace ? QStringLiteral("1") : QStringLiteral("0")},
                asUser, recordFolder);
     if (!child.waitForStarted(kGuardMs))
         return false;
@@ -440,9 +475,10 @@ bool killRestoreAt(const FirebirdRestoreJob &job, double fraction, const QString
 
 // The next start of the program, in a process of its own (as the regular user when given): the
 // statuses of the restore log lines it writes.
-QStringList startProgram(const QString &recordFolder, const RegularUser *asUser, QString *output) {
+QStringList startProgram(const QString &recordFolder, const RegularUser *asUser, QString *output,
+                         const QStringList &first = {}) {
     QProcess child;
-    startChild(child, {QStringLiteral("settle"), recordFolder}, asUser, recordFolder);
+    startChild(child, first + QStringList{QStringLiteral("settle"), recordFolder}, asUser, recordFolder);
     if (!child.waitForFinished(kGuardMs))
         child.kill();
     *output =
@@ -510,20 +546,10 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreLeavesNoHalfDatabase) {
 TEST_F(FirebirdRestoreCutShort, AKilledRestoreThroughTheServersFolderIsWholeOrAbsentAfterTheNextStart) {
     const RegularUser user = regularUser();
     ASSERT_TRUE(user.known) << "no user nobody";
-    const passwd *server = ::getpwnam("firebird");
-    ASSERT_NE(server, nullptr) << "no user firebird";
-    // The server's data folder: its own, group access only.
-    QTemporaryDir base;
-    ASSERT_TRUE(base.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-    const QString dataFolder = base.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QDir().mkdir(dataFolder));
-    ASSERT_EQ(::chown(QFile::encodeName(dataFolder).constData(), server->pw_uid, server->pw_gid), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0770), 0);
-    // The backup file where the user may read it.
-    const QString readable = base.filePath(QStringLiteral("Muhasebe.fbk"));
-    ASSERT_TRUE(QFile::copy(backup, readable));
-    ASSERT_EQ(::chmod(QFile::encodeName(readable).constData(), 0644), 0);
+    ServersOwnFolder servers;
+    ASSERT_EQ(servers.make(backup), QString());
+    const QString &dataFolder = servers.data;
+    const QString &readable = servers.backup;
 
     struct Moment {
         double fraction;
@@ -532,11 +558,9 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreThroughTheServersFolderIsWholeOrAb
                          {0.99, true}, {0.1, false}, {0.5, false}, {0.99, false}};
     for (const Moment &m : moments) {
         SCOPED_TRACE(testing::Message() << (m.replace ? "replace" : "new") << " killed at " << m.fraction);
-        // The program folder of the user's own.
-        QTemporaryDir program;
-        ASSERT_TRUE(program.isValid());
-        ASSERT_EQ(::chown(QFile::encodeName(program.path()).constData(), user.uid, user.gid), 0);
-        const QString recordFolder = program.path() + u'/';
+        UsersProgramFolder program(user);
+        ASSERT_TRUE(program.made());
+        const QString recordFolder = program.path();
         FirebirdRestoreJob job = restoreJob(readable, dataFolder + QStringLiteral("/geri.fdb"));
         job.replace = m.replace;
         if (m.replace) {
@@ -568,6 +592,126 @@ TEST_F(FirebirdRestoreCutShort, AKilledRestoreThroughTheServersFolderIsWholeOrAb
         // A second start finds nothing more.
         EXPECT_EQ(startProgram(recordFolder, &user, &output), QStringList()) << output.toStdString();
     }
+}
+
+// A replace through the server's own folder, run as a regular user, killed part-way, and the next
+// start with this computer's clock moved since the restore (set right after running an hour ahead,
+// or set a day back): the judgement of what is at the target does not move with it. The target is
+// the whole old database again, never the half one.
+TEST_F(FirebirdRestoreCutShort, AKilledReplaceIsPutRightWhateverThisComputersClockDidSince) {
+    const RegularUser user = regularUser();
+    ASSERT_TRUE(user.known) << "no user nobody";
+    ServersOwnFolder servers;
+    ASSERT_EQ(servers.make(backup), QString());
+    constexpr qint64 kHour = 3600 * 1000;
+    struct Round {
+        const char *what;
+        qint64 restoreOffset; // this computer's clock against the system's, during the restore
+        qint64 startOffset;   // and at the next start
+    } const rounds[] = {{"restore an hour ahead, start at the right time", kHour, 0},
+                        {"restore at the right time, start a day behind", 0, -24 * kHour}};
+    for (const Round &r : rounds) {
+        for (const double fraction : {0.4, 0.6}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", killed at " << fraction);
+            UsersProgramFolder program(user);
+            ASSERT_TRUE(program.made());
+            FirebirdRestoreJob job = restoreJob(servers.backup, servers.data + QStringLiteral("/geri.fdb"));
+            ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+            ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+            const auto clockAt = [](qint64 offset) {
+                return QStringList{QStringLiteral("--clock-offset=%1").arg(offset)};
+            };
+            QString output;
+            ASSERT_TRUE(
+                killRestoreAt(job, fraction, program.path(), &output, &user, clockAt(r.restoreOffset)))
+                << output.toStdString();
+            const QStringList lines = startProgram(program.path(), &user, &output, clockAt(r.startOffset));
+            ASSERT_EQ(lines.size(), 1) << output.toStdString();
+            EXPECT_TRUE(lines.first().contains(fbrestorestatus::kEskiKorundu) ||
+                        lines.first().contains(fbrestorestatus::kEskiGeriYuklendi))
+                << lines.first().toStdString();
+            QString error;
+            EXPECT_EQ(readRows(job.hedefDosya, &error), sampleRows()) << error.toStdString();
+            EXPECT_EQ(largeRows(job.hedefDosya), -1) << "the half database has the target's name";
+            EXPECT_EQ(restoreRecordsIn(program.path()), QStringList());
+            EXPECT_EQ(savedOldBackups(program.path()), QStringList());
+            EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+            EXPECT_EQ(entries(servers.data), QString());
+        }
+    }
+}
+
+namespace {
+// One field of the single restore record in `folder` (its last line: a record adds the lines of
+// each change); empty when there is none.
+QString recordField(const QString &folder, const QString &key) {
+    const QStringList records = restoreRecordsIn(folder);
+    QFile file(QDir(folder).filePath(records.value(0)));
+    if (records.size() != 1 || !file.open(QIODevice::ReadOnly))
+        return {};
+    QString value;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key.toUtf8() + '='))
+            value = QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(key.size() + 1)));
+    return value;
+}
+
+// Drops the database at `path`, asking again while the server still ends the restore that held it.
+QString dropOnceLetGo(const QString &path) {
+    QElapsedTimer guard;
+    guard.start();
+    for (;;) {
+        const QString error = dropDatabase(path);
+        if (error.isEmpty() || guard.elapsed() > 30000)
+            return error;
+        QThread::msleep(200);
+    }
+}
+} // namespace
+
+// A replace through the server killed half-way; meanwhile the user drops what is at the target and
+// makes a database of their own there (after the server made the restore's); the next start leaves
+// the user's database with its rows, and names the old database's saved backup.
+TEST_F(FirebirdRestoreCutShort, AUsersDatabaseMadeAfterTheKillStays) {
+    TempProgramDir program;
+    ServerFolder target;
+    FirebirdRestoreJob job = restoreJob(backup, target.path(QStringLiteral("Geri.fdb")));
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillDatabase(job.hedefDosya, sampleRows()), QString());
+    QString output;
+    ASSERT_TRUE(killRestoreAt(job, 0.5, program.path(), &output)) << output.toStdString();
+    ASSERT_EQ(savedOldBackups().size(), 1);
+    const QString saved = program.file(savedOldBackups().first());
+
+    // The user's own database, made once the server's clock has passed the latest moment the
+    // record gives for the restore's (where it gives one).
+    ASSERT_EQ(dropOnceLetGo(job.hedefDosya), QString());
+    const qint64 madeBy = recordField(program.path(), QStringLiteral("serverMadeBy")).toLongLong();
+    for (;;) {
+        FbServices::DatabaseTimes times;
+        ASSERT_TRUE(FbServices().databaseTimes(kLocalFirebirdServer,
+                                               data.path(QStringLiteral("Muhasebe.fdb")), serverLogin().user,
+                                               serverLogin().password, &times));
+        if (times.serverNow > madeBy)
+            break;
+        QThread::msleep(200);
+    }
+    ASSERT_EQ(createDatabase(job.hedefDosya), QString());
+    ASSERT_EQ(fillLargeTable(job.hedefDosya, 10), QString());
+
+    // The next start.
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    const QString line = book.restoreLines().first();
+    EXPECT_TRUE(line.contains(fbrestorestatus::kBaskaVeritabani)) << line.toStdString();
+    EXPECT_TRUE(line.contains(saved)) << line.toStdString();
+    EXPECT_EQ(largeRows(job.hedefDosya), 10) << "the user's database was dropped";
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(restoreRecordsIn(program.path()), QStringList());
+    EXPECT_EQ(dropDatabase(job.hedefDosya), QString());
+    QFile::remove(saved);
 }
 
 // Through the server (a target this program cannot rename in), a killed replace is put right by
@@ -862,14 +1006,15 @@ TEST_F(FirebirdRestoreLeftRecords, NoWholeDatabaseIsDroppedForARecord) {
 }
 
 // A record of a cut-short restore through the server drops a database at its target only when the
-// server's creation time shows it is the one that restore made: the user's own database, made at
-// that path after a start had logged the restore, stays with its rows whatever restore comes next,
-// and the line names the old database's saved backup; a database made while the restore worked
-// goes, and the old one comes back from its saved backup.
+// server's creation time shows it is the one that restore made, within the window the record gives
+// in the server's clock: the user's own database, made at that path after the window, stays with
+// its rows whatever restore comes next (whether or not a start has looked since), and the line names the old
+// database's saved backup; a database made within the window goes, and the old one comes back from its saved
+// backup.
 TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
     struct Case {
         const char *what;
-        bool usersOwn;  // made after the start had logged the restore
+        bool usersOwn;  // made after the record's window
         bool withLogin; // the record kept the server's login
     } const cases[] = {
         {"the user's own database; the record has no login, the next restore puts it right", true, false},
@@ -885,7 +1030,13 @@ TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
         // The old database's saved backup: a real backup of the sample rows.
         const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
         ASSERT_TRUE(QFile::copy(backup, saved));
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        // The server's clock now, as a record keeps it.
+        FbServices::DatabaseTimes times;
+        ASSERT_TRUE(FbServices().databaseTimes(kLocalFirebirdServer,
+                                               data.path(QStringLiteral("Muhasebe.fdb")), serverLogin().user,
+                                               serverLogin().password, &times));
+        constexpr qint64 kSecond = 1000 * FbServices::kTicksPerMs;
+        const qint64 now = times.serverNow;
         QList<QPair<QString, QString>> fields{
             {QStringLiteral("backup"), backup},
             {QStringLiteral("replace"), QStringLiteral("1")},
@@ -894,10 +1045,11 @@ TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
             {QStringLiteral("state"), QStringLiteral("restoring")},
             {QStringLiteral("target"), database},
             {QStringLiteral("way"), QStringLiteral("SaveOldFirst")},
-            // The user's own: the restore began and a start looked a minute ago. Otherwise it
-            // began just now, and no start has looked yet.
-            {QStringLiteral("began"), QString::number(c.usersOwn ? now - 60000 : now)},
-            {QStringLiteral("seen"), QString::number(c.usersOwn ? now - 30000 : 0)}};
+            // The user's own: the restore's window closed a second ago. Otherwise it is still open
+            // for a minute.
+            {QStringLiteral("serverBegan"), QString::number(now - 60 * kSecond)},
+            {QStringLiteral("serverMadeBy"),
+             QString::number(c.usersOwn ? now - kSecond : now + 60 * kSecond)}};
         if (c.withLogin)
             fields.append({{QStringLiteral("user"), serverLogin().user},
                            {QStringLiteral("password"), serverLogin().password}});
@@ -935,6 +1087,57 @@ TEST_F(FirebirdRestoreLeftRecords, OnlyTheDatabaseTheRestoreMadeIsDropped) {
     }
 }
 
+// The look at a cut-short restore's target and the drop of the database the restore made there are
+// one attachment: a user who tries to drop it and make their own in between cannot, and the old
+// database comes back; no database of the user's is ever dropped.
+TEST_F(FirebirdRestoreLeftRecords, NothingTakesTheTargetBetweenTheLookAndTheDrop) {
+    TempProgramDir program;
+    ServerFolder target;
+    const QString database = target.path(QStringLiteral("Geri.fdb"));
+    const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
+    ASSERT_TRUE(QFile::copy(backup, saved));
+    FbServices::DatabaseTimes times;
+    ASSERT_TRUE(FbServices().databaseTimes(kLocalFirebirdServer, data.path(QStringLiteral("Muhasebe.fdb")),
+                                           serverLogin().user, serverLogin().password, &times));
+    writeRecord(
+        program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore")),
+        {{QStringLiteral("backup"), backup},
+         {QStringLiteral("password"), serverLogin().password},
+         {QStringLiteral("replace"), QStringLiteral("1")},
+         {QStringLiteral("saved"), saved},
+         {QStringLiteral("server"), kLocalFirebirdServer},
+         {QStringLiteral("serverBegan"), QString::number(times.serverNow - 1000 * FbServices::kTicksPerMs)},
+         {QStringLiteral("serverMadeBy"), QString::number(times.serverNow + 60000 * FbServices::kTicksPerMs)},
+         {QStringLiteral("state"), QStringLiteral("restoring")},
+         {QStringLiteral("target"), database},
+         {QStringLiteral("user"), serverLogin().user},
+         {QStringLiteral("way"), QStringLiteral("SaveOldFirst")}});
+    // The half database the restore made.
+    ASSERT_EQ(createDatabase(database), QString());
+    ASSERT_EQ(fillLargeTable(database, 10), QString());
+    bool usersMade = false;
+    firebirdRestoreTestHooks().beforeDrop = [&](const QString &path) {
+        if (!FbServices().dropDatabase(kLocalFirebirdServer, path, serverLogin().user,
+                                       serverLogin().password))
+            return;
+        usersMade = createDatabase(path).isEmpty() && fillLargeTable(path, 20).isEmpty();
+    };
+    const auto noHooks = qScopeGuard([] { firebirdRestoreTestHooks() = {}; });
+
+    RunLogBook book;
+    EXPECT_EQ(settleLeftRestores(&book, RunContext{}, program.path()), 1);
+    if (usersMade) {
+        EXPECT_EQ(largeRows(database), 20) << "the user's database was dropped";
+    }
+    EXPECT_FALSE(usersMade) << "the target was taken between the look and the drop";
+    QString error;
+    EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
+    ASSERT_EQ(book.restoreLines().size(), 1);
+    EXPECT_TRUE(book.restoreLines().first().contains(fbrestorestatus::kEskiGeriYuklendi))
+        << book.restoreLines().first().toStdString();
+    EXPECT_EQ(dropDatabase(database), QString());
+}
+
 // A start that cannot reach the server of a cut-short restore says so and keeps the record: the
 // next start tries again (without a second line while it still cannot), and once the server answers
 // the half database goes and the old one comes back from its saved backup.
@@ -945,11 +1148,17 @@ TEST_F(FirebirdRestoreLeftRecords, AServerOutOfReachIsTriedAgainAtTheNextStart) 
     const QString saved = program.file(QStringLiteral("zb-eski-veritabani-test.fbk"));
     ASSERT_TRUE(QFile::copy(backup, saved));
     const QString record = program.file(QStringLiteral("FirebirdRestore-1-test.zbrestore"));
-    const qint64 began = QDateTime::currentMSecsSinceEpoch();
+    // The restore's window in the server's clock: open for a minute from now.
+    FbServices::DatabaseTimes times;
+    ASSERT_TRUE(FbServices().databaseTimes(kLocalFirebirdServer, data.path(QStringLiteral("Muhasebe.fdb")),
+                                           serverLogin().user, serverLogin().password, &times));
     const auto fields = [&](const QString &server, bool logged) {
         return QList<QPair<QString, QString>>{
             {QStringLiteral("backup"), backup},
-            {QStringLiteral("began"), QString::number(began)},
+            {QStringLiteral("serverBegan"),
+             QString::number(times.serverNow - 1000 * FbServices::kTicksPerMs)},
+            {QStringLiteral("serverMadeBy"),
+             QString::number(times.serverNow + 60000 * FbServices::kTicksPerMs)},
             {QStringLiteral("logged"), logged ? QStringLiteral("1") : QString()},
             {QStringLiteral("password"), serverLogin().password},
             {QStringLiteral("replace"), QStringLiteral("1")},

@@ -2,6 +2,7 @@
 #include "FileTreeHelpers.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
+#include "FirebirdTargetLookup.h"
 #include "FormHeader.h"
 #include "FormHeaderProbe.h"
 #include "Globals.h"
@@ -30,6 +31,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zb;
 using namespace zb::backup;
@@ -316,6 +323,151 @@ TEST(YedekGirForm, AFirebirdRestoreReplacesTheDatabaseNamedInSmallLetters) {
     EXPECT_EQ(readRows(database, &error), sampleRows()) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.path("musteri.FDB")));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name), before);
+}
+
+// The target folder is listed once per change of the folder, not on each key press in the backup
+// file's name or each change of the extension; the restore lists it afresh.
+TEST(YedekGirForm, TheFirebirdTargetFolderIsListedOncePerChangeOfFolder) {
+    Program program;
+    QTemporaryDir work;
+    const QString folder = work.filePath("Hedef");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/musteri.fdb"), "database");
+    TK_YedekGirF dialog;
+    QStringList listed;
+    dialog.listFolder = [&listed](const QString &path) {
+        listed << path;
+        return listFolderFiles(path);
+    };
+    dialog.ComboEXT->setCurrentIndex(0);
+    dialog.DirectoryEdit1->setText(folder);
+    QTest::keyClicks(dialog.FilenameEdit1, work.filePath("MUSTERI.FBK"));
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), folder + QStringLiteral("/musteri.fdb"));
+    dialog.ComboEXT->setCurrentIndex(1);
+    dialog.ComboEXT->setCurrentIndex(0);
+    EXPECT_EQ(listed, QStringList{folder});
+    // Another folder is listed once.
+    const QString other = work.filePath("Diger");
+    ASSERT_TRUE(QDir().mkpath(other));
+    dialog.DirectoryEdit1->setText(other);
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), other + QStringLiteral("/MUSTERI.FDB"));
+    EXPECT_EQ(listed, (QStringList{folder, other}));
+}
+
+namespace {
+// A database of the server's in `folder` with the user's rows, the backup "MUSTERI.FBK" of another
+// one beside it, and what the test made dropped at its end.
+struct UsersDatabase {
+    QString backup;
+    QString database;
+    Rows rows{{10, QStringLiteral("Ali")}, {11, QStringLiteral("Ayşe")}};
+    QString make(const ServerFolder &sources, const QString &folder) {
+        const QString source = sampleDatabase(sources, QStringLiteral("Kaynak.fdb"));
+        backup = sources.path("MUSTERI.FBK");
+        FbServices services;
+        if (!services.attach(kLocalFirebirdServer, serverLogin().user, serverLogin().password) ||
+            !services.backup(source, backup, {}, false))
+            return services.errorText();
+        ::chmod(QFile::encodeName(backup).constData(), 0644);
+        database = folder + QStringLiteral("/musteri.fdb");
+        const QString error = createDatabase(database);
+        return error.isEmpty() ? fillDatabase(database, rows) : error;
+    }
+};
+} // namespace
+
+// Where the target folder cannot be listed (a folder only the server's group may read, as the
+// server's own data folder is for a user outside it), the server is asked: the user's
+// "musteri.fdb" is the target for the backup "MUSTERI.FBK", the window asks before replacing it and
+// no "musteri.FDB" is made; where the server cannot tell either, the window says so before
+// restoring, and No starts nothing.
+TEST(YedekGirForm, AFolderThatCannotBeListedIsAskedAboutThroughTheServer) {
+    SKIP_WITHOUT_FIREBIRD();
+    Program program;
+    ServerFolder sources;
+    ServerFolder folder;
+    UsersDatabase users;
+    ASSERT_EQ(users.make(sources, folder.path()), QString());
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QString &made : {users.database, folder.path("musteri.FDB"), folder.path("MUSTERI.FDB")})
+            if (QFileInfo::exists(made))
+                dropDatabase(made);
+    });
+    TK_YedekGirF dialog;
+    dialog.listFolder = [](const QString &) { return std::optional<QStringList>(); };
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(users.backup);
+    dialog.DirectoryEdit1->setText(folder.path());
+    dialog.ComboEXT->setCurrentIndex(0); // "FDB"
+    EXPECT_EQ(dialog.EditHDDOSYA->text(), users.database);
+
+    // A login the server refuses: nothing can be found out, and the window says so first.
+    dialog.EditPAS->setText(serverLogin().password + QStringLiteral("-yanlis"));
+    const QString unknown = QStringLiteral(
+        "Hedef dizin listelenemediği için hedef dosyanın mevcut olup olmadığı anlaşılamadı.\r\nGeri yükleme "
+        "yapılsın mı?");
+    program.prompt->expect(unknown, zb::IdNo);
+    EXPECT_EQ(dialog.FBGeriYukleClick(), nullptr);
+    EXPECT_EQ(program.lastPrompt().text, unknown);
+    EXPECT_FALSE(FBGeriYukleniyor);
+
+    // With the login, the question before the replace, then the restore into the user's database.
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.CheckUZYAZ->setChecked(true);
+    const QString question =
+        QStringLiteral("Hedef dosya mevcut.\r\nİşleme devam ederseniz hedef dosyanın üzerine geri yükleme "
+                       "yapılacaktır.\r\nGeri yükleme yapılsın mı?");
+    program.prompt->expect(question, zb::IdYes);
+    TRestoreFBF *popup = dialog.FBGeriYukleClick();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(program.lastPrompt().text, question);
+    EXPECT_EQ(popup->HedefDosya, users.database);
+    EXPECT_TRUE(popup->UzerineYaz);
+    QSignalSpy finished(popup, &TRestoreFBF::restoreFinished);
+    QSignalSpy destroyed(popup, &QObject::destroyed);
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_TRUE(finished.first().at(0).value<RunResult>().whole());
+    ASSERT_TRUE(destroyed.wait(kWaitMs));
+    QString error;
+    EXPECT_EQ(readRows(users.database, &error), sampleRows()) << error.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("musteri.fdb")});
+}
+
+// The same with a real folder of the server's own (its user and group, group access only), looked
+// at by a user outside the group: the window shows the user's "musteri.fdb".
+TEST(YedekGirForm, TheServersOwnFolderShowsTheUsersDatabaseToAUserOutsideItsGroup) {
+    SKIP_WITHOUT_FIREBIRD();
+    // getpwnam's answer is overwritten by the next call: each is copied.
+    const passwd *entry = ::getpwnam("firebird");
+    ASSERT_NE(entry, nullptr);
+    const passwd server = *entry;
+    entry = ::getpwnam("nobody");
+    ASSERT_NE(entry, nullptr);
+    const passwd user = *entry;
+    ASSERT_EQ(::geteuid(), 0u) << "the test takes another user's rights for a moment";
+    Program program;
+    ServerFolder sources;
+    ServerFolder base;
+    const QString folder = base.path("data");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), server.pw_uid, server.pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    UsersDatabase users;
+    ASSERT_EQ(users.make(sources, folder), QString());
+    const auto cleanUp = qScopeGuard([&] { dropDatabase(users.database); });
+    TK_YedekGirF dialog;
+    dialog.EditUSER->setText(serverLogin().user);
+    dialog.EditPAS->setText(serverLogin().password);
+    dialog.FilenameEdit1->setText(users.backup);
+    dialog.ComboEXT->setCurrentIndex(0); // "FDB"
+    ASSERT_EQ(::setegid(user.pw_gid), 0);
+    ASSERT_EQ(::seteuid(user.pw_uid), 0);
+    dialog.DirectoryEdit1->setText(folder);
+    const QString shown = dialog.EditHDDOSYA->text();
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+    EXPECT_EQ(shown, users.database);
 }
 
 TEST(YedekGirForm, FirebirdChecksTellWhatIsMissingAndStartNothing) {

@@ -9,10 +9,13 @@
 //   firebird_restore_child settle <record folder>
 // does what the program's start does with what killed restores left, and prints each restore log
 // line's status as "line <status>", then "settled <count>".
+// Either form may begin with --clock-offset=<ms>: this computer's clock, as the restore reads it, is
+// that far off the system's (a clock set wrong, or set right since).
 #include "FirebirdRestore.h"
 #include "ProcessLocale.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <cstdio>
 
@@ -35,7 +38,11 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     // The C library's locale the program has (see app/main.cpp).
     zb::useCCaseAndNumbersInProcess();
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1).startsWith(QStringLiteral("--clock-offset="))) {
+        const qint64 offset = args.takeAt(1).section(u'=', 1).toLongLong();
+        firebirdRestoreTestHooks().clock = [offset] { return QDateTime::currentMSecsSinceEpoch() + offset; };
+    }
     if (args.size() == 3 && args.at(1) == QStringLiteral("settle"))
         return settle(args.at(2));
     if (args.size() < 7 || args.size() > 9) {
