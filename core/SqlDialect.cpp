@@ -230,6 +230,13 @@ QStringList placeholderNames(const QString &sql, TZbConnectionKind dialect) {
     return names;
 }
 
+QList<SqlTextPart> placeholderParts(const QString &sql, TZbConnectionKind dialect) {
+    QList<SqlTextPart> parts;
+    for (const StatementParts::Placeholder &p : scanStatement(sql, dialect).placeholders)
+        parts.append({SqlTextPart::Placeholder, p.at, p.length, true});
+    return parts;
+}
+
 PositionalStatement positionalStatement(const QString &sql, TZbConnectionKind dialect,
                                         StatementComments comments) {
     const StatementParts parts = scanStatement(sql, dialect);
