@@ -90,6 +90,9 @@ QStringList search(SqlServerDiscovery &discovery) {
 }
 
 constexpr int kTestReceiveTimeoutMs = 1500;
+// A wait that only a reply or an error ends within a test's run: the search's end without an
+// error after it is a failure.
+constexpr int kLongWaitMs = 20000;
 
 } // namespace
 
@@ -221,7 +224,7 @@ TEST(SqlServerDiscovery, AnUnreachablePortIsASocketError) {
     ASSERT_NE(closedPort, 0);
     SqlServerDiscovery discovery;
     discovery.setTarget(QHostAddress(QHostAddress::LocalHost), closedPort);
-    discovery.setReceiveTimeout(600000); // only the error can end it within the test
+    discovery.setReceiveTimeout(kLongWaitMs); // far longer than the error takes to come
     EXPECT_EQ(search(discovery), QStringList());
     EXPECT_TRUE(discovery.errorString().contains(QStringLiteral("Connection refused")))
         << discovery.errorString().toStdString();
@@ -231,7 +234,7 @@ TEST(SqlServerDiscovery, AnUnreachablePortIsASocketError) {
     TZbGenelCmp cmp;
     QStringList list{QStringLiteral("eski kayıt")};
     try {
-        cmp.FindSQLServers(list, QHostAddress(QHostAddress::LocalHost), closedPort, 600000);
+        cmp.FindSQLServers(list, QHostAddress(QHostAddress::LocalHost), closedPort, kLongWaitMs);
         ADD_FAILURE() << "no error reached the caller";
     } catch (const SocketError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Connection refused"))) << e.what();
@@ -326,7 +329,7 @@ TEST(SqlServerDiscovery, DefaultTargetIsTheComputersOwnAddress) {
     SqlServerDiscovery discovery;
     EXPECT_TRUE(discovery.targetAddress().isNull());
     EXPECT_EQ(discovery.targetPort(), kSqlBrowserPort);
-    discovery.setReceiveTimeout(600000);
+    discovery.setReceiveTimeout(kLongWaitMs);
     EXPECT_EQ(search(discovery), QStringList());
     EXPECT_TRUE(discovery.errorString().contains(QStringLiteral("Connection refused")))
         << discovery.errorString().toStdString();
