@@ -79,6 +79,10 @@ struct PositionalStatement {
 PositionalStatement positionalStatement(const QString &sql, TZbConnectionKind dialect,
                                         StatementComments comments = StatementComments::AsWritten);
 
+// The statement with its comments blanked as positionalStatement blanks them, and nothing else
+// changed (a script's statement, which binds no values, keeps its ":NAME" as written).
+QString commentsBlanked(const QString &sql, TZbConnectionKind dialect);
+
 // The text of positionalStatement alone, comments as written.
 QString positionalPlaceholders(const QString &sql, TZbConnectionKind dialect);
 

@@ -268,13 +268,11 @@ void SqlServerDiscovery::readReplies() {
 }
 
 void SqlServerDiscovery::waitEnded() {
-    // What has arrived but was not read yet came within the wait.
-    if (m_socket && m_socket->hasPendingDatagrams()) {
+    // What has arrived but was not read yet (a datagram, an error) came within the wait.
+    if (m_socket)
         readReplies();
-        if (!m_running || m_wait->isActive())
-            return;
-    }
-    finish();
+    if (m_running && !m_wait->isActive())
+        finish();
 }
 
 void SqlServerDiscovery::cancel() {

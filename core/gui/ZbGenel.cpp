@@ -12,9 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>

@@ -21,7 +21,6 @@
 #include <memory>
 
 class QComboBox;
-class QSqlQuery;
 class QTimer;
 class QWidget;
 
