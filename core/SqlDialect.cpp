@@ -230,6 +230,23 @@ QStringList placeholderNames(const QString &sql, TZbConnectionKind dialect) {
     return names;
 }
 
+QList<SqlTextPart> placeholderParts(const QString &sql, TZbConnectionKind dialect) {
+    QList<SqlTextPart> parts;
+    for (const StatementParts::Placeholder &p : scanStatement(sql, dialect).placeholders)
+        parts.append({SqlTextPart::Placeholder, p.at, p.length, true});
+    return parts;
+}
+
+QString commentsBlanked(const QString &sql, TZbConnectionKind dialect) {
+    QString out = sql;
+    for (const SqlTextPart &part : quotedPartsAndComments(sql, dialect))
+        if (part.kind == SqlTextPart::Comment)
+            for (qsizetype k = part.at; k < part.at + part.length; ++k)
+                if (out[k] != u'\n' && out[k] != u'\r')
+                    out[k] = u' ';
+    return out;
+}
+
 PositionalStatement positionalStatement(const QString &sql, TZbConnectionKind dialect,
                                         StatementComments comments) {
     const StatementParts parts = scanStatement(sql, dialect);

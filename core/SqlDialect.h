@@ -39,7 +39,7 @@ struct ColumnOrigin {
 // A quote or comment that is never closed runs to the end of the text: nothing after it is changed
 // or taken for a placeholder, and the server reports the statement.
 struct SqlTextPart {
-    enum Kind { Quoted, Comment };
+    enum Kind { Quoted, Comment, Placeholder };
     Kind kind = Quoted;
     qsizetype at = 0;
     qsizetype length = 0;
@@ -55,6 +55,10 @@ QList<SqlTextPart> quotedPartsAndComments(const QString &sql, TZbConnectionKind 
 // body is a variable of the block), and the body of a procedure, trigger or function being created
 // or altered holds only its own variables.
 QStringList placeholderNames(const QString &sql, TZbConnectionKind dialect);
+
+// Every placeholder of placeholderNames where it stands, one part each time a name is used: the
+// part begins at the ":" and holds the name (kind Placeholder).
+QList<SqlTextPart> placeholderParts(const QString &sql, TZbConnectionKind dialect);
 
 // Whether a statement's comments reach the driver as written, or blanked (each character a blank,
 // line breaks kept, so the server's line and column numbers still hold). An ODBC driver looks for
@@ -74,6 +78,10 @@ struct PositionalStatement {
 };
 PositionalStatement positionalStatement(const QString &sql, TZbConnectionKind dialect,
                                         StatementComments comments = StatementComments::AsWritten);
+
+// The statement with its comments blanked as positionalStatement blanks them, and nothing else
+// changed (a script's statement, which binds no values, keeps its ":NAME" as written).
+QString commentsBlanked(const QString &sql, TZbConnectionKind dialect);
 
 // The text of positionalStatement alone, comments as written.
 QString positionalPlaceholders(const QString &sql, TZbConnectionKind dialect);

@@ -1,16 +1,21 @@
 #include "SqlServerDiscovery.h"
 
+#include "SystemErrorText.h"
 #include "TextFile.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QHostInfo>
 #include <QNetworkDatagram>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
 
 namespace zb {
 
@@ -135,6 +140,59 @@ void SqlServerDiscovery::setTarget(const QHostAddress &address, quint16 port) {
     m_port = port;
 }
 
+namespace {
+
+// Lets the system report an error of a datagram sent from the socket (an unreachable port) on the
+// socket's error queue: an unconnected datagram socket is told nothing otherwise.
+void reportSendErrors(QUdpSocket &socket, bool v6) {
+    const int on = 1;
+    const int fd = int(socket.socketDescriptor());
+    if (v6)
+        ::setsockopt(fd, SOL_IPV6, IPV6_RECVERR, &on, sizeof on);
+    else
+        ::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on);
+}
+
+// The errno of the first error the system queued for a datagram sent to `to` (0 when there is
+// none); errors queued for other peers are taken off the queue and ignored.
+int sendError(QUdpSocket &socket, const QHostAddress &to, quint16 port) {
+    const int fd = int(socket.socketDescriptor());
+    for (;;) {
+        sockaddr_storage name{};
+        char data[64];
+        char control[512];
+        iovec iov{data, sizeof data};
+        msghdr message{};
+        message.msg_name = &name;
+        message.msg_namelen = sizeof name;
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            return 0;
+        QHostAddress destination;
+        destination.setAddress(reinterpret_cast<const sockaddr *>(&name));
+        quint16 destinationPort = 0;
+        if (name.ss_family == AF_INET)
+            destinationPort = ntohs(reinterpret_cast<const sockaddr_in *>(&name)->sin_port);
+        else if (name.ss_family == AF_INET6)
+            destinationPort = ntohs(reinterpret_cast<const sockaddr_in6 *>(&name)->sin6_port);
+        if (!destination.isEqual(to, QHostAddress::TolerantConversion) || destinationPort != port)
+            continue;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+            if ((c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR) ||
+                (c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
+                sock_extended_err error{};
+                std::memcpy(&error, CMSG_DATA(c), sizeof error);
+                if (error.ee_errno != 0)
+                    return int(error.ee_errno);
+            }
+    }
+}
+
+} // namespace
+
 void SqlServerDiscovery::start() {
     if (m_running)
         return;
@@ -142,12 +200,13 @@ void SqlServerDiscovery::start() {
     m_servers.clear();
     m_error.clear();
 
-    if (!m_deadline) {
-        m_deadline = new QTimer(this);
-        m_deadline->setSingleShot(true);
-        connect(m_deadline, &QTimer::timeout, this, &SqlServerDiscovery::finish);
+    if (!m_wait) {
+        m_wait = new QTimer(this);
+        m_wait->setSingleShot(true);
+        connect(m_wait, &QTimer::timeout, this, &SqlServerDiscovery::waitEnded);
     }
-    m_deadline->start(qMax(0, m_deadlineMs));
+    // The first wait also covers finding the computer's own address.
+    m_wait->start(qMax(0, m_receiveTimeoutMs));
 
     if (!m_address.isNull()) {
         sendRequest(m_address);
@@ -168,22 +227,28 @@ void SqlServerDiscovery::sendRequest(const QHostAddress &address) {
     m_socket = new QUdpSocket(this);
     connect(m_socket, &QUdpSocket::readyRead, this, &SqlServerDiscovery::readReplies);
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-    if (!m_socket->bind(QHostAddress(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4), 0) ||
-        m_socket->writeDatagram(QByteArray(1, kSqlBrowserRequest), address, m_port) != 1) {
+    const bool bound = m_socket->bind(QHostAddress(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4), 0);
+    if (bound)
+        reportSendErrors(*m_socket, v6);
+    if (!bound || m_socket->writeDatagram(QByteArray(1, kSqlBrowserRequest), address, m_port) != 1) {
         m_error = m_socket->errorString();
         // finished() never comes from inside start().
         QMetaObject::invokeMethod(
             this, [this] { finish(); }, Qt::QueuedConnection);
+        return;
     }
+    m_wait->start(qMax(0, m_receiveTimeoutMs)); // the first receive's wait
 }
 
 void SqlServerDiscovery::readReplies() {
+    bool heard = false;
     while (m_running && m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         // Only the browser that was asked may answer; anything else on this port is ignored.
         if (!datagram.senderAddress().isEqual(m_asked, QHostAddress::TolerantConversion) ||
             datagram.senderPort() != int(m_port))
             continue;
+        heard = true;
         for (const QString &entry : parseSqlBrowserReply(datagram.data())) {
             m_servers << entry;
             emit serverFound(entry);
@@ -191,6 +256,23 @@ void SqlServerDiscovery::readReplies() {
                 return;
         }
     }
+    if (!m_running || !m_socket)
+        return;
+    if (const int error = sendError(*m_socket, m_asked, m_port)) {
+        m_error = systemErrorText(error);
+        finish();
+        return;
+    }
+    if (heard)
+        m_wait->start(qMax(0, m_receiveTimeoutMs)); // the next receive's wait
+}
+
+void SqlServerDiscovery::waitEnded() {
+    // What has arrived but was not read yet (a datagram, an error) came within the wait.
+    if (m_socket)
+        readReplies();
+    if (m_running && !m_wait->isActive())
+        finish();
 }
 
 void SqlServerDiscovery::cancel() {
@@ -201,8 +283,8 @@ void SqlServerDiscovery::finish() {
     if (!m_running)
         return;
     m_running = false;
-    if (m_deadline)
-        m_deadline->stop();
+    if (m_wait)
+        m_wait->stop();
     if (m_lookupId >= 0) {
         QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;
@@ -215,11 +297,11 @@ void SqlServerDiscovery::finish() {
     emit finished(m_servers);
 }
 
-QStringList SqlServerDiscovery::find(const QHostAddress &address, quint16 port, int deadlineMs,
+QStringList SqlServerDiscovery::find(const QHostAddress &address, quint16 port, int receiveTimeoutMs,
                                      QString *error) {
     SqlServerDiscovery discovery;
     discovery.setTarget(address, port);
-    discovery.setDeadline(deadlineMs);
+    discovery.setReceiveTimeout(receiveTimeoutMs);
     QEventLoop loop;
     connect(&discovery, &SqlServerDiscovery::finished, &loop, &QEventLoop::quit);
     discovery.start();
@@ -228,23 +310,6 @@ QStringList SqlServerDiscovery::find(const QHostAddress &address, quint16 port, 
     if (error)
         *error = discovery.errorString();
     return discovery.servers();
-}
-
-// ---- database lists ----
-
-std::unique_ptr<QSqlQuery> createQuery(const QSqlDatabase &connection, const QString &sql,
-                                       bool uniDirectional) {
-    auto query = std::make_unique<QSqlQuery>(connection);
-    query->setForwardOnly(uniDirectional);
-    if (sql.trimmed().isEmpty())
-        return query;
-    if (!connection.isOpen()) {
-        const QString reason = connection.lastError().text();
-        throw SqlQueryError(reason.isEmpty() ? QStringLiteral("Veritabanı bağlantısı açık değil.") : reason);
-    }
-    if (!query->exec(sql))
-        throw SqlQueryError(query->lastError().text());
-    return query;
 }
 
 } // namespace zb

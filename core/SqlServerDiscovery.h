@@ -4,14 +4,11 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <stdexcept>
 
-class QSqlQuery;
 class QTimer;
 class QUdpSocket;
 
@@ -53,12 +50,15 @@ QString machineName(const QString &storedNameFile);
 
 // Lists the SQL Server instances of the computer by asking its SQL Server browser: one request
 // datagram to the computer's own address, port 1434, then every well-formed reply that comes from
-// exactly that address and port is collected until one overall deadline. No answer is no error:
-// the list is just empty. Nothing blocks: start() returns at once and finished() reports the list.
+// exactly that address and port is collected. Each datagram of the browser starts the wait again:
+// the search ends with the first wait (6 s) that brings nothing, so no answer is no error, just an
+// empty list. A socket error ends it too: the request cannot be sent, or the system reports the
+// browser's port as unreachable; errorString() then says so and the list holds what came before.
+// Nothing blocks: start() returns at once and finished() reports the list.
 class SqlServerDiscovery : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultDeadlineMs = 6000;
+    static constexpr int kDefaultReceiveTimeoutMs = 6000;
 
     explicit SqlServerDiscovery(QObject *parent = nullptr);
     ~SqlServerDiscovery() override;
@@ -69,9 +69,10 @@ public:
     QHostAddress targetAddress() const { return m_address; }
     quint16 targetPort() const { return m_port; }
 
-    // The time from start() to finished(), for all replies together.
-    void setDeadline(int milliseconds) { m_deadlineMs = milliseconds; }
-    int deadline() const { return m_deadlineMs; }
+    // How long one wait for a datagram of the browser lasts (from the request, then from each
+    // datagram); the first wait that brings nothing ends the search.
+    void setReceiveTimeout(int milliseconds) { m_receiveTimeoutMs = milliseconds; }
+    int receiveTimeout() const { return m_receiveTimeoutMs; }
 
     // Sends the request; finished() follows exactly once, always from the event loop. Does
     // nothing while a search runs.
@@ -81,13 +82,13 @@ public:
     bool isRunning() const { return m_running; }
 
     QStringList servers() const { return m_servers; }
-    // Why the request could not be sent ("" when it was sent); the list is then empty.
+    // The socket error that ended the search ("" when there was none), worded for the user.
     QString errorString() const { return m_error; }
 
     // Blocking convenience: searches and waits in a local event loop that takes no user input,
     // so windows still repaint. Returns the list; error (when given) receives errorString().
     static QStringList find(const QHostAddress &address = {}, quint16 port = kSqlBrowserPort,
-                            int deadlineMs = kDefaultDeadlineMs, QString *error = nullptr);
+                            int receiveTimeoutMs = kDefaultReceiveTimeoutMs, QString *error = nullptr);
 
 signals:
     // One list entry, as soon as its reply arrives.
@@ -97,19 +98,28 @@ signals:
 private:
     void sendRequest(const QHostAddress &address);
     void readReplies();
+    void waitEnded();
     void finish();
 
     QHostAddress m_address;
     quint16 m_port = kSqlBrowserPort;
-    int m_deadlineMs = kDefaultDeadlineMs;
+    int m_receiveTimeoutMs = kDefaultReceiveTimeoutMs;
 
     bool m_running = false;
     int m_lookupId = -1;
     QHostAddress m_asked;
     QPointer<QUdpSocket> m_socket;
-    QTimer *m_deadline = nullptr;
+    QTimer *m_wait = nullptr;
     QStringList m_servers;
     QString m_error;
+};
+
+// A socket error of the SQL Server search, as FindSQLServers throws it; the text is worded for the
+// user.
+class SocketError : public std::runtime_error {
+public:
+    explicit SocketError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
 };
 
 // ---- database lists ----
@@ -120,11 +130,5 @@ public:
     explicit SqlQueryError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
-
-// A new query on the connection. One-way (forward-only) when uniDirectional. It is executed at
-// once unless the SQL text is blank, in which case it comes back inactive. Throws SqlQueryError
-// when the statement fails.
-std::unique_ptr<QSqlQuery> createQuery(const QSqlDatabase &connection, const QString &sql,
-                                       bool uniDirectional);
 
 } // namespace zb

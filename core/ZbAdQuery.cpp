@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -172,9 +173,10 @@ QString resolveLikeLiterals(const QString &S, bool mssql) {
     }
 }
 
-// The quoted parts and comments of a statement, put aside while the steps of the rewrite work on
-// the rest, so that no step changes a literal or a quoted name (a "||" or a "FIRST" in a text, a
-// line break in a literal that a step splits lines at). Each becomes a token that no step matches
+// The quoted parts, comments and placeholder names of a statement, put aside while the steps of the
+// rewrite work on the rest, so that no step changes a literal or a quoted name (a "||" or a "FIRST"
+// in a text, a line break in a literal that a step splits lines at), nor the name a parameter is
+// bound by (":FIRSTDAY" stays itself). Each becomes a token that no step matches
 // (a character the text does not hold, the part's number, the character again) between the part's
 // own quotes, so the Unicode step still sees a literal where one is; the steps may move a token
 // (a voucher-number call's argument), and it comes back whole wherever it stands. A text that holds
@@ -188,14 +190,19 @@ public:
                 m_mark = QChar(c);
         if (m_mark.isNull())
             return;
-        const QList<SqlTextPart> parts = quotedPartsAndComments(sql, dialect);
+        QList<SqlTextPart> parts = quotedPartsAndComments(sql, dialect) + placeholderParts(sql, dialect);
+        std::sort(parts.begin(), parts.end(),
+                  [](const SqlTextPart &a, const SqlTextPart &b) { return a.at < b.at; });
         QString text;
         qsizetype copied = 0;
         for (const SqlTextPart &part : parts) {
-            // A quoted part keeps its opening quote (q' for q'...') and its closing one.
+            // A quoted part keeps its opening quote (q' for q'...') and its closing one; a
+            // placeholder its ":".
             qsizetype open = 0;
             if (part.kind == SqlTextPart::Quoted)
                 open = sql[part.at] == u'q' || sql[part.at] == u'Q' ? 2 : 1;
+            else if (part.kind == SqlTextPart::Placeholder)
+                open = 1;
             const qsizetype close = part.kind == SqlTextPart::Quoted && part.closed ? 1 : 0;
             const qsizetype innerLength = std::max<qsizetype>(0, part.length - open - close);
             text += QStringView(sql).sliced(copied, part.at + open - copied);
@@ -840,7 +847,7 @@ std::unique_ptr<QSqlQuery> TZbAdQuery::execute(bool forRows) {
         sent, connectionKind(), odbc ? StatementComments::Blanked : StatementComments::AsWritten);
     bool ok;
     if (statement.names.isEmpty()) {
-        ok = query->exec(sent);
+        ok = query->exec(statement.text); // comments blanked for ODBC here too
     } else {
         if (!prepareAsWritten(*query, statement.text))
             throw SqlQueryError(queryErrorText(*query));

@@ -130,9 +130,8 @@ QString HataMesajBul(RoutineContext &Genel, TZbConnection *MasterDB, std::option
             MasterDB->Close();
         closeMainForm(CloseMainForm);
     } else if (has("DEADLOCK") || has("LOCK CONFLICT ON NO WAIT TRANSACTION") ||
-               has("LOCK TIME-OUT ON WAIT TRANSACTION") || has("LOCK REQUEST TIME OUT PERIOD EXCEEDED")) {
-        // A record another user holds, as Firebird's no-wait and timed transactions and SQL
-        // Server's lock time-out report it.
+               has("LOCK TIME-OUT ON WAIT TRANSACTION")) {
+        // A record another user holds, as Firebird's no-wait and timed transactions report it.
         result = t("Problem  :^M   İşlem yapmaya çalıştığınız kayıt baska bir^Mkullanıcı tarafından "
                    "kullanılmaktadır.") +
                  kBosSatir +

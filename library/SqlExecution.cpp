@@ -79,6 +79,7 @@ QVariant SQLCalistir1(const RoutineContext &Genel, TZbConnection &Connection, co
         tr.StartTransaction();
     std::unique_ptr<TZbAdQuery> query = Connection.createQuery(SQLStr);
     const bool marked = markStatement(tr);
+    QString failure;
     try {
         const QString lower = SQLStr.toLower();
         if (lower.left(11) == u"insert into")
@@ -88,17 +89,23 @@ QVariant SQLCalistir1(const RoutineContext &Genel, TZbConnection &Connection, co
         else
             query->ExecSQL();
     } catch (const std::exception &e) {
-        // Only this statement is undone and nothing is committed: the transaction and the work
-        // the caller did in it before stay for the caller to commit or roll back.
+        // Only this statement is undone: the work the caller did in the transaction before it
+        // stays, and is committed below like that of a statement that succeeded (callers rely on
+        // this routine's commit).
         undoStatement(tr, marked);
-        tell(Error, QString::fromStdString(e.what()), "SQL statement failed:");
-        return DefaultValue;
+        failure = QString::fromStdString(e.what());
     }
     try {
         TrsCommit(Genel, Connection);
     } catch (const std::exception &e) {
         // A failed commit leaves the transaction active with its work, for the caller to decide.
-        tell(Error, QString::fromStdString(e.what()), "SQL statement could not be committed:");
+        const QString message = QString::fromStdString(e.what());
+        tell(Error, failure.isEmpty() ? message : failure + u'\n' + message,
+             "SQL statement could not be committed:");
+        return DefaultValue;
+    }
+    if (!failure.isEmpty()) {
+        tell(Error, failure, "SQL statement failed:");
         return DefaultValue;
     }
     QVariant result = DefaultValue;
@@ -230,6 +237,16 @@ bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const Q
             *Error = message;
         return false;
     };
+    // A lock that is not taken still commits the caller's earlier work, as a lock that is taken
+    // does (the lock's own statement was undone, or never ran in this transaction).
+    const auto commitAndRefuse = [&](const QString &message) {
+        try {
+            TrsCommit(Genel, Connection);
+        } catch (const std::exception &e) {
+            return refuse(message + u'\n' + QString::fromStdString(e.what()));
+        }
+        return refuse(message);
+    };
     const bool sqlServer = Connection.kind() == TZbConnectionKind::SQLServer;
     // A record another user holds is reported at once instead of waiting until that user ends.
     // Firebird: the update is tried first in a transaction that does not wait, then made in the
@@ -237,7 +254,7 @@ bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const Q
     if (!sqlServer && !heldByOwnTransaction(Connection, TableName, KeyField, KeyValue)) {
         QString conflict;
         if (!Connection.executeApart(sql, false, false, &conflict))
-            return refuse(conflict);
+            return commitAndRefuse(conflict);
     }
     const bool marked = markStatement(tr);
     QString error;
@@ -260,8 +277,8 @@ bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const Q
         error = QString::fromStdString(e.what());
     }
     if (!error.isEmpty()) {
-        undoStatement(tr, marked); // the caller's own work stays
-        return refuse(error);
+        undoStatement(tr, marked); // the caller's own work stays, and is committed
+        return commitAndRefuse(error);
     }
     try {
         TrsCommit(Genel, Connection);

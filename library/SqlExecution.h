@@ -15,10 +15,10 @@ namespace zb {
 // Runs one statement (written in the Firebird dialect) in the connection's transaction, which is
 // started when not active, and returns the first column of its first row, or DefaultValue when
 // it gives no row or NULL. The connection is opened when needed (a failure to connect is thrown).
-// A statement that fails does not throw: only that statement is undone (to a savepoint taken
-// before it), nothing is committed and the transaction stays active with the caller's earlier
-// work; DefaultValue comes back and the database's message goes to *Error (or the log when Error
-// is null). A statement that succeeds is committed (retaining on Firebird).
+// The transaction is committed (retaining on Firebird) whether the statement succeeded or not. A
+// statement that fails does not throw: only that statement is undone (to a savepoint taken before
+// it), then the caller's earlier work is committed; DefaultValue comes back and the database's
+// message goes to *Error (or the log when Error is null).
 QVariant SQLCalistir1(const RoutineContext &Genel, TZbConnection &Connection, const QString &SQLStr,
                       const QVariant &DefaultValue, QString *Error = nullptr);
 
@@ -47,7 +47,7 @@ bool NewKoduField(const RoutineContext &Genel, TZbConnection &Connection, TField
 // transaction holds is refused at once (Firebird: tried first without waiting; SQL Server: a lock
 // time-out of 0). True when the lock was taken; false with the server's message in *Error (a lock
 // conflict, a changed or missing record) otherwise, and then only the lock's own statement is
-// undone: the connection's transaction and its earlier work stay.
+// undone: the caller's earlier work in the transaction is committed either way.
 bool KayitKilitle(const RoutineContext &Genel, const QString &TableName, const QString &FieldName,
                   const QString &KeyField, qint64 KeyValue, TZbConnection &Connection,
                   QString *Error = nullptr);

@@ -32,9 +32,11 @@ QStringList splitStatements(const QString &script, const QString &terminator) {
     return statements;
 }
 
-void runStatement(const QSqlDatabase &db, const QString &statement) {
+void runStatement(const QSqlDatabase &db, TZbConnectionKind dialect, const QString &statement) {
     QSqlQuery query(db);
-    if (!query.exec(statement))
+    // An ODBC driver looks for "?" markers itself, also inside comments: they reach it blanked.
+    const bool odbc = db.driverName().startsWith(QStringLiteral("QODBC"));
+    if (!query.exec(odbc ? commentsBlanked(statement, dialect) : statement))
         throw SqlQueryError(query.lastError().text());
     QString error;
     if (!drainResults(query, &error))
@@ -87,10 +89,10 @@ bool SQLCalistirScr(const RoutineContext &Genel, TZbConnection &Connection, cons
     const QSqlDatabase db = Connection.database();
     if (isSqlServer(Genel)) {
         // One batch: variables a rewritten statement declares are used by the next line.
-        runStatement(db, script);
+        runStatement(db, Connection.kind(), script);
     } else {
         for (const QString &statement : splitStatements(script, Terminator))
-            runStatement(db, statement);
+            runStatement(db, Connection.kind(), statement);
     }
     if (Commit)
         TrsCommit(Genel, Connection);

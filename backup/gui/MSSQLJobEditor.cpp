@@ -140,7 +140,7 @@ void TK_MSSQLYedeklemeF::DatabaseListDropDown() {
         TZbGenelCmp *g = services().genelCmp();
         g->setDatabaseType(dbtSQLServer);
         try {
-            g->ComboVeriAktar(db, kDatabaseListSql, {ComboVT}, false);
+            g->ComboVeriAktar(db, TZbConnectionKind::SQLServer, kDatabaseListSql, {ComboVT}, false);
         } catch (const SilentAbort &) {
             ComboVT->dataChange();
             throw;

@@ -5,15 +5,13 @@
 #include "MessageBoxPrompt.h"
 #include "ProgramFolders.h"
 #include "SilentAbort.h"
+#include "SystemErrorText.h"
 #include "ZbAdQuery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
@@ -391,9 +389,12 @@ void TZbGenelCmp::JvMemoryLoadFromFile(TDataSet *MemT, const QString &FileName) 
 // ---- SQL Server discovery and database lists ----
 
 void TZbGenelCmp::FindSQLServers(QStringList &aList, const QHostAddress &address, quint16 port,
-                                 int deadlineMs) {
+                                 int receiveTimeoutMs) {
     aList.clear();
-    aList = SqlServerDiscovery::find(address, port, deadlineMs);
+    QString error;
+    aList = SqlServerDiscovery::find(address, port, receiveTimeoutMs, &error);
+    if (!error.isEmpty())
+        throw SocketError(translateSystemStatements(error, [this](const QString &text) { return _(text); }));
 }
 
 QString TZbGenelCmp::GetLocalIP() {
@@ -404,13 +405,17 @@ QString TZbGenelCmp::GetMachine() {
     return zb::GetMachine();
 }
 
-std::unique_ptr<QSqlQuery> TZbGenelCmp::QueryCreate(const QSqlDatabase &Connection, const QString &Sql,
-                                                    bool UniDirectional) {
-    return createQuery(Connection, Sql, UniDirectional);
+namespace {
+
+// Opens the query unless its text is blank; the rewrite for its connection's dialect runs first.
+std::unique_ptr<TZbAdQuery> openedUnlessBlank(std::unique_ptr<TZbAdQuery> query, const QString &Sql) {
+    query->setSQL(Sql);
+    if (!Sql.trimmed().isEmpty())
+        query->Open();
+    return query;
 }
 
-void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql,
-                                 const QList<QComboBox *> &Combos, bool AddBlank, QStringList *Values) {
+void emptyCombos(const QList<QComboBox *> &Combos, bool AddBlank, QStringList *Values) {
     for (QComboBox *combo : Combos) {
         combo->clear();
         if (Values)
@@ -421,17 +426,47 @@ void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, const QString &
                 Values->append(QStringLiteral(" "));
         }
     }
-    const std::unique_ptr<QSqlQuery> query = QueryCreate(Connection, Sql, true);
-    if (Values && query->record().count() < 2)
+}
+
+void fillCombos(TZbAdQuery &query, const QList<QComboBox *> &Combos, QStringList *Values) {
+    if (Values && query.fieldCount() < 2)
         throw SqlQueryError(QStringLiteral("Sorgu değer listesi için ikinci bir sütun döndürmüyor."));
-    while (query->next())
+    for (query.first(); !query.eof(); query.next())
         for (QComboBox *combo : Combos) {
-            combo->addItem(query->value(0).toString());
+            combo->addItem(query.field(0)->asString());
             if (Values)
-                Values->append(query->value(1).toString());
+                Values->append(query.field(1)->asString());
         }
-    if (query->lastError().isValid())
-        throw SqlQueryError(query->lastError().text());
+}
+
+} // namespace
+
+std::unique_ptr<TZbAdQuery> TZbGenelCmp::QueryCreate(TZbConnection &Connection, const QString &Sql,
+                                                     bool UniDirectional) {
+    Q_UNUSED(UniDirectional) // every row is read at open either way
+    auto query = std::make_unique<TZbAdQuery>();
+    query->setConnection(&Connection);
+    return openedUnlessBlank(std::move(query), Sql);
+}
+
+std::unique_ptr<TZbAdQuery> TZbGenelCmp::QueryCreate(const QSqlDatabase &Connection,
+                                                     TZbConnectionKind Dialect, const QString &Sql,
+                                                     bool UniDirectional) {
+    Q_UNUSED(UniDirectional)
+    return openedUnlessBlank(std::make_unique<TZbAdQuery>(Connection, Dialect), Sql);
+}
+
+void TZbGenelCmp::ComboVeriAktar(TZbConnection &Connection, const QString &Sql,
+                                 const QList<QComboBox *> &Combos, bool AddBlank, QStringList *Values) {
+    emptyCombos(Combos, AddBlank, Values);
+    fillCombos(*QueryCreate(Connection, Sql, true), Combos, Values);
+}
+
+void TZbGenelCmp::ComboVeriAktar(const QSqlDatabase &Connection, TZbConnectionKind Dialect,
+                                 const QString &Sql, const QList<QComboBox *> &Combos, bool AddBlank,
+                                 QStringList *Values) {
+    emptyCombos(Combos, AddBlank, Values);
+    fillCombos(*QueryCreate(Connection, Dialect, Sql, true), Combos, Values);
 }
 
 // ---- hidden receiver ----

@@ -5,6 +5,8 @@
 #include "LanguageSearch.h"
 #include "Prompt.h"
 #include "SqlServerDiscovery.h"
+#include "ZbAdQuery.h"
+#include "ZbConnection.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -19,7 +21,6 @@
 #include <memory>
 
 class QComboBox;
-class QSqlQuery;
 class QTimer;
 class QWidget;
 
@@ -165,20 +166,33 @@ public:
 
     // SQL Server discovery and database lists.
     // Empties aList, then lists the SQL Server instances that the computer's browser reports
-    // (SqlServerDiscovery) within one deadline; no answer leaves it empty. Waits in a local event
-    // loop that takes no user input; the address and port of the browser can be given.
+    // (SqlServerDiscovery): it waits until one wait of receiveTimeoutMs brings nothing, so no
+    // answer leaves the list empty. A socket error (the browser's port reported unreachable) is
+    // thrown as SocketError, worded in the program's language; aList then holds what came before
+    // it. Waits in a local event loop that takes no user input; the address and port of the
+    // browser can be given.
     void FindSQLServers(QStringList &aList, const QHostAddress &address = {}, quint16 port = kSqlBrowserPort,
-                        int deadlineMs = SqlServerDiscovery::kDefaultDeadlineMs);
+                        int receiveTimeoutMs = SqlServerDiscovery::kDefaultReceiveTimeoutMs);
     static QString GetLocalIP();
     static QString GetMachine();
     // Fills every combo box with column 0 of the query's rows (after one " " item each when
-    // addBlank) and, when given, Values with column 1 (one value per combo box and row). Errors of
-    // the database are thrown as SqlQueryError; the combo boxes keep what was added.
-    void ComboVeriAktar(const QSqlDatabase &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
+    // addBlank) and, when given, Values with column 1 (one value per combo box and row). The query
+    // is QueryCreate's, so Sql is written in the Firebird dialect. Errors of the database are
+    // thrown as SqlQueryError; the combo boxes keep what was added.
+    void ComboVeriAktar(TZbConnection &Connection, const QString &Sql, const QList<QComboBox *> &Combos,
                         bool AddBlank, QStringList *Values = nullptr);
-    // A new query on Connection, executed unless Sql is blank; the caller owns it.
-    std::unique_ptr<QSqlQuery> QueryCreate(const QSqlDatabase &Connection, const QString &Sql,
-                                           bool UniDirectional);
+    // The same on a Qt connection whose dialect the caller states.
+    void ComboVeriAktar(const QSqlDatabase &Connection, TZbConnectionKind Dialect, const QString &Sql,
+                        const QList<QComboBox *> &Combos, bool AddBlank, QStringList *Values = nullptr);
+    // A new rewriting query attached to Connection; the caller owns it. Unless Sql is blank it is
+    // opened, its text (and text parameters) rewritten for the connection's dialect first; errors
+    // are thrown as SqlQueryError. The query reads every row when it opens, so a one-way
+    // (UniDirectional) query and another one read alike.
+    std::unique_ptr<TZbAdQuery> QueryCreate(TZbConnection &Connection, const QString &Sql,
+                                            bool UniDirectional);
+    // The same on a Qt connection whose dialect the caller states.
+    std::unique_ptr<TZbAdQuery> QueryCreate(const QSqlDatabase &Connection, TZbConnectionKind Dialect,
+                                            const QString &Sql, bool UniDirectional);
 
     // Public fields.
     QString DBPath;

@@ -425,3 +425,46 @@ TEST(QueryConnection, SqlServerBracketsQuoteNames) {
         EXPECT_EQ(bound->field(0)->asInteger(), 5) << sql;
     }
 }
+
+// Every statement reaches the ODBC driver with its comments blanked, also one without a
+// placeholder (the SQLite driver counts a "?" in a comment and refuses the statement). Under SQL
+// Server a placeholder is a name: ":FIRSTDAY" is not rewritten to ":TOPDAY" and gets its value.
+TEST(QueryConnection, OdbcStatementsAndPlaceholderNames) {
+    QTemporaryDir dir;
+    const TZbConnectionParams p = sqliteOdbcParams(dir.filePath(QStringLiteral("c.db")));
+    ASSERT_FALSE(p.qtDriver.isEmpty()) << "the SQLite ODBC driver is not installed";
+    TZbConnection c(p, TZbConnectionKind::SQLServer);
+    ASSERT_NO_THROW(c.Open());
+    QSqlQuery setup(c.database());
+    ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE T (ID INTEGER, AD VARCHAR(20), GUN INTEGER)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (1, 'bir', 10)")));
+    ASSERT_TRUE(setup.exec(QStringLiteral("INSERT INTO T VALUES (2, 'iki', 20)")));
+
+    const char *withComments[] = {
+        "SELECT AD FROM T /* which one? */ WHERE ID = 2",
+        "SELECT AD FROM T WHERE ID = 2 -- isn't it?",
+        "/* it's ? */ SELECT AD FROM T WHERE ID = 2",
+    };
+    for (const char *sql : withComments) {
+        auto q = c.createQuery(QString::fromUtf8(sql));
+        ASSERT_TRUE(q->Params().isEmpty()) << sql;
+        ASSERT_NO_THROW(q->Open()) << sql;
+        ASSERT_EQ(q->recordCount(), 1) << sql;
+        EXPECT_EQ(q->field(0)->asString(), QStringLiteral("iki")) << sql;
+    }
+    auto update = c.createQuery(QStringLiteral("UPDATE T SET AD = 'uc' /* why? */ WHERE ID = 1"));
+    ASSERT_NO_THROW(update->ExecSQL());
+    EXPECT_EQ(update->RowsAffected(), 1);
+
+    auto named = c.createQuery(QStringLiteral("SELECT FIRST 1 AD FROM T WHERE GUN >= :FIRSTDAY ORDER BY ID"));
+    ASSERT_EQ(named->Params().size(), 1);
+    named->ParamByName(QStringLiteral("FIRSTDAY")).setAsInteger(15);
+    // SQLite knows no TOP: the statement is read back, as the rewrite leaves it, before it is sent.
+    named->QueryBeforeOpen(*named);
+    EXPECT_EQ(named->SQL(), QStringLiteral("SELECT TOP 1 AD FROM T WHERE GUN >= :FIRSTDAY ORDER BY ID"));
+    auto bound = c.createQuery(QStringLiteral("SELECT AD FROM T WHERE GUN >= :FIRSTDAY ORDER BY ID"));
+    bound->ParamByName(QStringLiteral("FIRSTDAY")).setAsInteger(15);
+    ASSERT_NO_THROW(bound->Open());
+    ASSERT_EQ(bound->recordCount(), 1); // a null value would find none
+    EXPECT_EQ(bound->field(0)->asString(), QStringLiteral("iki"));
+}

@@ -12,9 +12,9 @@ TEST(DbErrorMessages, KnownSituations) {
     } cases[] = {
         {"lock conflict on no wait transaction deadlock update conflicts",
          "kullanıcı tarafından kullanılmaktadır."},
-        // A record refused without waiting: Firebird's timed wait and SQL Server's lock time-out.
+        // A record refused without waiting: Firebird's timed wait.
         {"lock time-out on wait transaction", "kullanıcı tarafından kullanılmaktadır."},
-        {"[Microsoft][ODBC SQL Server Driver][SQL Server]Lock request time out period exceeded.",
+        {"Transaction (Process ID 53) was deadlocked on lock resources with another process",
          "kullanıcı tarafından kullanılmaktadır."},
         {"Your user name and password are not defined", "Geçersiz kullanıcı adı veya parolası"},
         {"I/O error for file \"/data/x.fdb\"\nError while trying to open file", "   \"/data/x.fdb\""},
@@ -36,6 +36,11 @@ TEST(DbErrorMessages, KnownSituations) {
     const QString later = QStringLiteral("Query failed: connection failed");
     EXPECT_EQ(HataMesajBul(genel.context, nullptr, std::nullopt, later),
               QStringLiteral("Programda bir hatayla karşılaşıldı!..\r\n") + later);
+    // SQL Server's lock time-out names no deadlock: it is an unknown error.
+    const QString lockTimeOut = QStringLiteral(
+        "[Microsoft][ODBC SQL Server Driver][SQL Server]Lock request time out period exceeded.");
+    EXPECT_EQ(HataMesajBul(genel.context, nullptr, std::nullopt, lockTimeOut),
+              QStringLiteral("Programda bir hatayla karşılaşıldı!..\r\n") + lockTimeOut);
     // A SQL Server primary-key violation is not about a unique key.
     genel.context.setDatabaseType(dbtSQLServer);
     const QString pk =

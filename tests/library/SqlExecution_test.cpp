@@ -38,18 +38,28 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT")).toInt(), 6);
     EXPECT_TRUE(db->Transaction().Active()); // committed retaining on Firebird
 
-    // A failure undoes its own statement only: the caller's earlier work stays in the open
-    // transaction, nothing is committed by the failure, and the caller's next commit keeps it.
-    // (A failure used to roll the whole transaction back, losing the caller's work.)
+    // A failing statement gives the default and raises nothing; only the statement itself is
+    // undone, and the transaction is committed all the same: the caller's earlier work in it is
+    // seen by another connection at once (it was left uncommitted, and lost at disconnect).
     auto pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (50, 'Bekleyen')"));
     pending->ExecSQL();
     EXPECT_EQ(SQLCalistir1(genel.context, *db, QStringLiteral("SELECT NO_SUCH_COLUMN FROM KAYIT"), 3, &error)
                   .toInt(),
               3);
     EXPECT_TRUE(error.contains(QStringLiteral("NO_SUCH_COLUMN"))) << error.toStdString();
-    EXPECT_TRUE(db->Transaction().Active());
-    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 0);
-    // A statement that breaks the key on its third row leaves none of its rows behind.
+    EXPECT_TRUE(db->Transaction().Active()); // committed retaining
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 1);
+    // The same with a statement on a table that does not exist, after more of the caller's work.
+    pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (51, 'Bekleyen 2')"));
+    pending->ExecSQL();
+    EXPECT_EQ(
+        SQLCalistir1(genel.context, *db, QStringLiteral("DELETE FROM NO_SUCH_TABLE"), 4, &error).toInt(), 4);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=51")).toInt(), 1);
+    // A statement that breaks the key on its third row leaves none of its rows behind, while the
+    // caller's row before it is committed.
+    pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (52, 'Bekleyen 3')"));
+    pending->ExecSQL();
     EXPECT_EQ(SQLCalistir1(genel.context, *db,
                            QStringLiteral("insert into KAYIT (ID, ADI) SELECT 60 + ID / 2, ADI FROM KAYIT "
                                           "WHERE ID <= 3 ORDER BY ID"),
@@ -57,14 +67,16 @@ TEST_F(SqlExecution, FirstValueDefaultsAndFailures) {
                   .toInt(),
               -1);
     EXPECT_FALSE(error.isEmpty());
-    // The server clock's failed read (the statement of the other dialect) leaves it alone too.
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=52")).toInt(), 1);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=60")).toInt(), 0);
+    // The server clock's failed read (the statement of the other dialect) commits too.
+    pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (53, 'Bekleyen 4')"));
+    pending->ExecSQL();
     genel.context.setDatabaseType(dbtSQLServer);
     EXPECT_FALSE(GetServerDate(genel.context, *db, &error).isValid());
     EXPECT_FALSE(error.isEmpty());
     genel.context.setDatabaseType(dbtFirebird);
-    EXPECT_TRUE(db->Transaction().Active());
-    TrsCommit(genel.context, *db);
-    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=50")).toInt(), 1);
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=53")).toInt(), 1);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID>=60")).toInt(), 0);
 }
 
@@ -101,7 +113,7 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
     EXPECT_FALSE(error.isEmpty());
 
     // Our snapshot began before another user changed the record: the lock is refused at once, and
-    // only the lock's statement is undone (our own pending row stays for our commit).
+    // only the lock's statement is undone: our own pending row is committed as after a lock taken.
     db->Transaction().StartTransaction();
     auto touch = db->createQuery(QStringLiteral("SELECT ADI FROM KAYIT WHERE ID=2"));
     touch->Open();
@@ -119,8 +131,13 @@ TEST_F(SqlExecution, RecordLockReportsConflicts) {
                 error.contains(QStringLiteral("deadlock"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_TRUE(db->Transaction().Active());
-    TrsCommit(genel.context, *db);
     EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=70")).toInt(), 1);
+    // A missing record is refused after the caller's work, which is committed too.
+    pending = db->createQuery(QStringLiteral("INSERT INTO KAYIT (ID, ADI) VALUES (71, 'Bekleyen 2')"));
+    pending->ExecSQL();
+    EXPECT_FALSE(KayitKilitle(genel.context, QStringLiteral("KAYIT"), QStringLiteral("ADI"),
+                              QStringLiteral("ID"), 98, *db, &error));
+    EXPECT_EQ(committedValue(QStringLiteral("SELECT COUNT(*) FROM KAYIT WHERE ID=71")).toInt(), 1);
 }
 
 namespace {

@@ -77,4 +77,16 @@ TEST(SqlServerForms, PlainStatementsOverOdbc) {
     EXPECT_TRUE(error.contains(QStringLiteral("YOK"))) << error.toStdString();
     EXPECT_THROW(KayitSayisiAl2(genel.context, c, QStringLiteral("YOK"), QStringLiteral("ID"), {}, 0),
                  SqlQueryError);
+
+    // A script's statements reach the driver with their comments blanked too (the driver counts a
+    // "?" in a comment as a marker). Run one by one, as SQLite takes them.
+    genel.context.setDatabaseType(dbtFirebird);
+    QStringList script{QStringLiteral("UPDATE STOK SET DURUM=0 WHERE BLKODU=3 /* which one? */"),
+                       QStringLiteral("UPDATE STOK SET ADI='Rondela' WHERE BLKODU=3 -- isn't it?")};
+    EXPECT_TRUE(SQLCalistirScr(genel.context, c, {&script}, true));
+    EXPECT_EQ(SQLCalistir1(genel.context, c,
+                           QStringLiteral("SELECT ADI FROM STOK WHERE BLKODU=3 AND DURUM=0"), {}, &error)
+                  .toString(),
+              QStringLiteral("Rondela"))
+        << error.toStdString();
 }

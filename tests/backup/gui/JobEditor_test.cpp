@@ -1021,7 +1021,7 @@ TEST(JobEditor, MSSQLInstanceListSaysWhenNoServerAnswered) {
     s.start();
     auto ed = s.open<TK_MSSQLYedeklemeF>(true);
     ed->discovery()->setTarget(QHostAddress::LocalHost, silent.localPort());
-    ed->discovery()->setDeadline(300);
+    ed->discovery()->setReceiveTimeout(300);
     QSignalSpy finished(ed->discovery(), &SqlServerDiscovery::finished);
     ed->sComboBox1->showPopup();
     ASSERT_TRUE(finished.wait(10000));

@@ -1,4 +1,5 @@
 #include "LanguageSearch.h"
+#include "OdbcHelpers.h"
 #include "SqlServerDiscovery.h"
 #include "WidgetProbes.h"
 #include "ZbGenel.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -15,6 +17,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -80,13 +83,16 @@ QStringList search(SqlServerDiscovery &discovery) {
     QSignalSpy finished(&discovery, &SqlServerDiscovery::finished);
     discovery.start();
     EXPECT_TRUE(discovery.isRunning()); // start() returns at once; the answer comes later
-    EXPECT_TRUE(finished.wait(discovery.deadline() + 20000));
+    EXPECT_TRUE(finished.wait(discovery.receiveTimeout() + 20000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(discovery.isRunning());
     return finished.isEmpty() ? QStringList() : finished.first().first().toStringList();
 }
 
-constexpr int kTestDeadlineMs = 1500;
+constexpr int kTestReceiveTimeoutMs = 1500;
+// A wait that only a reply or an error ends within a test's run: the search's end without an
+// error after it is a failure.
+constexpr int kLongWaitMs = 20000;
 
 } // namespace
 
@@ -151,7 +157,7 @@ TEST(SqlServerDiscovery, FakeBrowserGivesLocalAndExpress) {
 
     SqlServerDiscovery discovery;
     discovery.setTarget(browser.address(), browser.port());
-    discovery.setDeadline(kTestDeadlineMs);
+    discovery.setReceiveTimeout(kTestReceiveTimeoutMs);
     QSignalSpy found(&discovery, &SqlServerDiscovery::serverFound);
     const QStringList list = search(discovery);
 
@@ -169,7 +175,7 @@ TEST(SqlServerDiscovery, GeneralComponentWaitsAndFillsTheList) {
 
     TZbGenelCmp cmp;
     QStringList list{QStringLiteral("eski kayıt")};
-    cmp.FindSQLServers(list, browser.address(), browser.port(), kTestDeadlineMs);
+    cmp.FindSQLServers(list, browser.address(), browser.port(), kTestReceiveTimeoutMs);
     EXPECT_EQ(list, (QStringList{QStringLiteral("(local)"), QStringLiteral("PC1\\SQLEXPRESS")}));
 }
 
@@ -181,57 +187,98 @@ TEST(SqlServerDiscovery, TwoRepliesInArrivalOrder) {
 
     SqlServerDiscovery discovery;
     discovery.setTarget(browser.address(), browser.port());
-    discovery.setDeadline(kTestDeadlineMs);
+    discovery.setReceiveTimeout(kTestReceiveTimeoutMs);
     QStringList expected;
     for (const Instance &i : first + second)
         expected << entryOf(i);
     EXPECT_EQ(search(discovery), expected);
 }
 
-TEST(SqlServerDiscovery, NoBrowserGivesAnEmptyListAfterTheDeadline) {
-    // A port where nothing listens (the system answers "unreachable") and a peer that stays silent.
-    quint16 closedPort = 0;
-    {
-        QUdpSocket probe;
-        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        closedPort = probe.localPort();
-    }
+TEST(SqlServerDiscovery, NoAnswerGivesAnEmptyListAfterOneWait) {
     FakeBrowser silent;
     ASSERT_TRUE(silent.bound);
-    struct Case {
-        const char *what;
-        quint16 port;
-    } cases[] = {{"closed port", closedPort}, {"silent peer", silent.port()}};
-    for (const Case &c : cases) {
-        SqlServerDiscovery discovery;
-        discovery.setTarget(QHostAddress(QHostAddress::LocalHost), c.port);
-        discovery.setDeadline(300);
-        EXPECT_EQ(search(discovery), QStringList()) << c.what;
-        EXPECT_EQ(discovery.errorString(), QString()) << c.what;
-    }
+    SqlServerDiscovery discovery;
+    discovery.setTarget(silent.address(), silent.port());
+    discovery.setReceiveTimeout(300);
+    EXPECT_EQ(search(discovery), QStringList());
+    EXPECT_EQ(discovery.errorString(), QString());
     EXPECT_EQ(silent.requests.size(), 1);
 }
 
-TEST(SqlServerDiscovery, ABrowserThatNeverStopsCannotHoldTheSearch) {
-    // Replies keep coming for as long as the test runs; the search still ends at its one deadline.
+namespace {
+
+// A loopback port where nothing listens: the system answers a datagram with "port unreachable".
+quint16 closedUdpPort() {
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.localPort();
+}
+
+} // namespace
+
+// The system reporting the browser's port as unreachable is a socket error: it ends the search at
+// once (not after the wait) and reaches the caller of FindSQLServers, worded for the user.
+TEST(SqlServerDiscovery, AnUnreachablePortIsASocketError) {
+    const quint16 closedPort = closedUdpPort();
+    ASSERT_NE(closedPort, 0);
+    SqlServerDiscovery discovery;
+    discovery.setTarget(QHostAddress(QHostAddress::LocalHost), closedPort);
+    discovery.setReceiveTimeout(kLongWaitMs); // far longer than the error takes to come
+    EXPECT_EQ(search(discovery), QStringList());
+    EXPECT_TRUE(discovery.errorString().contains(QStringLiteral("Connection refused")))
+        << discovery.errorString().toStdString();
+    EXPECT_TRUE(discovery.errorString().contains(QStringLiteral("Bağlantı reddedildi")))
+        << discovery.errorString().toStdString();
+
+    TZbGenelCmp cmp;
+    QStringList list{QStringLiteral("eski kayıt")};
+    try {
+        cmp.FindSQLServers(list, QHostAddress(QHostAddress::LocalHost), closedPort, kLongWaitMs);
+        ADD_FAILURE() << "no error reached the caller";
+    } catch (const SocketError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Connection refused"))) << e.what();
+    }
+    EXPECT_EQ(list, QStringList());
+}
+
+// Each datagram of the browser starts the wait again: a second reply that comes after the first
+// wait would have ended (counted from the request) is still taken, and the search ends only with
+// the first wait that brings nothing.
+TEST(SqlServerDiscovery, EachReplyStartsTheWaitAgain) {
+    constexpr int kWaitMs = 300;
+    const QList<Instance> first{{"PC1", "SQLEXPRESS"}}, second{{"PC1", "MSSQLSERVER"}};
     FakeBrowser browser;
     ASSERT_TRUE(browser.bound);
-    const QByteArray reply = makeSqlBrowserReply(replyText({{"PC1", "SQLEXPRESS"}}));
-    QTimer chatter;
-    browser.beforeReply = [&](const QHostAddress &client, quint16 clientPort) {
-        QObject::connect(&chatter, &QTimer::timeout, [&, client, clientPort] {
-            browser.socket.writeDatagram(reply, client, clientPort);
-        });
-        chatter.start(20);
+    browser.replies << makeSqlBrowserReply(replyText(first));
+    QHostAddress client;
+    quint16 clientPort = 0;
+    browser.beforeReply = [&](const QHostAddress &a, quint16 p) {
+        client = a;
+        clientPort = p;
     };
+
     SqlServerDiscovery discovery;
     discovery.setTarget(browser.address(), browser.port());
-    discovery.setDeadline(500);
-    const QStringList list = search(discovery);
-    EXPECT_TRUE(chatter.isActive());
-    EXPECT_FALSE(list.isEmpty());
-    EXPECT_TRUE(
-        std::all_of(list.begin(), list.end(), [](const QString &e) { return e == u"PC1\\SQLEXPRESS"; }));
+    discovery.setReceiveTimeout(kWaitMs);
+    QElapsedTimer sinceStart;
+    int secondSent = 0;
+    QObject::connect(&discovery, &SqlServerDiscovery::serverFound, [&](const QString &entry) {
+        if (entry != entryOf(first.first()))
+            return;
+        // The browser's second answer is held until the first one was received and more than one
+        // wait has passed since the request; it is sent from the event loop after this reply.
+        while (sinceStart.elapsed() <= 2 * kWaitMs)
+            QThread::msleep(10);
+        QTimer::singleShot(1, &browser.socket, [&] {
+            ++secondSent;
+            browser.socket.writeDatagram(makeSqlBrowserReply(replyText(second)), client, clientPort);
+        });
+    });
+    sinceStart.start();
+    EXPECT_EQ(search(discovery), (QStringList{entryOf(first.first()), entryOf(second.first())}));
+    EXPECT_EQ(secondSent, 1);
+    EXPECT_EQ(discovery.errorString(), QString());
 }
 
 TEST(SqlServerDiscovery, OnlyTheAskedBrowserIsHeard) {
@@ -254,7 +301,7 @@ TEST(SqlServerDiscovery, OnlyTheAskedBrowserIsHeard) {
 
     SqlServerDiscovery discovery;
     discovery.setTarget(browser.address(), browser.port());
-    discovery.setDeadline(kTestDeadlineMs);
+    discovery.setReceiveTimeout(kTestReceiveTimeoutMs);
     EXPECT_EQ(search(discovery), QStringList{entryOf(real.first())});
 }
 
@@ -263,7 +310,7 @@ TEST(SqlServerDiscovery, CancelEndsARunningSearchWithoutBlocking) {
     ASSERT_TRUE(silent.bound);
     SqlServerDiscovery discovery;
     discovery.setTarget(silent.address(), silent.port());
-    discovery.setDeadline(600000); // would never end by itself within the test
+    discovery.setReceiveTimeout(600000); // would never end by itself within the test
     QSignalSpy finished(&discovery, &SqlServerDiscovery::finished);
     discovery.start();
     ASSERT_TRUE(discovery.isRunning());
@@ -277,14 +324,15 @@ TEST(SqlServerDiscovery, CancelEndsARunningSearchWithoutBlocking) {
 }
 
 TEST(SqlServerDiscovery, DefaultTargetIsTheComputersOwnAddress) {
-    // Nothing answers on this computer's port 1434 in the test environment: the search still ends
-    // with an empty list and no error.
+    // Nothing answers on this computer's port 1434 in the test environment: the system reports the
+    // port unreachable, and the list stays empty.
     SqlServerDiscovery discovery;
     EXPECT_TRUE(discovery.targetAddress().isNull());
     EXPECT_EQ(discovery.targetPort(), kSqlBrowserPort);
-    discovery.setDeadline(300);
+    discovery.setReceiveTimeout(kLongWaitMs);
     EXPECT_EQ(search(discovery), QStringList());
-    EXPECT_EQ(discovery.errorString(), QString());
+    EXPECT_TRUE(discovery.errorString().contains(QStringLiteral("Connection refused")))
+        << discovery.errorString().toStdString();
 }
 
 // ---- computer name and address ----
@@ -334,8 +382,9 @@ TEST(SqlServerDiscovery, LocalAddressIsOneOfTheHostsIPv4Addresses) {
 
 namespace {
 
-// A real SQLite database whose attached schema "SYS" has a SYSDATABASES table, so the database-list
-// statement runs as the MS SQL job editor writes it.
+// A real database behind the ODBC driver, standing for SQL Server (the SQLite ODBC driver), with
+// the connection in the SQL Server dialect: its attached schema "SYS" has a SYSDATABASES table, so
+// the database-list statement runs as the MS SQL job editor writes it.
 class DatabaseList : public ::testing::Test {
 protected:
     struct Db {
@@ -349,89 +398,124 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(dir.filePath(QStringLiteral("main.sqlite")));
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
+        const QString driver = zbtest::sqliteOdbcDriver();
+        ASSERT_FALSE(driver.isEmpty()) << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+        TZbConnectionParams p;
+        p.qtDriver = QStringLiteral("QODBC");
+        p.databaseName = QStringLiteral("DRIVER={%1};Database=%2")
+                             .arg(driver, dir.filePath(QStringLiteral("main.sqlite")));
+        db = std::make_unique<TZbConnection>(p, TZbConnectionKind::SQLServer);
+        ASSERT_NO_THROW(db->Open());
+        QSqlQuery q(db->database());
         ASSERT_TRUE(q.exec(QStringLiteral("ATTACH DATABASE '%1' AS SYS").arg(dir.filePath("sys.sqlite"))));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE SYS.SYSDATABASES (NAME TEXT, DBID INTEGER)")));
-        for (const Db &d : databases) {
-            q.prepare(QStringLiteral("INSERT INTO SYS.SYSDATABASES VALUES (?, ?)"));
-            q.addBindValue(d.name);
-            q.addBindValue(d.id);
-            ASSERT_TRUE(q.exec());
-        }
-    }
-    void TearDown() override {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
+        for (const Db &d : databases)
+            ASSERT_TRUE(q.exec(
+                QStringLiteral("INSERT INTO SYS.SYSDATABASES VALUES ('%1', %2)").arg(d.name).arg(d.id)));
     }
 
-    // The user databases (id 5 and up) ordered by name.
-    QList<Db> userDatabases() const {
+    // The user databases (id 5 and up) ordered by name, those whose name holds `part` when given.
+    QStringList userDatabases(const QString &part = {}) const {
         QList<Db> out;
-        std::copy_if(databases.begin(), databases.end(), std::back_inserter(out),
-                     [](const Db &d) { return d.id >= 5; });
+        std::copy_if(databases.begin(), databases.end(), std::back_inserter(out), [&part](const Db &d) {
+            return d.id >= 5 && d.name.contains(part, Qt::CaseInsensitive);
+        });
         std::sort(out.begin(), out.end(), [](const Db &a, const Db &b) { return a.name < b.name; });
-        return out;
+        QStringList names;
+        for (const Db &d : out)
+            names << d.name;
+        return names;
+    }
+
+    static QStringList columnOf(TZbAdQuery &q) {
+        QStringList values;
+        for (q.first(); !q.eof(); q.next())
+            values << q.field(0)->asString();
+        return values;
     }
 
     QTemporaryDir dir;
-    const QString connectionName = QStringLiteral("DatabaseListTest");
-    QSqlDatabase db;
+    std::unique_ptr<TZbConnection> db;
     TZbGenelCmp cmp;
 };
+
+// The user databases whose name holds an "o", asked in the Firebird dialect: the SQL Server
+// rewrite turns Firebird's one-row table RDB$DATABASE into a one-row select and the "#004" marks
+// into "%"; run as written, the statement names a table the database does not have.
+const QString kFirebirdDialectSql =
+    QStringLiteral("SELECT NAME FROM SYS.SYSDATABASES WHERE DBID >= 5 * (SELECT COUNT(*) FROM RDB$DATABASE) "
+                   "AND NAME LIKE '#004#004o#004#004' ORDER BY 1");
 
 } // namespace
 
 TEST_F(DatabaseList, QueryCreate) {
-    const auto blank = cmp.QueryCreate(db, QStringLiteral("  \r\n "), true);
-    EXPECT_FALSE(blank->isActive());
+    const auto blank = cmp.QueryCreate(*db, QStringLiteral("  \r\n "), true);
+    EXPECT_FALSE(blank->active());
+    EXPECT_EQ(blank->Connection(), db.get());
 
     for (const bool oneWay : {true, false}) {
-        const auto q = cmp.QueryCreate(db, kListSql, oneWay);
-        EXPECT_TRUE(q->isActive());
-        EXPECT_EQ(q->isForwardOnly(), oneWay);
-        QStringList names;
-        while (q->next())
-            names << q->value(0).toString();
-        QStringList expected;
-        for (const Db &d : userDatabases())
-            expected << d.name;
-        EXPECT_EQ(names, expected);
+        const auto q = cmp.QueryCreate(*db, kListSql, oneWay);
+        EXPECT_TRUE(q->active());
+        EXPECT_EQ(columnOf(*q), userDatabases());
     }
 
-    EXPECT_THROW(cmp.QueryCreate(db, QStringLiteral("SELECT FROM NOWHERE"), true), SqlQueryError);
-    QSqlDatabase closed = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ClosedOne"));
+    // The query rewrites for the connection's dialect before it opens, as every rewriting query.
+    const auto rewritten = cmp.QueryCreate(*db, kFirebirdDialectSql, true);
+    EXPECT_EQ(rewritten->SQL(), TranslateSQL(kDialectMSSQL, kFirebirdDialectSql));
+    EXPECT_FALSE(rewritten->SQL().contains(QStringLiteral("RDB$DATABASE")));
+    EXPECT_TRUE(rewritten->SQL().contains(QStringLiteral("LIKE '%o%'")));
+    EXPECT_EQ(columnOf(*rewritten), userDatabases(QStringLiteral("o")));
+    EXPECT_EQ(
+        columnOf(*cmp.QueryCreate(db->database(), TZbConnectionKind::SQLServer, kFirebirdDialectSql, true)),
+        userDatabases(QStringLiteral("o")));
+    // Reopened on a text parameter, the parameter's value is rewritten too.
+    rewritten->Close();
+    rewritten->setSQL(
+        QStringLiteral("SELECT NAME FROM SYS.SYSDATABASES WHERE DBID>=5 AND NAME LIKE :P ORDER BY 1"));
+    rewritten->ParamByName(QStringLiteral("P")).setAsString(QStringLiteral("#004#004u#004#004"));
+    rewritten->Open();
+    EXPECT_EQ(columnOf(*rewritten), userDatabases(QStringLiteral("u")));
+
+    EXPECT_THROW(cmp.QueryCreate(*db, QStringLiteral("SELECT FROM NOWHERE"), true), SqlQueryError);
+    TZbConnection closed(db->Params(), TZbConnectionKind::SQLServer);
     EXPECT_THROW(cmp.QueryCreate(closed, kListSql, true), SqlQueryError);
-    closed = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("ClosedOne"));
+}
+
+TEST_F(DatabaseList, ComboVeriAktarSendsTheConnectionsDialect) {
+    QComboBox combo;
+    cmp.ComboVeriAktar(*db, kFirebirdDialectSql, {&combo}, false);
+    EXPECT_EQ(comboItems(&combo), userDatabases(QStringLiteral("o")));
+    QComboBox other;
+    cmp.ComboVeriAktar(db->database(), TZbConnectionKind::SQLServer, kFirebirdDialectSql, {&other}, true);
+    EXPECT_EQ(comboItems(&other), QStringList{" "} + userDatabases(QStringLiteral("o")));
 }
 
 TEST_F(DatabaseList, ComboVeriAktarFillsNamesAndValues) {
-    QStringList names, ids;
-    for (const Db &d : userDatabases()) {
-        names << d.name;
-        ids << QString::number(d.id);
-    }
+    const QStringList names = userDatabases();
+    QStringList ids;
+    for (const QString &name : names)
+        for (const Db &d : databases)
+            if (d.name == name)
+                ids << QString::number(d.id);
 
     // The job editor's list: one combo box, no blank, no values.
     QComboBox combo;
     combo.addItem(QStringLiteral("eski"));
-    cmp.ComboVeriAktar(db, kListSql, {&combo}, false);
+    cmp.ComboVeriAktar(*db, kListSql, {&combo}, false);
     EXPECT_EQ(comboItems(&combo), names);
 
     // With a value list it runs parallel to the items, after the blank.
     QStringList values{QStringLiteral("eski")};
-    cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
+    cmp.ComboVeriAktar(*db,
+                       QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
                        {&combo}, true, &values);
     EXPECT_EQ(comboItems(&combo), QStringList{" "} + names);
     EXPECT_EQ(values, QStringList{" "} + ids);
 
     // Two combo boxes each get every row; the value list gets one value per combo box and row.
     QComboBox second;
-    cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
+    cmp.ComboVeriAktar(*db,
+                       QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>=5 ORDER BY 1"),
                        {&combo, &second}, false, &values);
     EXPECT_EQ(comboItems(&combo), names);
     EXPECT_EQ(comboItems(&second), names);
@@ -445,7 +529,7 @@ TEST_F(DatabaseList, ComboVeriAktarWithoutRowsLeavesTheBlank) {
     QComboBox a, b;
     a.addItems({"x", "y"});
     QStringList values{"v"};
-    cmp.ComboVeriAktar(db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>1000"),
+    cmp.ComboVeriAktar(*db, QStringLiteral("SELECT NAME, DBID FROM SYS.SYSDATABASES WHERE DBID>1000"),
                        {&a, &b}, true, &values);
     EXPECT_EQ(comboItems(&a), QStringList{" "});
     EXPECT_EQ(comboItems(&b), QStringList{" "});
@@ -466,7 +550,7 @@ TEST_F(DatabaseList, ComboVeriAktarErrorsReachTheCaller) {
         combo.addItem(QStringLiteral("eski"));
         QStringList values;
         try {
-            cmp.ComboVeriAktar(db, c.sql, {&combo}, true, c.withValues ? &values : nullptr);
+            cmp.ComboVeriAktar(*db, c.sql, {&combo}, true, c.withValues ? &values : nullptr);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const SqlQueryError &e) {
             EXPECT_FALSE(e.message().isEmpty()) << c.what;

@@ -212,6 +212,11 @@ TEST(ZbAdQueryTranslate, QuotedPartsAndCommentsStayAsWritten) {
         // A literal never closed is left alone to its end.
         {"MSSQL", false, "SELECT FIRST 1 A FROM T WHERE B = 'FIRST",
          "SELECT TOP 1 A FROM T WHERE B = 'FIRST"},
+        // Placeholders are names: none of a step's words is replaced inside one.
+        {"MSSQL", false, "SELECT FIRST 1 A FROM T WHERE D >= :FIRSTDAY AND N = :STRLEN_X || :PTMP_A",
+         "SELECT TOP 1 A FROM T WHERE D >= :FIRSTDAY AND N = :STRLEN_X + :PTMP_A"},
+        {"IB", false, "SELECT A FROM T LEFT JOIN1 U ON U.K = :GEN_ID WHERE D >= :FIRSTDAY",
+         "SELECT A FROM T LEFT JOIN U ON U.K = :GEN_ID WHERE D >= :FIRSTDAY"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TranslateSQL(u8(c.dialect), u8(c.sql), c.unicode), u8(c.expected))
