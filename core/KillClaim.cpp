@@ -162,6 +162,7 @@ ClaimMaker ClaimMaker::self() {
 
 ClaimMaker ClaimMaker::read(const QByteArray &text) {
     ClaimMaker maker;
+    bool number = false;
     // Only whole lines: a kill while a line was written leaves a piece without its line end.
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -176,9 +177,10 @@ ClaimMaker ClaimMaker::read(const QByteArray &text) {
             maker.machine = value;
         else if (key == "boot")
             maker.boot = value;
-        else if (key == "pid")
-            maker.pid = value.toLongLong();
-        else if (key == "start")
+        else if (key == "pid") {
+            const qint64 pid = value.toLongLong(&number);
+            maker.pid = number ? pid : -1;
+        } else if (key == "start")
             maker.start = value;
     }
     return maker;

@@ -30,8 +30,8 @@ struct ClaimMaker {
     QByteArray computer; // the host name
     QByteArray machine;  // the machine id; empty in a claim of an older version
     QByteArray boot;     // the boot id of the computer when the claim was made
-    qint64 pid = 0;
-    QByteArray start; // when the process started, in clock ticks after the boot
+    qint64 pid = -1;     // none named
+    QByteArray start;    // when the process started, in clock ticks after the boot
 
     // This process.
     static ClaimMaker self();
@@ -41,7 +41,7 @@ struct ClaimMaker {
     // The lines that name this maker, each ending with a line break.
     QByteArray lines() const;
     // Whether the claim names its maker (a claim cut short while it was made does not).
-    bool named() const { return pid > 0 && (!computer.isEmpty() || !machine.isEmpty()); }
+    bool named() const { return pid >= 0 && (!computer.isEmpty() || !machine.isEmpty()); }
     // Whether the claim was made on this computer.
     bool isThisComputer() const;
 };
