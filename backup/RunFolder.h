@@ -5,6 +5,7 @@
 // server writes into.
 
 #include "FileIO.h"
+#include "KillClaim.h"
 #include "TargetDisk.h"
 
 #include <QList>
@@ -167,8 +168,7 @@ private:
     MountTables m_mounts;
     LeftTemporaries m_leftTemporaries = LeftTemporaries::None;
     // The claim of the run folder's name while the run works under the unfinished name.
-    FileDescriptor m_claim;
-    QString m_claimPath;
+    KillClaim m_claim;
     bool m_forServer = false;
     bool m_made = false;    // made by make() and neither committed nor discarded since
     bool m_flushed = false; // what the run wrote is on the disk
