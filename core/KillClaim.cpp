@@ -160,17 +160,22 @@ ClaimMaker ClaimMaker::self() {
     return maker;
 }
 
-ClaimMaker ClaimMaker::read(const QByteArray &text) {
-    ClaimMaker maker;
-    bool number = false;
-    // Only whole lines: a kill while a line was written leaves a piece without its line end.
+QList<std::pair<QByteArray, QByteArray>> claimLines(const QByteArray &text) {
+    QList<std::pair<QByteArray, QByteArray>> out;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (eq > 0)
+            out.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return out;
+}
+
+ClaimMaker ClaimMaker::read(const QByteArray &text) {
+    ClaimMaker maker;
+    bool number = false;
+    for (const auto &[key, value] : claimLines(text)) {
         if (key == "computer")
             maker.computer = value;
         else if (key == "machine")

@@ -21,7 +21,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
+#include <utility>
 
 namespace zb {
 
@@ -45,6 +48,11 @@ struct ClaimMaker {
     // Whether the claim was made on this computer.
     bool isThisComputer() const;
 };
+
+// The "key=value" lines of a claim's text, in their order: only whole lines (a kill while a line was
+// written leaves a piece without its line end), each split at its first "=". The maker's lines are
+// among them.
+QList<std::pair<QByteArray, QByteArray>> claimLines(const QByteArray &text);
 
 // Where this computer's machine id is read ("/etc/machine-id"). Tests hand in a file of their own;
 // a file that is missing or empty lets the host name tell the computer.
