@@ -309,7 +309,7 @@ KillClaim::Outcome KillClaim::take(const QString &path, const QByteArray &text, 
                 ::close(fd);
                 continue;
             }
-            if (!writeOnDisk(fd, ClaimMaker::self().lines() + text)) {
+            if (!writeOnDisk(fd, text + ClaimMaker::self().lines())) {
                 if (error)
                     *error = errno;
                 if (pathNamesOpenFile(fd, native))

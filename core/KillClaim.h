@@ -115,9 +115,10 @@ public:
 
     // Takes the name `path`, which only one maker may hold at a time: the file is made there only
     // where nothing has the name, locked and checked to be still under the name (a finder that came
-    // between its making and its lock removed it), and then given its maker's lines and `text`, on
-    // the disk. A claim under the name whose maker is gone is handed to `settleLeft` (which removes
-    // what its maker left) and then removed, and the name is taken again.
+    // between its making and its lock removed it), and then given `text` and its maker's lines after
+    // it, on the disk (a file whose first lines others read keeps them first). A claim under the name whose
+    // maker is gone is handed to `settleLeft` (which removes what its maker left) and then removed, and the
+    // name is taken again.
     static Outcome take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
                         const std::function<void(FoundClaim &)> &settleLeft = {});
     // Makes a claim under a name no other maker uses (one that carries this process's number and a
