@@ -1,5 +1,6 @@
 // One program per program folder: the lock below the folder and the show request to its holder.
 #include "BoundedCall.h"
+#include "KillClaim.h"
 #include "ProgramInstance.h"
 #include "TempProgramDir.h"
 
@@ -227,6 +228,8 @@ TEST(ProgramInstance, ALockThatNamesNoHolderIsNoOnesWhateverItsDate) {
         EXPECT_EQ(start.claim(300, 300), ProgramInstance::Claim::Owner) << start.reason().toStdString();
         EXPECT_EQ(dir.readBytes("Yedekleme.lock").split('\n').value(0),
                   QByteArray::number(QCoreApplication::applicationPid()));
+        EXPECT_EQ(zb::ClaimMaker::read(dir.readBytes("Yedekleme.lock")).pid,
+                  qint64(QCoreApplication::applicationPid()));
     }
 }
 
