@@ -47,7 +47,7 @@ QByteArray recordLine(const QByteArray &key, const QByteArray &value) {
     return key + '=' + value.toPercentEncoding() + '\n';
 }
 
-std::function<void(const QStringList &)> &claimHold() {
+std::function<void(const QStringList &)> &renameHold() {
     static std::function<void(const QStringList &)> hold;
     return hold;
 }
@@ -175,8 +175,13 @@ Settled settleRecord(const RecordLines &record, const MountTables &mounts) {
 // ---------------------------------------------------------------------------------------------
 // FileRestoreRecord
 
-void FileRestoreRecord::setClaimHold(std::function<void(const QStringList &levels)> hold) {
-    claimHold() = std::move(hold);
+void FileRestoreRecord::setRenameHold(std::function<void(const QStringList &levels)> hold) {
+    renameHold() = std::move(hold);
+}
+
+void FileRestoreRecord::beforeReplacingRename(const QStringList &levels) {
+    if (const auto &hold = renameHold())
+        hold(levels);
 }
 
 void FileRestoreRecord::create(const QString &recordFolder, bool zip, const QString &source,
@@ -221,7 +226,7 @@ ClaimSteps FileRestoreRecord::claimSteps(const QStringList &levels, int folder, 
         append(kClaim, levelsText(levels).toPercentEncoding() + ' ' + temporary.toPercentEncoding());
     };
     steps.made = [levels] {
-        if (const auto &hold = claimHold())
+        if (const auto &hold = renameHold())
             hold(levels);
     };
     return steps;

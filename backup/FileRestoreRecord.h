@@ -54,9 +54,13 @@ public:
     ClaimSteps claimSteps(const QStringList &levels, int folder, const QByteArray &name,
                           const QByteArray &temporary);
 
-    // Called, in every restore of the process, once a name is claimed by an empty file and before
-    // the file that replaces it is renamed: tests hold a restore there (and kill it) with it.
-    static void setClaimHold(std::function<void(const QStringList &levels)> hold);
+    // Called in every restore of the process when a restored file (at `levels`) is whole under its
+    // temporary name and about to take its own: after the claim of the name by an empty file where
+    // one is made, or before a rename that replaces the name (overwrite). Tests hold a restore there
+    // (and kill it) with it.
+    static void setRenameHold(std::function<void(const QStringList &levels)> hold);
+    // The moment above, for a rename that replaces the name.
+    void beforeReplacingRename(const QStringList &levels);
 
 private:
     void append(const QByteArray &key, const QByteArray &value);

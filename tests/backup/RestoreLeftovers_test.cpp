@@ -177,6 +177,9 @@ struct KilledRestore {
     const QByteArray first = content(200000, 'a');
     const QByteArray second = content(3000, 'k');
     QString backup, archive, target, claimed;
+    // The restore goes into the disk's mount point itself (with overwrite: the folder exists), not
+    // into a folder on it.
+    bool intoMountPoint = false;
 
     // False (with a failure) when the restore could not be held and killed so.
     bool run(bool zip) {
@@ -186,11 +189,11 @@ struct KilledRestore {
         writeFile(backup + u'/' + kEmpty, {});
         archive = work.filePath("Yedek.zip");
         EXPECT_TRUE(makeArchive(archive, {{kEmpty, {}}, {kName, first}, {kSecond, second}}));
-        target = disk.path(QStringLiteral("Geri Yüklenen"));
+        target = intoMountPoint ? disk.path() : disk.path(QStringLiteral("Geri Yüklenen"));
         const QString fifo = work.filePath("tut");
         EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QStringList arguments{zip ? QStringLiteral("zip") : QStringLiteral("folder"), source(zip), target,
-                              program.path(), QStringLiteral("0")};
+                              program.path(), intoMountPoint ? QStringLiteral("1") : QStringLiteral("0")};
         if (zip)
             arguments << QString();
         HeldRestore restore(arguments, fifo);
@@ -207,8 +210,9 @@ struct KilledRestore {
             ADD_FAILURE() << "the restore was not held at a claim: " << restore.output().toStdString();
             return false;
         }
-        // Held between claim and rename: the claim is there and empty.
-        EXPECT_TRUE(QFileInfo::exists(claimedPath()));
+        // Held between claim and rename: the claim is there and empty. A restore that overwrites
+        // claims no name: it is held before the rename that replaces it.
+        EXPECT_EQ(QFileInfo::exists(claimedPath()), !intoMountPoint);
         EXPECT_EQ(QFileInfo(claimedPath()).size(), 0);
         restore.kill();
         return true;
@@ -302,6 +306,42 @@ TEST(RestoreLeftovers, ARestoreKilledBetweenClaimAndRenameOnExFatLeavesNothingAf
         EXPECT_EQ(hiddenTemporaries(target), QStringList{".zbrestore-baskasi 0"});
         EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/boş.txt")));
         EXPECT_EQ(recordsIn(k.program.path()), QStringList());
+    }
+}
+
+// A restore into a disk's mount point (overwriting: the folder exists) killed with a restored file
+// whole under its temporary name, the disk unplugged, the program started: the record stays, as its
+// target folder opens but is not the disk (a mount point the fstab lists). With the disk back, the
+// next start removes the temporary, and then the record.
+TEST(RestoreLeftovers, ARestoreKilledOntoADiskThatIsAwayAtTheNextStartIsPutRightWhenTheDiskIsBack) {
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip restore" : "folder restore");
+        KilledRestore k;
+        k.intoMountPoint = true;
+        REQUIRE_DISK_IMAGE(k.disk);
+        if (!k.run(zip))
+            continue;
+        ASSERT_EQ(hiddenTemporaries(k.target).size(), 1)
+            << filesWithSizes(k.target).join(u'\n').toStdString();
+        // The system lists the disk's mount point (blanks written as the fstab writes them).
+        QTemporaryDir tables;
+        MountTables mounts;
+        mounts.fstab = tables.filePath(QStringLiteral("fstab"));
+        writeFile(mounts.fstab, "UUID=1234-ABCD " + QFile::encodeName(k.disk.path()).replace(" ", "\\040") +
+                                    " exfat defaults,nofail 0 0\n");
+
+        k.disk.unmount();
+        const QList<LeftFileRestore> whileAway = settleCutShortFileRestores(k.program.path(), mounts);
+        ASSERT_EQ(whileAway.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(whileAway.first().target), QDir::cleanPath(k.target));
+        EXPECT_EQ(recordsIn(k.program.path()).size(), 1) << "the record went while its disk was away";
+
+        ASSERT_TRUE(k.disk.mount()) << k.disk.skipReason().toStdString();
+        EXPECT_EQ(settleCutShortFileRestores(k.program.path(), mounts).size(), 0); // given once
+        EXPECT_EQ(recordsIn(k.program.path()), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(k.claimedPath())) << "an empty claim is left under the name";
+        EXPECT_EQ(hiddenTemporaries(k.target), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(k.target + u'/' + kEmpty)) << "a restored file was removed";
     }
 }
 

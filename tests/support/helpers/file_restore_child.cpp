@@ -1,10 +1,10 @@
 // A folder or zip restore in a process of its own, for the tests that kill a restore part-way:
 //   file_restore_child folder <backup folder> <target> <program folder> <overwrite 0|1>
 //   file_restore_child zip <archive> <target> <program folder> <overwrite 0|1> <password>
-// Prints "ended <0|1> <status>" when the restore has ended (1: whole). A test holds it between the
-// claim of a name and its rename by naming a FIFO in ZB_TEST_HOLD_RESTORE_CLAIM: the restore writes
-// the claimed name (its levels joined by "/") into it, then waits until the test writes to it (or
-// ends the process, as a kill at that moment would).
+// Prints "ended <0|1> <status>" when the restore has ended (1: whole). A test holds it before a
+// restored file takes its name (after the claim of the name, where one is made) by naming a FIFO in
+// ZB_TEST_HOLD_RESTORE_CLAIM: the restore writes the claimed name (its levels joined by "/") into it, then
+// waits until the test writes to it (or ends the process, as a kill at that moment would).
 #include "FileRestoreRecord.h"
 #include "FolderRestore.h"
 #include "ProcessLocale.h"
@@ -21,7 +21,7 @@
 using namespace zb::backup;
 
 namespace {
-void holdAtClaim(const QByteArray &fifo, const QStringList &levels) {
+void holdBeforeRename(const QByteArray &fifo, const QStringList &levels) {
     const QByteArray said = QFile::encodeName(levels.join(u'/')) + '\n';
     int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -57,7 +57,8 @@ int main(int argc, char **argv) {
     // The restore keeps its record in the program folder.
     qputenv("ZB_PROGRAM_DIR", QFile::encodeName(args.at(4)));
     if (const QByteArray fifo = qgetenv("ZB_TEST_HOLD_RESTORE_CLAIM"); !fifo.isEmpty())
-        FileRestoreRecord::setClaimHold([fifo](const QStringList &levels) { holdAtClaim(fifo, levels); });
+        FileRestoreRecord::setRenameHold(
+            [fifo](const QStringList &levels) { holdBeforeRename(fifo, levels); });
     FileRestoreResult result;
     if (zip) {
         ZipRestoreJob job{args.at(2), args.at(3), args.at(6), overwrite};
