@@ -445,6 +445,10 @@ bool RunFolder::make(bool forServer, QString *error) {
         if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
             return refuseShared();
     }
+    // Found there now though the run looked for it before and may not overwrite: another run gave it
+    // its name meanwhile, and what is in it is that run's backup.
+    if (m_existed && !m_mayReuse && !m_path.isEmpty())
+        return refuseShared();
     // Below the empty mount folder of a disk that is not there, the folder would be made on the
     // system disk.
     if (!m_path.isEmpty()) {

@@ -123,6 +123,11 @@ public:
     // Where the system says which disks are mounted: a run folder on a disk that is not there is
     // not made (on the system disk below its empty mount folder).
     void setMounts(MountTables mounts) { m_mounts = std::move(mounts); }
+    // Whether a run folder of the name that exists when make() makes it is worked in as it stands
+    // (the run may overwrite: a run of the same minute made it before). Otherwise such a folder is
+    // another run's (one that gave it its name after this run looked for it): make() fails with
+    // kRunFolderOfAnotherJob and makes and removes nothing.
+    void setMayReuse(bool mayReuse) { m_mayReuse = mayReuse; }
     // What copies cut short left in a run folder of the name that exists and is worked in as it
     // stands goes when make() takes it: nothing, its own files, or its whole tree.
     enum class LeftTemporaries { None, Files, Tree };
@@ -165,6 +170,7 @@ private:
     QStringList m_created;
     bool m_existed = false;
     bool m_nameShared = false;
+    bool m_mayReuse = true;
     MountTables m_mounts;
     LeftTemporaries m_leftTemporaries = LeftTemporaries::None;
     // The claim of the run folder's name while the run works under the unfinished name.
