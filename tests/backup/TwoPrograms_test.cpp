@@ -57,6 +57,7 @@ struct Program {
     // after its run looked for its run folder and before it makes it (folder_program_child).
     void start(const QString &target, const QString &clock, const QString &holdFifo = {}) {
         QFile::remove(programFolder() + QStringLiteral("/backup2.ask"));
+        output.clear();
         process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZB_PROGRAM_DIR"), programFolder());
