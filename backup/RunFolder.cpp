@@ -424,6 +424,12 @@ void RunFolder::removeUnfinished() {
     u.paths.clear();
 }
 
+bool RunFolder::refuseShared(QString *error) const {
+    if (error)
+        *error = m_path + QStringLiteral(": ") + kRunFolderOfAnotherJob;
+    return false;
+}
+
 bool RunFolder::make(bool forServer, QString *error) {
     forgetWork();
     dropClaim();
@@ -435,20 +441,15 @@ bool RunFolder::make(bool forServer, QString *error) {
     m_forServer = forServer;
     m_existed = QFileInfo::exists(m_path);
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
-    const auto refuseShared = [&] {
-        if (error)
-            *error = m_path + QStringLiteral(": ") + kRunFolderOfAnotherJob;
-        return false;
-    };
     if (m_nameShared && !m_path.isEmpty()) {
         struct stat st {};
         if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
-            return refuseShared();
+            return refuseShared(error);
     }
     // Found there now though the run looked for it before and may not overwrite: another run gave it
     // its name meanwhile, and what is in it is that run's backup.
     if (m_existed && !m_mayReuse && !m_path.isEmpty())
-        return refuseShared();
+        return refuseShared(error);
     // Below the empty mount folder of a disk that is not there, the folder would be made on the
     // system disk.
     if (!m_path.isEmpty()) {
@@ -458,28 +459,35 @@ bool RunFolder::make(bool forServer, QString *error) {
             return false;
         }
     }
+    if (m_existed || forServer || m_path.isEmpty())
+        return makeUnderItsName(absolute, error);
+    return makeUnfinished(absolute, error);
+}
+
+bool RunFolder::makeUnderItsName(const QString &absolute, QString *error) {
     const ServerAccount unknownServer;
-    if (m_existed || forServer || m_path.isEmpty()) {
-        if (!makeLevels(m_path, forServer ? &unknownServer : nullptr, error, &m_created))
-            return false;
-        const bool madeHere = !m_created.isEmpty() && m_created.last() == absolute;
-        // A folder another job made between the look above and the making is not this run's either,
-        // nor is one that a run of another program made meanwhile.
-        if ((m_nameShared || !m_existed) && !madeHere)
-            return refuseShared();
-        // Held from here on; one that a live run of another program holds (it works in it, or is
-        // giving it its name) is not worked in, and not removed when this run makes nothing.
-        if (holdFolder(m_path, m_folderFile) == FolderHold::Busy) {
-            if (madeHere)
-                m_created.removeLast();
-            return refuseShared();
-        }
-        // What copies cut short left in it goes now that no other run can be making it.
-        if (m_existed && m_leftTemporaries != LeftTemporaries::None)
-            removeLeftTemporaries(absolute, m_leftTemporaries == LeftTemporaries::Tree);
-        m_made = true;
-        return true;
+    if (!makeLevels(m_path, m_forServer ? &unknownServer : nullptr, error, &m_created))
+        return false;
+    const bool madeHere = !m_created.isEmpty() && m_created.last() == absolute;
+    // A folder another job made between the look above and the making is not this run's either,
+    // nor is one that a run of another program made meanwhile.
+    if ((m_nameShared || !m_existed) && !madeHere)
+        return refuseShared(error);
+    // Held from here on; one that a live run of another program holds (it works in it, or is
+    // giving it its name) is not worked in, and not removed when this run makes nothing.
+    if (holdFolder(m_path, m_folderFile) == FolderHold::Busy) {
+        if (madeHere)
+            m_created.removeLast();
+        return refuseShared(error);
     }
+    // What copies cut short left in it goes now that no other run can be making it.
+    if (m_existed && m_leftTemporaries != LeftTemporaries::None)
+        removeLeftTemporaries(absolute, m_leftTemporaries == LeftTemporaries::Tree);
+    m_made = true;
+    return true;
+}
+
+bool RunFolder::makeUnfinished(const QString &absolute, QString *error) {
     if (!makeLevels(QFileInfo(absolute).path(), nullptr, error, &m_created))
         return false;
     // The name is claimed first, and what a run that no longer lives left of it goes (a run of
@@ -487,7 +495,7 @@ bool RunFolder::make(bool forServer, QString *error) {
     int claimError = 0;
     switch (takeClaim(absolute, m_claim, nullptr, &claimError)) {
     case KillClaim::Outcome::Busy:
-        return refuseShared();
+        return refuseShared(error);
     case KillClaim::Outcome::Failed:
         if (error)
             *error = m_path + QStringLiteral(": ") + targetErrorText(claimError, m_path);
@@ -509,7 +517,7 @@ bool RunFolder::make(bool forServer, QString *error) {
     if (madeError != 0) {
         dropClaim();
         if (madeError == EEXIST) // made by a program that does not claim names
-            return refuseShared();
+            return refuseShared(error);
         if (error)
             *error = m_path + QStringLiteral(": ") + targetErrorText(madeError, m_path);
         return false;

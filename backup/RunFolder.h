@@ -164,6 +164,12 @@ public:
 private:
     void forgetWork();
     void dropClaim();
+    // The two ways make() makes the folder: under its own name (one that exists and is worked in as
+    // it stands, or one made for a server), or under its unfinished name after claiming the name.
+    bool makeUnderItsName(const QString &absolute, QString *error);
+    bool makeUnfinished(const QString &absolute, QString *error);
+    // Fails with kRunFolderOfAnotherJob.
+    bool refuseShared(QString *error) const;
 
     QString m_path;
     QString m_work;
