@@ -9,6 +9,7 @@
 #include "RestoreRun.h"
 #include "RunLogBook.h"
 #include "RunResult.h"
+#include "SyscallTrace.h"
 #include "TempProgramDir.h"
 #include "ZipRestore.h"
 
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -342,6 +345,68 @@ TEST(RestoreLeftovers, ARestoreKilledOntoADiskThatIsAwayAtTheNextStartIsPutRight
         EXPECT_FALSE(QFileInfo::exists(k.claimedPath())) << "an empty claim is left under the name";
         EXPECT_EQ(hiddenTemporaries(k.target), QStringList());
         EXPECT_TRUE(QFileInfo::exists(k.target + u'/' + kEmpty)) << "a restored file was removed";
+    }
+}
+
+// Each line a restore adds to its record (a folder it makes temporary files in, a name it claims)
+// is on the disk before the step it describes: after a power cut the record names everything the
+// restore left on the target. Watched by strace, for a folder and a zip restore onto exFAT, where
+// names are claimed too.
+TEST(RestoreLeftovers, EveryLineOfTheRecordIsOnTheDiskBeforeItsStep) {
+    DiskImage disk(DiskImage::Kind::ExFat);
+    REQUIRE_DISK_IMAGE(disk);
+    TempProgramDir program;
+    QTemporaryDir work;
+    const QString backup = work.filePath("Yedek");
+    writeFile(backup + u'/' + kName, content(5000, 'a'));
+    writeFile(backup + u'/' + kSecond, content(3000, 'k'));
+    const QString archive = work.filePath("Yedek.zip");
+    ASSERT_TRUE(makeArchive(archive, {{kName, content(5000, 'a')}, {kSecond, content(3000, 'k')}}));
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip restore" : "folder restore");
+        const QString target =
+            disk.path(zip ? QStringLiteral("Zipten")
+                          : QStringLiteral("Klasorden")); // strace writes other letters escaped
+        SyscallTrace trace;
+        START_SYSCALL_TRACE(
+            trace, (QStringList{QStringLiteral("write"), QStringLiteral("fdatasync"), QStringLiteral("fsync"),
+                                QStringLiteral("openat"), QStringLiteral("mkdir"), QStringLiteral("mkdirat"),
+                                QStringLiteral("rename"), QStringLiteral("renameat"),
+                                QStringLiteral("renameat2"), QStringLiteral("linkat")}));
+        FileRestoreResult result;
+        if (zip) {
+            result = restoreZip(ZipRestoreJob{archive, target, {}, false});
+        } else {
+            FolderRestoreJob job;
+            job.kaynakDizin = backup;
+            job.hedefDizin = target;
+            job.maske = QStringLiteral("*.*");
+            result = restoreFolder(FolderRestorePlan::prepare(job));
+        }
+        const QList<TracedCall> calls = trace.stop();
+        ASSERT_TRUE(result.ok()) << result.statusText().toStdString();
+        int recordWrites = 0;
+        qsizetype unsynced = -1; // the record's last write not yet on the disk
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const TracedCall &call = calls.at(i);
+            const bool onRecord = std::any_of(call.paths.begin(), call.paths.end(), [&](const QString &path) {
+                return path.startsWith(program.path() + QStringLiteral("FileRestore-"));
+            });
+            const bool onTarget = std::any_of(call.paths.begin(), call.paths.end(),
+                                              [&](const QString &path) { return path.startsWith(target); });
+            if (onRecord && call.name == QStringLiteral("write") && call.ok) {
+                ++recordWrites;
+                unsynced = i;
+            } else if (onRecord && call.ok &&
+                       (call.name == QStringLiteral("fdatasync") || call.name == QStringLiteral("fsync"))) {
+                unsynced = -1;
+            } else if (onTarget && unsynced >= 0) {
+                ADD_FAILURE() << "a line of the record was not on the disk before " << call.name.toStdString()
+                              << " " << call.paths.join(u' ').toStdString();
+                break;
+            }
+        }
+        EXPECT_GE(recordWrites, 3); // its head, a folder and a claim at least
     }
 }
 
