@@ -206,11 +206,19 @@ void setMachineIdFile(const QString &path) {
     machineIdFile() = path;
 }
 
-bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink) {
+bool pathNamesOpenFile(int fd, int folder, const char *name) {
     struct stat open {};
     struct stat named {};
-    const int found = followLink ? ::stat(path.constData(), &named) : ::lstat(path.constData(), &named);
-    return ::fstat(fd, &open) == 0 && found == 0 && open.st_dev == named.st_dev &&
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink) {
+    if (!followLink)
+        return pathNamesOpenFile(fd, AT_FDCWD, path.constData());
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
 

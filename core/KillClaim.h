@@ -61,6 +61,8 @@ void setMachineIdFile(const QString &path);
 // Whether `path` still names the file or folder open as `fd` (followLink: a link at `path` is
 // followed). A descriptor keeps its file, so its inode is not given to another file meanwhile.
 bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink = false);
+// The same for `name` in the open folder `folder` (or AT_FDCWD), not following a link there.
+bool pathNamesOpenFile(int fd, int folder, const char *name);
 
 // A claim found at a path, judged by the rule above. A claim judged gone is held here (its lock
 // taken where the file system has locks) until this object goes, so its finder settles what its
