@@ -334,11 +334,7 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
             errno = EEXIST;
             return -1;
         }
-        struct stat claimed {};
-        struct stat named {};
-        if (::fstat(claim.get(), &claimed) != 0 ||
-            ::fstatat(toFolder, to, &named, AT_SYMLINK_NOFOLLOW) != 0 || claimed.st_dev != named.st_dev ||
-            claimed.st_ino != named.st_ino) {
+        if (!pathNamesOpenFile(claim.get(), toFolder, to)) {
             errno = EEXIST;
             return -1;
         }
