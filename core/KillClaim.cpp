@@ -240,12 +240,13 @@ FoundClaim FoundClaim::judge(const QString &path) {
             found.m_state = errno == ENOENT ? State::Absent : State::Live;
             return found;
         }
-        found.m_fd = fd;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             found.m_state = State::Live;
             return found;
         }
+        found.m_fd = fd;
         const Lock lock = lockAlone(fd);
         if (lock != Lock::Busy && !pathNamesOpenFile(fd, native))
             continue; // removed or replaced meanwhile: judged again
