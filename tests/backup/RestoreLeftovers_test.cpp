@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -407,6 +408,34 @@ TEST(RestoreLeftovers, EveryLineOfTheRecordIsOnTheDiskBeforeItsStep) {
             }
         }
         EXPECT_GE(recordWrites, 3); // its head, a folder and a claim at least
+    }
+}
+
+// The record an earlier version of the program left (no maker lines, nobody holds it) is settled
+// as before: the restore's temporary files go, the user's files stay, and the restore is logged
+// once. One whose restore still works (locked) is left alone.
+TEST(RestoreLeftovers, ARecordOfAnEarlierVersionIsSettled) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "its restore works" : "its program was killed");
+        TempProgramDir program;
+        QTemporaryDir target;
+        writeFile(target.filePath(".zbrestore-eski1-abc123"), "yarim");
+        writeFile(target.filePath("kullanici.txt"), "kullanıcının");
+        const QString record = program.file(QStringLiteral("FileRestore-4194303-eski1.zbfilerestore"));
+        writeFile(record, "kind=folder\nsource=%2Fyedek\ntarget=" +
+                              QFile::encodeName(target.path()).toPercentEncoding() +
+                              "\ntoken=eski1\nfolder=\n");
+        const int holder = ::open(QFile::encodeName(record).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        const QList<LeftFileRestore> left = settleCutShortFileRestores(program.path());
+        ::close(holder);
+        EXPECT_EQ(left.size(), held ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(record), held);
+        EXPECT_EQ(QFileInfo::exists(target.filePath(".zbrestore-eski1-abc123")), held);
+        EXPECT_TRUE(QFileInfo::exists(target.filePath("kullanici.txt")));
     }
 }
 
