@@ -1,6 +1,7 @@
 #include "FileIO.h"
 
 #include "EngineTexts.h"
+#include "KillClaim.h"
 #include "SystemErrorText.h"
 
 #include <QDir>
@@ -291,19 +292,7 @@ QString resolvedPath(const QString &path) {
 
 void removeLeftRecordMakings(const QString &folder, const QString &pattern,
                              const std::function<void(int fd, const QByteArray &path)> &remove) {
-    const QStringList names =
-        QDir(folder).entryList(QStringList{pattern}, QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names) {
-        bool isNumber = false;
-        const qint64 pid = name.section(u'-', 1, 1).toLongLong(&isNumber);
-        if (!isNumber || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 ||
-            errno != ESRCH)
-            continue;
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-        FileDescriptor fd(::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            remove(fd.get(), path);
-    }
+    KillClaim::removeLeftMakings(folder, pattern, remove);
 }
 
 } // namespace zb::backup

@@ -80,9 +80,8 @@ QString fileIgnoringCase(const QString &path, const QStringList &names);
 // but not resolved.
 QString resolvedPath(const QString &path);
 
-// Removes the records that a program killed while making them left in `folder`: the files matching
-// `pattern` ("<prefix>-<process id>-….making") whose process no longer runs and which nobody holds
-// locked. `remove` is given each one open and locked, with its path, and removes it.
+// Removes the records that a program killed while making them left in `folder`
+// (KillClaim::removeLeftMakings).
 void removeLeftRecordMakings(const QString &folder, const QString &pattern,
                              const std::function<void(int fd, const QByteArray &path)> &remove);
 

@@ -1,6 +1,7 @@
 #include "FileRestoreRecord.h"
 
 #include "FileIO.h"
+#include "KillClaim.h"
 #include "NativeFileName.h"
 #include "ProgramFolders.h"
 
@@ -9,13 +10,10 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <limits>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,10 +33,6 @@ const QByteArray kClaim = "claim";
 const QByteArray kLogged = "logged";
 const QByteArray kZip = "zip";
 
-QString recordFolderOf(const QString &folder) {
-    return folder.isEmpty() ? programFolder() : withSlash(folder);
-}
-
 QByteArray levelsText(const QStringList &levels) {
     QByteArray text;
     for (const QString &level : levels) {
@@ -53,27 +47,9 @@ QByteArray recordLine(const QByteArray &key, const QByteArray &value) {
     return key + '=' + value.toPercentEncoding() + '\n';
 }
 
-// A restore waits here, between the claim of a name and its rename, when a test names a FIFO in
-// ZB_TEST_HOLD_RESTORE_CLAIM: it writes the claimed name into it, then waits until the test writes
-// to it (or ends the process, as a kill at that moment would).
-void holdAtClaimForTests(const QStringList &levels) {
-    const QByteArray fifo = qgetenv("ZB_TEST_HOLD_RESTORE_CLAIM");
-    if (fifo.isEmpty())
-        return;
-    const QByteArray said = levelsText(levels) + '\n';
-    int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    QString ignored;
-    writeAll(fd, said.constData(), said.size(), &ignored);
-    ::close(fd);
-    fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char c = 0;
-    while (::read(fd, &c, 1) > 0) {
-    }
-    ::close(fd);
+std::function<void(const QStringList &)> &renameHold() {
+    static std::function<void(const QStringList &)> hold;
+    return hold;
 }
 
 struct RecordLines {
@@ -93,16 +69,10 @@ struct RecordLines {
     }
 };
 
-// Only whole lines: a kill while a line was written leaves a piece without its line end.
-RecordLines parseRecord(const QByteArray &bytes) {
+RecordLines recordLinesOf(const QByteArray &text) {
     RecordLines record;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            record.lines.append({line.left(eq), QByteArray::fromPercentEncoding(line.mid(eq + 1))});
-    }
+    for (const auto &[key, value] : zb::claimLines(text))
+        record.lines.append({key, QByteArray::fromPercentEncoding(value)});
     return record;
 }
 
@@ -177,12 +147,17 @@ void removeLeftTemporaries(int root, const QByteArray &relative, const QByteArra
 
 enum class Settled { Done, NotReachable };
 
-Settled settleRecord(const RecordLines &record) {
+Settled settleRecord(const RecordLines &record, const MountTables &mounts) {
     const QString target = QString::fromUtf8(record.value(kTarget));
     const QByteArray token = record.value(kToken);
     if (target.isEmpty() || token.isEmpty() || token.contains('/'))
         return Settled::Done; // nothing a restore could be put right by (a record cut by a kill)
     const QByteArray prefix = ".zbrestore-" + token + '-';
+    // A target on a disk that is not there now (a restore into a USB disk's mount point, the disk
+    // unplugged): its empty mount folder opens, but what the restore left is on the disk, and is
+    // put right once the disk is back.
+    if (!absentDiskOf(target, mounts).isEmpty())
+        return Settled::NotReachable;
     FileDescriptor root(::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A target folder that is not there now may be on a disk that is not plugged in (its mount
     // folder empty): what the restore left there is put right another time.
@@ -195,63 +170,45 @@ Settled settleRecord(const RecordLines &record) {
     return Settled::Done;
 }
 
-// Removes the records a program was killed while making (FileRestoreRecord::create).
-void removeLeftMakings(const QString &folder) {
-    removeLeftRecordMakings(folder, QLatin1String(kRecordPrefix) + u'*' + QLatin1String(kMakingSuffix),
-                            [](int, const QByteArray &path) { ::unlink(path.constData()); });
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // FileRestoreRecord
 
-FileRestoreRecord::~FileRestoreRecord() {
-    if (m_fd < 0)
-        return;
-    ::unlink(QFile::encodeName(m_path).constData());
-    ::close(m_fd);
+void FileRestoreRecord::setRenameHold(std::function<void(const QStringList &levels)> hold) {
+    renameHold() = std::move(hold);
+}
+
+void FileRestoreRecord::beforeReplacingRename(const QStringList &levels) {
+    if (const auto &hold = renameHold())
+        hold(levels);
 }
 
 void FileRestoreRecord::create(const QString &recordFolder, bool zip, const QString &source,
                                const QString &target) {
-    if (m_fd >= 0)
+    if (m_claim.held())
         return;
     const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     const QString base = recordFolderOf(recordFolder) + QLatin1String(kRecordPrefix) +
                          QString::number(::getpid()) + u'-' + QString::fromLatin1(token);
-    const QByteArray making = QFile::encodeName(base + QLatin1String(kMakingSuffix));
-    const int fd = ::open(making.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
     const QByteArray head = recordLine(kKind, zip ? kZip : kFolder) + recordLine(kSource, source.toUtf8()) +
                             recordLine(kTarget, target.toUtf8()) + recordLine(kToken, token);
-    QString ignored;
-    const QString path = base + QLatin1String(kRecordSuffix);
-    if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, head.constData(), head.size(), &ignored) ||
-        ::fdatasync(fd) != 0 || ::rename(making.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(making.constData());
-        ::close(fd);
+    int error = 0;
+    if (KillClaim::make(base + QLatin1String(kMakingSuffix), base + QLatin1String(kRecordSuffix), head,
+                        m_claim, &error) != KillClaim::Outcome::Taken)
         return;
-    }
-    m_fd = fd;
-    m_path = path;
     m_prefix = ".zbrestore-" + token + '-';
 }
 
 void FileRestoreRecord::append(const QByteArray &key, const QByteArray &value) {
-    if (m_fd < 0)
-        return;
-    // One write of a whole line: a kill leaves it whole or without its line end, never another
-    // line's piece in it.
-    const QByteArray line = recordLine(key, value);
-    QString ignored;
-    writeAll(m_fd, line.constData(), line.size(), &ignored);
+    // One write of a whole line, on the disk before the step it describes: a kill leaves it whole
+    // or without its line end, never another line's piece in it.
+    m_claim.append(recordLine(key, value));
 }
 
 void FileRestoreRecord::noteFolder(const QStringList &levels) {
     const QString key = levels.join(u'/');
-    if (m_fd < 0 || m_folders.contains(key))
+    if (!m_claim.held() || m_folders.contains(key))
         return;
     m_folders.insert(key);
     append(kFolder, levelsText(levels));
@@ -268,7 +225,10 @@ ClaimSteps FileRestoreRecord::claimSteps(const QStringList &levels, int folder, 
             return;
         append(kClaim, levelsText(levels).toPercentEncoding() + ' ' + temporary.toPercentEncoding());
     };
-    steps.made = [levels] { holdAtClaimForTests(levels); };
+    steps.made = [levels] {
+        if (const auto &hold = renameHold())
+            hold(levels);
+    };
     return steps;
 }
 
@@ -279,44 +239,29 @@ RunLogEntry LeftFileRestore::logEntry() const {
     return {source, target, false, kFileRestoreCutShort, {}};
 }
 
-QList<LeftFileRestore> settleCutShortFileRestores(const QString &recordFolder) {
+QList<LeftFileRestore> settleCutShortFileRestores(const QString &recordFolder, const MountTables &mounts) {
     QList<LeftFileRestore> left;
     const QString folder = recordFolderOf(recordFolder);
-    removeLeftMakings(folder);
+    KillClaim::removeLeftMakings(folder, QLatin1String(kRecordPrefix) + u'*' + QLatin1String(kMakingSuffix),
+                                 [](int, const QByteArray &path) { ::unlink(path.constData()); });
     const QStringList names = QDir(folder).entryList(
         QStringList{QLatin1String(kRecordPrefix) + u'*' + QLatin1String(kRecordSuffix)},
         QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(folder + name);
-        FileDescriptor fd(::open(path.constData(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
-        if (!fd.valid())
+        // Otherwise its restore still works, or the record went (another start settled it).
+        FoundClaim found = FoundClaim::judge(folder + name);
+        if (found.state() != FoundClaim::State::Gone)
             continue;
-        struct stat opened {};
-        struct stat named {};
-        // Otherwise its restore still works, or the record went (another start settled it) or
-        // another file has its name now, while this waited for it.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &opened) != 0 ||
-            opened.st_nlink == 0 || ::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev ||
-            named.st_ino != opened.st_ino)
-            continue;
-        QFile file;
-        QByteArray bytes;
-        if (file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            bytes = file.readAll();
-        file.close();
-        const RecordLines record = parseRecord(bytes);
+        const RecordLines record = recordLinesOf(found.text());
         LeftFileRestore restore;
         restore.zip = record.value(kKind) == kZip;
         restore.source = QString::fromUtf8(record.value(kSource));
         restore.target = QString::fromUtf8(record.value(kTarget));
         const bool given = record.value(kLogged) == "1";
-        if (settleRecord(record) == Settled::Done) {
-            ::unlink(path.constData());
-        } else if (!given) {
-            const QByteArray line = recordLine(kLogged, "1");
-            QString ignored;
-            writeAll(fd.get(), line.constData(), line.size(), &ignored);
-        }
+        if (settleRecord(record, mounts) == Settled::Done)
+            found.remove();
+        else if (!given)
+            found.append(recordLine(kLogged, "1"));
         if (!given && !restore.target.isEmpty())
             left << restore;
     }

@@ -4,14 +4,18 @@
 // left in the target folder is removed afterwards: its unfinished files under hidden temporary
 // names, and an empty file that claimed a restored file's name and was never replaced by it.
 
+#include "KillClaim.h"
 #include "RunFolder.h" // ClaimSteps
 #include "RunResult.h"
+#include "TargetDisk.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace zb::backup {
 
@@ -29,16 +33,15 @@ inline const QString kFileRestoreCutShort = QStringLiteral("Geri yükleme sonuç
 // any way of its own (its failures remove what they made).
 class FileRestoreRecord {
 public:
+    // The record goes with the object: the restore has ended and has removed what it made itself.
     FileRestoreRecord() = default;
-    // Removes the record: the restore has ended and has removed what it made itself.
-    ~FileRestoreRecord();
     FileRestoreRecord(const FileRestoreRecord &) = delete;
     FileRestoreRecord &operator=(const FileRestoreRecord &) = delete;
 
     // Makes the record (recordFolder empty: the program folder). Without a record folder that can
     // be written the restore still works as before; only the clean-up after a kill is lost.
     void create(const QString &recordFolder, bool zip, const QString &source, const QString &target);
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_claim.held(); }
 
     // The start of the name of every temporary file of this restore (".zbrestore-<token>-").
     QByteArray temporaryPrefix() const { return m_prefix; }
@@ -51,11 +54,18 @@ public:
     ClaimSteps claimSteps(const QStringList &levels, int folder, const QByteArray &name,
                           const QByteArray &temporary);
 
+    // Called in every restore of the process when a restored file (at `levels`) is whole under its
+    // temporary name and about to take its own: after the claim of the name by an empty file where
+    // one is made, or before a rename that replaces the name (overwrite). Tests hold a restore there
+    // (and kill it) with it.
+    static void setRenameHold(std::function<void(const QStringList &levels)> hold);
+    // The moment above, for a rename that replaces the name.
+    void beforeReplacingRename(const QStringList &levels);
+
 private:
     void append(const QByteArray &key, const QByteArray &value);
 
-    int m_fd = -1;
-    QString m_path;
+    KillClaim m_claim;
     QByteArray m_prefix = ".zbrestore-";
     QSet<QString> m_folders;
 };
@@ -73,8 +83,9 @@ struct LeftFileRestore {
 // folders it wrote down, and a name it claimed is removed while it is still the empty claim, which
 // its temporary file beside it shows (never a file the restore did not claim, never one that a
 // restored file has replaced). A record whose restore still works (in this or another program) is
-// left alone; a record whose target folder cannot be opened now (a disk that is not there) stays
-// for the next time. Each restore is given once.
-QList<LeftFileRestore> settleCutShortFileRestores(const QString &recordFolder = {});
+// left alone; a record whose target folder cannot be opened now, or lies on a disk that is not there
+// (absentDiskOf by `mounts`), stays for the next time. Each restore is given once.
+QList<LeftFileRestore> settleCutShortFileRestores(const QString &recordFolder = {},
+                                                  const MountTables &mounts = {});
 
 } // namespace zb::backup

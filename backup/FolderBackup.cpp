@@ -86,24 +86,61 @@ QString archiveFileName(const FolderBackupPlan &plan) {
     return plan.archiveBaseName + QStringLiteral(".Zip");
 }
 
-// One folder backup at work: its environment and the last percentage it reported.
+// One folder backup at work: its plan, its environment, the run's result so far and the last
+// percentage it reported. Its steps follow one another in run().
 class FolderBackupWork {
 public:
-    explicit FolderBackupWork(const RunEnvironment &env) : m_env(env) {}
-    FolderBackupResult run(const FolderBackupPlan &plan);
+    FolderBackupWork(const FolderBackupPlan &plan, const RunEnvironment &env)
+        : m_plan(plan), m_job(plan.job), m_kaynak(plan.job.kaynakDizin), m_runFolders(*plan.runFolders),
+          m_env(env) {}
+    FolderBackupResult run();
 
 private:
+    // 1.-4. Whether there is a backup to make: a source, a usable target, no run folder of this
+    // minute that may not be overwritten, something listed. Otherwise the result says why.
+    bool mayBegin();
+    // 5. The run folder, under a temporary name until the run is done; false (logged) when it
+    // cannot be made.
+    bool makeRunFolder();
+    // 6. The backup itself into the run folder; whether something exists there that the second
+    // target may receive.
+    bool backUp();
+    // The first target's log line; false when the run made nothing (its line says why).
+    bool logFirstTarget(bool made);
+    // 7. The second target gets what the first one holds; false when the run was cancelled.
+    bool copyToSecondTarget();
+    // 8. The run is done: its folders take their run folders' names; false (logged) when the first
+    // cannot.
+    bool keepRunFolders();
+
+    // The run made nothing: what it made goes, and the result says so.
+    FolderBackupResult madeNothing(FolderBackupOutcome outcome);
+    // A second run folder that cannot be kept after all: its line says why, not that it was made.
+    void secondLost(const QString &reason);
+    // Failures name their files below the folder the run wrote into; once it has the run folder's
+    // name, they name them there, where the user finds what was and was not backed up.
+    void nameFilesInRunFolder(const QString &written, const QString &named);
+
     void reportProgress(qint64 done, qint64 total);
     // Copies every file of `listing` below `targetRoot` (copyListing), counted in the result with
     // countInResult.
     bool copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into, bool overwrite,
-                  FolderBackupResult &result, QStringList &failures, bool countInResult);
+                  QStringList &failures, bool countInResult);
     // Packs the plan's listing into `archive` (zipListing).
-    bool zipList(const FolderBackupPlan &plan, const QString &archive, FolderBackupResult &result,
-                 QStringList &failures);
+    bool zipList(const QString &archive, QStringList &failures);
     bool cancelled() const { return m_env.cancelled(); }
 
+    const FolderBackupPlan &m_plan;
+    const FolderJob &m_job;
+    const QString m_kaynak;
+    RunFolderSteps &m_runFolders;
     const RunEnvironment &m_env;
+    FolderBackupResult m_result;
+    QString m_work;         // where the run writes in the first target
+    QString m_workArchive;  // the archive there (zip jobs)
+    QStringList m_failures; // what the backup into the first target could not do
+    bool m_allOk = true;
+    bool m_secondMade = false;
     int m_lastPercent = -1;
 };
 
@@ -116,8 +153,7 @@ void FolderBackupWork::reportProgress(qint64 done, qint64 total) {
 }
 
 bool FolderBackupWork::copyList(const FileListing &listing, const QString &targetRoot, CopyTarget into,
-                                bool overwrite, FolderBackupResult &result, QStringList &failures,
-                                bool countInResult) {
+                                bool overwrite, QStringList &failures, bool countInResult) {
     m_lastPercent = -1;
     ListingCopyCounts counts;
     if (!copyListing(
@@ -125,240 +161,259 @@ bool FolderBackupWork::copyList(const FileListing &listing, const QString &targe
             [this](qint64 done, qint64 total) { reportProgress(done, total); }, counts, failures))
         return false;
     if (countInResult) {
-        result.filesDone += counts.copied;
-        result.filesKept += counts.kept;
-        result.bytesDone += counts.bytes;
+        m_result.filesDone += counts.copied;
+        m_result.filesKept += counts.kept;
+        m_result.bytesDone += counts.bytes;
     }
     return true;
 }
 
-bool FolderBackupWork::zipList(const FolderBackupPlan &plan, const QString &archive,
-                               FolderBackupResult &result, QStringList &failures) {
+bool FolderBackupWork::zipList(const QString &archive, QStringList &failures) {
     m_lastPercent = -1;
     ListingZip zipped;
     const bool ok = zipListing(
-        plan.listing, archive, plan.job.zipParola1, m_env.cancelFlag,
+        m_plan.listing, archive, m_job.zipParola1, m_env.cancelFlag,
         [this](qint64 done, qint64 total) { reportProgress(done, total); }, zipped, failures);
     if (!zipped.targetPath.isEmpty())
-        result.targetPath = zipped.targetPath;
+        m_result.targetPath = zipped.targetPath;
     if (ok) {
-        result.filesDone = int(zipped.entries);
-        result.bytesDone = zipped.bytesIn;
+        m_result.filesDone = int(zipped.entries);
+        m_result.bytesDone = zipped.bytesIn;
     }
     return ok;
 }
 
-FolderBackupResult FolderBackupWork::run(const FolderBackupPlan &plan) {
-    FolderBackupResult result;
-    const FolderJob &job = plan.job;
-    const QString kaynak = job.kaynakDizin;
+FolderBackupResult FolderBackupWork::madeNothing(FolderBackupOutcome outcome) {
+    m_result.outcome = outcome;
+    m_result.BackupComplete = false;
+    m_result.targetPath.clear();
+    m_result.secondTargetPath.clear();
+    m_runFolders.discard();
+    return m_result;
+}
 
+bool FolderBackupWork::mayBegin() {
     // 1. The source must be there.
-    if (plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(plan.kaynakDizin) ||
-        !QFileInfo(plan.kaynakDizin).isDir()) {
-        result.outcome = FolderBackupOutcome::SourceMissing;
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kKaynakYok);
-        result.errors << kaynak + QStringLiteral(": ") + status::kKaynakYok;
-        return result;
+    if (m_plan.kaynakDizin.isEmpty() || !QDir::isAbsolutePath(m_plan.kaynakDizin) ||
+        !QFileInfo(m_plan.kaynakDizin).isDir()) {
+        m_result.outcome = FolderBackupOutcome::SourceMissing;
+        m_result.logLines << failLine(m_kaynak, m_plan.HedefDizin, status::kKaynakYok);
+        m_result.errors << m_kaynak + QStringLiteral(": ") + status::kKaynakYok;
+        return false;
     }
     // 2. A target that is not an absolute folder would land somewhere below the working folder.
-    const std::shared_ptr<RunFolderSteps> &runFolders = plan.runFolders;
-    switch (runFolders->check()) {
+    switch (m_runFolders.check()) {
     case RunFolderSteps::Opening::InvalidTarget:
-        result.outcome = FolderBackupOutcome::Failed;
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefGecersiz, job.hedefDizin);
-        result.errors << status::kHedefGecersiz + u' ' + job.hedefDizin;
-        return result;
+        m_result.outcome = FolderBackupOutcome::Failed;
+        m_result.logLines << failLine(m_kaynak, m_plan.HedefDizin, status::kHedefGecersiz, m_job.hedefDizin);
+        m_result.errors << status::kHedefGecersiz + u' ' + m_job.hedefDizin;
+        return false;
     // 3. A run of the same minute exists and may not be overwritten: nothing to do.
     case RunFolderSteps::Opening::Exists:
-        result.outcome = FolderBackupOutcome::TargetExists;
-        return result;
+        m_result.outcome = FolderBackupOutcome::TargetExists;
+        return false;
     default:
         break;
     }
     // 4. Nothing matched and nothing failed: no run folder, no line; the job stays due.
-    if (plan.listing.isEmpty() && plan.listing.complete()) {
-        result.outcome = FolderBackupOutcome::NothingToBackUp;
-        return result;
+    if (m_plan.listing.isEmpty() && m_plan.listing.complete()) {
+        m_result.outcome = FolderBackupOutcome::NothingToBackUp;
+        return false;
     }
+    return true;
+}
+
+bool FolderBackupWork::makeRunFolder() {
     // What killed runs of this job left (folders of runs that did not end, deletions that did not
     // end, what copies cut short left in a run folder of this minute that is worked in again as it
     // stands) goes first; not where another job's run folders carry the same names.
-    runFolders->removeLeftovers();
-
-    // 5. The run folder, under a temporary name until the run is done; a run that makes nothing
-    // removes it again when it made it.
-    RunFolder &runFolder = runFolders->first();
-    RunFolder &runFolder2 = runFolders->second();
-    const auto madeNothing = [&](FolderBackupOutcome outcome) {
-        result.outcome = outcome;
-        result.BackupComplete = false;
-        result.targetPath.clear();
-        result.secondTargetPath.clear();
-        runFolders->discard();
-        return result;
-    };
+    m_runFolders.removeLeftovers();
+    // A run that makes nothing removes it again when it made it. One that another run made since
+    // the look above is that run's: the make fails.
     QString folderError;
-    if (runFolders->make(&folderError) != RunFolderSteps::Opening::Ready) {
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, folderError);
-        result.errors << plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
-        return madeNothing(FolderBackupOutcome::Failed);
+    if (m_runFolders.make(&folderError) != RunFolderSteps::Opening::Ready) {
+        m_result.logLines << failLine(m_kaynak, m_plan.HedefDizin, status::kHedefOlusturulamadi, folderError);
+        m_result.errors << m_plan.HedefDizin + QStringLiteral(": ") + status::kHedefOlusturulamadi;
+        return false;
     }
-    const QString work = withoutTrailingSlash(runFolder.workPath());
-    const QString workArchive = joinPath(work, archiveFileName(plan));
+    m_work = withoutTrailingSlash(m_runFolders.first().workPath());
+    m_workArchive = joinPath(m_work, archiveFileName(m_plan));
+    return true;
+}
 
-    // 6. The backup itself.
+bool FolderBackupWork::backUp() {
     QStringList failures;
-    bool made = false; // something exists in the first target that the second may receive
-    if (job.zipYedekle) {
-        made = zipList(plan, workArchive, result,
-                       failures); // an archive that fails the check is never copied on
+    bool made = false;
+    if (m_job.zipYedekle) {
+        made = zipList(m_workArchive, failures); // an archive that fails the check is never copied on
     } else {
-        copyList(plan.listing, work, runFolder.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
-                 job.uzerineYaz, result, failures, true);
-        result.targetPath = plan.HedefDizin;
+        copyList(m_plan.listing, m_work,
+                 m_runFolders.first().existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
+                 m_job.uzerineYaz, failures, true);
+        m_result.targetPath = m_plan.HedefDizin;
         // A run folder into which no file could be copied holds no backup.
-        made = !cancelled() && (result.filesDone > 0 || result.filesKept > 0);
+        made = !cancelled() && (m_result.filesDone > 0 || m_result.filesKept > 0);
     }
-    result.errors << plan.listing.errors << failures;
+    m_result.errors << m_plan.listing.errors << failures;
+    m_failures = failures;
+    return made;
+}
 
-    if (cancelled()) {
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kIptal);
-        return madeNothing(FolderBackupOutcome::Cancelled);
-    }
-    bool allOk = true;
-    if (!plan.listing.complete()) {
-        allOk = false;
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kKlasorOkunamadi,
-                                    firstOf(plan.listing.errors));
-    } else if (job.zipYedekle && !made) {
-        allOk = false;
-        const bool unreadable = !result.targetPath.isEmpty();
-        result.logLines << failLine(kaynak, plan.HedefDizin,
-                                    unreadable ? status::kArsivOkunamiyor : status::kArsivOlusturulamadi,
-                                    firstOf(failures));
-    } else if (!failures.isEmpty()) {
-        allOk = false;
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi, firstOf(failures));
+bool FolderBackupWork::logFirstTarget(bool made) {
+    const QString &target = m_plan.HedefDizin;
+    if (!m_plan.listing.complete()) {
+        m_allOk = false;
+        m_result.logLines << failLine(m_kaynak, target, status::kKlasorOkunamadi,
+                                      firstOf(m_plan.listing.errors));
+    } else if (m_job.zipYedekle && !made) {
+        m_allOk = false;
+        const bool unreadable = !m_result.targetPath.isEmpty();
+        m_result.logLines << failLine(m_kaynak, target,
+                                      unreadable ? status::kArsivOkunamiyor : status::kArsivOlusturulamadi,
+                                      firstOf(m_failures));
+    } else if (!m_failures.isEmpty()) {
+        m_allOk = false;
+        m_result.logLines << failLine(m_kaynak, target, status::kDosyaKopyalanamadi, firstOf(m_failures));
     } else {
-        result.logLines << okLine(kaynak, plan.HedefDizin);
+        m_result.logLines << okLine(m_kaynak, target);
     }
-    if (!made) {
-        if (allOk) // nothing listed could be read, yet nothing said so
-            result.logLines << failLine(kaynak, plan.HedefDizin, status::kDosyaKopyalanamadi,
-                                        firstOf(failures));
-        return madeNothing(FolderBackupOutcome::Failed);
-    }
+    if (made)
+        return true;
+    if (m_allOk) // nothing listed could be read, yet nothing said so
+        m_result.logLines << failLine(m_kaynak, target, status::kDosyaKopyalanamadi, firstOf(m_failures));
+    return false;
+}
 
-    // 7. The second target gets what the first one holds.
-    bool secondMade = false;
-    if (made && !plan.HedefDizin2.isEmpty()) {
-        QStringList failures2;
-        QString second;
-        QString error2;
-        if (!QDir::isAbsolutePath(plan.HedefDizin2)) {
-            failures2 << status::kHedefGecersiz + u' ' + job.hedefDizin2;
-        } else if (job.zipYedekle) {
-            second = plan.archivePath2();
-            m_lastPercent = -1;
-            const SecondCopy copy =
-                copyToSecondFolder(workArchive, runFolder2, job.uzerineYaz, m_env.cancelFlag,
-                                   [this](qint64 done, qint64 total) { reportProgress(done, total); });
-            // An archive of the name that is kept there (overwriting is off) stands for the copy.
-            if (copy.failure == SecondCopy::Failure::FolderNotMade)
-                failures2 << status::kHedefOlusturulamadi + u' ' + copy.error;
-            else if (!copy.ok && copy.failure != SecondCopy::Failure::Kept)
-                failures2 << copy.error;
-        } else if (!runFolder2.make(false, &error2)) {
-            failures2 << status::kHedefOlusturulamadi + u' ' + error2;
-        } else {
-            second = plan.HedefDizin2;
-            const QString work2 = withoutTrailingSlash(runFolder2.workPath());
-            // The fresh run folder is the source, so the second target holds what the first got.
-            const FileListing again =
-                DosyaListesiOlustur(job.altDizin, work, work2, job.dosyaTurleri, {work2});
-            failures2 << again.errors;
-            copyList(again, work2, runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
-                     job.uzerineYaz, result, failures2, false);
-        }
-        if (cancelled()) {
-            result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIptal);
-            return madeNothing(FolderBackupOutcome::Cancelled);
-        }
-        result.errors << failures2;
-        if (failures2.isEmpty()) {
-            secondMade = true;
-            result.secondTargetPath = second;
-            result.logLines << okLine(plan.HedefDizin, plan.HedefDizin2);
-        } else {
-            allOk = false;
-            // A second run folder made for a copy that brought nothing into it goes again.
-            if (folderIsEmpty(runFolder2.workPath()))
-                runFolder2.discard();
-            else
-                secondMade = true;
-            result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef,
-                                        firstOf(failures2));
-        }
+bool FolderBackupWork::copyToSecondTarget() {
+    RunFolder &runFolder2 = m_runFolders.second();
+    QStringList failures2;
+    QString second;
+    QString error2;
+    if (!QDir::isAbsolutePath(m_plan.HedefDizin2)) {
+        failures2 << status::kHedefGecersiz + u' ' + m_job.hedefDizin2;
+    } else if (m_job.zipYedekle) {
+        second = m_plan.archivePath2();
+        m_lastPercent = -1;
+        const SecondCopy copy =
+            copyToSecondFolder(m_workArchive, runFolder2, m_job.uzerineYaz, m_env.cancelFlag,
+                               [this](qint64 done, qint64 total) { reportProgress(done, total); });
+        // An archive of the name that is kept there (overwriting is off) stands for the copy.
+        if (copy.failure == SecondCopy::Failure::FolderNotMade)
+            failures2 << status::kHedefOlusturulamadi + u' ' + copy.error;
+        else if (!copy.ok && copy.failure != SecondCopy::Failure::Kept)
+            failures2 << copy.error;
+    } else if (!runFolder2.make(false, &error2)) {
+        failures2 << status::kHedefOlusturulamadi + u' ' + error2;
+    } else {
+        second = m_plan.HedefDizin2;
+        const QString work2 = withoutTrailingSlash(runFolder2.workPath());
+        // The fresh run folder is the source, so the second target holds what the first got.
+        const FileListing again =
+            DosyaListesiOlustur(m_job.altDizin, m_work, work2, m_job.dosyaTurleri, {work2});
+        failures2 << again.errors;
+        copyList(again, work2, runFolder2.existed() ? CopyTarget::Anywhere : CopyTarget::RunOwned,
+                 m_job.uzerineYaz, failures2, false);
     }
+    if (cancelled()) {
+        m_result.logLines << failLine(m_plan.HedefDizin, m_plan.HedefDizin2, status::kIptal);
+        return false;
+    }
+    m_result.errors << failures2;
+    if (failures2.isEmpty()) {
+        m_secondMade = true;
+        m_result.secondTargetPath = second;
+        m_result.logLines << okLine(m_plan.HedefDizin, m_plan.HedefDizin2);
+        return true;
+    }
+    m_allOk = false;
+    // A second run folder made for a copy that brought nothing into it goes again.
+    if (folderIsEmpty(runFolder2.workPath()))
+        runFolder2.discard();
+    else
+        m_secondMade = true;
+    m_result.logLines << failLine(m_plan.HedefDizin, m_plan.HedefDizin2, status::kIkinciHedef,
+                                  firstOf(failures2));
+    return true;
+}
 
-    // 8. The run is done: its folders take their run folders' names, and only now count as backups.
+void FolderBackupWork::secondLost(const QString &reason) {
+    m_allOk = false;
+    m_secondMade = false;
+    m_result.secondTargetPath.clear();
+    m_result.errors << reason;
+    const QString &first = m_plan.HedefDizin;
+    const QString &second = m_plan.HedefDizin2;
+    m_result.logLines.removeIf([&first, &second](const RunLogEntry &line) {
+        return line.success && line.source == first && line.target == second;
+    });
+    m_result.logLines << failLine(first, second, status::kIkinciHedef, reason);
+    m_runFolders.second().discard();
+}
+
+void FolderBackupWork::nameFilesInRunFolder(const QString &written, const QString &named) {
+    if (written == named)
+        return;
+    const QString from = written + u'/';
+    const QString to = named + u'/';
+    for (RunLogEntry &line : m_result.logLines)
+        line.detail.replace(from, to);
+    for (QString &error : m_result.errors)
+        error.replace(from, to);
+}
+
+bool FolderBackupWork::keepRunFolders() {
     // Everything is on the disk before the first takes its name, so that the run's end comes at
     // once after it.
+    RunFolder &runFolder = m_runFolders.first();
+    RunFolder &runFolder2 = m_runFolders.second();
     QString commitError;
-    // A second run folder that cannot be kept after all: its line says why, not that it was made.
-    const auto secondLost = [&](const QString &reason) {
-        allOk = false;
-        secondMade = false;
-        result.secondTargetPath.clear();
-        result.errors << reason;
-        result.logLines.removeIf([&plan](const RunLogEntry &line) {
-            return line.success && line.source == plan.HedefDizin && line.target == plan.HedefDizin2;
-        });
-        result.logLines << failLine(plan.HedefDizin, plan.HedefDizin2, status::kIkinciHedef, reason);
-        runFolder2.discard();
-    };
-    if (secondMade && !runFolder2.flush(&commitError))
+    if (m_secondMade && !runFolder2.flush(&commitError))
         secondLost(commitError);
-    // Failures name their files below the folder the run wrote into; once it has the run folder's
-    // name, they name them there, where the user finds what was and was not backed up.
-    const auto nameFilesInRunFolder = [&result](const QString &written, const QString &named) {
-        if (written == named)
-            return;
-        const QString from = written + u'/';
-        const QString to = named + u'/';
-        for (RunLogEntry &line : result.logLines)
-            line.detail.replace(from, to);
-        for (QString &error : result.errors)
-            error.replace(from, to);
-    };
     const QString writtenIn = runFolder.workPath();
     const QString writtenIn2 = runFolder2.workPath();
-    if (!runFolders->keep(&commitError)) {
-        result.logLines.clear();
-        result.logLines << failLine(kaynak, plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
-        result.errors << commitError;
-        return madeNothing(FolderBackupOutcome::Failed);
+    if (!m_runFolders.keep(&commitError)) {
+        m_result.logLines.clear();
+        m_result.logLines << failLine(m_kaynak, m_plan.HedefDizin, status::kHedefOlusturulamadi, commitError);
+        m_result.errors << commitError;
+        return false;
     }
-    if (job.zipYedekle)
-        result.targetPath = plan.archivePath();
+    if (m_job.zipYedekle)
+        m_result.targetPath = m_plan.archivePath();
     nameFilesInRunFolder(writtenIn, runFolder.path());
-    if (secondMade && !runFolder2.commit(&commitError))
+    if (m_secondMade && !runFolder2.commit(&commitError))
         secondLost(commitError);
-    else if (secondMade)
+    else if (m_secondMade)
         nameFilesInRunFolder(writtenIn2, runFolder2.path());
+    return true;
+}
 
+FolderBackupResult FolderBackupWork::run() {
+    if (!mayBegin())
+        return m_result;
+    if (!makeRunFolder())
+        return madeNothing(FolderBackupOutcome::Failed);
+    const bool made = backUp();
+    if (cancelled()) {
+        m_result.logLines << failLine(m_kaynak, m_plan.HedefDizin, status::kIptal);
+        return madeNothing(FolderBackupOutcome::Cancelled);
+    }
+    if (!logFirstTarget(made))
+        return madeNothing(FolderBackupOutcome::Failed);
+    if (!m_plan.HedefDizin2.isEmpty() && !copyToSecondTarget())
+        return madeNothing(FolderBackupOutcome::Cancelled);
+    if (!keepRunFolders())
+        return madeNothing(FolderBackupOutcome::Failed);
     // A backup was made: the run is stamped, whole or not. The run queue cleans up old backups after
     // a whole one when the run closes, as it does for every kind.
-    result.outcome = allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
-    result.BackupComplete = true;
-    return result;
+    m_result.outcome = m_allOk ? FolderBackupOutcome::Success : FolderBackupOutcome::Partial;
+    m_result.BackupComplete = true;
+    return m_result;
 }
 
 } // namespace
 
 FolderBackupResult backUpFolder(const FolderBackupPlan &plan, const RunEnvironment &env) {
-    return FolderBackupWork(env).run(plan);
+    return FolderBackupWork(plan, env).run();
 }
 
 } // namespace zb::backup

@@ -166,6 +166,8 @@ RestoreTarget::Placed RestoreTarget::placeFile(const QStringList &relative, cons
 
     int renamed = 0;
     if (overwrite) {
+        if (m_record)
+            m_record->beforeReplacingRename(relative);
         renamed = ::renameat(folder.get(), temp.constData(), folder.get(), name.constData());
     } else {
         // No replacement even if the name appeared meanwhile, on every file system.

@@ -1,6 +1,7 @@
 #include "RunFolder.h"
 
 #include "EngineTexts.h"
+#include "KillClaim.h"
 #include "NativeFileName.h"
 #include "SystemErrorText.h"
 
@@ -126,15 +127,8 @@ bool makeLevels(const QString &path, const ServerAccount *server, QString *error
 } // namespace
 
 namespace {
-// Makes the claim file of a run folder's name (O_EXCL) unless the process is ending, and keeps it
-// among this process's claims, which the end removes; forgetClaimFile lets it go again, removing it
-// (remove) while the path still names it.
-int createClaimFile(const QByteArray &path);
-void forgetClaimFile(const QByteArray &path, int fd, bool remove);
-
-// Whether this process now holds the lock of an open file or folder alone: Busy when another
-// process (or another descriptor of this one) holds it, Unsupported where the file system has no
-// locks.
+// Whether this process now holds the lock of an open folder alone: Busy when another process (or
+// another descriptor of this one) holds it, Unsupported where the file system has no locks.
 enum class LockState { Held, Busy, Unsupported };
 LockState lockAlone(int fd) {
     for (;;) {
@@ -144,84 +138,6 @@ LockState lockAlone(int fd) {
             continue;
         return errno == EWOULDBLOCK ? LockState::Busy : LockState::Unsupported;
     }
-}
-
-// Whether a path still names the file or folder open as fd.
-bool namesOpenFile(int fd, const QByteArray &path, bool followLink) {
-    struct stat open {};
-    struct stat named {};
-    const int found = followLink ? ::stat(path.constData(), &named) : ::lstat(path.constData(), &named);
-    return ::fstat(fd, &open) == 0 && found == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-QByteArray fileContents(const QByteArray &path) {
-    QFile file(QFile::decodeName(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray thisComputer() {
-    char name[256] = {};
-    ::gethostname(name, sizeof name - 1);
-    return QByteArray(name);
-}
-
-QByteArray thisBoot() {
-    return fileContents("/proc/sys/kernel/random/boot_id").trimmed();
-}
-
-// When a process started, in clock ticks after the boot (the 22nd field of its stat); empty when no
-// such process runs. Its number alone may have passed to another process since.
-QByteArray processStart(const QByteArray &pid) {
-    bool number = false;
-    pid.toLongLong(&number);
-    if (!number)
-        return {};
-    const QByteArray stat = fileContents("/proc/" + pid + "/stat");
-    const qsizetype end = stat.lastIndexOf(')'); // the program's name may hold blanks and brackets
-    if (end < 0)
-        return {};
-    const QList<QByteArray> fields = stat.mid(end + 2).split(' '); // from the third field on
-    return fields.size() > 19 ? fields.at(19) : QByteArray();
-}
-
-// What a claim says of its owner: "computer=", "boot=", "pid=" and "start=" lines.
-QByteArray ownerText() {
-    const QByteArray pid = QByteArray::number(qint64(::getpid()));
-    return "computer=" + thisComputer() + "\nboot=" + thisBoot() + "\npid=" + pid +
-           "\nstart=" + processStart(pid) + "\n";
-}
-
-// Whether the run that made a claim no longer lives. lockHeld: this program holds the claim's lock
-// now, which its owner holds as long as it lives (where the file system has locks).
-bool ownerGone(int fd, bool lockHeld) {
-    QByteArray text(1024, '\0');
-    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
-    text.truncate(got > 0 ? got : 0);
-    QByteArray computer, boot, pid, start;
-    for (const QByteArray &line : text.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
-        if (key == "computer")
-            computer = value;
-        else if (key == "boot")
-            boot = value;
-        else if (key == "pid")
-            pid = value;
-        else if (key == "start")
-            start = value;
-    }
-    // Not written yet (or a kill came before it was): its maker, if it lives, has not locked it yet
-    // and gives up when it finds the lock taken.
-    if (computer.isEmpty() || pid.isEmpty())
-        return lockHeld;
-    if (computer != thisComputer())
-        return false; // another computer's run: that computer's program removes what it left
-    if (boot != thisBoot())
-        return true;
-    // The process is asked too: a lock may not reach every name of a file (letter case on exFAT).
-    const QByteArray now = processStart(pid);
-    return now.isEmpty() || now != start;
 }
 
 // Removes what a run that no longer lives left of the run folder's name: its unfinished folder,
@@ -245,56 +161,12 @@ void removeLeftParts(const QString &runFolder, QStringList *removed) {
         *removed << runFolder;
 }
 
-enum class Claim { Taken, Busy, Failed };
-
-// Takes the claim of a run folder's name (kRunClaimSuffix) into `claim`, after removing what a run
-// that no longer lives left of the name (removed: the folders). Busy while a live run holds it;
-// Failed with the errno in *err when the claim cannot be made.
-Claim takeClaim(const QString &runFolder, FileDescriptor &claim, QStringList *removed, int *err) {
-    const QByteArray path = QFile::encodeName(runFolder + kRunClaimSuffix);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        FileDescriptor made(createClaimFile(path));
-        if (made.valid()) {
-            // A program that found the claim before it was locked takes it for a dead run's and
-            // removes it: it is then not this run's.
-            if (lockAlone(made.get()) == LockState::Busy || !namesOpenFile(made.get(), path, false)) {
-                forgetClaimFile(path, made.get(), false);
-                return Claim::Busy;
-            }
-            const QByteArray owner = ownerText();
-            QString ignored;
-            if (!writeAll(made.get(), owner.constData(), owner.size(), &ignored)) {
-                *err = errno;
-                forgetClaimFile(path, made.get(), true);
-                return Claim::Failed;
-            }
-            removeLeftParts(runFolder, removed);
-            claim.reset(made.release());
-            return Claim::Taken;
-        }
-        if (errno != EEXIST) {
-            *err = errno;
-            return Claim::Failed;
-        }
-        FileDescriptor found(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!found.valid()) {
-            if (errno == ENOENT)
-                continue;       // gone meanwhile
-            return Claim::Busy; // another user's, which this one cannot judge
-        }
-        const LockState lock = lockAlone(found.get());
-        if (lock == LockState::Busy)
-            return Claim::Busy;
-        if (!namesOpenFile(found.get(), path, false))
-            continue; // replaced meanwhile: judged again
-        if (!ownerGone(found.get(), lock == LockState::Held))
-            return Claim::Busy;
-        // Its run is gone, and the claim is held here while what it left goes.
-        removeLeftParts(runFolder, removed);
-        ::unlink(path.constData());
-    }
-    return Claim::Busy;
-}
+// Takes the claim of a run folder's name (kRunClaimSuffix), after removing what a run that no
+// longer lives left of the name (removed: the folders). Busy while a live run holds it; Failed with
+// the errno in *err when the claim cannot be made. A claim taken is among this process's claims,
+// which its end removes (forgetClaim lets it go again).
+KillClaim::Outcome takeClaim(const QString &runFolder, KillClaim &claim, QStringList *removed, int *err);
+void forgetClaim(KillClaim &claim);
 } // namespace
 
 FolderHold holdFolder(const QString &folder, FileDescriptor &held) {
@@ -302,7 +174,7 @@ FolderHold holdFolder(const QString &folder, FileDescriptor &held) {
     FileDescriptor fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
         return FolderHold::Failed;
-    if (lockAlone(fd.get()) == LockState::Busy || !namesOpenFile(fd.get(), path, true))
+    if (lockAlone(fd.get()) == LockState::Busy || !pathNamesOpenFile(fd.get(), path, true))
         return FolderHold::Busy;
     held.reset(fd.release());
     return FolderHold::Held;
@@ -310,10 +182,10 @@ FolderHold holdFolder(const QString &folder, FileDescriptor &held) {
 
 QStringList removeLeftRun(const QString &runFolder) {
     QStringList removed;
-    FileDescriptor claim;
+    KillClaim claim;
     int err = 0;
-    if (takeClaim(runFolder, claim, &removed, &err) == Claim::Taken)
-        forgetClaimFile(QFile::encodeName(runFolder + kRunClaimSuffix), claim.get(), true);
+    if (takeClaim(runFolder, claim, &removed, &err) == KillClaim::Outcome::Taken)
+        forgetClaim(claim);
     return removed;
 }
 
@@ -374,28 +246,46 @@ int openFolder(const QString &folder) {
     return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-int createClaimFile(const QByteArray &path) {
+KillClaim::Outcome takeClaim(const QString &runFolder, KillClaim &claim, QStringList *removed, int *err) {
     UnfinishedFolders &u = unfinishedFolders();
-    const std::lock_guard guard(u.lock);
-    if (u.removed) {
-        errno = ECANCELED;
-        return -1;
+    {
+        const std::lock_guard guard(u.lock);
+        if (u.removed) {
+            *err = ECANCELED;
+            return KillClaim::Outcome::Failed;
+        }
     }
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        u.claims.insert(path);
-    return fd;
+    // What a run that no longer lives left of the name goes while its claim is held here.
+    const KillClaim::Outcome taken =
+        KillClaim::take(runFolder + kRunClaimSuffix, {}, claim, err,
+                        [&](FoundClaim &) { removeLeftParts(runFolder, removed); });
+    if (taken != KillClaim::Outcome::Taken)
+        return taken;
+    // A claim of the name that this run made itself may still stand there after a kill: the
+    // unfinished folder and the claimed empty folder it left go as well.
+    removeLeftParts(runFolder, removed);
+    const std::lock_guard guard(u.lock);
+    if (u.removed) { // the program's end came meanwhile
+        claim.release();
+        *err = ECANCELED;
+        return KillClaim::Outcome::Failed;
+    }
+    u.claims.insert(QFile::encodeName(claim.path()));
+    return taken;
 }
 
-void forgetClaimFile(const QByteArray &path, int fd, bool remove) {
+void forgetClaim(KillClaim &claim) {
+    if (!claim.held())
+        return;
     UnfinishedFolders &u = unfinishedFolders();
     const std::lock_guard guard(u.lock);
-    const auto it = u.claims.find(path);
-    if (it == u.claims.end())
-        return; // removed by the program's end
+    const auto it = u.claims.find(QFile::encodeName(claim.path()));
+    if (it == u.claims.end()) {
+        claim.forget(); // removed by the program's end
+        return;
+    }
     u.claims.erase(it);
-    if (remove && namesOpenFile(fd, path, false))
-        ::unlink(path.constData());
+    claim.release();
 }
 } // namespace
 
@@ -444,11 +334,7 @@ int renameByClaim(int fromFolder, const char *from, int toFolder, const char *to
             errno = EEXIST;
             return -1;
         }
-        struct stat claimed {};
-        struct stat named {};
-        if (::fstat(claim.get(), &claimed) != 0 ||
-            ::fstatat(toFolder, to, &named, AT_SYMLINK_NOFOLLOW) != 0 || claimed.st_dev != named.st_dev ||
-            claimed.st_ino != named.st_ino) {
+        if (!pathNamesOpenFile(claim.get(), toFolder, to)) {
             errno = EEXIST;
             return -1;
         }
@@ -504,11 +390,7 @@ RunFolder::~RunFolder() {
 }
 
 void RunFolder::dropClaim() {
-    if (!m_claim.valid())
-        return;
-    forgetClaimFile(QFile::encodeName(m_claimPath), m_claim.get(), true);
-    m_claim.reset();
-    m_claimPath.clear();
+    forgetClaim(m_claim);
 }
 
 void RunFolder::forgetWork() {
@@ -538,6 +420,12 @@ void RunFolder::removeUnfinished() {
     u.paths.clear();
 }
 
+bool RunFolder::refuseShared(QString *error) const {
+    if (error)
+        *error = m_path + QStringLiteral(": ") + kRunFolderOfAnotherJob;
+    return false;
+}
+
 bool RunFolder::make(bool forServer, QString *error) {
     forgetWork();
     dropClaim();
@@ -549,16 +437,15 @@ bool RunFolder::make(bool forServer, QString *error) {
     m_forServer = forServer;
     m_existed = QFileInfo::exists(m_path);
     const QString absolute = QDir::cleanPath(QDir(m_path).absolutePath());
-    const auto refuseShared = [&] {
-        if (error)
-            *error = m_path + QStringLiteral(": ") + kRunFolderOfAnotherJob;
-        return false;
-    };
     if (m_nameShared && !m_path.isEmpty()) {
         struct stat st {};
         if (m_existed || ::lstat(QFile::encodeName(absolute + kPartialRunSuffix).constData(), &st) == 0)
-            return refuseShared();
+            return refuseShared(error);
     }
+    // Found there now though the run looked for it before and may not overwrite: another run gave it
+    // its name meanwhile, and what is in it is that run's backup.
+    if (m_existed && !m_mayReuse && !m_path.isEmpty())
+        return refuseShared(error);
     // Below the empty mount folder of a disk that is not there, the folder would be made on the
     // system disk.
     if (!m_path.isEmpty()) {
@@ -568,46 +455,50 @@ bool RunFolder::make(bool forServer, QString *error) {
             return false;
         }
     }
+    if (m_existed || forServer || m_path.isEmpty())
+        return makeUnderItsName(absolute, error);
+    return makeUnfinished(absolute, error);
+}
+
+bool RunFolder::makeUnderItsName(const QString &absolute, QString *error) {
     const ServerAccount unknownServer;
-    if (m_existed || forServer || m_path.isEmpty()) {
-        if (!makeLevels(m_path, forServer ? &unknownServer : nullptr, error, &m_created))
-            return false;
-        const bool madeHere = !m_created.isEmpty() && m_created.last() == absolute;
-        // A folder another job made between the look above and the making is not this run's either,
-        // nor is one that a run of another program made meanwhile.
-        if ((m_nameShared || !m_existed) && !madeHere)
-            return refuseShared();
-        // Held from here on; one that a live run of another program holds (it works in it, or is
-        // giving it its name) is not worked in, and not removed when this run makes nothing.
-        if (holdFolder(m_path, m_folderFile) == FolderHold::Busy) {
-            if (madeHere)
-                m_created.removeLast();
-            return refuseShared();
-        }
-        // What copies cut short left in it goes now that no other run can be making it.
-        if (m_existed && m_leftTemporaries != LeftTemporaries::None)
-            removeLeftTemporaries(absolute, m_leftTemporaries == LeftTemporaries::Tree);
-        m_made = true;
-        return true;
+    if (!makeLevels(m_path, m_forServer ? &unknownServer : nullptr, error, &m_created))
+        return false;
+    const bool madeHere = !m_created.isEmpty() && m_created.last() == absolute;
+    // A folder another job made between the look above and the making is not this run's either,
+    // nor is one that a run of another program made meanwhile.
+    if ((m_nameShared || !m_existed) && !madeHere)
+        return refuseShared(error);
+    // Held from here on; one that a live run of another program holds (it works in it, or is
+    // giving it its name) is not worked in, and not removed when this run makes nothing.
+    if (holdFolder(m_path, m_folderFile) == FolderHold::Busy) {
+        if (madeHere)
+            m_created.removeLast();
+        return refuseShared(error);
     }
+    // What copies cut short left in it goes now that no other run can be making it.
+    if (m_existed && m_leftTemporaries != LeftTemporaries::None)
+        removeLeftTemporaries(absolute, m_leftTemporaries == LeftTemporaries::Tree);
+    m_made = true;
+    return true;
+}
+
+bool RunFolder::makeUnfinished(const QString &absolute, QString *error) {
     if (!makeLevels(QFileInfo(absolute).path(), nullptr, error, &m_created))
         return false;
     // The name is claimed first, and what a run that no longer lives left of it goes (a run of
     // this minute that was killed: nothing in its unfinished folder is a backup).
-    FileDescriptor claim;
     int claimError = 0;
-    switch (takeClaim(absolute, claim, nullptr, &claimError)) {
-    case Claim::Busy:
-        return refuseShared();
-    case Claim::Failed:
+    switch (takeClaim(absolute, m_claim, nullptr, &claimError)) {
+    case KillClaim::Outcome::Busy:
+        return refuseShared(error);
+    case KillClaim::Outcome::Failed:
         if (error)
             *error = m_path + QStringLiteral(": ") + targetErrorText(claimError, m_path);
         return false;
-    case Claim::Taken:
+    case KillClaim::Outcome::Taken:
         break;
     }
-    m_claim.reset(claim.release());
-    m_claimPath = absolute + kRunClaimSuffix;
     const QString work = absolute + kPartialRunSuffix;
     const QByteArray native = QFile::encodeName(work);
     int madeError = 0;
@@ -622,7 +513,7 @@ bool RunFolder::make(bool forServer, QString *error) {
     if (madeError != 0) {
         dropClaim();
         if (madeError == EEXIST) // made by a program that does not claim names
-            return refuseShared();
+            return refuseShared(error);
         if (error)
             *error = m_path + QStringLiteral(": ") + targetErrorText(madeError, m_path);
         return false;

@@ -5,6 +5,7 @@
 // server writes into.
 
 #include "FileIO.h"
+#include "KillClaim.h"
 #include "TargetDisk.h"
 
 #include <QList>
@@ -122,6 +123,11 @@ public:
     // Where the system says which disks are mounted: a run folder on a disk that is not there is
     // not made (on the system disk below its empty mount folder).
     void setMounts(MountTables mounts) { m_mounts = std::move(mounts); }
+    // Whether a run folder of the name that exists when make() makes it is worked in as it stands
+    // (the run may overwrite: a run of the same minute made it before). Otherwise such a folder is
+    // another run's (one that gave it its name after this run looked for it): make() fails with
+    // kRunFolderOfAnotherJob and makes and removes nothing.
+    void setMayReuse(bool mayReuse) { m_mayReuse = mayReuse; }
     // What copies cut short left in a run folder of the name that exists and is worked in as it
     // stands goes when make() takes it: nothing, its own files, or its whole tree.
     enum class LeftTemporaries { None, Files, Tree };
@@ -158,17 +164,23 @@ public:
 private:
     void forgetWork();
     void dropClaim();
+    // The two ways make() makes the folder: under its own name (one that exists and is worked in as
+    // it stands, or one made for a server), or under its unfinished name after claiming the name.
+    bool makeUnderItsName(const QString &absolute, QString *error);
+    bool makeUnfinished(const QString &absolute, QString *error);
+    // Fails with kRunFolderOfAnotherJob.
+    bool refuseShared(QString *error) const;
 
     QString m_path;
     QString m_work;
     QStringList m_created;
     bool m_existed = false;
     bool m_nameShared = false;
+    bool m_mayReuse = true;
     MountTables m_mounts;
     LeftTemporaries m_leftTemporaries = LeftTemporaries::None;
     // The claim of the run folder's name while the run works under the unfinished name.
-    FileDescriptor m_claim;
-    QString m_claimPath;
+    KillClaim m_claim;
     bool m_forServer = false;
     bool m_made = false;    // made by make() and neither committed nor discarded since
     bool m_flushed = false; // what the run wrote is on the disk

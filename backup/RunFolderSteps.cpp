@@ -39,6 +39,9 @@ RunFolderSteps::RunFolderSteps(RunFolderTargets targets)
     m_first.setNameShared(!m_targets.sharedBy.isEmpty());
     m_second.setNameShared(!m_targets.sharedBy.isEmpty());
     m_first.setMounts(m_targets.mounts);
+    // A run folder found there when it is made, after check() found none, is another run's unless
+    // the run may overwrite.
+    m_first.setMayReuse(m_targets.overwrite);
     m_second.setMounts(m_targets.mounts);
     // A run folder of this minute is worked in again as it stands only with overwrite. The server's
     // files in a run folder it writes into are none of the program's copies.
@@ -81,7 +84,20 @@ RunFolderSteps::Opening RunFolderSteps::check() const {
     return Opening::Ready;
 }
 
+namespace {
+std::function<void(const QString &)> &makeHold() {
+    static std::function<void(const QString &)> hold;
+    return hold;
+}
+} // namespace
+
+void RunFolderSteps::setMakeHold(std::function<void(const QString &runFolder)> hold) {
+    makeHold() = std::move(hold);
+}
+
 RunFolderSteps::Opening RunFolderSteps::make(QString *error) {
+    if (const auto &hold = makeHold())
+        hold(m_targets.runFolder);
     if (!m_first.make(m_targets.writer == RunFolderWriter::Server, error)) {
         m_first.discard();
         return Opening::Failed;

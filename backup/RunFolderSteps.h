@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace zb::backup {
@@ -95,8 +96,13 @@ public:
     Opening check() const;
     // Makes the first run folder with its parents (under its unfinished name when the program
     // writes into it); a folder that could not be made is removed again with what was made for it.
-    // Ready or Failed with the reason in *error.
+    // Ready or Failed with the reason in *error. Without overwrite a run folder that exists by now
+    // (another program's run made it since check()) fails with kRunFolderOfAnotherJob, and nothing
+    // is made or removed.
     Opening make(QString *error);
+    // Called in every run of the process at the start of make(), with the run folder: tests hold a
+    // run there, after it looked for its run folder and before it makes it.
+    static void setMakeHold(std::function<void(const QString &runFolder)> hold);
     // check() and make() in one.
     Opening open(QString *error);
 

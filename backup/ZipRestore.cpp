@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,14 @@ bool passwordError(int code) {
 
 struct Archive {
     zip_t *za = nullptr;
+    Archive() = default;
+    Archive(Archive &&other) noexcept : za(std::exchange(other.za, nullptr)) {}
+    Archive &operator=(Archive &&other) noexcept {
+        std::swap(za, other.za);
+        return *this;
+    }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
     ~Archive() {
         if (za)
             zip_discard(za);
@@ -117,215 +127,282 @@ QString ZipRestoreJob::targetFolder() const {
     return BackSlash(withoutTrailingSlash(hedefDizin));
 }
 
-FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env) {
-    FileRestoreResult result;
-    result.source = job.zipDosyasi;
-    result.target = job.targetFolder();
-    const auto cancelled = [&env] { return env.cancelled(); };
+namespace {
 
+// One entry of the archive as the restore reads it.
+struct ZipEntry {
+    zip_uint64_t index = 0;
+    QString name;
+    QStringList levels;  // the levels below the target folder
+    mode_t unixMode = 0; // the mode a Unix archiver stored; 0 otherwise
+    bool isFolder = false;
+    QString refusal; // why it is not restored (it would leave the target, or is no file)
+};
+
+// One zip restore at work: the archive, the target folder and what the restore made there.
+class ZipRestoreWork {
+public:
+    ZipRestoreWork(const ZipRestoreJob &job, const RunEnvironment &env)
+        : m_job(job), m_env(env), m_passwords(zipPasswordForms(job.zipSifre)) {}
+    FileRestoreResult run();
+
+private:
+    bool cancelled() const { return m_env.cancelled(); }
+    // The archive opened and the target folder made and opened, with the restore's record; false
+    // (the result says why) when the restore cannot begin.
+    bool begin();
+    // Notes the folders of the target this restore is about to make (the first `count` levels).
+    void noteLevels(const QStringList &levels, qsizetype count);
+    void removeCreated();
+    // The entry at `index` with its name, its levels and why it is refused; false when the
+    // archive cannot say its name (the result says why).
+    bool readEntry(zip_uint64_t index, ZipEntry &entry);
+    void restoreFolder(const ZipEntry &entry);
+    void restoreFile(const ZipEntry &entry);
+    // Writes the entry's data into `out` with one form of the password (none: not encrypted).
+    bool extractWith(zip_uint64_t index, bool encrypted, int out, const char *password, QString *reason);
+    // Writes the entry's data into `out`, trying each form of the password for an encrypted one.
+    bool extract(zip_uint64_t index, bool encrypted, int out, QString *reason);
+
+    const ZipRestoreJob &m_job;
+    const RunEnvironment &m_env;
+    FileRestoreResult m_result;
+    Archive m_archive;
+    // The folders this restore creates, outermost first: a failed restore takes them away again
+    // (those it left empty), so that it leaves no empty tree behind.
+    QStringList m_created;
+    std::unique_ptr<RestoreTarget> m_target;
+    FileRestoreRecord m_record;
+    // Archives of this version hold the password's UTF-8 form, those of the previous version its
+    // Windows-1254 form. The form that opened the last encrypted entry is tried first.
+    QList<QByteArray> m_passwords;
+    qsizetype m_formFirst = 0;
+    // What the last extraction found: a wrong password, and how much it wrote.
+    bool m_wrongPassword = false;
+    qint64 m_written = 0;
+};
+
+bool ZipRestoreWork::begin() {
+    m_result.source = m_job.zipDosyasi;
+    m_result.target = m_job.targetFolder();
     settleCutShortFileRestores();
-    if (QFileInfo::exists(result.target) && !job.uzerineYaz) {
-        result.outcome = FileRestoreOutcome::TargetExists;
-        return result;
+    if (QFileInfo::exists(m_result.target) && !m_job.uzerineYaz) {
+        m_result.outcome = FileRestoreOutcome::TargetExists;
+        return false;
     }
     QString why;
     // The archive is opened first: an unreadable one leaves the target folder as it was.
-    Archive archive = openArchive(job.zipDosyasi, &why);
-    if (!archive.za) {
-        result.fail(status::kArsivOkunamiyor, why);
-        return result;
+    m_archive = openArchive(m_job.zipDosyasi, &why);
+    if (!m_archive.za) {
+        m_result.fail(status::kArsivOkunamiyor, why);
+        return false;
     }
-    // The folders this restore creates, outermost first: a failed restore takes them away again
-    // (those it left empty), so that it leaves no empty tree behind.
-    QStringList created;
-    const auto noteMissing = [&created](const QString &path) {
-        struct stat st {};
-        if (::lstat(nativeFileName(path).constData(), &st) != 0 && !created.contains(path))
-            created << path;
-    };
-    for (QString up = QFileInfo(withoutTrailingSlash(result.target)).absoluteFilePath();
+    for (QString up = QFileInfo(withoutTrailingSlash(m_result.target)).absoluteFilePath();
          !QFileInfo::exists(up) && up != QFileInfo(up).absolutePath(); up = QFileInfo(up).absolutePath())
-        created.prepend(up);
-    const auto removeCreated = [&created] {
-        for (auto it = created.crbegin(); it != created.crend(); ++it)
-            ::rmdir(nativeFileName(*it).constData()); // only an empty folder goes
-    };
-    if (!makeFolderPath(result.target, &why)) {
+        m_created.prepend(up);
+    if (!makeFolderPath(m_result.target, &why)) {
         removeCreated();
-        result.fail(status::kHedefOlusturulamadi, why);
-        return result;
+        m_result.fail(status::kHedefOlusturulamadi, why);
+        return false;
     }
-    RestoreTarget target(result.target);
-    if (!target.isOpen()) {
+    m_target = std::make_unique<RestoreTarget>(m_result.target);
+    if (!m_target->isOpen()) {
         removeCreated();
-        result.fail(status::kHedefOlusturulamadi, target.error());
-        return result;
+        m_result.fail(status::kHedefOlusturulamadi, m_target->error());
+        return false;
     }
-    FileRestoreRecord record;
-    record.create({}, true, job.zipDosyasi, result.target);
-    target.keepRecord(&record);
-    const auto noteLevels = [&](const QStringList &levels, qsizetype count) {
-        QString path = withoutTrailingSlash(result.target);
-        for (qsizetype i = 0; i < count && i < levels.size(); ++i) {
-            path += u'/' + levels.at(i);
-            noteMissing(path);
-        }
-    };
+    m_record.create({}, true, m_job.zipDosyasi, m_result.target);
+    m_target->keepRecord(&m_record);
+    return true;
+}
 
-    // Archives of this version hold the password's UTF-8 form, those of the previous version its
-    // Windows-1254 form. The form that opened the last encrypted entry is tried first.
-    const QList<QByteArray> passwords = zipPasswordForms(job.zipSifre);
-    qsizetype formFirst = 0;
-    const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(archive.za, 0), 0);
-    env.reportProgress(0, int(count));
+void ZipRestoreWork::noteLevels(const QStringList &levels, qsizetype count) {
+    QString path = withoutTrailingSlash(m_result.target);
+    for (qsizetype i = 0; i < count && i < levels.size(); ++i) {
+        path += u'/' + levels.at(i);
+        struct stat st {};
+        if (::lstat(nativeFileName(path).constData(), &st) != 0 && !m_created.contains(path))
+            m_created << path;
+    }
+}
+
+void ZipRestoreWork::removeCreated() {
+    for (auto it = m_created.crbegin(); it != m_created.crend(); ++it)
+        ::rmdir(nativeFileName(*it).constData()); // only an empty folder goes
+}
+
+bool ZipRestoreWork::readEntry(zip_uint64_t index, ZipEntry &entry) {
+    entry.index = index;
+    const char *rawName = zip_get_name(m_archive.za, index, ZIP_FL_ENC_RAW);
+    const char *guessedName = zip_get_name(m_archive.za, index, ZIP_FL_ENC_GUESS);
+    if (!rawName) {
+        m_result.fail(restorestatus::kDosyaGeriYuklenemedi,
+                      m_job.zipDosyasi + QStringLiteral(" #") + QString::number(index) +
+                          QStringLiteral(": ") + zipErrorText(zip_get_error(m_archive.za)));
+        return false;
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(m_archive.za, index, 0, &opsys, &attributes);
+    entry.name = zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName),
+                              opsys == ZIP_OPSYS_UNIX);
+    entry.isFolder = entry.name.endsWith(u'/') || entry.name.endsWith(u'\\');
+    entry.levels = zipEntryLevels(entry.name, &entry.refusal);
+    entry.unixMode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
+    const mode_t kind = entry.unixMode & S_IFMT;
+    if (entry.refusal.isEmpty() && S_ISLNK(entry.unixMode))
+        entry.refusal = QStringLiteral("sembolik bağ");
+    else if (entry.refusal.isEmpty() && kind != 0 && kind != S_IFREG && kind != S_IFDIR)
+        entry.refusal = QStringLiteral("özel dosya");
+    else if (entry.refusal.isEmpty() && entry.levels.isEmpty() && !entry.isFolder)
+        entry.refusal = QStringLiteral("adı boş");
+    return true;
+}
+
+void ZipRestoreWork::restoreFolder(const ZipEntry &entry) {
+    QString error;
+    noteLevels(entry.levels, entry.levels.size());
+    if (!m_target->makeFolder(entry.levels, &error))
+        m_result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
+}
+
+bool ZipRestoreWork::extractWith(zip_uint64_t index, bool encrypted, int out, const char *password,
+                                 QString *reason) {
+    m_wrongPassword = false;
+    m_written = 0;
+    zip_file_t *zf = password ? zip_fopen_index_encrypted(m_archive.za, index, 0, password)
+                              : zip_fopen_index(m_archive.za, index, 0);
+    if (!zf) {
+        zip_error_t *ze = zip_get_error(m_archive.za);
+        m_wrongPassword = passwordError(zip_error_code_zip(ze));
+        *reason = zipErrorText(ze);
+        zip_error_clear(m_archive.za);
+        return false;
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        if (cancelled()) {
+            *reason = status::kIptal;
+            ok = false;
+            break;
+        }
+        const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            zip_error_t *ze = zip_file_get_error(zf);
+            const int code = zip_error_code_zip(ze);
+            // The traditional encryption checks a password against one byte only, so about one
+            // wrong password in 256 passes the check and then yields garbage: for an encrypted
+            // entry a checksum or inflate error means a wrong password.
+            m_wrongPassword =
+                passwordError(code) ||
+                (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA));
+            *reason = zipErrorText(ze);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out, buffer.constData(), n, reason)) {
+            ok = false;
+            break;
+        }
+        m_written += n;
+    }
+    zip_fclose(zf);
+    return ok;
+}
+
+bool ZipRestoreWork::extract(zip_uint64_t index, bool encrypted, int out, QString *reason) {
+    if (!encrypted)
+        return extractWith(index, false, out, nullptr, reason);
+    for (qsizetype k = 0; k < m_passwords.size(); ++k) {
+        const qsizetype form = (m_formFirst + k) % m_passwords.size();
+        // A form that passed the one-byte check and then failed has written garbage: the file
+        // starts again empty for the next form.
+        if (k > 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)) {
+            *reason = systemMessage(errno);
+            return false;
+        }
+        if (extractWith(index, true, out, m_passwords.at(form).constData(), reason)) {
+            m_formFirst = form;
+            return true;
+        }
+        if (!m_wrongPassword)
+            return false;
+    }
+    return false;
+}
+
+void ZipRestoreWork::restoreFile(const ZipEntry &entry) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(m_archive.za, entry.index, 0, &st);
+    const bool encrypted =
+        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
+    m_wrongPassword = false;
+    m_written = 0;
+    struct timespec mtime {};
+    const bool hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
+    if (hasTime)
+        mtime.tv_sec = st.mtime;
+    const int mode = (entry.unixMode & 0777) != 0 ? int(entry.unixMode & 0777) : -1;
+    noteLevels(entry.levels, entry.levels.size() - 1);
+    QString error;
+    const auto write = [&](int out, QString *reason) { return extract(entry.index, encrypted, out, reason); };
+    switch (m_target->placeFile(entry.levels, write, m_job.uzerineYaz, mode, hasTime ? &mtime : nullptr,
+                                &error)) {
+    case RestoreTarget::Placed::Written:
+        ++m_result.filesDone;
+        m_result.bytesDone += m_written;
+        break;
+    case RestoreTarget::Placed::Kept:
+        ++m_result.filesKept;
+        break;
+    case RestoreTarget::Placed::Failed:
+        if (cancelled())
+            break;
+        // A wrong password is told in the program's words, with the entry it stopped at.
+        if (m_wrongPassword)
+            m_result.fail(restorestatus::kParolaHatali, entry.name);
+        else
+            m_result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
+        break;
+    }
+}
+
+FileRestoreResult ZipRestoreWork::run() {
+    if (!begin())
+        return m_result;
+    const zip_int64_t count = qMax<zip_int64_t>(zip_get_num_entries(m_archive.za, 0), 0);
+    m_env.reportProgress(0, int(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         if (cancelled())
             break;
-        const zip_uint64_t index = zip_uint64_t(i);
-        const char *rawName = zip_get_name(archive.za, index, ZIP_FL_ENC_RAW);
-        const char *guessedName = zip_get_name(archive.za, index, ZIP_FL_ENC_GUESS);
-        if (!rawName) {
-            result.fail(restorestatus::kDosyaGeriYuklenemedi, job.zipDosyasi + QStringLiteral(" #") +
-                                                                  QString::number(i) + QStringLiteral(": ") +
-                                                                  zipErrorText(zip_get_error(archive.za)));
+        ZipEntry entry;
+        if (!readEntry(zip_uint64_t(i), entry))
             continue;
+        if (!entry.refusal.isEmpty()) {
+            m_result.refusedEntries << entry.name;
+            m_result.fail(restorestatus::kGuvenliOlmayanGiris,
+                          entry.name + QStringLiteral(": ") + entry.refusal);
+        } else if (entry.isFolder || S_ISDIR(entry.unixMode)) {
+            restoreFolder(entry);
+        } else {
+            restoreFile(entry);
         }
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.za, index, 0, &opsys, &attributes);
-        const QString name =
-            zipEntryText(QByteArray(rawName), QString::fromUtf8(guessedName ? guessedName : rawName),
-                         opsys == ZIP_OPSYS_UNIX);
-        const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
-
-        QString refusal;
-        const QStringList levels = zipEntryLevels(name, &refusal);
-        const mode_t unixMode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
-        const mode_t kind = unixMode & S_IFMT;
-        if (refusal.isEmpty() && S_ISLNK(unixMode))
-            refusal = QStringLiteral("sembolik bağ");
-        else if (refusal.isEmpty() && kind != 0 && kind != S_IFREG && kind != S_IFDIR)
-            refusal = QStringLiteral("özel dosya");
-        else if (refusal.isEmpty() && levels.isEmpty() && !isFolder)
-            refusal = QStringLiteral("adı boş");
-        if (!refusal.isEmpty()) {
-            result.refusedEntries << name;
-            result.fail(restorestatus::kGuvenliOlmayanGiris, name + QStringLiteral(": ") + refusal);
-            env.reportProgress(int(i + 1), int(count));
-            continue;
-        }
-
-        QString error;
-        if (isFolder || S_ISDIR(unixMode)) {
-            noteLevels(levels, levels.size());
-            if (!target.makeFolder(levels, &error))
-                result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
-            env.reportProgress(int(i + 1), int(count));
-            continue;
-        }
-
-        zip_stat_t st;
-        zip_stat_init(&st);
-        zip_stat_index(archive.za, index, 0, &st);
-        const bool encrypted =
-            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE;
-        bool wrongPassword = false;
-        qint64 written = 0;
-        const auto extractWith = [&](int out, const char *password, QString *reason) {
-            wrongPassword = false;
-            written = 0;
-            zip_file_t *zf = password ? zip_fopen_index_encrypted(archive.za, index, 0, password)
-                                      : zip_fopen_index(archive.za, index, 0);
-            if (!zf) {
-                zip_error_t *ze = zip_get_error(archive.za);
-                wrongPassword = passwordError(zip_error_code_zip(ze));
-                *reason = zipErrorText(ze);
-                zip_error_clear(archive.za);
-                return false;
-            }
-            QByteArray buffer(1 << 16, Qt::Uninitialized);
-            bool ok = true;
-            for (;;) {
-                if (cancelled()) {
-                    *reason = status::kIptal;
-                    ok = false;
-                    break;
-                }
-                const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-                if (n < 0) {
-                    zip_error_t *ze = zip_file_get_error(zf);
-                    const int code = zip_error_code_zip(ze);
-                    // The traditional encryption checks a password against one byte only, so about
-                    // one wrong password in 256 passes the check and then yields garbage: for an
-                    // encrypted entry a checksum or inflate error means a wrong password.
-                    wrongPassword =
-                        passwordError(code) || (encrypted && (code == ZIP_ER_CRC || code == ZIP_ER_ZLIB ||
-                                                              code == ZIP_ER_COMPRESSED_DATA));
-                    *reason = zipErrorText(ze);
-                    ok = false;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                if (!writeAll(out, buffer.constData(), n, reason)) {
-                    ok = false;
-                    break;
-                }
-                written += n;
-            }
-            zip_fclose(zf);
-            return ok;
-        };
-        const auto extract = [&](int out, QString *reason) {
-            if (!encrypted)
-                return extractWith(out, nullptr, reason);
-            for (qsizetype k = 0; k < passwords.size(); ++k) {
-                const qsizetype form = (formFirst + k) % passwords.size();
-                // A form that passed the one-byte check and then failed has written garbage: the
-                // file starts again empty for the next form.
-                if (k > 0 && (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)) {
-                    *reason = systemMessage(errno);
-                    return false;
-                }
-                if (extractWith(out, passwords.at(form).constData(), reason)) {
-                    formFirst = form;
-                    return true;
-                }
-                if (!wrongPassword)
-                    return false;
-            }
-            return false;
-        };
-        struct timespec mtime {};
-        const bool hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
-        if (hasTime)
-            mtime.tv_sec = st.mtime;
-        const int mode = (unixMode & 0777) != 0 ? int(unixMode & 0777) : -1;
-        noteLevels(levels, levels.size() - 1);
-        switch (target.placeFile(levels, extract, job.uzerineYaz, mode, hasTime ? &mtime : nullptr, &error)) {
-        case RestoreTarget::Placed::Written:
-            ++result.filesDone;
-            result.bytesDone += written;
-            break;
-        case RestoreTarget::Placed::Kept:
-            ++result.filesKept;
-            break;
-        case RestoreTarget::Placed::Failed:
-            if (cancelled())
-                break;
-            // A wrong password is told in the program's words, with the entry it stopped at.
-            if (wrongPassword)
-                result.fail(restorestatus::kParolaHatali, name);
-            else
-                result.fail(restorestatus::kDosyaGeriYuklenemedi, error);
-            break;
-        }
-        env.reportProgress(int(i + 1), int(count));
+        m_env.reportProgress(int(i + 1), int(count));
     }
-    result.conclude(cancelled());
-    if (!result.ok())
+    m_result.conclude(cancelled());
+    if (!m_result.ok())
         removeCreated();
-    return result;
+    return m_result;
+}
+
+} // namespace
+
+FileRestoreResult restoreZip(const ZipRestoreJob &job, const RunEnvironment &env) {
+    return ZipRestoreWork(job, env).run();
 }
 
 } // namespace zb::backup

@@ -160,25 +160,32 @@ ClaimMaker ClaimMaker::self() {
     return maker;
 }
 
-ClaimMaker ClaimMaker::read(const QByteArray &text) {
-    ClaimMaker maker;
-    // Only whole lines: a kill while a line was written leaves a piece without its line end.
+QList<std::pair<QByteArray, QByteArray>> claimLines(const QByteArray &text) {
+    QList<std::pair<QByteArray, QByteArray>> out;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         const qsizetype eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (eq > 0)
+            out.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return out;
+}
+
+ClaimMaker ClaimMaker::read(const QByteArray &text) {
+    ClaimMaker maker;
+    bool number = false;
+    for (const auto &[key, value] : claimLines(text)) {
         if (key == "computer")
             maker.computer = value;
         else if (key == "machine")
             maker.machine = value;
         else if (key == "boot")
             maker.boot = value;
-        else if (key == "pid")
-            maker.pid = value.toLongLong();
-        else if (key == "start")
+        else if (key == "pid") {
+            const qint64 pid = value.toLongLong(&number);
+            maker.pid = number ? pid : -1;
+        } else if (key == "start")
             maker.start = value;
     }
     return maker;
@@ -199,11 +206,19 @@ void setMachineIdFile(const QString &path) {
     machineIdFile() = path;
 }
 
-bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink) {
+bool pathNamesOpenFile(int fd, int folder, const char *name) {
     struct stat open {};
     struct stat named {};
-    const int found = followLink ? ::stat(path.constData(), &named) : ::lstat(path.constData(), &named);
-    return ::fstat(fd, &open) == 0 && found == 0 && open.st_dev == named.st_dev &&
+    return ::fstat(fd, &open) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink) {
+    if (!followLink)
+        return pathNamesOpenFile(fd, AT_FDCWD, path.constData());
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
 
@@ -225,12 +240,13 @@ FoundClaim FoundClaim::judge(const QString &path) {
             found.m_state = errno == ENOENT ? State::Absent : State::Live;
             return found;
         }
-        found.m_fd = fd;
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             found.m_state = State::Live;
             return found;
         }
+        found.m_fd = fd;
         const Lock lock = lockAlone(fd);
         if (lock != Lock::Busy && !pathNamesOpenFile(fd, native))
             continue; // removed or replaced meanwhile: judged again
@@ -302,7 +318,7 @@ KillClaim::Outcome KillClaim::take(const QString &path, const QByteArray &text, 
                 ::close(fd);
                 continue;
             }
-            if (!writeOnDisk(fd, ClaimMaker::self().lines() + text)) {
+            if (!writeOnDisk(fd, text + ClaimMaker::self().lines())) {
                 if (error)
                     *error = errno;
                 if (pathNamesOpenFile(fd, native))

@@ -21,7 +21,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
+#include <utility>
 
 namespace zb {
 
@@ -30,8 +33,8 @@ struct ClaimMaker {
     QByteArray computer; // the host name
     QByteArray machine;  // the machine id; empty in a claim of an older version
     QByteArray boot;     // the boot id of the computer when the claim was made
-    qint64 pid = 0;
-    QByteArray start; // when the process started, in clock ticks after the boot
+    qint64 pid = -1;     // none named
+    QByteArray start;    // when the process started, in clock ticks after the boot
 
     // This process.
     static ClaimMaker self();
@@ -41,10 +44,15 @@ struct ClaimMaker {
     // The lines that name this maker, each ending with a line break.
     QByteArray lines() const;
     // Whether the claim names its maker (a claim cut short while it was made does not).
-    bool named() const { return pid > 0 && (!computer.isEmpty() || !machine.isEmpty()); }
+    bool named() const { return pid >= 0 && (!computer.isEmpty() || !machine.isEmpty()); }
     // Whether the claim was made on this computer.
     bool isThisComputer() const;
 };
+
+// The "key=value" lines of a claim's text, in their order: only whole lines (a kill while a line was
+// written leaves a piece without its line end), each split at its first "=". The maker's lines are
+// among them.
+QList<std::pair<QByteArray, QByteArray>> claimLines(const QByteArray &text);
 
 // Where this computer's machine id is read ("/etc/machine-id"). Tests hand in a file of their own;
 // a file that is missing or empty lets the host name tell the computer.
@@ -53,6 +61,8 @@ void setMachineIdFile(const QString &path);
 // Whether `path` still names the file or folder open as `fd` (followLink: a link at `path` is
 // followed). A descriptor keeps its file, so its inode is not given to another file meanwhile.
 bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink = false);
+// The same for `name` in the open folder `folder` (or AT_FDCWD), not following a link there.
+bool pathNamesOpenFile(int fd, int folder, const char *name);
 
 // A claim found at a path, judged by the rule above. A claim judged gone is held here (its lock
 // taken where the file system has locks) until this object goes, so its finder settles what its
@@ -107,9 +117,10 @@ public:
 
     // Takes the name `path`, which only one maker may hold at a time: the file is made there only
     // where nothing has the name, locked and checked to be still under the name (a finder that came
-    // between its making and its lock removed it), and then given its maker's lines and `text`, on
-    // the disk. A claim under the name whose maker is gone is handed to `settleLeft` (which removes
-    // what its maker left) and then removed, and the name is taken again.
+    // between its making and its lock removed it), and then given `text` and its maker's lines after
+    // it, on the disk (a file whose first lines others read keeps them first). A claim under the name whose
+    // maker is gone is handed to `settleLeft` (which removes what its maker left) and then removed, and the
+    // name is taken again.
     static Outcome take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
                         const std::function<void(FoundClaim &)> &settleLeft = {});
     // Makes a claim under a name no other maker uses (one that carries this process's number and a

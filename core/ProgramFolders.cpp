@@ -5,6 +5,10 @@
 
 namespace zb {
 
+QString recordFolderOf(const QString &folder) {
+    return folder.isEmpty() ? programFolder() : withSlash(folder);
+}
+
 QString withSlash(const QString &path) {
     if (path.isEmpty() || path.endsWith(u'/'))
         return path;

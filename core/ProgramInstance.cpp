@@ -2,26 +2,23 @@
 
 #include "ProgramFolders.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
-#include <optional>
+#include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,9 +29,6 @@ const QByteArray kShowRequest("show\n");
 const QByteArray kShownAnswer("shown\n");
 // A peer that connects and says nothing is dropped after this.
 constexpr int kServeTimeoutMs = 5000;
-// A holder writes its lock file the moment it makes it: a lock file that still names no holder
-// after this long is taken as left behind.
-constexpr qint64 kUnfinishedLockMs = 3000;
 
 // Only a program of the same user may ask for the window, and only such a program is asked.
 bool peerIsSameUser(qintptr descriptor) {
@@ -45,13 +39,22 @@ bool peerIsSameUser(qintptr descriptor) {
     return credentials.uid == ::getuid();
 }
 
-QString lockErrorText(QLockFile::LockError error) {
+QString lockErrorText(int error) {
     switch (error) {
-    case QLockFile::PermissionError:
+    case EACCES:
+    case EPERM:
+    case EROFS:
         return QStringLiteral("yazma izni yok");
     default:
         return QStringLiteral("bilinmeyen bir hata");
     }
+}
+
+// The lines a lock file has always begun with: the process, the program and the computer, which
+// earlier versions of the program read.
+QByteArray holderLines() {
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
 }
 
 // What stands under the lock's name when it is not a regular file; empty when it is one or when
@@ -71,42 +74,6 @@ QString notARegularFileText(const QString &path) {
     return QStringLiteral("yerinde normal bir dosya değil, bir aygıt var");
 }
 
-// One lock file, told apart from a later one made under the same name. The device and inode alone
-// do not: a file made just after the judged one was removed may get its inode again, and would then
-// be removed in the moment between its making and its holder's native lock. Its times are its own.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const FileIdentity &) const = default;
-};
-
-FileIdentity identityOf(const struct stat &st) {
-    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return {st.st_dev, st.st_ino, ns(st.st_mtim), ns(st.st_ctim)};
-}
-
-// Removes the lock file at path only when it is still the file that was judged left behind and no
-// program holds it. A holder keeps a native lock on its lock file from the moment it made it, so a
-// start writing its lock just now keeps it, and so does a lock another start has put in place of
-// the judged one meanwhile.
-bool removeLeftBehindLock(const QString &path, const FileIdentity &judged) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat opened {};
-    bool removed = false;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && identityOf(opened) == judged &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        struct stat named {};
-        removed = ::lstat(native.constData(), &named) == 0 && identityOf(named) == judged &&
-                  ::unlink(native.constData()) == 0;
-    }
-    ::close(fd);
-    return removed;
-}
 } // namespace
 
 ProgramInstance::ProgramInstance(const QString &programFolder, QObject *parent)
@@ -147,60 +114,34 @@ ProgramInstance::Claim ProgramInstance::claim(int reachTimeoutMs, int answerTime
             tr_(QStringLiteral("Program klasörü oluşturulamadı: %1")).arg(QDir::toNativeSeparators(m_folder));
         return Claim::Refused;
     }
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
-    // The lock is never stale by age: a holder that runs for months keeps it. The lock of a holder
-    // that is gone (killed, crashed) is taken over.
-    m_lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(reachTimeoutMs);
-    // The lock file this start has seen naming no holder, and for how long.
-    std::optional<FileIdentity> unnamed;
-    QElapsedTimer unnamedFor;
     for (;;) {
-        // Looked at before the lock is tried: the lock's reader would wait on a FIFO for good.
+        // Looked at before the lock is tried: a FIFO would hold the start for good.
         const QString notALock = notARegularFileText(m_lockPath);
         if (!notALock.isEmpty()) {
             m_reason = tr_(QStringLiteral("Program klasöründe kilit dosyası oluşturulamadı (%1): %2"))
                            .arg(tr_(notALock), QDir::toNativeSeparators(m_lockPath));
             return Claim::Refused;
         }
-        if (m_lock->tryLock(0)) {
+        // The lock is never stale by age: a holder that runs for months keeps it. The lock of a
+        // holder that is gone (killed, crashed, cut short by a power cut while it made its lock) is
+        // taken over.
+        int error = 0;
+        switch (KillClaim::take(m_lockPath, holderLines(), m_claim, &error)) {
+        case KillClaim::Outcome::Taken:
             if (!listen())
                 qWarning().noquote() << m_reason;
             return Claim::Owner;
-        }
-        if (m_lock->error() != QLockFile::LockFailedError) {
+        case KillClaim::Outcome::Failed:
             m_reason = tr_(QStringLiteral("Program klasöründe kilit dosyası oluşturulamadı (%1): %2"))
-                           .arg(tr_(lockErrorText(m_lock->error())), QDir::toNativeSeparators(m_lockPath));
+                           .arg(tr_(lockErrorText(error)), QDir::toNativeSeparators(m_lockPath));
             return Claim::Refused;
-        }
-        // A lock file that names no holder was left half-written (a power cut) and is no one's once
-        // it has named none for some seconds, whatever its date; one dated more than that away
-        // from now, before or after (a clock set back), is no one's at once.
-        bool unfinished = false;
-        qint64 pid = 0;
-        QString host, app;
-        struct stat st {};
-        if (!m_lock->getLockInfo(&pid, &host, &app) &&
-            ::lstat(QFile::encodeName(m_lockPath).constData(), &st) == 0) {
-            if (unnamed != identityOf(st)) {
-                unnamed = identityOf(st);
-                unnamedFor.start();
-            }
-            const qint64 age = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                                              st.st_mtim.tv_nsec / 1000000)
-                                   .msecsTo(QDateTime::currentDateTime());
-            if (qAbs(age) > kUnfinishedLockMs || unnamedFor.elapsed() > kUnfinishedLockMs) {
-                if (removeLeftBehindLock(m_lockPath, *unnamed))
-                    continue;
-            } else {
-                unfinished = true;
-            }
+        case KillClaim::Outcome::Busy:
+            break;
         }
         if (askHolderToShow(int(deadline.remainingTime()), answerTimeoutMs))
             return Claim::HandedOver;
-        // A lock being watched is seen to its end even past the deadline: it is no one's or it
-        // names its holder within seconds.
-        if (deadline.hasExpired() && !unfinished)
+        if (deadline.hasExpired())
             break;
         // The holder may be starting (its socket not listening yet) or ending (its lock about to
         // go): both are tried again.
@@ -213,13 +154,12 @@ ProgramInstance::Claim ProgramInstance::claim(int reachTimeoutMs, int answerTime
 }
 
 QString ProgramInstance::holderText() const {
-    qint64 pid = 0;
-    QString host, app;
     QStringList parts;
-    if (m_lock && m_lock->getLockInfo(&pid, &host, &app)) {
-        parts << tr_(QStringLiteral("süreç %1")).arg(pid);
-        if (!host.isEmpty())
-            parts << tr_(QStringLiteral("bilgisayar %1")).arg(host);
+    const FoundClaim holder = FoundClaim::judge(m_lockPath);
+    if (holder.maker().named()) {
+        parts << tr_(QStringLiteral("süreç %1")).arg(holder.maker().pid);
+        if (!holder.maker().computer.isEmpty())
+            parts << tr_(QStringLiteral("bilgisayar %1")).arg(QString::fromUtf8(holder.maker().computer));
     }
     const QString owner = QFileInfo(m_lockPath).owner();
     if (!owner.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KillClaim.h"
 #include "SystemErrorText.h"
 #include "Translator.h"
 
@@ -10,12 +11,12 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace zb {
 
 // One program per program folder. The first start holds a lock file below the folder for as long
-// as it runs (the lock of a program that was killed is taken over by the next start) and listens on
+// as it runs, a claim naming it (KillClaim: the lock of a program that was killed is taken over by
+// the next start) and listens on
 // a local socket named after the folder's canonical path, in a place only its user can reach. A
 // later start on the same folder asks that program to show its window and ends; a start that can
 // neither take the lock nor reach its holder says why and ends. Without this every due job would
@@ -70,7 +71,7 @@ private:
     QString m_serverName;
     QString m_reason;
     Translator m_translate;
-    std::unique_ptr<QLockFile> m_lock;
+    KillClaim m_claim; // the lock file, held while this program runs
     QLocalServer *m_server = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "RestoreRun.h"
 #include "RunLogBook.h"
 #include "RunResult.h"
+#include "SyscallTrace.h"
 #include "TempProgramDir.h"
 #include "ZipRestore.h"
 
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -177,6 +181,9 @@ struct KilledRestore {
     const QByteArray first = content(200000, 'a');
     const QByteArray second = content(3000, 'k');
     QString backup, archive, target, claimed;
+    // The restore goes into the disk's mount point itself (with overwrite: the folder exists), not
+    // into a folder on it.
+    bool intoMountPoint = false;
 
     // False (with a failure) when the restore could not be held and killed so.
     bool run(bool zip) {
@@ -186,11 +193,11 @@ struct KilledRestore {
         writeFile(backup + u'/' + kEmpty, {});
         archive = work.filePath("Yedek.zip");
         EXPECT_TRUE(makeArchive(archive, {{kEmpty, {}}, {kName, first}, {kSecond, second}}));
-        target = disk.path(QStringLiteral("Geri Yüklenen"));
+        target = intoMountPoint ? disk.path() : disk.path(QStringLiteral("Geri Yüklenen"));
         const QString fifo = work.filePath("tut");
         EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QStringList arguments{zip ? QStringLiteral("zip") : QStringLiteral("folder"), source(zip), target,
-                              program.path(), QStringLiteral("0")};
+                              program.path(), intoMountPoint ? QStringLiteral("1") : QStringLiteral("0")};
         if (zip)
             arguments << QString();
         HeldRestore restore(arguments, fifo);
@@ -207,8 +214,9 @@ struct KilledRestore {
             ADD_FAILURE() << "the restore was not held at a claim: " << restore.output().toStdString();
             return false;
         }
-        // Held between claim and rename: the claim is there and empty.
-        EXPECT_TRUE(QFileInfo::exists(claimedPath()));
+        // Held between claim and rename: the claim is there and empty. A restore that overwrites
+        // claims no name: it is held before the rename that replaces it.
+        EXPECT_EQ(QFileInfo::exists(claimedPath()), !intoMountPoint);
         EXPECT_EQ(QFileInfo(claimedPath()).size(), 0);
         restore.kill();
         return true;
@@ -302,6 +310,132 @@ TEST(RestoreLeftovers, ARestoreKilledBetweenClaimAndRenameOnExFatLeavesNothingAf
         EXPECT_EQ(hiddenTemporaries(target), QStringList{".zbrestore-baskasi 0"});
         EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/boş.txt")));
         EXPECT_EQ(recordsIn(k.program.path()), QStringList());
+    }
+}
+
+// A restore into a disk's mount point (overwriting: the folder exists) killed with a restored file
+// whole under its temporary name, the disk unplugged, the program started: the record stays, as its
+// target folder opens but is not the disk (a mount point the fstab lists). With the disk back, the
+// next start removes the temporary, and then the record.
+TEST(RestoreLeftovers, ARestoreKilledOntoADiskThatIsAwayAtTheNextStartIsPutRightWhenTheDiskIsBack) {
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip restore" : "folder restore");
+        KilledRestore k;
+        k.intoMountPoint = true;
+        REQUIRE_DISK_IMAGE(k.disk);
+        if (!k.run(zip))
+            continue;
+        ASSERT_EQ(hiddenTemporaries(k.target).size(), 1)
+            << filesWithSizes(k.target).join(u'\n').toStdString();
+        // The system lists the disk's mount point (blanks written as the fstab writes them).
+        QTemporaryDir tables;
+        MountTables mounts;
+        mounts.fstab = tables.filePath(QStringLiteral("fstab"));
+        writeFile(mounts.fstab, "UUID=1234-ABCD " + QFile::encodeName(k.disk.path()).replace(" ", "\\040") +
+                                    " exfat defaults,nofail 0 0\n");
+
+        k.disk.unmount();
+        const QList<LeftFileRestore> whileAway = settleCutShortFileRestores(k.program.path(), mounts);
+        ASSERT_EQ(whileAway.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(whileAway.first().target), QDir::cleanPath(k.target));
+        EXPECT_EQ(recordsIn(k.program.path()).size(), 1) << "the record went while its disk was away";
+
+        ASSERT_TRUE(k.disk.mount()) << k.disk.skipReason().toStdString();
+        EXPECT_EQ(settleCutShortFileRestores(k.program.path(), mounts).size(), 0); // given once
+        EXPECT_EQ(recordsIn(k.program.path()), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(k.claimedPath())) << "an empty claim is left under the name";
+        EXPECT_EQ(hiddenTemporaries(k.target), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(k.target + u'/' + kEmpty)) << "a restored file was removed";
+    }
+}
+
+// Each line a restore adds to its record (a folder it makes temporary files in, a name it claims)
+// is on the disk before the step it describes: after a power cut the record names everything the
+// restore left on the target. Watched by strace, for a folder and a zip restore onto exFAT, where
+// names are claimed too.
+TEST(RestoreLeftovers, EveryLineOfTheRecordIsOnTheDiskBeforeItsStep) {
+    DiskImage disk(DiskImage::Kind::ExFat);
+    REQUIRE_DISK_IMAGE(disk);
+    TempProgramDir program;
+    QTemporaryDir work;
+    const QString backup = work.filePath("Yedek");
+    writeFile(backup + u'/' + kName, content(5000, 'a'));
+    writeFile(backup + u'/' + kSecond, content(3000, 'k'));
+    const QString archive = work.filePath("Yedek.zip");
+    ASSERT_TRUE(makeArchive(archive, {{kName, content(5000, 'a')}, {kSecond, content(3000, 'k')}}));
+    for (const bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip restore" : "folder restore");
+        const QString target =
+            disk.path(zip ? QStringLiteral("Zipten")
+                          : QStringLiteral("Klasorden")); // strace writes other letters escaped
+        SyscallTrace trace;
+        START_SYSCALL_TRACE(
+            trace, (QStringList{QStringLiteral("write"), QStringLiteral("fdatasync"), QStringLiteral("fsync"),
+                                QStringLiteral("openat"), QStringLiteral("mkdir"), QStringLiteral("mkdirat"),
+                                QStringLiteral("rename"), QStringLiteral("renameat"),
+                                QStringLiteral("renameat2"), QStringLiteral("linkat")}));
+        FileRestoreResult result;
+        if (zip) {
+            result = restoreZip(ZipRestoreJob{archive, target, {}, false});
+        } else {
+            FolderRestoreJob job;
+            job.kaynakDizin = backup;
+            job.hedefDizin = target;
+            job.maske = QStringLiteral("*.*");
+            result = restoreFolder(FolderRestorePlan::prepare(job));
+        }
+        const QList<TracedCall> calls = trace.stop();
+        ASSERT_TRUE(result.ok()) << result.statusText().toStdString();
+        int recordWrites = 0;
+        qsizetype unsynced = -1; // the record's last write not yet on the disk
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const TracedCall &call = calls.at(i);
+            const bool onRecord = std::any_of(call.paths.begin(), call.paths.end(), [&](const QString &path) {
+                return path.startsWith(program.path() + QStringLiteral("FileRestore-"));
+            });
+            const bool onTarget = std::any_of(call.paths.begin(), call.paths.end(),
+                                              [&](const QString &path) { return path.startsWith(target); });
+            if (onRecord && call.name == QStringLiteral("write") && call.ok) {
+                ++recordWrites;
+                unsynced = i;
+            } else if (onRecord && call.ok &&
+                       (call.name == QStringLiteral("fdatasync") || call.name == QStringLiteral("fsync"))) {
+                unsynced = -1;
+            } else if (onTarget && unsynced >= 0) {
+                ADD_FAILURE() << "a line of the record was not on the disk before " << call.name.toStdString()
+                              << " " << call.paths.join(u' ').toStdString();
+                break;
+            }
+        }
+        EXPECT_GE(recordWrites, 3); // its head, a folder and a claim at least
+    }
+}
+
+// The record an earlier version of the program left (no maker lines, nobody holds it) is settled
+// as before: the restore's temporary files go, the user's files stay, and the restore is logged
+// once. One whose restore still works (locked) is left alone.
+TEST(RestoreLeftovers, ARecordOfAnEarlierVersionIsSettled) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "its restore works" : "its program was killed");
+        TempProgramDir program;
+        QTemporaryDir target;
+        writeFile(target.filePath(".zbrestore-eski1-abc123"), "yarim");
+        writeFile(target.filePath("kullanici.txt"), "kullanıcının");
+        const QString record = program.file(QStringLiteral("FileRestore-4194303-eski1.zbfilerestore"));
+        writeFile(record, "kind=folder\nsource=%2Fyedek\ntarget=" +
+                              QFile::encodeName(target.path()).toPercentEncoding() +
+                              "\ntoken=eski1\nfolder=\n");
+        const int holder = ::open(QFile::encodeName(record).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        const QList<LeftFileRestore> left = settleCutShortFileRestores(program.path());
+        ::close(holder);
+        EXPECT_EQ(left.size(), held ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(record), held);
+        EXPECT_EQ(QFileInfo::exists(target.filePath(".zbrestore-eski1-abc123")), held);
+        EXPECT_TRUE(QFileInfo::exists(target.filePath("kullanici.txt")));
     }
 }
 

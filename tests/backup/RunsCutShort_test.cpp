@@ -3,6 +3,7 @@
 #include "BackupStamp.h"
 #include "FolderBackup.h"
 #include "FolderBackupFixture.h" // zipArchiveIsWhole
+#include "KillClaim.h"
 #include "RunFolder.h"
 #include "RunFolderSteps.h"
 
@@ -36,6 +37,11 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
 QByteArray randomBytes(qint64 size) {
@@ -460,4 +466,56 @@ TEST(RunsCutShort, WhatARunLeftOfItsNameGoesOnlyWhenTheRunIsGone) {
     ASSERT_TRUE(working.commit(&error)) << error.toStdString();
     EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"Yedek_20110101_1100"});
+}
+
+// Computers installed from one image share a host name: a computer is told by its machine id. A
+// live run of another computer of this host name, writing to the same share (whose locks do not
+// reach from one computer to the other), keeps its claim and its unfinished folder, and its name is
+// not taken here; a run this computer left under the host name it had before is its own and goes.
+TEST(RunsCutShort, AClaimBelongsToTheComputerOfItsMachineIdNotOfItsHostName) {
+    QTemporaryDir ids;
+    const QString machineIdFile = ids.filePath(QStringLiteral("machine-id"));
+    const QByteArray thisMachine = "5e1f0c2a9b8d4e7f8a6b5c4d3e2f1a0b";
+    writeFile(machineIdFile, thisMachine + "\n");
+    zb::setMachineIdFile(machineIdFile);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const QByteArray hostName(host);
+    const auto claimOf = [](const QByteArray &computer, const QByteArray &machine) {
+        return "computer=" + computer + "\nmachine=" + machine +
+               "\nboot=another-boot\npid=" + QByteArray::number(qint64(::getpid())) + "\nstart=1\n";
+    };
+    const struct {
+        const char *what;
+        QByteArray claim;
+        bool ours;
+    } cases[] = {
+        {"another computer of this host name", claimOf(hostName, "0a1b2c3d4e5f60718293a4b5c6d7e8f9"), false},
+        {"this computer under its former host name", claimOf("former-name", thisMachine), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir base;
+        const QString runFolder = base.filePath(QStringLiteral("Ortak_20260602_1005"));
+        writeFile(runFolder + kPartialRunSuffix + QStringLiteral("/f"), "yarim");
+        writeFile(runFolder + kRunClaimSuffix, c.claim);
+        const QStringList removed = removeLeftRunFolders(base.path(), QStringLiteral("Ortak"));
+        RunFolder run(runFolder);
+        QString error;
+        const bool made = run.make(false, &error);
+        if (c.ours) {
+            EXPECT_EQ(removed, QStringList{runFolder + kPartialRunSuffix});
+            EXPECT_TRUE(made) << error.toStdString();
+            run.discard();
+            EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
+        } else {
+            EXPECT_EQ(removed, QStringList());
+            EXPECT_FALSE(made);
+            EXPECT_TRUE(error.contains(kRunFolderOfAnotherJob)) << error.toStdString();
+            EXPECT_EQ(readFile(runFolder + kPartialRunSuffix + QStringLiteral("/f")), "yarim");
+            EXPECT_EQ(readFile(runFolder + kRunClaimSuffix), c.claim);
+        }
+    }
+    zb::setMachineIdFile(QStringLiteral("/etc/machine-id"));
 }

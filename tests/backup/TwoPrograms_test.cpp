@@ -21,7 +21,11 @@
 #include <utility>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace zbtest;
 
@@ -49,31 +53,40 @@ struct Program {
                       (tag + QStringLiteral(" programının dosyası %1 ").arg(i)).toUtf8().repeated(40));
     }
 
-    // Started with an empty backup log and waiting for the word to run its job.
-    void start(const QString &target, const QString &clock) {
+    // Started with an empty backup log and waiting for the word to run its job; with a FIFO, held
+    // after its run looked for its run folder and before it makes it (folder_program_child).
+    void start(const QString &target, const QString &clock, const QString &holdFifo = {}) {
         QFile::remove(programFolder() + QStringLiteral("/backup2.ask"));
+        output.clear();
         process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZB_PROGRAM_DIR"), programFolder());
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(QStringLiteral(ZB_FOLDER_PROGRAM_CHILD), {source(), target, kJob, clock});
+        QStringList arguments{source(), target, kJob, clock};
+        if (!holdFifo.isEmpty())
+            arguments << holdFifo;
+        process->start(QStringLiteral(ZB_FOLDER_PROGRAM_CHILD), arguments);
         ASSERT_TRUE(process->waitForStarted(30000));
         while (!process->canReadLine())
             ASSERT_TRUE(process->waitForReadyRead(30000)) << process->readAllStandardError().toStdString();
         ASSERT_EQ(process->readLine().trimmed(), QByteArray("ready"));
     }
 
-    // The lines of its backup log once its run has closed.
-    QStringList logLines() {
-        EXPECT_TRUE(process->waitForFinished(120000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    // The lines of its backup log once its run has closed (those said with another word: `word`).
+    QStringList logLines(const QByteArray &word = "LOG") {
+        if (process->state() != QProcess::NotRunning || output.isEmpty()) {
+            EXPECT_TRUE(process->waitForFinished(120000));
+            EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+            output += process->readAllStandardOutput();
+        }
         QStringList lines;
-        for (const QByteArray &line : process->readAllStandardOutput().split('\n'))
-            if (line.startsWith("LOG "))
-                lines << QString::fromUtf8(line.mid(4)).trimmed();
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith(word + ' '))
+                lines << QString::fromUtf8(line.mid(word.size() + 1)).trimmed();
         return lines;
     }
+    QByteArray output;
 
     // Whether a folder holds exactly this program's source, file by file.
     bool holdsItsSource(const QString &folder) const {
@@ -177,4 +190,111 @@ TEST_P(TwoPrograms, EveryRunLoggedAsMadeNamesAFolderThatHoldsItsOwnSource) {
     if (!HasFailure()) {
         EXPECT_GT(held, kPairs / 4);
     }
+}
+
+namespace {
+
+using TwoProgramsHeld = DiskImageTest;
+
+// What the held program writes into its FIFO when it is held: the run folder; empty when it ended
+// without being held.
+QString heldAt(const QByteArray &fifo, QProcess &process) {
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray got;
+    QElapsedTimer guard; // only for a child that never gets there
+    guard.start();
+    while (!got.endsWith('\n') && guard.elapsed() < 120000) {
+        if (process.waitForFinished(1))
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return got.endsWith('\n') ? QString::fromUtf8(got.chopped(1)) : QString();
+}
+
+// Lets the held program go on.
+bool release(const QByteArray &fifo, QProcess &process) {
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < 120000) {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != ENXIO || process.waitForFinished(10))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TwoProgramsHeld,
+                         testing::Values(DiskImage::Kind::Ext4SmallInodes, DiskImage::Kind::ExFat,
+                                         DiskImage::Kind::Ntfs),
+                         diskKindName);
+
+// The second program's run looks for its run folder, finds none, and is held before it makes it;
+// meanwhile the first program's run of the same minute makes the folder and ends. The held run,
+// let go, finds a folder of the name that it did not make: it is another run's backup. It neither
+// works in it nor removes it, fails saying so, and its job stays due: the next tick, a minute
+// later, backs it up into a folder of its own. Every "Başarılı" line names a folder that holds
+// exactly that program's source.
+TEST_P(TwoProgramsHeld, ARunFolderMadeByAnotherRunAfterTheLookIsNotWorkedIn) {
+    REQUIRE_DISK_IMAGE(disk());
+    Program a, b;
+    a.tag = QStringLiteral("Birinci");
+    b.tag = QStringLiteral("İkinci");
+    ASSERT_NO_FATAL_FAILURE(a.makeSource());
+    ASSERT_NO_FATAL_FAILURE(b.makeSource());
+    writeFile(b.source() + QStringLiteral("/yalniz ikincinin.txt"), "ikinci programın fazladan dosyası");
+    const QString target = disk().path(QStringLiteral("Yedekler"));
+    const QString runFolder = target + QStringLiteral("/Ortak_20260602_1005");
+    const QString laterFolder = target + QStringLiteral("/Ortak_20260602_1006");
+    const QByteArray fifo = QFile::encodeName(b.dir.filePath(QStringLiteral("tut")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString clock = QStringLiteral("2026-06-02T10:05:05");
+    ASSERT_NO_FATAL_FAILURE(a.start(target, clock));
+    ASSERT_NO_FATAL_FAILURE(b.start(target, clock, QFile::decodeName(fifo)));
+
+    b.process->write("go\n");
+    b.process->waitForBytesWritten(10000);
+    ASSERT_EQ(heldAt(fifo, *b.process), runFolder) << b.process->readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(runFolder));
+    a.process->write("go\n");
+    a.process->waitForBytesWritten(10000);
+    const QStringList linesOfA = a.logLines();
+    ASSERT_TRUE(QFileInfo(runFolder).isDir()) << linesOfA.join(u'\n').toStdString();
+    ASSERT_TRUE(release(fifo, *b.process));
+    const QStringList linesOfB = b.logLines();
+    const QStringList dueOfB = b.logLines("DUE");
+    const QStringList laterOfB = b.logLines("LATER");
+
+    const auto made = [](const QStringList &lines) {
+        QStringList folders;
+        for (const QString &line : lines)
+            if (field(line + u'|', QStringLiteral("DURUMU")) == QStringLiteral("Başarılı"))
+                folders << field(line, QStringLiteral("HEDEF"));
+        return folders;
+    };
+    EXPECT_EQ(made(linesOfA), QStringList{runFolder}) << linesOfA.join(u'\n').toStdString();
+    EXPECT_TRUE(a.holdsItsSource(runFolder)) << filesBelow(runFolder).join(u' ').toStdString();
+    EXPECT_EQ(made(linesOfB), QStringList()) << linesOfB.join(u'\n').toStdString();
+    EXPECT_TRUE(linesOfB.join(u'\n').contains(
+        QStringLiteral("Aynı yedek klasörü adını kullanan başka bir yedekleme var")))
+        << linesOfB.join(u'\n').toStdString();
+    EXPECT_EQ(dueOfB, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(made(laterOfB), QStringList{laterFolder}) << laterOfB.join(u'\n').toStdString();
+    EXPECT_TRUE(b.holdsItsSource(laterFolder)) << filesBelow(laterFolder).join(u' ').toStdString();
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QFileInfo(runFolder).fileName(), QFileInfo(laterFolder).fileName()}));
 }

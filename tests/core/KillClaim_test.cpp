@@ -67,7 +67,8 @@ TEST_F(KillClaimTest, AClaimNamesItsMakerAndHoldsItsNameUntilReleased) {
     EXPECT_EQ(maker.pid, qint64(::getpid()));
     EXPECT_FALSE(maker.start.isEmpty());
     EXPECT_FALSE(maker.boot.isEmpty());
-    EXPECT_TRUE(readFile(path).endsWith("what=run\n"));
+    EXPECT_TRUE(readFile(path).startsWith("what=run\n"));
+    EXPECT_TRUE(zb::claimLines(readFile(path)).contains(std::pair<QByteArray, QByteArray>("what", "run")));
 
     // Another taker (another descriptor: as another process) finds it live, and so does a finder.
     KillClaim second;

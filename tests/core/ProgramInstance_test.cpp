@@ -1,5 +1,6 @@
 // One program per program folder: the lock below the folder and the show request to its holder.
 #include "BoundedCall.h"
+#include "KillClaim.h"
 #include "ProgramInstance.h"
 #include "TempProgramDir.h"
 
@@ -22,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -227,6 +230,8 @@ TEST(ProgramInstance, ALockThatNamesNoHolderIsNoOnesWhateverItsDate) {
         EXPECT_EQ(start.claim(300, 300), ProgramInstance::Claim::Owner) << start.reason().toStdString();
         EXPECT_EQ(dir.readBytes("Yedekleme.lock").split('\n').value(0),
                   QByteArray::number(QCoreApplication::applicationPid()));
+        EXPECT_EQ(zb::ClaimMaker::read(dir.readBytes("Yedekleme.lock")).pid,
+                  qint64(QCoreApplication::applicationPid()));
     }
 }
 
@@ -276,6 +281,30 @@ TEST(ProgramInstance, StartsAtTheSameMomentGiveOneOwner) {
             for (const auto &t : starts)
                 t->wait();
             EXPECT_EQ(std::count(claims.begin(), claims.end(), ProgramInstance::Claim::Owner), 1);
+        }
+    }
+}
+
+// A lock file as earlier versions wrote it (the process, the program and the computer, one a line):
+// one its killed program left is taken over; one its program still holds locked is not.
+TEST(ProgramInstance, ALockFileOfAnEarlierVersionIsJudgedByItsLock) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "its program runs" : "its program was killed");
+        zbtest::TempProgramDir dir;
+        dir.writeBytes("Yedekleme.lock", "4194303\nyedekleme\nbaska-bilgisayar\n");
+        const int holder = ::open(native(dir.file("Yedekleme.lock")).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        ProgramInstance start(dir.path());
+        EXPECT_EQ(start.claim(300, 300),
+                  held ? ProgramInstance::Claim::Refused : ProgramInstance::Claim::Owner)
+            << start.reason().toStdString();
+        ::close(holder);
+        if (!held) {
+            EXPECT_EQ(zb::ClaimMaker::read(dir.readBytes("Yedekleme.lock")).pid,
+                      qint64(QCoreApplication::applicationPid()));
         }
     }
 }

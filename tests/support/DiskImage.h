@@ -40,13 +40,13 @@ public:
     // Unmounts and mounts the disk again, so what is read afterwards comes from the disk, not from
     // a cache. False with the reason in skipReason() when it cannot.
     bool remount();
+    // Unmounts the disk as when it is unplugged (its mount folder stays, empty), and mounts it again.
+    void unmount();
+    bool mount();
 
     static QString name(Kind kind); // "exFAT", "NTFS", "ext4 (-I 128)"
 
 private:
-    bool mount();
-    void unmount();
-
     Kind m_kind;
     QTemporaryDir m_dir; // the image and the mount point
     QString m_device;    // the loop device

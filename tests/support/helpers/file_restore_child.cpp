@@ -1,8 +1,11 @@
 // A folder or zip restore in a process of its own, for the tests that kill a restore part-way:
 //   file_restore_child folder <backup folder> <target> <program folder> <overwrite 0|1>
 //   file_restore_child zip <archive> <target> <program folder> <overwrite 0|1> <password>
-// Prints "ended <0|1> <status>" when the restore has ended (1: whole). A test holds it between the
-// claim of a name and its rename through ZB_TEST_HOLD_RESTORE_CLAIM (FileRestoreRecord.cpp).
+// Prints "ended <0|1> <status>" when the restore has ended (1: whole). A test holds it before a
+// restored file takes its name (after the claim of the name, where one is made) by naming a FIFO in
+// ZB_TEST_HOLD_RESTORE_CLAIM: the restore writes the claimed name (its levels joined by "/") into it, then
+// waits until the test writes to it (or ends the process, as a kill at that moment would).
+#include "FileRestoreRecord.h"
 #include "FolderRestore.h"
 #include "ProcessLocale.h"
 #include "ZipRestore.h"
@@ -12,7 +15,31 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace zb::backup;
+
+namespace {
+void holdBeforeRename(const QByteArray &fifo, const QStringList &levels) {
+    const QByteArray said = QFile::encodeName(levels.join(u'/')) + '\n';
+    int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::write(fd, said.constData(), size_t(said.size())) != said.size()) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+    fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char c = 0;
+    while (::read(fd, &c, 1) > 0) {
+    }
+    ::close(fd);
+}
+} // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -29,6 +56,9 @@ int main(int argc, char **argv) {
     const bool overwrite = args.at(5) == QStringLiteral("1");
     // The restore keeps its record in the program folder.
     qputenv("ZB_PROGRAM_DIR", QFile::encodeName(args.at(4)));
+    if (const QByteArray fifo = qgetenv("ZB_TEST_HOLD_RESTORE_CLAIM"); !fifo.isEmpty())
+        FileRestoreRecord::setRenameHold(
+            [fifo](const QStringList &levels) { holdBeforeRename(fifo, levels); });
     FileRestoreResult result;
     if (zip) {
         ZipRestoreJob job{args.at(2), args.at(3), args.at(6), overwrite};
