@@ -255,22 +255,40 @@ KillClaim::Outcome takeClaim(const QString &runFolder, KillClaim &claim, QString
             return KillClaim::Outcome::Failed;
         }
     }
+    // The claim is among this process's claims from the moment its file exists, so an end that
+    // comes while it is being taken (and does not wait for the run) removes it too.
+    KillClaim::Tracking tracking;
+    tracking.created = [&u](const QByteArray &path) {
+        const std::lock_guard guard(u.lock);
+        if (u.removed) {
+            errno = ECANCELED;
+            return -1;
+        }
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            u.claims.insert(path);
+        return fd;
+    };
+    tracking.dropped = [&u](const QByteArray &path) {
+        const std::lock_guard guard(u.lock);
+        if (const auto it = u.claims.find(path); it != u.claims.end())
+            u.claims.erase(it);
+    };
     // What a run that no longer lives left of the name goes while its claim is held here.
-    const KillClaim::Outcome taken =
-        KillClaim::take(runFolder + kRunClaimSuffix, {}, claim, err,
-                        [&](FoundClaim &) { removeLeftParts(runFolder, removed); });
+    const KillClaim::Outcome taken = KillClaim::take(
+        runFolder + kRunClaimSuffix, {}, claim, err,
+        [&](FoundClaim &) { removeLeftParts(runFolder, removed); }, tracking);
     if (taken != KillClaim::Outcome::Taken)
         return taken;
     // A claim of the name that this run made itself may still stand there after a kill: the
     // unfinished folder and the claimed empty folder it left go as well.
     removeLeftParts(runFolder, removed);
     const std::lock_guard guard(u.lock);
-    if (u.removed) { // the program's end came meanwhile
+    if (u.removed) { // the program's end came meanwhile (and removed the claim where it saw it)
         claim.release();
         *err = ECANCELED;
         return KillClaim::Outcome::Failed;
     }
-    u.claims.insert(QFile::encodeName(claim.path()));
     return taken;
 }
 

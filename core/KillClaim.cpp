@@ -307,20 +307,32 @@ bool FoundClaim::remove() {
 // KillClaim
 
 KillClaim::Outcome KillClaim::take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
-                                   const std::function<void(FoundClaim &)> &settleLeft) {
+                                   const std::function<void(FoundClaim &)> &settleLeft,
+                                   const Tracking &tracking) {
     const QByteArray native = QFile::encodeName(path);
+    const auto create = [&] {
+        if (tracking.created)
+            return tracking.created(native);
+        return ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    const auto drop = [&] {
+        if (tracking.dropped)
+            tracking.dropped(native);
+    };
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = create();
         if (fd >= 0) {
             // A finder that came before the lock took the empty claim for one a kill left and
             // removes it: the name is taken again.
             if (lockAlone(fd) == Lock::Busy || !pathNamesOpenFile(fd, native)) {
+                drop();
                 ::close(fd);
                 continue;
             }
             if (!writeOnDisk(fd, text + ClaimMaker::self().lines())) {
                 if (error)
                     *error = errno;
+                drop();
                 if (pathNamesOpenFile(fd, native))
                     ::unlink(native.constData());
                 ::close(fd);

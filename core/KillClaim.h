@@ -121,8 +121,19 @@ public:
     // it, on the disk (a file whose first lines others read keeps them first). A claim under the name whose
     // maker is gone is handed to `settleLeft` (which removes what its maker left) and then removed, and the
     // name is taken again.
+    //
+    // A maker that must know of its claim from the moment the file exists (a program's end removes
+    // the claims its runs hold, even one a worker is still making) hands in `tracking`: its
+    // `created` makes the file (an exclusive create of the path given; -1 with errno when it
+    // cannot) and notes it, and its `dropped` is told of a file made so that is not taken after all,
+    // before take lets it go.
+    struct Tracking {
+        std::function<int(const QByteArray &path)> created;
+        std::function<void(const QByteArray &path)> dropped;
+    };
     static Outcome take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
-                        const std::function<void(FoundClaim &)> &settleLeft = {});
+                        const std::function<void(FoundClaim &)> &settleLeft = {},
+                        const Tracking &tracking = {});
     // Makes a claim under a name no other maker uses (one that carries this process's number and a
     // random part): the file is made as `making`, locked, given its maker's lines and `text`, put on
     // the disk and then renamed to `path`, so no finder sees it without its maker or unlocked. A kill
