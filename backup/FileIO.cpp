@@ -1,7 +1,6 @@
 #include "FileIO.h"
 
 #include "EngineTexts.h"
-#include "KillClaim.h"
 #include "SystemErrorText.h"
 
 #include <QDir>
@@ -288,11 +287,6 @@ QString resolvedPath(const QString &path) {
         pending = targetText.split(u'/', Qt::SkipEmptyParts) + pending;
     }
     return done;
-}
-
-void removeLeftRecordMakings(const QString &folder, const QString &pattern,
-                             const std::function<void(int fd, const QByteArray &path)> &remove) {
-    KillClaim::removeLeftMakings(folder, pattern, remove);
 }
 
 } // namespace zb::backup

@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <functional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -79,10 +78,5 @@ QString fileIgnoringCase(const QString &path, const QStringList &names);
 // is appended as written. A loop of links, or a link that cannot be read, gives the path cleaned
 // but not resolved.
 QString resolvedPath(const QString &path);
-
-// Removes the records that a program killed while making them left in `folder`
-// (KillClaim::removeLeftMakings).
-void removeLeftRecordMakings(const QString &folder, const QString &pattern,
-                             const std::function<void(int fd, const QByteArray &path)> &remove);
 
 } // namespace zb::backup
