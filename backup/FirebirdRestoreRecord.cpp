@@ -50,14 +50,9 @@ const QString kWaySaveOld = QStringLiteral("SaveOldFirst");
 
 // Only whole lines: a kill while lines were added leaves a piece of the last one.
 QMap<QString, QString> parseRecord(const QByteArray &bytes) {
-    QMap<QString, QString> fields;
-    const qsizetype end = bytes.lastIndexOf('\n') + 1;
-    for (const QByteArray &line : bytes.left(end).split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            fields.insert(QString::fromUtf8(line.left(eq)),
-                          QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(eq + 1))));
-    }
+    QMap<QString, QString> fields; // a later line of a key wins: each change appends its lines
+    for (const auto &[key, value] : claimLines(bytes))
+        fields.insert(QString::fromUtf8(key), QString::fromUtf8(QByteArray::fromPercentEncoding(value)));
     return fields;
 }
 
