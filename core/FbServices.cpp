@@ -213,6 +213,13 @@ FbServices::FailureKind FbServices::failureKind() const {
     return FailureKind::Other;
 }
 
+void FbServices::clearFailure() {
+    m_errorText.clear();
+    m_errorCode = 0;
+    m_errorCodes.clear();
+    m_systemErrors.clear();
+}
+
 bool FbServices::failFromStatus(const void *statusVector) {
     const auto *status = static_cast<const ISC_STATUS *>(statusVector);
     m_errorCode = (status[0] == isc_arg_gds) ? long(status[1]) : 0;
@@ -247,10 +254,7 @@ bool FbServices::fail(const QString &text) {
 bool FbServices::attach(const QString &server, const QString &userName, const QString &password) {
     detach();
     m_cancel.store(false);
-    m_errorText.clear();
-    m_errorCode = 0;
-    m_errorCodes.clear();
-    m_systemErrors.clear();
+    clearFailure();
 
     const QByteArray serviceName = (server.isEmpty() ? QString() : server + u':').toUtf8() + "service_mgr";
     const SecretBytes user(userName);
@@ -281,10 +285,7 @@ bool FbServices::attach(const QString &server, const QString &userName, const QS
 
 bool FbServices::attachDatabase(const QString &server, const QString &database, const QString &userName,
                                 const QString &password, void *handleOut) {
-    m_errorText.clear();
-    m_errorCode = 0;
-    m_errorCodes.clear();
-    m_systemErrors.clear();
+    clearFailure();
     const QByteArray name = (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(database);
     const SecretBytes user(userName);
     const SecretBytes secret(password);
@@ -410,10 +411,7 @@ bool FbServices::databaseTimesThenDrop(const QString &server, const QString &dat
 
 bool FbServices::serverClock(const QString &server, const QString &scratchDatabase, const QString &userName,
                              const QString &password, qint64 *now) {
-    m_errorText.clear();
-    m_errorCode = 0;
-    m_errorCodes.clear();
-    m_systemErrors.clear();
+    clearFailure();
     const QByteArray name =
         (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
     const SecretBytes user(userName);
@@ -502,10 +500,7 @@ bool FbServices::cancelledFail() {
 
 bool FbServices::startService(const QByteArray &startBuffer) {
     m_started = false;
-    m_errorText.clear();
-    m_errorCode = 0;
-    m_errorCodes.clear();
-    m_systemErrors.clear();
+    clearFailure();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     if (isCancelled())
@@ -742,10 +737,7 @@ bool FbServices::runService(const QByteArray &startBuffer, const LineHandler &on
 bool FbServices::queryText(char item, QString *text) {
     if (text)
         text->clear();
-    m_errorText.clear();
-    m_errorCode = 0;
-    m_errorCodes.clear();
-    m_systemErrors.clear();
+    clearFailure();
     if (!isAttached())
         return fail(messageForCode(isc_bad_svc_handle));
     ISC_STATUS_ARRAY status{};

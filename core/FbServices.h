@@ -198,6 +198,8 @@ private:
     // One query for a running service's output (send: what goes with it, such as the time-out);
     // false, with the server's text, when the query or the service failed.
     bool queryOutput(const QByteArray &send, QByteArrayView request, QByteArray &response);
+    // Forgets the failure of an earlier call.
+    void clearFailure();
     bool failFromStatus(const void *status);
     bool queryTimes(void *handle, const char *query, DatabaseTimes *times);
     bool fail(const QString &text);

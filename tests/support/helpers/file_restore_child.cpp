@@ -10,34 +10,18 @@
 #include "ProcessLocale.h"
 #include "ZipRestore.h"
 
+#include "FifoHold.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace zb::backup;
 
 namespace {
 void holdBeforeRename(const QByteArray &fifo, const QStringList &levels) {
-    const QByteArray said = QFile::encodeName(levels.join(u'/')) + '\n';
-    int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::write(fd, said.constData(), size_t(said.size())) != said.size()) {
-        ::close(fd);
-        return;
-    }
-    ::close(fd);
-    fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char c = 0;
-    while (::read(fd, &c, 1) > 0) {
-    }
-    ::close(fd);
+    zbtest::sayAndHold(fifo, QFile::encodeName(levels.join(u'/')));
 }
 } // namespace
 

@@ -17,6 +17,8 @@
 #include "RunQueue.h"
 #include "Schedule.h"
 
+#include "FifoHold.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -26,30 +28,12 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace zb;
 using namespace zb::backup;
 
 namespace {
 void holdAtMake(const QByteArray &fifo, const QString &runFolder) {
-    const QByteArray said = runFolder.toUtf8() + '\n';
-    int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::write(fd, said.constData(), size_t(said.size())) != said.size()) {
-        ::close(fd);
-        return;
-    }
-    ::close(fd);
-    fd = ::open(fifo.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    char c = 0;
-    while (::read(fd, &c, 1) > 0) {
-    }
-    ::close(fd);
+    zbtest::sayAndHold(fifo, runFolder.toUtf8());
 }
 } // namespace
 
