@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -73,9 +74,15 @@ enum class Lock {
     Unknown, // the file system took no lock (a network file system without locks, a read-only open)
 };
 
+std::atomic<ClaimLockCall> &claimLockCall() {
+    static std::atomic<ClaimLockCall> call{nullptr};
+    return call;
+}
+
 Lock lockAlone(int fd) {
+    const ClaimLockCall call = claimLockCall().load();
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if ((call ? call(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB)) == 0)
             return Lock::Taken;
         if (errno == EINTR)
             continue;
@@ -199,6 +206,10 @@ QByteArray ClaimMaker::lines() const {
 bool ClaimMaker::isThisComputer() const {
     // A claim of an older version names its computer by the host name alone.
     return machine.isEmpty() ? computer == hostName() : machine == machineId();
+}
+
+void setClaimLockCall(ClaimLockCall call) {
+    claimLockCall().store(call);
 }
 
 void setMachineIdFile(const QString &path) {

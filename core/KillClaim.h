@@ -58,6 +58,12 @@ QList<std::pair<QByteArray, QByteArray>> claimLines(const QByteArray &text);
 // a file that is missing or empty lets the host name tell the computer.
 void setMachineIdFile(const QString &path);
 
+// How claims are locked (flock by default). Tests hand in a call that behaves as a file system
+// whose locks fail, such as a network file system that refuses a lock on a file opened only for
+// reading; nullptr puts flock back.
+using ClaimLockCall = int (*)(int fd, int operation);
+void setClaimLockCall(ClaimLockCall call);
+
 // Whether `path` still names the file or folder open as `fd` (followLink: a link at `path` is
 // followed). A descriptor keeps its file, so its inode is not given to another file meanwhile.
 bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink = false);

@@ -219,3 +219,66 @@ TEST_F(KillClaimTest, AClaimMadeUnderAnotherNameIsRenamedWholeAndAKilledMakingGo
     EXPECT_TRUE(QFileInfo::exists(live));
     EXPECT_TRUE(QFileInfo::exists(odd));
 }
+
+namespace {
+// A network file system that refuses a lock on a file opened only for reading (NFS: EBADF).
+int lockRefusedWhenReadOnly(int fd, int operation) {
+    if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
+// A file system that takes no lock at all.
+int lockNeverTaken(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
+struct LockCallScope {
+    explicit LockCallScope(zb::ClaimLockCall call) { zb::setClaimLockCall(call); }
+    ~LockCallScope() { zb::setClaimLockCall(nullptr); }
+};
+} // namespace
+
+// Claims are opened for writing before they are locked, so a lock is taken where a share locks only
+// files open for writing; where no lock can be taken, that is never read as "nobody holds it": a
+// claim that does not name its maker is then left alone, and one that does is judged by its maker.
+TEST_F(KillClaimTest, ALockThatCannotBeTakenIsNeverReadAsNobodyHoldingIt) {
+    const ClaimMaker self = ClaimMaker::self();
+    const QByteArray deadMaker = "computer=" + thisHost() + "\nmachine=" + kMachine + "\nboot=" + self.boot +
+                                 "\npid=" + QByteArray::number(self.pid) + "\nstart=1\n";
+    const struct {
+        const char *what;
+        zb::ClaimLockCall lock;
+        QByteArray text;
+        FoundClaim::State state;
+    } cases[] = {
+        {"a share locking only files open for writing, a claim cut short", lockRefusedWhenReadOnly, "",
+         FoundClaim::State::Gone},
+        {"a share locking only files open for writing, a dead maker", lockRefusedWhenReadOnly, deadMaker,
+         FoundClaim::State::Gone},
+        {"no locks, a claim cut short", lockNeverTaken, "", FoundClaim::State::Live},
+        {"no locks, this live process", lockNeverTaken, self.lines(), FoundClaim::State::Live},
+        {"no locks, a dead maker of this computer", lockNeverTaken, deadMaker, FoundClaim::State::Gone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const LockCallScope scope(c.lock);
+        const QString path = file(QStringLiteral("claim"));
+        writeFile(path, c.text);
+        FoundClaim found = FoundClaim::judge(path);
+        EXPECT_EQ(found.state(), c.state);
+        if (c.state == FoundClaim::State::Live) {
+            // A taker leaves the name to the claim it cannot judge gone.
+            KillClaim second;
+            int error = 0;
+            EXPECT_EQ(KillClaim::take(path, {}, second, &error), KillClaim::Outcome::Busy);
+            EXPECT_EQ(readFile(path), c.text);
+        }
+        EXPECT_EQ(found.remove(), c.state == FoundClaim::State::Gone);
+        EXPECT_EQ(QFileInfo::exists(path), c.state == FoundClaim::State::Live);
+        QFile::remove(path);
+    }
+}
