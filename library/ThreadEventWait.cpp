@@ -52,8 +52,12 @@ bool waitForThreadEvent(int msec) {
         if (left <= 0)
             return false;
         const gint ready = poll(fds.data(), guint(std::max(count, 0)), gint(std::min<qint64>(left, INT_MAX)));
-        if (ready > 0)
+        if (ready > 0) {
+            // Checked (which takes note of the wake-up) but not dispatched: the next wait waits for
+            // what arrives after this one, and the event loop still finds the events pending.
+            g_main_context_check(context, priority, fds.data(), count);
             return true;
+        }
         if (ready < 0 && errno != EINTR)
             return sleepTheRest();
     }

@@ -19,6 +19,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -45,6 +46,16 @@ void keepRoom(QWidget *w) {
     QSizePolicy policy = w->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     w->setSizePolicy(policy);
+}
+
+// The range of a number edit, in digits alone: the user's locale would let a thousands separator
+// through ("1.234" in Turkish), which the field cannot take.
+QIntValidator *plainIntValidator(int bottom, int top, QObject *parent) {
+    auto *validator = new QIntValidator(bottom, top, parent);
+    QLocale locale = validator->locale();
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    validator->setLocale(locale);
+    return validator;
 }
 
 // Runs a write of a data-aware control; a refusal (a field that cannot take the value) is shown.
@@ -317,7 +328,7 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
     auto *her = new QLabel(QStringLiteral("Her"), scheduleBox);
     her->setObjectName(QStringLiteral("LabelHer"));
     RxDBCalcEdit1 = makeEdit(QStringLiteral("RxDBCalcEdit1"), QStringLiteral("PERYOT"));
-    RxDBCalcEdit1->setValidator(new QIntValidator(0, 9999, RxDBCalcEdit1));
+    RxDBCalcEdit1->setValidator(plainIntValidator(0, 9999, RxDBCalcEdit1));
     // A message about a value the field cannot take names it as the sentence does.
     Yedek_T->fieldByName(QStringLiteral("PERYOT"))->setDisplayLabel(tr_(QStringLiteral("Her")));
     RxDBCalcEdit1->setMaxLength(4);
@@ -365,7 +376,7 @@ TJobEditor::TJobEditor(JobKind kind, WindowServices &services, QWidget *parent)
     LabelX = new QLabel(QStringLiteral("\"X\" :"), sGroupBoxOtoSil);
     LabelX->setObjectName(QStringLiteral("LabelX"));
     DBEditX = makeEdit(QStringLiteral("DBEditX"), QStringLiteral("SILGUN"));
-    DBEditX->setValidator(new QIntValidator(-99999, 99999, DBEditX));
+    DBEditX->setValidator(plainIntValidator(-99999, 99999, DBEditX));
     Yedek_T->fieldByName(QStringLiteral("SILGUN"))->setDisplayLabel(QStringLiteral("X"));
     DBEditX->setFixedWidth(50);
     cleanupLayout->addWidget(RxDBComboBoxOtoSil, 1);

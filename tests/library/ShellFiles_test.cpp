@@ -239,3 +239,23 @@ TEST(Delay, ReturnsWhenAnEventArrivesAndProcessesNone) {
     QCoreApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(receiver.received, int(posted));
 }
+
+// An event that arrived before, and is still waiting for the event loop, does not end the next
+// waits: a delay called again and again waits each time instead of spinning.
+TEST(Delay, AnEventAlreadyWaitingDoesNotEndTheNextWait) {
+    QCoreApplication::processEvents();
+    EventCounter receiver;
+    std::thread poster([&] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); });
+    poster.join();
+    ZbDelay(20000); // ended by the event posted from the other thread
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QElapsedTimer t;
+        t.start();
+        ZbDelay(150);
+        EXPECT_GE(t.elapsed(), 149);
+    }
+    EXPECT_EQ(receiver.received, 0);
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.received, 1);
+}

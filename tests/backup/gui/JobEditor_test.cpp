@@ -28,11 +28,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -1182,6 +1184,18 @@ TEST(JobEditor, TheNumberFieldsTakeDigitsOnlyAndAValueTheyCannotTakeIsToldInTurk
     ed->RxDBCalcEdit1->selectAll();
     QTest::keyClick(ed->RxDBCalcEdit1, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(ed->RxDBCalcEdit1->text(), QStringLiteral("1234"));
+    // Text dropped on the field (a drag, or the selection pasted with the middle button) reaches it
+    // through its validator alone, which holds it to the same digits: a thousands separator of the
+    // user's locale ("1.234" in Turkish) is no digit either.
+    for (QLineEdit *edit :
+         {static_cast<QLineEdit *>(ed->RxDBCalcEdit1), static_cast<QLineEdit *>(ed->DBEditX)}) {
+        for (QString dropped : {QStringLiteral("1.234"), QStringLiteral("1,234"), QStringLiteral("5,5")}) {
+            SCOPED_TRACE((edit->objectName() + u' ' + dropped).toStdString());
+            int position = 0;
+            ASSERT_NE(edit->validator(), nullptr);
+            EXPECT_EQ(edit->validator()->validate(dropped, position), QValidator::Invalid);
+        }
+    }
     ed->RxDBCalcEdit1->selectAll();
     QTest::keyClicks(ed->RxDBCalcEdit1, QStringLiteral("12"));
     QTest::keyClick(ed.get(), Qt::Key_F2, Qt::AltModifier);
