@@ -40,8 +40,10 @@ RunFolderSteps::RunFolderSteps(RunFolderTargets targets)
     m_second.setNameShared(!m_targets.sharedBy.isEmpty());
     m_first.setMounts(m_targets.mounts);
     // A run folder found there when it is made, after check() found none, is another run's unless
-    // the run may overwrite.
+    // the run may overwrite; so is a second run folder of this minute (another program's run into
+    // the same second target), which check() never looks at.
     m_first.setMayReuse(m_targets.overwrite);
+    m_second.setMayReuse(m_targets.overwrite);
     m_second.setMounts(m_targets.mounts);
     // A run folder of this minute is worked in again as it stands only with overwrite. The server's
     // files in a run folder it writes into are none of the program's copies.

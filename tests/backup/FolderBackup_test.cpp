@@ -211,6 +211,35 @@ TEST(FolderBackupFailure, SecondTargetThatCannotBeMade) {
     }
 }
 
+// A second run folder of this minute that is there when the run makes its own, though the run found
+// no first run folder, is another run's (another program's run into the same second target): with
+// overwrite off it is not worked in, and what it holds is not taken for this run's copy.
+TEST(FolderBackupFailure, ASecondRunFolderAnotherRunMadeIsNotWorkedIn) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        SourceTree tree;
+        FolderJob job = makeJob(tree, zip);
+        job.uzerineYaz = false;
+        job.hedefDizin2 = tree.path(QStringLiteral("Hedef2"));
+        const FolderBackupPlan plan = planFor(job);
+        // What the other run made there: its own files, and an archive of the name this run makes.
+        const QString others = plan.HedefDizin2;
+        writeFile(others + QStringLiteral("/a.txt"), "the other program's a.txt");
+        writeFile(plan.archivePath2(), "the other program's archive");
+        const QMap<QByteArray, QByteArray> before = nativeFilesBelow(others);
+
+        const FolderBackupResult r = backUpFolder(plan, {});
+        EXPECT_EQ(r.outcome, FolderBackupOutcome::Partial);
+        ASSERT_EQ(r.logLines.size(), 2);
+        EXPECT_TRUE(r.logLines[0].success);
+        EXPECT_FALSE(r.logLines[1].success);
+        EXPECT_TRUE(r.logLines[1].statusText().contains(kRunFolderOfAnotherJob))
+            << r.logLines[1].statusText().toStdString();
+        EXPECT_TRUE(r.secondTargetPath.isEmpty());
+        EXPECT_EQ(nativeFilesBelow(others), before);
+    }
+}
+
 TEST(FolderBackupFailure, AFolderTheWalkCannotRead) {
     for (bool zip : {false, true}) {
         SCOPED_TRACE(zip ? "zip" : "copy");
