@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace zb {
@@ -105,6 +106,32 @@ bool makerGone(const ClaimMaker &maker, Lock lock) {
     // The process is asked too: a lock may not reach every name of a file (letter case on exFAT).
     const QByteArray now = processStart(maker.pid);
     return now.isEmpty() || now != maker.start;
+}
+
+// Whether the file open as `fd` is on a disk of this computer's own: not on a network file system,
+// nor on a user-space one (which may stand for a share, and whose locks may reach no further than
+// this computer).
+bool onLocalDisk(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x73757245UL: // Coda
+    case 0x01021997UL: // 9P
+    case 0x7461636FUL: // OCFS2
+    case 0x01161970UL: // GFS2
+    case 0x564CUL:     // NCP
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool writeAll(int fd, const QByteArray &bytes) {
@@ -236,7 +263,7 @@ bool pathNamesOpenFile(int fd, const QByteArray &path, bool followLink) {
 // ---------------------------------------------------------------------------------------------
 // FoundClaim
 
-FoundClaim FoundClaim::judge(const QString &path) {
+FoundClaim FoundClaim::judge(const QString &path, Rule rule) {
     const QByteArray native = QFile::encodeName(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
         FoundClaim found;
@@ -263,7 +290,8 @@ FoundClaim FoundClaim::judge(const QString &path) {
             continue; // removed or replaced meanwhile: judged again
         found.m_text = readAllFrom(fd);
         found.m_maker = ClaimMaker::read(found.m_text);
-        found.m_state = makerGone(found.m_maker, lock) ? State::Gone : State::Live;
+        const bool lockTells = rule == Rule::ByLockOnLocalDisk && lock == Lock::Taken && onLocalDisk(fd);
+        found.m_state = lockTells || makerGone(found.m_maker, lock) ? State::Gone : State::Live;
         if (found.m_state == State::Live) {
             // Not kept locked: its maker lives.
             ::close(std::exchange(found.m_fd, -1));
@@ -319,7 +347,7 @@ bool FoundClaim::remove() {
 
 KillClaim::Outcome KillClaim::take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
                                    const std::function<void(FoundClaim &)> &settleLeft,
-                                   const Tracking &tracking) {
+                                   const Tracking &tracking, FoundClaim::Rule rule) {
     const QByteArray native = QFile::encodeName(path);
     const auto create = [&] {
         if (tracking.created)
@@ -357,7 +385,7 @@ KillClaim::Outcome KillClaim::take(const QString &path, const QByteArray &text, 
                 *error = errno;
             return Outcome::Failed;
         }
-        FoundClaim found = FoundClaim::judge(path);
+        FoundClaim found = FoundClaim::judge(path, rule);
         if (found.state() == FoundClaim::State::Live)
             return Outcome::Busy;
         if (found.state() == FoundClaim::State::Gone) {

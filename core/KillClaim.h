@@ -81,9 +81,21 @@ public:
         Gone,   // its maker is gone: the finder settles it
     };
 
+    // Which rule judges a claim whose lock the finder could take.
+    enum class Rule {
+        // Its maker's identity: a claim of another computer is left to that computer. For claims
+        // on disks several computers write to.
+        ByMaker,
+        // On a disk of this computer's own (no network or user-space file system), a lock the
+        // finder took is proof enough that no maker holds the claim, whatever computer it names:
+        // a program folder kept across a reinstall or a cloning that gave the computer another
+        // machine id is not locked for good by its own earlier program.
+        ByLockOnLocalDisk,
+    };
+
     // Opens (for writing: some network file systems lock nothing opened only for reading), locks
     // and judges the claim at `path`; a name that is no regular file counts as Live.
-    static FoundClaim judge(const QString &path);
+    static FoundClaim judge(const QString &path, Rule rule = Rule::ByMaker);
 
     FoundClaim() = default;
     ~FoundClaim();
@@ -139,7 +151,7 @@ public:
     };
     static Outcome take(const QString &path, const QByteArray &text, KillClaim &claim, int *error,
                         const std::function<void(FoundClaim &)> &settleLeft = {},
-                        const Tracking &tracking = {});
+                        const Tracking &tracking = {}, FoundClaim::Rule rule = FoundClaim::Rule::ByMaker);
     // Makes a claim under a name no other maker uses (one that carries this process's number and a
     // random part): the file is made as `making`, locked, given its maker's lines and `text`, put on
     // the disk and then renamed to `path`, so no finder sees it without its maker or unlocked. A kill

@@ -127,7 +127,10 @@ ProgramInstance::Claim ProgramInstance::claim(int reachTimeoutMs, int answerTime
         // holder that is gone (killed, crashed, cut short by a power cut while it made its lock) is
         // taken over.
         int error = 0;
-        switch (KillClaim::take(m_lockPath, holderLines(), m_claim, &error)) {
+        // On this computer's own disk a lock it could take is no live program's, whatever computer
+        // it names (a machine id changed by a reinstall or a cloning); on a share its maker judges.
+        switch (KillClaim::take(m_lockPath, holderLines(), m_claim, &error, {}, {},
+                                FoundClaim::Rule::ByLockOnLocalDisk)) {
         case KillClaim::Outcome::Taken:
             if (!listen())
                 qWarning().noquote() << m_reason;

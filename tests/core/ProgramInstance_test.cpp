@@ -308,3 +308,29 @@ TEST(ProgramInstance, ALockFileOfAnEarlierVersionIsJudgedByItsLock) {
         }
     }
 }
+
+// A program folder on this computer's own disk whose lock names another machine id (the system was
+// reinstalled or cloned, and the computer got a new one) is not locked for good by a program of
+// that earlier id: a lock nobody holds is taken over; one still held is not.
+TEST(ProgramInstance, ALockOfAnotherMachineIdOnThisDiskIsJudgedByItsLock) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "its program runs" : "its program is gone");
+        zbtest::TempProgramDir dir;
+        dir.writeBytes("Yedekleme.lock",
+                       QByteArray("4194303\nyedekleme\n") + host + "\ncomputer=" + host +
+                           "\nmachine=00000000000000000000000000000001\nboot=an-earlier-boot"
+                           "\npid=4194303\nstart=1\n");
+        const int holder = ::open(native(dir.file("Yedekleme.lock")).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (held) {
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        ProgramInstance start(dir.path());
+        EXPECT_EQ(start.claim(300, 300),
+                  held ? ProgramInstance::Claim::Refused : ProgramInstance::Claim::Owner)
+            << start.reason().toStdString();
+        ::close(holder);
+    }
+}
