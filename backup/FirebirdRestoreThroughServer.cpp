@@ -150,7 +150,14 @@ bool knowServerClock(RestoreWork &work, RestoreRecord &record, ServerClock *cloc
     work.result.message = error;
     if (!record.plan().saved.isEmpty())
         QFile::remove(record.plan().saved);
-    record.remove();
+    // A database made for the question that the server would not drop stays named in the record,
+    // for the next start (or the next restore) to drop; nothing else of the restore is left.
+    if (record.plan().clock.isEmpty()) {
+        record.remove();
+    } else {
+        record.plan().saved.clear();
+        record.save();
+    }
     work.removeMade();
     return false;
 }

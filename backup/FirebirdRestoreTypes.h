@@ -146,6 +146,9 @@ struct FirebirdRestoreTestHooks {
     std::function<bool(int attempt)> refuseAttempt;
     // Called between the look at a cut-short restore's target and the drop of what is there.
     std::function<void(const QString &target)> beforeDrop;
+    // Asked before the database made to tell the server's clock is dropped: true has the drop
+    // refused as the server refuses a database held by another engine instance.
+    std::function<bool()> refuseClockDrop;
 };
 FirebirdRestoreTestHooks &firebirdRestoreTestHooks();
 

@@ -16,7 +16,8 @@ qint64 hereMs() {
     if (hooks.clock)
         return hooks.clock();
     timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    // Counts on through a suspend, as the server's clock does.
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
@@ -77,16 +78,34 @@ TargetLook lookAtTarget(const FirebirdRestoreJob &login,
     }
 }
 
-ServerClock askServerClock(const FirebirdRestoreJob &login, const QString &scratch, QString *error) {
+ServerClock askServerClock(const FirebirdRestoreJob &login, const QString &scratch, QString *error,
+                           bool *leftBehind) {
     const TargetLook look = lookAtTarget(login);
     if (look.kind == TargetLook::Found)
         return ServerClock(look.times.serverNow);
     FbServices server;
     qint64 now = 0;
-    if (server.serverClock(login.server, scratch, login.kullaniciAdi, login.kullaniciSifre, &now))
-        return ServerClock(now);
-    *error = server.errorText();
-    return {};
+    bool made = false;
+    const bool told =
+        server.serverClock(login.server, scratch, login.kullaniciAdi, login.kullaniciSifre, &now, &made);
+    if (!told)
+        *error = server.errorText();
+    if (made) {
+        FbServices dropper;
+        const FirebirdRestoreTestHooks &hooks = firebirdRestoreTestHooks();
+        const bool dropped =
+            hooks.refuseClockDrop && hooks.refuseClockDrop()
+                ? dropper.takeFailure(FbServices::anotherEngineCode())
+                : dropper.dropDatabase(login.server, scratch, login.kullaniciAdi, login.kullaniciSifre);
+        if (!dropped) {
+            // Left there: the record keeps its name, so the next start drops it.
+            *leftBehind = true;
+            if (told)
+                *error = dropper.errorText();
+            return {};
+        }
+    }
+    return told ? ServerClock(now) : ServerClock();
 }
 
 ServerClock askServerClock(const FirebirdRestoreJob &login, RestorePlan &plan,
@@ -94,9 +113,12 @@ ServerClock askServerClock(const FirebirdRestoreJob &login, RestorePlan &plan,
     plan.clock = login.hedefDosya + u'.' + QString::number(QRandomGenerator::global()->generate(), 16) +
                  QStringLiteral(".zbclock");
     save();
-    const ServerClock clock = askServerClock(login, plan.clock, error);
-    plan.clock.clear();
-    save();
+    bool leftBehind = false;
+    const ServerClock clock = askServerClock(login, plan.clock, error, &leftBehind);
+    if (!leftBehind) {
+        plan.clock.clear();
+        save();
+    }
     return clock;
 }
 

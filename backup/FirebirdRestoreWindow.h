@@ -69,10 +69,12 @@ TargetLook lookAtTarget(const FirebirdRestoreJob &login,
 
 // The server's clock, asked of the database at the login's target, or (none there) of a database
 // the server makes for the question at `scratch` and drops again. Unknown, with the server's text in
-// *error, when it cannot tell.
-ServerClock askServerClock(const FirebirdRestoreJob &login, const QString &scratch, QString *error);
+// *error, when it cannot tell, or when the database it made cannot be dropped (*leftBehind).
+ServerClock askServerClock(const FirebirdRestoreJob &login, const QString &scratch, QString *error,
+                           bool *leftBehind);
 // The same for a restore whose record is `plan`: the database made for the question is named in
-// the record (written by `save`) while it is there, so a kill leaves it named for the next start.
+// the record (written by `save`) while it is there, so a kill, or a drop the server refused, leaves
+// it named for the next start.
 ServerClock askServerClock(const FirebirdRestoreJob &login, RestorePlan &plan,
                            const std::function<void()> &save, QString *error);
 

@@ -410,7 +410,8 @@ bool FbServices::databaseTimesThenDrop(const QString &server, const QString &dat
 }
 
 bool FbServices::serverClock(const QString &server, const QString &scratchDatabase, const QString &userName,
-                             const QString &password, qint64 *now) {
+                             const QString &password, qint64 *now, bool *made) {
+    *made = false;
     clearFailure();
     const QByteArray name =
         (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
@@ -432,14 +433,11 @@ bool FbServices::serverClock(const QString &server, const QString &scratchDataba
     dpb.wipe();
     if (status[0] == 1 && status[1] != 0)
         return failFromStatus(status);
+    *made = true;
     DatabaseTimes times;
     const bool ok = queryTimes(&handle, kTimesQuery, &times);
-    ISC_STATUS_ARRAY dropStatus{};
-    isc_drop_database(dropStatus, &handle);
-    if (handle != 0) {
-        ISC_STATUS_ARRAY ignored{};
-        isc_detach_database(ignored, &handle);
-    }
+    ISC_STATUS_ARRAY ignored{};
+    isc_detach_database(ignored, &handle);
     if (ok)
         *now = times.serverNow;
     return ok;

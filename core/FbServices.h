@@ -99,10 +99,11 @@ public:
                                const QString &password, DatabaseTimes *times,
                                const std::function<bool(const DatabaseTimes &)> &dropIt, bool *dropped);
     // What the server's clock reads now (DatabaseTimes' ticks), asked through a database the server
-    // makes at `scratchDatabase` for the question and drops again: for a server with no database
-    // at hand to ask.
+    // makes at `scratchDatabase` for the question: for a server with no database at hand to ask.
+    // The database is left there (*made) for the caller to drop (dropDatabase), so that one the
+    // server refuses to drop is known to be left.
     bool serverClock(const QString &server, const QString &scratchDatabase, const QString &userName,
-                     const QString &password, qint64 *now);
+                     const QString &password, qint64 *now, bool *made);
 
     // Takes a failure of the error `code` (one without arguments) as the server's last answer,
     // detached: the seam through which a test brings on a refusal the server cannot be made to give

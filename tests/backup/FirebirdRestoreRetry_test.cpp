@@ -2,13 +2,16 @@
 #include "FirebirdBackup.h"
 #include "FirebirdFixture.h"
 #include "FirebirdRestore.h"
+#include "RestoreRun.h"
 #include "RunContexts.h"
+#include "RunLogBook.h"
 #include "TempProgramDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 using namespace zb;
@@ -89,4 +92,40 @@ TEST_F(FirebirdRestoreRetry, ARestoreRefusedByAnotherEngineIsMadeAgain) {
         EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files),
                   QStringList());
     }
+}
+
+// A new database has none at its target to tell the server's clock: the server makes one for the
+// question. One the server then refuses to drop fails the restore with the server's text, before
+// anything is made at the target, and stays named in the restore's record: the next start drops it,
+// and nothing of the restore is left.
+TEST_F(FirebirdRestoreRetry, AClockDatabaseTheServerWouldNotDropGoesAtTheNextStart) {
+    TempProgramDir program;
+    ServerFolder target;
+    FirebirdRestoreJob job;
+    job.kaynakDosya = backup;
+    job.hedefDosya = target.path(QStringLiteral("Yeni.fdb"));
+    job.kullaniciAdi = serverLogin().user;
+    job.kullaniciSifre = serverLogin().password;
+    job.way = FirebirdRestoreWay::SaveOldFirst;
+    job.recordFolder = program.path();
+    int asked = 0;
+    firebirdRestoreTestHooks().refuseClockDrop = [&asked] {
+        ++asked;
+        return true;
+    };
+    const FirebirdRestoreResult result = restoreFirebird(job);
+    firebirdRestoreTestHooks() = {};
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.message.contains(QStringLiteral("engine instance"))) << result.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(job.hedefDosya));
+    const QStringList left = QDir(target.path()).entryList({QStringLiteral("*.zbclock")}, QDir::Files);
+    EXPECT_EQ(left.size(), 1) << "the database made for the clock is not there to be dropped later";
+
+    // The next start.
+    RunLogBook book;
+    settleLeftRestores(&book, RunContext{}, program.path());
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(program.path()).entryList({QStringLiteral("*.zbrestore")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
