@@ -87,10 +87,6 @@ void wipeBytes(QByteArray &bytes) {
 
 } // namespace
 
-QString recordFolderOf(const QString &folder) {
-    return folder.isEmpty() ? programFolder() : withSlash(folder);
-}
-
 RestorePlan RestorePlan::read(const QMap<QString, QString> &fields) {
     RestorePlan plan;
     const QString way = fields.value(QStringLiteral("way"));

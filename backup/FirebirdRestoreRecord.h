@@ -9,6 +9,7 @@
 
 #include "FirebirdRestoreTypes.h"
 #include "KillClaim.h"
+#include "ProgramFolders.h" // recordFolderOf: the record folder a restore is given
 
 #include <QByteArray>
 #include <QMap>
@@ -17,9 +18,6 @@
 #include <functional>
 
 namespace zb::backup::fbrestore {
-
-// The record folder a restore is given (empty: the program folder), with its slash.
-QString recordFolderOf(const QString &folder);
 
 // The states a restore passes through, each written into its record before what it names can
 // happen; a kill leaves the last one written.

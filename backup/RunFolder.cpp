@@ -600,8 +600,11 @@ bool RunFolder::commit(QString *error) {
             // refuses to replace one (exFAT and NTFS through FUSE, NFS): the name is then claimed
             // first.
             if (renameNoReplaceAt(AT_FDCWD, QFile::encodeName(m_work).constData(), AT_FDCWD,
-                                  QFile::encodeName(absolute).constData()) != 0)
-                return fail(errno);
+                                  QFile::encodeName(absolute).constData()) != 0) {
+                // A folder that took the name while the run worked is another run's.
+                const int err = errno;
+                return err == EEXIST || err == ENOTEMPTY ? refuseShared(error) : fail(err);
+            }
             if (const auto it = u.paths.find(QFile::encodeName(m_work)); it != u.paths.end())
                 u.paths.erase(it);
         }

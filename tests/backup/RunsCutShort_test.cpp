@@ -519,3 +519,21 @@ TEST(RunsCutShort, AClaimBelongsToTheComputerOfItsMachineIdNotOfItsHostName) {
     }
     zb::setMachineIdFile(QStringLiteral("/etc/machine-id"));
 }
+
+// A folder that takes the run folder's name while the run works under its unfinished name is
+// another run's: the run does not take its place, and says so as it says it of one found earlier.
+TEST(RunsCutShort, ANameTakenWhileTheRunWorkedIsAnotherRunsFolder) {
+    QTemporaryDir base;
+    const QString runFolder = base.filePath(QStringLiteral("Yedek_20110101_1100"));
+    RunFolder working(runFolder);
+    QString error;
+    ASSERT_TRUE(working.make(false, &error)) << error.toStdString();
+    writeFile(working.workPath() + QStringLiteral("/f"), "bu calisma");
+    writeFile(runFolder + QStringLiteral("/g"), "baska bir calisma");
+    EXPECT_FALSE(working.commit(&error));
+    EXPECT_TRUE(error.contains(kRunFolderOfAnotherJob)) << error.toStdString();
+    working.discard();
+    EXPECT_EQ(readFile(runFolder + QStringLiteral("/g")), "baska bir calisma");
+    EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Yedek_20110101_1100"});
+}
