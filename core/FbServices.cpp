@@ -88,6 +88,26 @@ QByteArray nameBytes(const QString &name) {
     return name.toUtf8();
 }
 
+// The parameters of an attachment to (or the making of) a database: the login and how long the
+// server may take to answer. Empty, with why in *error, when the login does not fit.
+bool databaseParams(ParamBuffer &dpb, const QString &userName, const QString &password, QString *error) {
+    const SecretBytes user(userName);
+    const SecretBytes secret(password);
+    dpb.byte(isc_dpb_version1);
+    if (!dpb.shortText(isc_dpb_user_name, user.bytes)) {
+        *error = QStringLiteral("The user name is longer than 255 bytes.");
+        return false;
+    }
+    if (!dpb.shortText(isc_dpb_password, secret.bytes)) {
+        *error = QStringLiteral("The password is longer than 255 bytes.");
+        return false;
+    }
+    dpb.byte(isc_dpb_connect_timeout);
+    dpb.byte(4);
+    dpb.int32(kConnectSeconds);
+    return true;
+}
+
 QString noAnswerText() {
     return QStringLiteral("The services manager gave no answer to the query.");
 }
@@ -287,17 +307,9 @@ bool FbServices::attachDatabase(const QString &server, const QString &database, 
                                 const QString &password, void *handleOut) {
     clearFailure();
     const QByteArray name = (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(database);
-    const SecretBytes user(userName);
-    const SecretBytes secret(password);
     ParamBuffer dpb;
-    dpb.byte(isc_dpb_version1);
-    if (!dpb.shortText(isc_dpb_user_name, user.bytes))
-        return fail(QStringLiteral("The user name is longer than 255 bytes."));
-    if (!dpb.shortText(isc_dpb_password, secret.bytes))
-        return fail(QStringLiteral("The password is longer than 255 bytes."));
-    dpb.byte(isc_dpb_connect_timeout);
-    dpb.byte(4);
-    dpb.int32(kConnectSeconds);
+    if (QString why; !databaseParams(dpb, userName, password, &why))
+        return fail(why);
     if (name.size() > 0x7fff)
         return fail(QStringLiteral("A file name is too long for the server."));
 
@@ -415,15 +427,9 @@ bool FbServices::serverClock(const QString &server, const QString &scratchDataba
     clearFailure();
     const QByteArray name =
         (server.isEmpty() ? QString() : server + u':').toUtf8() + nameBytes(scratchDatabase);
-    const SecretBytes user(userName);
-    const SecretBytes secret(password);
     ParamBuffer dpb;
-    dpb.byte(isc_dpb_version1);
-    if (!dpb.shortText(isc_dpb_user_name, user.bytes) || !dpb.shortText(isc_dpb_password, secret.bytes))
-        return fail(QStringLiteral("The user name or password is longer than 255 bytes."));
-    dpb.byte(isc_dpb_connect_timeout);
-    dpb.byte(4);
-    dpb.int32(kConnectSeconds);
+    if (QString why; !databaseParams(dpb, userName, password, &why))
+        return fail(why);
     if (name.size() > 0x7fff)
         return fail(QStringLiteral("A file name is too long for the server."));
     ISC_STATUS_ARRAY status{};

@@ -6,6 +6,7 @@
 #include "DiskImage.h"
 #include "FileRestoreRecord.h"
 #include "FolderRestore.h"
+#include "HeldChild.h"
 #include "RestoreRun.h"
 #include "RunLogBook.h"
 #include "RunResult.h"
@@ -119,43 +120,9 @@ public:
     }
     // The name the restore claimed (levels joined by "/"), once it is held; empty when it ended
     // without a claim.
-    QString claimed() {
-        const int fd = ::open(m_fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return {};
-        QByteArray got;
-        QElapsedTimer guard;
-        guard.start();
-        while (!got.endsWith('\n') && guard.elapsed() < kHeldGuardMs) {
-            if (m_child.waitForFinished(1))
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
-                char buffer[512];
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0)
-                    got.append(buffer, n);
-            }
-        }
-        ::close(fd);
-        return got.endsWith('\n') ? QString::fromUtf8(got.chopped(1)) : QString();
-    }
+    QString claimed() { return zbtest::heldChildSays(m_fifo, m_child, kHeldGuardMs); }
     // Lets the restore go on from its claim.
-    bool release() {
-        QElapsedTimer guard;
-        guard.start();
-        while (guard.elapsed() < kHeldGuardMs) {
-            // The restore reads until the end once a writer has come and gone.
-            const int fd = ::open(m_fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ::close(fd);
-                return true;
-            }
-            if (errno != ENXIO || m_child.waitForFinished(10))
-                return false;
-        }
-        return false;
-    }
+    bool release() { return zbtest::letHeldChildGo(m_fifo, m_child, kHeldGuardMs); }
     // kill -9 while it is held.
     void kill() {
         m_child.kill();

@@ -5,6 +5,7 @@
 // source; both runs start together.
 #include "DiskImage.h"
 #include "FileTreeHelpers.h"
+#include "HeldChild.h"
 
 #include <gtest/gtest.h>
 
@@ -199,41 +200,12 @@ using TwoProgramsHeld = DiskImageTest;
 // What the held program writes into its FIFO when it is held: the run folder; empty when it ended
 // without being held.
 QString heldAt(const QByteArray &fifo, QProcess &process) {
-    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray got;
-    QElapsedTimer guard; // only for a child that never gets there
-    guard.start();
-    while (!got.endsWith('\n') && guard.elapsed() < 120000) {
-        if (process.waitForFinished(1))
-            break;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
-            char buffer[512];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, n);
-        }
-    }
-    ::close(fd);
-    return got.endsWith('\n') ? QString::fromUtf8(got.chopped(1)) : QString();
+    return zbtest::heldChildSays(fifo, process, 120000);
 }
 
 // Lets the held program go on.
 bool release(const QByteArray &fifo, QProcess &process) {
-    QElapsedTimer guard;
-    guard.start();
-    while (guard.elapsed() < 120000) {
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != ENXIO || process.waitForFinished(10))
-            return false;
-    }
-    return false;
+    return zbtest::letHeldChildGo(fifo, process, 120000);
 }
 
 } // namespace
